@@ -1,0 +1,32 @@
+# Each folder under src/ is one library, ko_<folder>, built from every .cpp file in it.
+function(ko_add_library name)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+    set(deps)
+    foreach(dep IN LISTS ARGN)
+        list(APPEND deps ko_${dep})
+    endforeach()
+    if(sources)
+        add_library(ko_${name} STATIC ${sources})
+        target_include_directories(ko_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(ko_${name} PUBLIC ${deps})
+    else()
+        add_library(ko_${name} INTERFACE)
+        target_include_directories(ko_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(ko_${name} INTERFACE ${deps})
+    endif()
+endfunction()
+
+# One GoogleTest executable per folder of tests/, from every *_test.cpp in it.
+function(ko_add_tests folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(ko_${folder}_tests ${sources})
+    target_link_libraries(ko_${folder}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    target_include_directories(ko_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    gtest_discover_tests(ko_${folder}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "KO_TEST_DATA=${PROJECT_SOURCE_DIR}/data;KO_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,53 @@
+#pragma once
+// The item list: the lines of a text, one record per line, numbered from 1, held in a
+// dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
+// A record is a 4-byte length header followed by the line's bytes (no line end).
+// Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ko::storage {
+
+struct ItemList;  // defined in item_list.cpp; tests reach the header through the accessors
+
+constexpr int kFanOut = 100;
+// The longest line and the largest list the store accepts; callers refuse larger ones.
+constexpr std::size_t kMaxLineLength = 2147483639;
+constexpr std::int32_t kMaxRecords = 2147483646;
+
+ItemList* create_list(int fan_out = kFanOut);
+void destroy_list(ItemList* list);
+
+// Walks: each returns the record's data (or null for an empty slot / end of the chain)
+// and, when `length` is given, copies the record's length into it.
+char* first_item(ItemList* list, std::int32_t* length = nullptr);
+char* next_item(ItemList* list, std::int32_t* length = nullptr);
+char* prev_item(ItemList* list, std::int32_t* length = nullptr);
+// Record `number` (1 ≤ number ≤ count, else fatal "find_this: Illegal number").
+char* get_item(ItemList* list, std::int32_t number, std::int32_t* length = nullptr);
+
+// Makes a record with room for `size` bytes and length 0 so that it becomes record `number`
+// (1 ≤ number ≤ count + 1, else fatal "insert_item: Illegal number").
+char* insert_item(ItemList* list, std::int32_t number, std::size_t size);
+// Inserts `n` records of room `size`, length 0, as records number … number + n − 1, moving the
+// following records once; same result as n calls of insert_item.
+void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size = 0);
+void delete_item(ItemList* list, std::int32_t number);
+// Deletes records number … number + n − 1 moving the following records once.
+void delete_items(ItemList* list, std::int32_t number, std::int32_t n);
+// Reallocates record `number` to hold `size` data bytes; returns the possibly moved data.
+char* resize_item(ItemList* list, std::int32_t number, std::size_t size);
+
+// Stores the length in the record's header and raises the list's longest length.
+std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length);
+std::int32_t item_length(const char* data);
+
+void mark_position(ItemList* list);
+void back_to_position(ItemList* list);
+
+std::int32_t item_count(const ItemList* list);
+std::uint32_t longest_length(const ItemList* list);  // largest length ever set; never lowered
+int list_depth(const ItemList* list);                // pointer levels above the leaves
+
+}  // namespace ko::storage

@@ -1,8 +1,10 @@
 #pragma once
 // The item list: the lines of a text, one record per line, numbered from 1, held in a
 // dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
-// A record is a 4-byte length header followed by the line's bytes (no line end).
-// Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
+// A record is a 4-byte length header followed by the line's bytes (no line end); in front of
+// the length the record keeps the room allocated for its data, so a length can never be set
+// beyond it. Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
+// Out-of-range numbers and sizes end the program through the fatal path (storage/fatal.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -37,14 +39,24 @@ void delete_item(ItemList* list, std::int32_t number);
 // Deletes records number … number + n − 1 moving the following records once.
 void delete_items(ItemList* list, std::int32_t number, std::int32_t n);
 // Reallocates record `number` to hold `size` data bytes; returns the possibly moved data.
+// A length above the new size is cut to it. Sizes above kMaxLineLength are fatal.
 char* resize_item(ItemList* list, std::int32_t number, std::size_t size);
 
-// Stores the length in the record's header and raises the list's longest length.
+// Stores the length in the record's header and raises the list's longest length
+// (0 ≤ length ≤ item_capacity, else fatal "set_item_length: Illegal number").
 std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length);
 std::int32_t item_length(const char* data);
 
 void mark_position(ItemList* list);
 void back_to_position(ItemList* list);
+
+// The room allocated for the data of a record (the size of its last insert or resize).
+std::int32_t item_capacity(const char* data);
+
+// Checks for callers that build lines or lists from outside data: true when a line of
+// `length` bytes, or `more` further records, still fit the store.
+constexpr bool line_length_fits(std::size_t length) { return length <= kMaxLineLength; }
+bool list_has_room(const ItemList* list, std::size_t more);
 
 std::int32_t item_count(const ItemList* list);
 std::uint32_t longest_length(const ItemList* list);  // largest length ever set; never lowered

@@ -1,0 +1,380 @@
+#include "storage/item_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "storage/checked_alloc.hpp"
+#include "storage/fatal.hpp"
+
+namespace ko::storage {
+
+// A node is an array of slots. An inner node holds fan-out pointers to the nodes one level
+// down; a leaf holds fan-out record pointers followed by the next and the previous leaf.
+using Slot = void*;
+
+struct ItemList {
+    std::int32_t fan_out = kFanOut;
+    std::int32_t depth = 0;              // pointer levels above the leaves
+    std::int32_t cursor_slot = 0;
+    std::int32_t saved_cursor_slot = 0;
+    std::int32_t count = 0;              // records in the list
+    std::int32_t append_slot = 0;        // 0: the next append works its place out from the root
+    std::uint32_t longest = 0;           // largest length ever set; never lowered
+    Slot* root = nullptr;
+    Slot* first_leaf = nullptr;
+    Slot* last_leaf = nullptr;           // the leaf made last: the end of the leaf chain
+    Slot* cursor_leaf = nullptr;
+    Slot* saved_cursor_leaf = nullptr;
+    Slot* append_leaf = nullptr;
+    std::size_t span = 1;                // records covered by one slot of the root
+};
+
+namespace {
+
+// A record: the room of its data, its length, then the data. Only the length belongs to the
+// record as callers know it; the room guards set_item_length.
+struct RecordHeader {
+    std::int32_t capacity;
+    std::int32_t length;
+};
+constexpr std::size_t kHeaderSize = sizeof(RecordHeader);
+
+// A place in the leaf sequence.
+struct Place {
+    Slot* leaf;
+    std::int32_t slot;
+};
+
+RecordHeader* header_of(const char* data) {
+    return reinterpret_cast<RecordHeader*>(const_cast<char*>(data) - kHeaderSize);
+}
+
+char* data_of(Slot record) {
+    return record != nullptr ? static_cast<char*>(record) + kHeaderSize : nullptr;
+}
+
+char* hand_out(Slot record, std::int32_t* length) {
+    if (length != nullptr)
+        *length = record != nullptr ? static_cast<RecordHeader*>(record)->length : 0;
+    return data_of(record);
+}
+
+Slot new_record(std::size_t size) {
+    auto* header = static_cast<RecordHeader*>(checked_malloc(kHeaderSize + size));
+    header->capacity = static_cast<std::int32_t>(size);
+    header->length = 0;
+    return header;
+}
+
+Slot*& next_leaf(const ItemList* list, Slot* leaf) {
+    return reinterpret_cast<Slot*&>(leaf[list->fan_out]);
+}
+
+Slot*& prev_leaf(const ItemList* list, Slot* leaf) {
+    return reinterpret_cast<Slot*&>(leaf[list->fan_out + 1]);
+}
+
+// The span of a level is worked out in floating point and rounded, as the tree was always
+// measured; fan-out^depth is exact in a double for every tree that fits in memory.
+std::size_t span_for(int fan_out, int depth) {
+    return static_cast<std::size_t>(std::pow(static_cast<double>(fan_out), depth) + 0.5);
+}
+
+// A node at `level`: a leaf linked at the end of the chain at level 0, an inner node above.
+Slot* make_node(ItemList* list, int level) {
+    if (level > 0)
+        return static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out)));
+    auto* leaf = static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out + 2)));
+    if (list->last_leaf != nullptr) {
+        next_leaf(list, list->last_leaf) = leaf;
+        prev_leaf(list, leaf) = list->last_leaf;
+    }
+    list->last_leaf = leaf;
+    return leaf;
+}
+
+// The leaf and slot of 0-based position `position`; every leaf on the way must exist.
+Place locate(const ItemList* list, std::size_t position) {
+    Slot* node = list->root;
+    std::size_t span = list->span;
+    for (int level = list->depth; level > 0; --level) {
+        std::size_t d = position / span;
+        position -= d * span;
+        span /= std::size_t(list->fan_out);
+        node = static_cast<Slot*>(node[d]);
+    }
+    return {node, static_cast<std::int32_t>(position)};
+}
+
+// find_this: the place of record `number`, with the cursor moved there.
+Place find_this(ItemList* list, std::int32_t number, const char* failure) {
+    if (number < 1 || number > list->count) fatal_error(failure);
+    Place place = locate(list, std::size_t(number - 1));
+    list->cursor_leaf = place.leaf;
+    list->cursor_slot = place.slot;
+    return place;
+}
+
+// The place of the next record appended at the end (position count), opening leaves and
+// levels as needed; the append leaf and slot are advanced past it.
+Place append_place(ItemList* list) {
+    Place place;
+    if (list->append_slot != 0) {
+        place = {list->append_leaf, list->append_slot};
+    } else {
+        const std::size_t fan_out = std::size_t(list->fan_out);
+        std::size_t position = std::size_t(list->count);
+        std::size_t span = list->span;
+        std::size_t d = position / span;
+        while (d >= fan_out) {
+            Slot* root = make_node(list, list->depth + 1);
+            root[0] = list->root;
+            list->root = root;
+            list->depth += 1;
+            list->span = span_for(list->fan_out, list->depth);
+            span = list->span;
+            d = position / span;
+        }
+        Slot* node = list->root;
+        for (int level = list->depth; level > 0; --level) {
+            if (node[d] == nullptr) node[d] = make_node(list, level - 1);
+            node = static_cast<Slot*>(node[d]);
+            position -= d * span;
+            span /= fan_out;
+            d = position / span;
+        }
+        place = {node, static_cast<std::int32_t>(d)};
+    }
+    list->append_leaf = place.leaf;
+    list->append_slot = place.slot + 1 == list->fan_out ? 0 : place.slot + 1;
+    return place;
+}
+
+void step_forward(const ItemList* list, Place& place) {
+    if (++place.slot == list->fan_out) {
+        place.leaf = next_leaf(list, place.leaf);
+        place.slot = 0;
+    }
+}
+
+// Moves the `n` pointers at positions from … from + n − 1 up by `by` places, last first.
+void shift_up(const ItemList* list, std::size_t from, std::size_t n, std::size_t by) {
+    if (n == 0) return;
+    Place src = locate(list, from + n - 1);
+    Place dst = locate(list, from + n - 1 + by);
+    while (n > 0) {
+        std::size_t chunk = std::min({n, std::size_t(src.slot) + 1, std::size_t(dst.slot) + 1});
+        std::memmove(dst.leaf + (dst.slot + 1 - std::int32_t(chunk)),
+                     src.leaf + (src.slot + 1 - std::int32_t(chunk)), chunk * sizeof(Slot));
+        n -= chunk;
+        src.slot -= std::int32_t(chunk);
+        dst.slot -= std::int32_t(chunk);
+        if (n == 0) break;
+        if (src.slot < 0) src = {prev_leaf(list, src.leaf), list->fan_out - 1};
+        if (dst.slot < 0) dst = {prev_leaf(list, dst.leaf), list->fan_out - 1};
+    }
+}
+
+// Moves the `n` pointers at positions from … from + n − 1 down by `by` places, first first.
+void shift_down(const ItemList* list, std::size_t from, std::size_t n, std::size_t by) {
+    if (n == 0) return;
+    Place src = locate(list, from);
+    Place dst = locate(list, from - by);
+    const std::size_t fan_out = std::size_t(list->fan_out);
+    while (n > 0) {
+        std::size_t chunk =
+            std::min({n, fan_out - std::size_t(src.slot), fan_out - std::size_t(dst.slot)});
+        std::memmove(dst.leaf + dst.slot, src.leaf + src.slot, chunk * sizeof(Slot));
+        n -= chunk;
+        src.slot += std::int32_t(chunk);
+        dst.slot += std::int32_t(chunk);
+        if (n == 0) break;
+        if (src.slot == list->fan_out) src = {next_leaf(list, src.leaf), 0};
+        if (dst.slot == list->fan_out) dst = {next_leaf(list, dst.leaf), 0};
+    }
+}
+
+void destroy_node(const ItemList* list, Slot* node, int level) {
+    for (int i = 0; i < list->fan_out; ++i) {
+        if (node[i] == nullptr) continue;
+        if (level == 0)
+            std::free(node[i]);
+        else
+            destroy_node(list, static_cast<Slot*>(node[i]), level - 1);
+    }
+    std::free(node);
+}
+
+}  // namespace
+
+ItemList* create_list(int fan_out) {
+    auto* list = static_cast<ItemList*>(checked_malloc(sizeof(ItemList)));
+    new (list) ItemList{};
+    // A node of one slot could never hold a second record; such a tree would grow forever.
+    list->fan_out = std::max(fan_out, 2);
+    list->root = make_node(list, 0);
+    list->first_leaf = list->root;
+    list->cursor_leaf = list->root;
+    list->saved_cursor_leaf = list->root;
+    list->append_leaf = list->root;
+    list->span = 1;
+    return list;
+}
+
+void destroy_list(ItemList* list) {
+    if (list == nullptr) return;
+    destroy_node(list, list->root, list->depth);
+    std::free(list);
+}
+
+char* first_item(ItemList* list, std::int32_t* length) {
+    list->cursor_leaf = list->first_leaf;
+    list->cursor_slot = 0;
+    return hand_out(list->cursor_leaf[0], length);
+}
+
+char* next_item(ItemList* list, std::int32_t* length) {
+    if (list->cursor_slot + 1 < list->fan_out) {
+        list->cursor_slot += 1;
+    } else {
+        Slot* next = next_leaf(list, list->cursor_leaf);
+        if (next == nullptr) return hand_out(nullptr, length);  // the cursor stays at the end
+        list->cursor_leaf = next;
+        list->cursor_slot = 0;
+    }
+    return hand_out(list->cursor_leaf[list->cursor_slot], length);
+}
+
+char* prev_item(ItemList* list, std::int32_t* length) {
+    if (list->cursor_slot > 0) {
+        list->cursor_slot -= 1;
+    } else {
+        Slot* prev = prev_leaf(list, list->cursor_leaf);
+        if (prev == nullptr) return hand_out(nullptr, length);  // the cursor stays at the start
+        list->cursor_leaf = prev;
+        list->cursor_slot = list->fan_out - 1;
+    }
+    return hand_out(list->cursor_leaf[list->cursor_slot], length);
+}
+
+char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
+    Place place = find_this(list, number, kFindThisIllegal);
+    return hand_out(place.leaf[place.slot], length);
+}
+
+void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size) {
+    const std::int32_t old_count = list->count;
+    if (number < 1 || number > old_count + 1 || n < 0 || size > kMaxLineLength ||
+        std::int64_t(old_count) + n > kMaxRecords)
+        fatal_error(kInsertItemIllegal);
+    if (n == 0) return;
+    // Open n places at the end, as appending would, then move the records from `number` on
+    // up by n at once and put the new records into the gap.
+    for (std::int32_t i = 0; i < n; ++i) {
+        Place place = append_place(list);
+        place.leaf[place.slot] = nullptr;
+        list->count += 1;
+    }
+    const std::size_t from = std::size_t(number - 1);
+    shift_up(list, from, std::size_t(old_count) - from, std::size_t(n));
+    Place place = locate(list, from);
+    for (std::int32_t i = 0; i < n; ++i) {
+        place.leaf[place.slot] = new_record(size);
+        if (i + 1 < n) step_forward(list, place);
+    }
+    if (number <= old_count) {
+        // Inserting inside leaves the cursor on the first new record; appending leaves it.
+        Place first = locate(list, from);
+        list->cursor_leaf = first.leaf;
+        list->cursor_slot = first.slot;
+    }
+}
+
+char* insert_item(ItemList* list, std::int32_t number, std::size_t size) {
+    if (number < 1 || number > list->count + 1) fatal_error(kInsertItemIllegal);
+    insert_items(list, number, 1, size);
+    Place place = locate(list, std::size_t(number - 1));
+    return data_of(place.leaf[place.slot]);
+}
+
+void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
+    if (n == 0) return;
+    const std::int32_t old_count = list->count;
+    if (number < 1 || number > old_count || n < 0 || n > old_count - number + 1)
+        fatal_error(kDeleteItemIllegal);
+    const std::size_t from = std::size_t(number - 1);
+    Place place = locate(list, from);
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::free(place.leaf[place.slot]);
+        place.leaf[place.slot] = nullptr;
+        if (i + 1 < n) step_forward(list, place);
+    }
+    const std::size_t behind = std::size_t(old_count) - from - std::size_t(n);
+    shift_down(list, from + std::size_t(n), behind, std::size_t(n));
+    // The places the last n records left are empty now; the list stays dense.
+    Place vacated = locate(list, std::size_t(old_count - n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        vacated.leaf[vacated.slot] = nullptr;
+        if (i + 1 < n) step_forward(list, vacated);
+    }
+    list->count -= n;
+    list->append_slot = std::max(list->append_slot - n, 0);
+    // The deleting walk ends on the first empty slot: just behind the last record.
+    Place end = locate(list, std::size_t(list->count));
+    list->cursor_leaf = end.leaf;
+    list->cursor_slot = end.slot;
+}
+
+void delete_item(ItemList* list, std::int32_t number) {
+    if (number < 1 || number > list->count) fatal_error(kDeleteItemIllegal);
+    delete_items(list, number, 1);
+}
+
+char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
+    if (number < 1 || number > list->count || size > kMaxLineLength)
+        fatal_error(kResizeItemIllegal);
+    Place place = find_this(list, number, kResizeItemIllegal);
+    auto* header =
+        static_cast<RecordHeader*>(checked_realloc(place.leaf[place.slot], kHeaderSize + size));
+    header->capacity = static_cast<std::int32_t>(size);
+    header->length = std::min(header->length, header->capacity);
+    place.leaf[place.slot] = header;
+    return data_of(header);
+}
+
+std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
+    if (data == nullptr || length < 0 || length > header_of(data)->capacity)
+        fatal_error(kSetItemLengthIllegal);
+    header_of(data)->length = length;
+    list->longest = std::max(list->longest, static_cast<std::uint32_t>(length));
+    return length;
+}
+
+std::int32_t item_length(const char* data) { return header_of(data)->length; }
+
+std::int32_t item_capacity(const char* data) { return header_of(data)->capacity; }
+
+void mark_position(ItemList* list) {
+    list->saved_cursor_leaf = list->cursor_leaf;
+    list->saved_cursor_slot = list->cursor_slot;
+}
+
+void back_to_position(ItemList* list) {
+    list->cursor_leaf = list->saved_cursor_leaf;
+    list->cursor_slot = list->saved_cursor_slot;
+}
+
+bool list_has_room(const ItemList* list, std::size_t more) {
+    return more <= std::size_t(kMaxRecords) - std::size_t(list->count);
+}
+
+std::int32_t item_count(const ItemList* list) { return list->count; }
+
+std::uint32_t longest_length(const ItemList* list) { return list->longest; }
+
+int list_depth(const ItemList* list) { return list->depth; }
+
+}  // namespace ko::storage

@@ -1,7 +1,4 @@
-#include <cstdio>
+#include "startup/run_program.hpp"
 
 // Entry point; start-up proper lives in the startup library.
-int main() {
-    std::puts("ko: Full screen text and hex editor Rel 5.0 (start-up not built yet)");
-    return 1;
-}
+int main(int argc, char** argv) { return ko::startup::run_program(argc, argv); }

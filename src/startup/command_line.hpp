@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "startup/argument_processing.hpp"
+#include "startup/startup_options.hpp"
+
+namespace ko::startup {
+
+// Turns argv (without the program name) into command arguments. An argument "-s" (any
+// case) is dropped and the arguments after it are joined with single blanks into one file
+// name, taken as it stands. Sets `too_long` when an argument exceeds kMaxArgumentLength.
+std::vector<CommandArgument> split_command_line(const std::vector<std::string>& argv,
+                                                bool& too_long);
+
+// The program's base name: the file name of argv[0] without directory and extension.
+std::string program_base_name(std::string_view argv0);
+
+// True when the program runs as the hex editor: its base name is "ya" (any case), or an
+// option -ya (any case) stands on the command line.
+bool is_hex_mode(std::string_view base_name, const std::vector<CommandArgument>& arguments);
+
+// True when the argument holds a wildcard ("*", "?" or "[").
+bool has_wildcard(std::string_view text);
+
+// Replaces every file argument that holds a wildcard by the files that match it (sorted,
+// directories left out). An argument without any match stays; one that matches only
+// directories is dropped. Arguments beginning with "-" and the rest-of-line argument of -s
+// are never expanded.
+std::vector<CommandArgument> expand_wildcards(const std::vector<CommandArgument>& arguments);
+
+// The running program's full path from /proc/self/exe; argv0 when that cannot be read.
+std::string running_program_path(std::string_view argv0);
+
+// The directory part of a path, up to and including its last "/"; "./" when there is none.
+std::string directory_of(std::string_view path);
+
+// Reads the command line, the argument files and the environment into `options`. This is
+// everything start-up needs before it touches any window or terminal.
+ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
+                                       const ArgumentHooks& hooks, StartupOptions& options,
+                                       std::string& error);
+
+}  // namespace ko::startup

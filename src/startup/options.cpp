@@ -1,0 +1,314 @@
+// The option table: every option of the command line and the argument files, in the order
+// in which an option text is matched against them.
+#include <array>
+#include <cctype>
+#include <climits>
+
+#include "startup/argument_processing.hpp"
+#include "startup/text_utils.hpp"
+
+namespace ko::startup {
+
+namespace {
+
+using Handler = ArgumentOutcome (*)(std::string_view argument, ArgumentContext& context);
+
+enum class Modes { Both, TextOnly, HexOnly };
+
+struct OptionRow {
+    std::string_view name;
+    bool prefix;  // only the leading characters are compared; the rest is the argument
+    Modes modes;
+    Handler handler;
+};
+
+constexpr std::array<std::string_view, kEolTranslationCount> kTranslationNames = {
+    "CR2LF", "CR2CRLF", "CR2NUL", "LF2CR", "LF2CRLF", "LF2NUL", "CRLF2CR", "CRLF2LF", "CRLF2NUL"};
+
+ArgumentOutcome usage(ArgumentContext& context, std::string reason) {
+    context.error = std::move(reason);
+    return ArgumentOutcome::UsageError;
+}
+
+ArgumentOutcome opt_m(std::string_view, ArgumentContext& c) {
+    if (c.options.hex_mode)
+        c.options.text_in_memory = true;
+    else
+        c.options.eol_string = "\r\n";
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_u(std::string_view, ArgumentContext& c) {
+    c.options.eol_string = "\n";
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_nt(std::string_view, ArgumentContext& c) {
+    c.options.keep_tabs = false;
+    c.options.interpret_tabs = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_t2b(std::string_view, ArgumentContext& c) {
+    c.options.keep_tabs = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_ns(std::string_view, ArgumentContext& c) {
+    c.options.trim_trailing = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_b(std::string_view, ArgumentContext& c) {
+    c.options.trim_trailing = false;
+    c.options.keep_tabs = false;
+    c.options.interpret_tabs = false;
+    c.options.binary_mode = true;
+    c.options.eol_translations.fill(false);
+    return ArgumentOutcome::Run;
+}
+template <int N> ArgumentOutcome opt_translation(std::string_view, ArgumentContext& c) {
+    c.options.eol_translations[N] = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_o(std::string_view, ArgumentContext& c) {
+    c.options.oem_file = true;
+    return ArgumentOutcome::Run;
+}
+// The file is ANSI, which is the default; contradicting an o that is already in force
+// is an error.
+ArgumentOutcome opt_w(std::string_view, ArgumentContext& c) {
+    if (c.options.oem_file) return usage(c, "options -o and -w contradict each other");
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_uni(std::string_view, ArgumentContext& c) {
+    c.options.force_unicode = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_oem2ansi(std::string_view, ArgumentContext& c) {
+    c.options.oem_to_ansi = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_ansi2oem(std::string_view, ArgumentContext& c) {
+    c.options.ansi_to_oem = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_l(std::string_view arg, ArgumentContext& c) {
+    long line = 0;
+    long column = 1;
+    std::size_t used = 0;
+    if (!parse_auto_number(arg, INT_MAX, line, used) || line == 0)
+        return usage(c, "option -l needs a line number above 0");
+    std::string_view rest = arg.substr(used);
+    if (!rest.empty()) {
+        if (rest[0] != ',') return usage(c, "option -l: unexpected text after the line");
+        rest.remove_prefix(1);
+        if (!parse_auto_number(rest, INT_MAX, column, used) || column == 0 || used != rest.size())
+            return usage(c, "option -l needs a column above 0 after the comma");
+    }
+    c.options.start_line = static_cast<int>(line);
+    c.options.start_column = static_cast<int>(column);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_e_minus(std::string_view, ArgumentContext& c) {
+    c.options.delete_escapes = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_e(std::string_view, ArgumentContext& c) {
+    c.options.escape_display = 1;
+    return ArgumentOutcome::Run;
+}
+// The hard-return character: a number taken as a byte; none, 0 or no digits give 0xAB.
+ArgumentOutcome opt_r(std::string_view arg, ArgumentContext& c) {
+    long value = 0;
+    std::size_t used = 0;
+    if (!parse_auto_number(arg, LONG_MAX / 16, value, used)) value = 0;
+    value &= 0xFF;
+    c.options.hard_return_char = value == 0 ? 0xAB : static_cast<std::uint8_t>(value);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_st(std::string_view arg, ArgumentContext& c) {
+    long value = 0;
+    if (!parse_whole_decimal(arg, INT_MAX, value))
+        return usage(c, "option -st needs a number of seconds");
+    c.options.backup_seconds = static_cast<int>(value);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_sl(std::string_view arg, ArgumentContext& c) {
+    long value = 0;
+    if (!parse_whole_decimal(arg, INT_MAX, value))
+        return usage(c, "option -sl needs a number of lines");
+    c.options.backup_lines = static_cast<int>(value);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_k(std::string_view, ArgumentContext& c) {
+    c.options.keep_backups = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_d(std::string_view arg, ArgumentContext& c) {
+    c.options.key_file = std::string(arg);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_tabs(std::string_view arg, ArgumentContext& c) {
+    std::string text(arg);
+    if (c.hooks.check_tabs && c.hooks.check_tabs(text) != 0) {
+        c.error = "wrong tab settings in option -t=";
+        return ArgumentOutcome::SettingsError;
+    }
+    c.options.option_tabs = std::move(text);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_wordchars(std::string_view arg, ArgumentContext& c) {
+    std::string text(arg);
+    if (c.hooks.check_wordchars && c.hooks.check_wordchars(text) != 0) {
+        c.error = "wrong word characters in option -w=";
+        return ArgumentOutcome::SettingsError;
+    }
+    c.options.option_wordchars = std::move(text);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_a(std::string_view, ArgumentContext& c) {
+    c.options.show_high_chars = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_v(std::string_view, ArgumentContext& c) {
+    c.options.edit_allowed = false;
+    c.options.settings_store_used = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_v_plus(std::string_view, ArgumentContext& c) {
+    c.options.edit_allowed = false;
+    c.options.settings_store_used = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_t(std::string_view, ArgumentContext& c) {
+    c.options.open_all = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_s_minus(std::string_view, ArgumentContext& c) {
+    c.options.extension_shift_keys = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_s_plus(std::string_view, ArgumentContext& c) {
+    c.options.extension_shift_keys = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_i_minus(std::string_view, ArgumentContext& c) {
+    c.options.set_icon = false;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_i_plus(std::string_view, ArgumentContext& c) {
+    c.options.set_icon = true;
+    return ArgumentOutcome::Run;
+}
+// The key name is looked up when the key tables are loaded; here the text is kept in the
+// order that numbers the assignments: the command line from left to right, then the
+// argument files in the order they were read.
+ArgumentOutcome opt_f(std::string_view arg, ArgumentContext& c) {
+    KeyAssignment assignment;
+    assignment.spec = std::string(arg);
+    if (c.from_command_line)
+        c.command_line_assignments.insert(c.command_line_assignments.begin(), assignment);
+    else
+        c.file_assignments.push_back(assignment);
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_at(std::string_view arg, ArgumentContext& c) {
+    std::optional<std::string> first;
+    bool was_command_line = c.from_command_line;
+    c.from_command_line = false;
+    ArgumentOutcome outcome = read_argument_file(std::string(arg), true, c, first);
+    c.from_command_line = was_command_line;
+    if (first) c.result = first;
+    return outcome;
+}
+// On the command line -s is consumed when the line is split; in an argument file, where
+// quotes group names with blanks, it has nothing left to do.
+ArgumentOutcome opt_accept(std::string_view, ArgumentContext&) { return ArgumentOutcome::Run; }
+ArgumentOutcome opt_c(std::string_view, ArgumentContext&) { return ArgumentOutcome::KeyCodes; }
+ArgumentOutcome opt_h(std::string_view, ArgumentContext&) { return ArgumentOutcome::Help; }
+
+constexpr std::array kOptions = {
+    OptionRow{"c", false, Modes::Both, opt_c},
+    OptionRow{"@", true, Modes::Both, opt_at},
+    OptionRow{"m", false, Modes::Both, opt_m},
+    OptionRow{"u", false, Modes::TextOnly, opt_u},
+    OptionRow{"nt", false, Modes::TextOnly, opt_nt},
+    OptionRow{"t2b", false, Modes::TextOnly, opt_t2b},
+    OptionRow{"ns", false, Modes::TextOnly, opt_ns},
+    OptionRow{"b", false, Modes::TextOnly, opt_b},
+    OptionRow{"CR2LF", false, Modes::TextOnly, opt_translation<CR2LF>},
+    OptionRow{"CR2CRLF", false, Modes::TextOnly, opt_translation<CR2CRLF>},
+    OptionRow{"CR2NUL", false, Modes::TextOnly, opt_translation<CR2NUL>},
+    OptionRow{"LF2CR", false, Modes::TextOnly, opt_translation<LF2CR>},
+    OptionRow{"LF2CRLF", false, Modes::TextOnly, opt_translation<LF2CRLF>},
+    OptionRow{"LF2NUL", false, Modes::TextOnly, opt_translation<LF2NUL>},
+    OptionRow{"CRLF2CR", false, Modes::TextOnly, opt_translation<CRLF2CR>},
+    OptionRow{"CRLF2LF", false, Modes::TextOnly, opt_translation<CRLF2LF>},
+    OptionRow{"CRLF2NUL", false, Modes::TextOnly, opt_translation<CRLF2NUL>},
+    OptionRow{"o", false, Modes::TextOnly, opt_o},
+    OptionRow{"w", false, Modes::TextOnly, opt_w},
+    OptionRow{"uni", false, Modes::TextOnly, opt_uni},
+    OptionRow{"oem2ansi", false, Modes::TextOnly, opt_oem2ansi},
+    OptionRow{"ansi2oem", false, Modes::TextOnly, opt_ansi2oem},
+    OptionRow{"l", true, Modes::TextOnly, opt_l},
+    OptionRow{"e-", false, Modes::TextOnly, opt_e_minus},
+    OptionRow{"e", false, Modes::TextOnly, opt_e},
+    OptionRow{"r", true, Modes::TextOnly, opt_r},
+    OptionRow{"st", true, Modes::Both, opt_st},
+    OptionRow{"sl", true, Modes::Both, opt_sl},
+    OptionRow{"k", false, Modes::Both, opt_k},
+    OptionRow{"d", true, Modes::Both, opt_d},
+    OptionRow{"t=", true, Modes::Both, opt_tabs},
+    OptionRow{"w=", true, Modes::Both, opt_wordchars},
+    OptionRow{"a", false, Modes::Both, opt_a},
+    OptionRow{"v", false, Modes::Both, opt_v},
+    OptionRow{"v+", false, Modes::Both, opt_v_plus},
+    OptionRow{"t", false, Modes::TextOnly, opt_t},
+    OptionRow{"s-", false, Modes::Both, opt_s_minus},
+    OptionRow{"s+", false, Modes::Both, opt_s_plus},
+    OptionRow{"i-", false, Modes::Both, opt_i_minus},
+    OptionRow{"i+", false, Modes::Both, opt_i_plus},
+    OptionRow{"f", true, Modes::Both, opt_f},
+    OptionRow{"s", false, Modes::Both, opt_accept},
+    OptionRow{"ya", false, Modes::Both, opt_accept},
+    OptionRow{"h", false, Modes::Both, opt_h},
+    OptionRow{"-help", false, Modes::Both, opt_h},
+};
+
+}  // namespace
+
+int eol_translation_number(std::string_view name) {
+    std::size_t blank = name.find_first_of(" \t");
+    if (blank != std::string_view::npos) name = name.substr(0, blank);
+    for (int i = 0; i < kEolTranslationCount; ++i)
+        if (equals_ignore_case(name, kTranslationNames[i])) return i;
+    return -1;
+}
+
+void apply_eol_tr(std::string_view value, StartupOptions& options) {
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+        while (pos < value.size() && std::isspace(static_cast<unsigned char>(value[pos]))) ++pos;
+        std::size_t end = pos;
+        while (end < value.size() && !std::isspace(static_cast<unsigned char>(value[end]))) ++end;
+        if (end > pos) {
+            int number = eol_translation_number(value.substr(pos, end - pos));
+            if (number >= 0) options.eol_translations[number] = true;
+        }
+        pos = end;
+    }
+}
+
+bool is_option_b(std::string_view option) { return equals_ignore_case(option, "b"); }
+
+ArgumentOutcome apply_option(std::string_view option, ArgumentContext& context) {
+    for (const OptionRow& row : kOptions) {
+        if (row.modes == Modes::TextOnly && context.options.hex_mode) continue;
+        if (row.modes == Modes::HexOnly && !context.options.hex_mode) continue;
+        if (row.prefix) {
+            if (starts_with_ignore_case(option, row.name))
+                return row.handler(option.substr(row.name.size()), context);
+        } else if (equals_ignore_case(option, row.name)) {
+            return row.handler({}, context);
+        }
+    }
+    return usage(context, "unknown option -" + std::string(option));
+}
+
+}  // namespace ko::startup

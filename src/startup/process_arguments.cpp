@@ -1,0 +1,142 @@
+// The order in which the argument files, EOL_TR and the command line are applied.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "startup/argument_processing.hpp"
+#include "startup/text_utils.hpp"
+
+namespace ko::startup {
+
+namespace {
+
+std::string real_path_or_self(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    return path;
+}
+
+// The directory of the second argument file: KO_ARG, else HOME; none when both are unset.
+std::optional<std::string> second_argument_dir() {
+    for (const char* name : {"KO_ARG", "HOME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return std::string(value);
+    }
+    return std::nullopt;
+}
+
+ArgumentOutcome process_file_argument(const std::string& argument, ArgumentContext& context) {
+    std::string name = full_path_name(argument, context.cwd);
+    if (name.size() > kMaxArgumentLength) {
+        context.error = "file name too long: " + argument;
+        return ArgumentOutcome::UsageError;
+    }
+    enter_file_name(context.options.files, name);
+    context.result = name;
+    return ArgumentOutcome::Run;
+}
+
+}  // namespace
+
+bool is_floppy_device_name(std::string_view name) {
+    for (std::string_view prefix : {"/dev/fd", "/dev/rfd"}) {
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+            name[prefix.size()] >= '0' && name[prefix.size()] <= '9')
+            return true;
+    }
+    return false;
+}
+
+std::string full_path_name(std::string_view name, std::string_view cwd) {
+    if (is_floppy_device_name(name)) return std::string(name);
+    std::string joined;
+    if (!name.empty() && name[0] == '/')
+        joined = std::string(name);
+    else
+        joined = join_path(cwd, name);
+
+    // Drop "." components and doubled slashes; keep "..", which the file system resolves.
+    std::string result;
+    std::size_t pos = 0;
+    bool absolute = !joined.empty() && joined[0] == '/';
+    while (pos <= joined.size()) {
+        std::size_t end = joined.find('/', pos);
+        if (end == std::string::npos) end = joined.size();
+        std::string_view part(joined.data() + pos, end - pos);
+        if (!part.empty() && part != ".") {
+            if (!result.empty() || absolute) result += '/';
+            result += part;
+        }
+        pos = end + 1;
+    }
+    if (result.empty()) result = absolute ? "/" : ".";
+    return result;
+}
+
+void enter_file_name(std::vector<std::string>& files, const std::string& name) {
+    auto found = std::find(files.begin(), files.end(), name);
+    if (found != files.end()) files.erase(found);
+    files.insert(files.begin(), name);
+}
+
+ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
+                                  ArgumentContext& context) {
+    StartupOptions& options = context.options;
+    const std::string arg_file_name = options.base_name + ".arg";
+
+    // The program's own argument files: beside the key files, then in KO_ARG or HOME.
+    const std::string first_path = join_path(options.home_dir, arg_file_name);
+    std::optional<std::string> first_named;
+    context.from_command_line = false;
+    ArgumentOutcome outcome = read_argument_file(first_path, true, context, first_named);
+    if (outcome != ArgumentOutcome::Run) return outcome;
+
+    std::optional<std::string> second_named;
+    if (std::optional<std::string> dir = second_argument_dir()) {
+        const std::string second_path = join_path(*dir, arg_file_name);
+        if (real_path_or_self(second_path) != real_path_or_self(first_path)) {
+            outcome = read_argument_file(second_path, true, context, second_named);
+            if (outcome != ArgumentOutcome::Run) return outcome;
+        }
+    }
+    if (first_named)
+        context.result = first_named;
+    else if (second_named)
+        context.result = second_named;
+
+    // EOL_TR: the translations of a text editor only; binary hex mode reads bytes as they are.
+    if (!options.hex_mode)
+        if (const char* eol_tr = std::getenv("EOL_TR")) apply_eol_tr(eol_tr, options);
+
+    // An option b anywhere switches off what EOL_TR and the argument files turned on;
+    // translations given on the command line before b (processed after it) stay on.
+    bool any_b = std::any_of(arguments.begin(), arguments.end(), [](const CommandArgument& a) {
+        return !a.literal_file && !a.text.empty() && a.text[0] == '-' &&
+               is_option_b(std::string_view(a.text).substr(1));
+    });
+    if (any_b || (options.binary_mode && !options.hex_mode)) options.eol_translations.fill(false);
+
+    // The command line from the last argument to the first: an earlier option wins.
+    context.from_command_line = true;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
+        const CommandArgument& argument = *it;
+        if (argument.text.empty()) continue;
+        if (!argument.literal_file && argument.text[0] == '-')
+            outcome = apply_option(std::string_view(argument.text).substr(1), context);
+        else
+            outcome = process_file_argument(argument.text, context);
+        context.from_command_line = true;
+        if (outcome != ArgumentOutcome::Run) return outcome;
+    }
+
+    options.key_assignments = context.command_line_assignments;
+    options.key_assignments.insert(options.key_assignments.end(), context.file_assignments.begin(),
+                                   context.file_assignments.end());
+    if (context.result) {
+        enter_file_name(options.files, *context.result);
+        options.first_file = *context.result;
+    }
+    return ArgumentOutcome::Run;
+}
+
+}  // namespace ko::startup

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ko::startup {
+
+// What the usage screen shows besides its fixed texts.
+struct UsageInfo {
+    bool hex_mode = false;
+    std::string base_name = "ko";       // the program's base name
+    std::string help_base_name = "ko";  // base name of the help file
+};
+
+// The lines of the usage screen, with the current values of the environment variables.
+std::vector<std::string> usage_lines(const UsageInfo& info);
+
+// Writes the lines to `out`; with `pause`, waits for a key on standard input after every
+// 23 lines. Returns false when writing failed.
+bool write_usage(std::FILE* out, const std::vector<std::string>& lines, bool pause);
+
+// Shows the usage screen on standard output, pausing only when standard input and output
+// are both terminals. Returns the exit status: 0 for help asked for, 1 for a usage error.
+int show_usage(const UsageInfo& info, bool asked_for_help);
+
+}  // namespace ko::startup

@@ -1,0 +1,117 @@
+#include "engine/cell_renderer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/block_marks.hpp"
+#include "engine/engine_state.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+// The character drawn for a byte of the line.
+Cell display_cell(std::uint8_t byte, const RowDisplay& display) {
+    if (display.escape_display == 1) {
+        if (byte == kEsc) return {'^', kCellNormal};
+        if (byte == '\t' && display.keep_tabs) return {' ', kCellNormal};
+        if (byte < 0x20) return {'.', kCellNormal};
+    } else {
+        if (byte == '\t' && display.keep_tabs) return {' ', kCellNormal};
+        // Control characters show as their letter in inverted colours (7Fh as "?").
+        if (is_control(byte)) return {static_cast<std::uint8_t>(byte == 0x7F ? '?' : byte + 0x40),
+                                      kCellControl};
+    }
+    if (byte >= 0x80 && !display.show_high_chars) return {'.', kCellNormal};
+    return {byte, kCellNormal};
+}
+
+}  // namespace
+
+RowDisplay row_display_from_options() {
+    const Options& o = engine().options;
+    return {o.escape_display, o.keep_tabs, o.show_high_chars, o.hard_return};
+}
+
+void render_row(const char* line, std::int32_t length, int left, int width,
+                const BlockSpans& spans, const RowDisplay& display, Cell* cells) {
+    for (int i = 0; i < width; ++i) {
+        const long long position = static_cast<long long>(left) + i;  // 0-based column
+        Cell cell;
+        if (position < length) {
+            cell = display_cell(static_cast<std::uint8_t>(line[position]), display);
+        } else if (position == length && display.hard_return != 0 && display.hard_return != ' ') {
+            const std::uint8_t mark = display.hard_return;
+            if (display.escape_display == 1) {
+                cell = {mark < 0x20 ? static_cast<std::uint8_t>('.') : mark, kCellNormal};
+            } else {
+                cell = {mark < 0x20 ? static_cast<std::uint8_t>(mark + 0x40) : mark, kCellControl};
+            }
+        }
+        if (i >= spans.before && i < spans.before + spans.inside) cell.attribute |= kCellBlock;
+        cells[i] = cell;
+    }
+}
+
+std::vector<std::vector<Cell>> render_window() {
+    const EngineValues& v = engine().values;
+    std::vector<std::vector<Cell>> rows;
+    if (!v.list || v.rows <= 0 || v.columns <= 1) return rows;
+    const int width = v.columns - 1;
+    const bool no_block = !block_marked(v.line_count);
+    const RowDisplay display = row_display_from_options();
+    // Painting must not move the list's cursor under a walk that is in progress.
+    storage::mark_position(v.list);
+    for (int r = 0; r < v.rows; ++r) {
+        std::vector<Cell> cells(static_cast<std::size_t>(width));
+        const int line = v.top + r + 1;
+        if (line >= 1 && line <= v.line_count) {
+            std::int32_t length = 0;
+            const char* data = storage::get_item(v.list, line, &length);
+            render_row(data, length, v.left, width, block_spans(no_block, line), display,
+                       cells.data());
+        }
+        rows.push_back(std::move(cells));
+    }
+    storage::back_to_position(v.list);
+    return rows;
+}
+
+std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
+    std::string out;
+    for (const std::vector<Cell>& row : rows) {
+        std::string text;
+        std::string marks;
+        bool any_mark = false;
+        for (const Cell& cell : row) {
+            const std::uint8_t b = cell.byte;
+            if (b < 0x20 || b >= 0x7F || b == '\\') {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, b == '\\' ? "\\\\" : "\\x%02X", b);
+                text += escaped;
+            } else {
+                text += static_cast<char>(b);
+            }
+            static constexpr char kLetters[] = {' ', 'B', 'c', 'C'};
+            marks += kLetters[cell.attribute & 3];
+            if (cell.attribute != kCellNormal) any_mark = true;
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        out += '|';
+        out += text;
+        out += '\n';
+        if (any_mark) {
+            marks.erase(marks.find_last_not_of(' ') + 1);
+            out += '#';
+            out += marks;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+}  // namespace ko::engine

@@ -1,0 +1,28 @@
+// Closing, switching and opening windows.
+
+#include "engine/commands.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/screen.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::engine {
+
+void cmd_file_quit(CommandContext& context) {
+    if (current_record() >= 1) {
+        // The child window runs the quit step itself, as it does for a close from its frame.
+        if (ChildWindow* child = current_window_record().child) {
+            child->close_request();
+        } else {
+            quit_file_step();
+        }
+    }
+    if (context.quit_passed && used_windows() == 0) *context.quit = true;
+}
+
+void cmd_window_previous(CommandContext& /*context*/) { switch_window(2); }
+
+void cmd_window_new(CommandContext& /*context*/) {
+    open_window(storage::kFanOut, nullptr, true, false);
+}
+
+}  // namespace ko::engine

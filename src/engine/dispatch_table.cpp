@@ -1,0 +1,208 @@
+#include "engine/dispatch_table.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "engine/command_codes.hpp"
+#include "engine/commands.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr bool kNoList = true;   // works without a current text window
+constexpr bool kNeedsList = false;
+
+// Codes 116 … 136 are the markers: MARK_SET n (117 + n) and MARK_GO n (127 + n); 116 is the
+// code of the marker group key.
+constexpr std::array kRows = std::to_array<CommandRow>({
+    {0, "", nullptr, kNeedsList},  // typing a character
+    {NPAGE, "NPAGE", cmd_next_page, kNeedsList},
+    {PPAGE, "PPAGE", cmd_previous_page, kNeedsList},
+    {DOWN, "DOWN", cmd_down, kNeedsList},
+    {UP, "UP", cmd_up, kNeedsList},
+    {RIGHT, "RIGHT", cmd_right, kNeedsList},
+    {LEFT, "LEFT", cmd_left, kNeedsList},
+    {WLEFT, "WLEFT", nullptr, kNeedsList},
+    {WRIGHT, "WRIGHT", nullptr, kNeedsList},
+    {TAB, "TAB", nullptr, kNeedsList},
+    {CODE, "CODE", nullptr, kNeedsList},
+    {LBEGIN, "LBEGIN", cmd_line_begin, kNeedsList},
+    {LEND, "LEND", cmd_line_end, kNeedsList},
+    {PBEGIN, "PBEGIN", cmd_page_begin, kNeedsList},
+    {PEND, "PEND", cmd_page_end, kNeedsList},
+    {FBEGIN, "FBEGIN", cmd_file_begin, kNeedsList},
+    {FEND, "FEND", cmd_file_end, kNeedsList},
+    {INSREPL, "INSREPL", cmd_insert_replace, kNeedsList},
+    {BACKSPACE, "BACKSPACE", nullptr, kNeedsList},
+    {DELCHAR, "DELCHAR", nullptr, kNeedsList},
+    {BTAB, "BTAB", nullptr, kNeedsList},
+    {DELLINE, "DELLINE", nullptr, kNeedsList},
+    {ENTER, "ENTER", nullptr, kNeedsList},
+    {ESC, "ESC", nullptr, kNeedsList},
+    {FINDSTR, "FINDSTR", nullptr, kNoList},
+    {REPLSTR, "REPLSTR", nullptr, kNeedsList},
+    {NEXTSTR, "NEXTSTR", nullptr, kNeedsList},
+    {LISTOC, "LISTOC", nullptr, kNoList},
+    {MISC_U, "MISC_U", nullptr, kNeedsList},
+    {TABCHAR, "TABCHAR", nullptr, kNeedsList},
+    {HELP, "HELP", nullptr, kNoList},
+    {EX_AND_SAVE, "EX_AND_SAVE", nullptr, kNeedsList},
+    {FILE, "FILE", nullptr, kNeedsList},
+    {FILE_W, "FILE_W", nullptr, kNeedsList},
+    {FILE_A, "FILE_A", nullptr, kNeedsList},
+    {FILE_S, "FILE_S", nullptr, kNeedsList},
+    {FILE_E, "FILE_E", nullptr, kNeedsList},
+    {FILE_Q, "FILE_Q", cmd_file_quit, kNoList},
+    {FILE_P, "FILE_P", nullptr, kNoList},
+    {FILE_N, "FILE_N", nullptr, kNoList},
+    {FILE_R, "FILE_R", nullptr, kNeedsList},
+    {FILE_D, "FILE_D", nullptr, kNoList},
+    {BLOCK, "BLOCK", nullptr, kNeedsList},
+    {BLOCK_B, "BLOCK_B", cmd_block_begin, kNeedsList},
+    {BLOCK_E, "BLOCK_E", cmd_block_end, kNeedsList},
+    {BLOCK_Y, "BLOCK_Y", nullptr, kNeedsList},
+    {BLOCK_C, "BLOCK_C", nullptr, kNeedsList},
+    {BLOCK_M, "BLOCK_M", nullptr, kNeedsList},
+    {BLOCK_S, "BLOCK_S", nullptr, kNeedsList},
+    {BLOCK_A, "BLOCK_A", nullptr, kNeedsList},
+    {BLOCK_R, "BLOCK_R", nullptr, kNeedsList},
+    {BLOCK_F, "BLOCK_F", nullptr, kNeedsList},
+    {BLOCK_P, "BLOCK_P", nullptr, kNeedsList},
+    {BLOCK_O, "BLOCK_O", nullptr, kNeedsList},
+    {BLOCK_I, "BLOCK_I", nullptr, kNeedsList},
+    {BLOCK_L, "BLOCK_L", cmd_block_line, kNeedsList},
+    {BLOCK_U, "BLOCK_U", cmd_block_unmark, kNeedsList},
+    {BLOCK_W, "BLOCK_W", cmd_toggle_block_kind, kNeedsList},
+    {BLOCK_H, "BLOCK_H", nullptr, kNeedsList},
+    {BLOCK_T, "BLOCK_T", cmd_toggle_block_persistence, kNeedsList},
+    {FORMAT, "FORMAT", nullptr, kNeedsList},
+    {FORMAT_I, "FORMAT_I", cmd_toggle_indent, kNoList},
+    {FORMAT_T, "FORMAT_T", nullptr, kNoList},
+    {FORMAT_C, "FORMAT_C", cmd_toggle_case, kNoList},
+    {FORMAT_D, "FORMAT_D", cmd_toggle_direction, kNoList},
+    {FORMAT_W, "FORMAT_W", cmd_toggle_word, kNoList},
+    {FORMAT_H, "FORMAT_H", nullptr, kNeedsList},
+    {FORMAT_L, "FORMAT_L", nullptr, kNoList},
+    {MISC, "MISC", nullptr, kNeedsList},
+    {MISC_M, "MISC_M", nullptr, kNeedsList},
+    {MISC_L, "MISC_L", nullptr, kNeedsList},
+    {MISC_G, "MISC_G", nullptr, kNeedsList},
+    {MISC_C, "MISC_C", nullptr, kNeedsList},
+    {MISC_P, "MISC_P", nullptr, kNeedsList},
+    {MISC_N, "MISC_N", nullptr, kNeedsList},
+    {MISC_B, "MISC_B", nullptr, kNeedsList},
+    {LEARN, "LEARN", nullptr, kNeedsList},
+    {LEARN_B, "LEARN_B", nullptr, kNeedsList},
+    {LEARN_E, "LEARN_E", nullptr, kNeedsList},
+    {LEARN_X, "LEARN_X", nullptr, kNeedsList},
+    {LEARN_BLOCK, "", nullptr, kNeedsList},
+    {LEARN_FILE, "", nullptr, kNeedsList},
+    {LEARN_W, "LEARN_W", nullptr, kNeedsList},
+    {LEARN_R, "LEARN_R", nullptr, kNeedsList},
+    {WINDOW, "WINDOW", nullptr, kNeedsList},
+    {WINDOW_W, "WINDOW_W", nullptr, kNeedsList},
+    {WINDOW_R, "WINDOW_R", nullptr, kNeedsList},
+    {WINDOW_M, "WINDOW_M", nullptr, kNeedsList},
+    {WINDOW_F, "WINDOW_F", nullptr, kNeedsList},
+    {WINDOW_S, "WINDOW_S", nullptr, kNeedsList},
+    {WINDOW_P, "WINDOW_P", cmd_window_previous, kNeedsList},
+    {WINDOW_N, "WINDOW_N", cmd_window_new, kNoList},
+    {WINDOW_C, "WINDOW_C", nullptr, kNeedsList},
+    {WINDOW_T, "WINDOW_T", nullptr, kNeedsList},
+    {SHELL, "SHELL", nullptr, kNoList},
+    {COPYCLIP, "COPYCLIP", nullptr, kNeedsList},
+    {PASTECLIP, "PASTECLIP", nullptr, kNeedsList},
+    {CUTCLIP, "CUTCLIP", nullptr, kNeedsList},
+    {SNPAGE, "SNPAGE", cmd_next_page, kNeedsList},
+    {SPPAGE, "SPPAGE", cmd_previous_page, kNeedsList},
+    {SDOWN, "SDOWN", cmd_down, kNeedsList},
+    {SUP, "SUP", cmd_up, kNeedsList},
+    {SRIGHT, "SRIGHT", cmd_right, kNeedsList},
+    {SLEFT, "SLEFT", cmd_left, kNeedsList},
+    {SLBEGIN, "SLBEGIN", cmd_line_begin, kNeedsList},
+    {SLEND, "SLEND", cmd_line_end, kNeedsList},
+    {SPBEGIN, "SPBEGIN", cmd_page_begin, kNeedsList},
+    {SPEND, "SPEND", cmd_page_end, kNeedsList},
+    {SFBEGIN, "SFBEGIN", cmd_file_begin, kNeedsList},
+    {SFEND, "SFEND", cmd_file_end, kNeedsList},
+    {SWLEFT, "SWLEFT", nullptr, kNeedsList},
+    {SWRIGHT, "SWRIGHT", nullptr, kNeedsList},
+    {116, "", nullptr, kNeedsList},
+    {MARK_SET, "MARK_SET", nullptr, kNeedsList},
+    {MARK_SET + 1, "", nullptr, kNeedsList},
+    {MARK_SET + 2, "", nullptr, kNeedsList},
+    {MARK_SET + 3, "", nullptr, kNeedsList},
+    {MARK_SET + 4, "", nullptr, kNeedsList},
+    {MARK_SET + 5, "", nullptr, kNeedsList},
+    {MARK_SET + 6, "", nullptr, kNeedsList},
+    {MARK_SET + 7, "", nullptr, kNeedsList},
+    {MARK_SET + 8, "", nullptr, kNeedsList},
+    {MARK_SET + 9, "", nullptr, kNeedsList},
+    {MARK_GO, "MARK_GO", nullptr, kNeedsList},
+    {MARK_GO + 1, "", nullptr, kNeedsList},
+    {MARK_GO + 2, "", nullptr, kNeedsList},
+    {MARK_GO + 3, "", nullptr, kNeedsList},
+    {MARK_GO + 4, "", nullptr, kNeedsList},
+    {MARK_GO + 5, "", nullptr, kNeedsList},
+    {MARK_GO + 6, "", nullptr, kNeedsList},
+    {MARK_GO + 7, "", nullptr, kNeedsList},
+    {MARK_GO + 8, "", nullptr, kNeedsList},
+    {MARK_GO + 9, "", nullptr, kNeedsList},
+    {FORMAT_U, "FORMAT_U", cmd_toggle_unicode, kNeedsList},
+    {_WINDOW_L, "_WINDOW_L", cmd_toggle_compare, kNeedsList},
+    {_WINDOW_I, "_WINDOW_I", cmd_toggle_compare, kNeedsList},
+    {BLOCK_ALL, "BLOCK_ALL", cmd_block_all, kNeedsList},
+    {PRINT, "PRINT", nullptr, kNeedsList},
+    {PRINT_P, "PRINT_P", nullptr, kNeedsList},
+    {PRINT_S, "PRINT_S", nullptr, kNoList},
+    {PRINT_F, "PRINT_F", nullptr, kNoList},
+    {PRINT_W, "PRINT_W", cmd_toggle_print_wrap, kNoList},
+    {FORMAT_F, "FORMAT_F", nullptr, kNoList},
+    {FORMAT_CUR, "FORMAT_CUR", nullptr, kNoList},
+    {MISC_R, "MISC_R", nullptr, kNeedsList},
+    {MISC_D, "MISC_D", nullptr, kNeedsList},
+    {MISC_E, "MISC_E", nullptr, kNeedsList},
+    {FILE_F, "FILE_F", nullptr, kNoList},
+    {GOTO_BLOCK, "", nullptr, kNeedsList},
+    {_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
+    {_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
+    {VIEW_LINE_DOWN, "", cmd_view_scroll, kNeedsList},
+    {VIEW_LINE_UP, "", cmd_view_scroll, kNeedsList},
+    {VIEW_COL_LEFT, "", cmd_view_scroll, kNeedsList},
+    {VIEW_COL_RIGHT, "", cmd_view_scroll, kNeedsList},
+    {VIEW_WIDTH_LEFT, "", cmd_view_scroll, kNeedsList},
+    {VIEW_WIDTH_RIGHT, "", cmd_view_scroll, kNeedsList},
+    {SCROLL_PAGE_DOWN, "", cmd_next_page, kNeedsList},
+    {SCROLL_PAGE_UP, "", cmd_previous_page, kNeedsList},
+});
+
+// Rows are kept in ascending code order, so that each code has one row.
+constexpr bool codes_ascending() {
+    for (std::size_t i = 1; i < kRows.size(); ++i) {
+        if (kRows[i - 1].code >= kRows[i].code) return false;
+    }
+    return true;
+}
+static_assert(codes_ascending(), "dispatch rows must be in ascending code order");
+
+}  // namespace
+
+std::span<const CommandRow> command_rows() { return kRows; }
+
+const CommandRow* find_command(int code) {
+    for (const CommandRow& row : kRows) {
+        if (row.code == code) return &row;
+    }
+    return nullptr;
+}
+
+int command_code(const char* name) {
+    if (!name || !*name) return -1000;
+    for (const CommandRow& row : kRows) {
+        if (std::strcmp(row.name, name) == 0) return row.code;
+    }
+    return -1000;
+}
+
+}  // namespace ko::engine

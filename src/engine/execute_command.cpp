@@ -1,0 +1,148 @@
+#include "engine/execute_command.hpp"
+
+#include "engine/block_marks.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/dispatch_table.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+bool is_shifted_movement(int code) { return code >= SNPAGE && code <= SWRIGHT; }
+
+// Commands before which the anchor is taken from the cursor (unless the command before was a
+// selection command, which keeps the anchor it set).
+bool sets_anchor(int code) {
+    switch (code) {
+        case INSREPL: case HELP: case FILE_F: case BLOCK_S: case BLOCK_A: case BLOCK_F:
+        case BLOCK_P: case BLOCK_O: case BLOCK_I: case BLOCK_H: case BLOCK_W: case BLOCK_T:
+        case BLOCK_ALL: case GOTO_BLOCK: case FORMAT_U: case FORMAT_F: case FORMAT_CUR:
+        case MISC: case MISC_N: case _WINDOW_L: case _WINDOW_I: case _WINDOW_G:
+        case _WINDOW_E: case SHELL: case COPYCLIP: case PASTECLIP: case CUTCLIP: case 143:
+            return true;
+        default: break;
+    }
+    return (code >= PRINT && code <= PRINT_W) || (code >= FILE && code <= FILE_D) ||
+           (code >= FORMAT && code <= 71) || (code >= LEARN && code <= WINDOW_T) ||
+           (code >= 116 && code <= 136);
+}
+
+bool keeps_anchor_after(int previous) {
+    return previous == BLOCK_B || previous == BLOCK_E || is_shifted_movement(previous) ||
+           previous == SCROLL_PAGE_DOWN || previous == SCROLL_PAGE_UP;
+}
+
+Position cursor_position() { return {cursor_line(), cursor_column(), 0}; }
+
+bool before_or_same(const Position& a, const Position& b) {
+    return a.line < b.line || (a.line == b.line && a.column <= b.column);
+}
+
+// A space typed behind the end of the line only moves the cursor.
+bool cursor_behind_line_end() {
+    const EngineValues& v = engine().values;
+    const int line = cursor_line();
+    if (!v.list || line < 1 || line > v.line_count) return true;
+    std::int32_t length = 0;
+    storage::get_item(v.list, line, &length);
+    return cursor_column() > length;
+}
+
+// After a shifted movement the block runs from the anchor to the cursor.
+void select_to_cursor() {
+    Engine& e = engine();
+    const Position cursor = cursor_position();
+    const Position anchor = e.loop.anchor;
+    const Position& first = before_or_same(anchor, cursor) ? anchor : cursor;
+    const Position& second = before_or_same(anchor, cursor) ? cursor : anchor;
+    set_block_begin(first.line, first.column);
+    set_block_end(second.line, second.column);
+    repaint_list();
+    show_message(nullptr);
+}
+
+}  // namespace
+
+void stop_execution(bool interrupted) {
+    if (auto hook = engine().hooks.stop_execution) hook(interrupted);
+}
+
+void execute_command(int code, int character, int* previous, bool* quit) {
+    Engine& e = engine();
+    LoopState& loop = e.loop;
+    CommandContext context;
+    context.quit_passed = quit != nullptr;
+    if (!previous) previous = &loop.private_previous;
+    if (!quit) quit = &loop.private_quit;
+    context.quit = quit;
+
+    if (code != BLOCK_B && code != BLOCK_E) {
+        if (!block_marked(e.values.line_count)) {
+            loop.anchor = cursor_position();
+        } else if (loop.anchor.line == 0) {
+            loop.anchor = e.values.block_begin;
+        }
+    }
+
+    while (true) {
+        if (code == 0 && character == ' ' && e.values.list && cursor_behind_line_end()) {
+            code = RIGHT;
+        }
+        if (code < -loop.key_assignment_count) code = 0;
+        if (code != 0) {
+            const int before = *previous;
+            *previous = code;
+            if (loop.anchor_reset) {
+                loop.anchor = cursor_position();
+                loop.anchor_reset = false;
+            } else if (!keeps_anchor_after(before) && sets_anchor(code)) {
+                loop.anchor = cursor_position();
+                loop.anchor_reset = false;
+            }
+            context.previous = before;
+        }
+
+        if (code == 0) {
+            const CommandRow* typing = find_command(0);
+            if (character > 0 && e.values.list && e.options.edit_allowed && typing &&
+                typing->handler) {
+                context.code = 0;
+                context.character = character;
+                context.follow_up = 0;
+                typing->handler(context);
+                if (context.follow_up != 0) {
+                    code = context.follow_up;
+                    character = 0;
+                    continue;
+                }
+            } else if (character == 0) {
+                show_message(nullptr);
+            }
+            return;
+        }
+
+        const CommandRow* row = code < 0 ? nullptr : find_command(code);
+        if (code > 0 && !row) {
+            show_message("Unknown command !");
+            return;
+        }
+        // Key assignments (negative codes) and commands of later parts have no handler yet.
+        if (!row || !row->handler) return;
+        if (!e.values.list && !row->without_list) return;
+        context.code = code;
+        context.character = character;
+        context.follow_up = 0;
+        row->handler(context);
+        if (context.follow_up != 0) {
+            code = context.follow_up;
+            continue;
+        }
+        if (is_shifted_movement(code) && e.values.list) select_to_cursor();
+        return;
+    }
+}
+
+}  // namespace ko::engine

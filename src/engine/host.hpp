@@ -1,0 +1,79 @@
+#pragma once
+// The services the engine asks of its host: prompts, questions and the beep (and later the
+// clipboard, timers and the shell). The front end, the terminal and the tests each provide
+// one; the scripted one answers from a queue and records what was asked.
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "storage/item_list.hpp"
+
+namespace ko::engine {
+
+constexpr int kPromptConfirmed = -22;
+constexpr int kPromptCancelled = -23;
+constexpr int kAnswerYes = 89;
+constexpr int kAnswerNo = 78;
+constexpr int kAnswerEscape = 27;
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Asks for a string; `answer` holds the default. kPromptConfirmed with the answer (cut to
+    // `max_length`) in `answer`, or kPromptCancelled with `answer` unchanged.
+    virtual int ask_string(const std::string& prompt, const char* help_topic,
+                           std::string& answer, std::size_t max_length) = 0;
+    // Asks for a file name; `answer` holds the default and receives the chosen name, or is
+    // emptied when the user cancels. `flags` are those of the file prompt.
+    virtual void ask_file(const std::string& title, std::string& answer, int flags,
+                          storage::ItemList* current_list) = 0;
+    // Asks a yes/no question: kAnswerYes, kAnswerNo or kAnswerEscape. `message_box` picks
+    // the message-box form (title "ko", `box_flags` such as the default button); otherwise
+    // the question dialog, whose "all" answer gives kAnswerYes and sets `*all` when given.
+    virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
+                           bool* all = nullptr) = 0;
+    virtual void beep() = 0;
+};
+
+// The installed host's services; without a host, prompts cancel and nothing beeps.
+int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+               std::size_t max_length);
+void ask_file(const std::string& title, std::string& answer, int flags,
+              storage::ItemList* current_list);
+int ask_yes_no(const std::string& question, bool message_box, int box_flags,
+               bool* all = nullptr);
+void beep();
+
+// Message-box flag: the second button is the default.
+constexpr int kDefaultButton2 = 0x100;
+
+// One prepared answer of the scripted host.
+struct ScriptedAnswer {
+    enum Kind { Text, Cancel, Yes, No, Escape, All } kind = Cancel;
+    std::string text;  // for Text: the string or file name
+};
+
+// One question the scripted host was asked.
+struct AskedQuestion {
+    enum Kind { String, File, YesNo } kind = String;
+    std::string prompt;
+};
+
+class ScriptedHost : public Host {
+public:
+    std::deque<ScriptedAnswer> answers;  // taken from the front; empty = cancel / escape
+    std::vector<AskedQuestion> asked;
+    int beeps = 0;
+
+    int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                   std::size_t max_length) override;
+    void ask_file(const std::string& title, std::string& answer, int flags,
+                  storage::ItemList* current_list) override;
+    int ask_yes_no(const std::string& question, bool message_box, int box_flags,
+                   bool* all) override;
+    void beep() override { ++beeps; }
+};
+
+}  // namespace ko::engine

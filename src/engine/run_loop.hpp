@@ -1,0 +1,25 @@
+#pragma once
+// The outer command loop as the engine sees it: wait for a command, execute it, until the
+// last window has closed or the source has ended.
+
+namespace ko::engine {
+
+struct SourceCommand {
+    int code = 0;             // command code, 0 for a character
+    int character = 0;        // typed character, −2 for the mouse
+    bool scroll_mode = false; // from the wheel or a scroll bar: movements move the view
+};
+
+// Where the commands come from: the key reader, or a script in tests.
+class CommandSource {
+public:
+    virtual ~CommandSource() = default;
+    // Waits for the next command; false when there will be none (the message queue ended).
+    virtual bool next_command(SourceCommand& command) = 0;
+};
+
+// Runs commands until the quit flag is set or the source ends. Before each wait the caret is
+// placed at the cursor, given the shape of the typing mode and shown; scroll mode is cleared.
+void run_loop(CommandSource& source);
+
+}  // namespace ko::engine

@@ -1,0 +1,91 @@
+#include <cstdarg>
+#include <cstdio>
+
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr std::size_t kMessageWidth = 80;
+
+}  // namespace
+
+void show_message(const char* text) {
+    if (MessageHook hook = engine().message_hook) hook(text);
+}
+
+void show_messagef(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
+    if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    show_message(text.c_str());
+}
+
+MessageHook install_message_hook(MessageHook hook) {
+    MessageHook old = engine().message_hook;
+    engine().message_hook = hook;
+    return old;
+}
+
+MessageHook message_hook() { return engine().message_hook; }
+
+std::string build_status_line() {
+    const Engine& e = engine();
+    char buffer[kMessageWidth + 1];
+    std::string line;
+    if (e.values.list) {
+        const int line_number = cursor_line();
+        const int column = cursor_column();
+        if (line_number != 0) {
+            std::snprintf(buffer, sizeof buffer, "Line: %-5d ", line_number);
+            line += buffer;
+        }
+        if (column != 0) {
+            std::snprintf(buffer, sizeof buffer, "Col: %-3d ", column);
+            line += buffer;
+        }
+    }
+    const bool view_only = e.options.edit_allowed == 0;
+    const char* mode = view_only ? "" : (e.options.insert_mode ? "insert" : "replace");
+    const char* indent = view_only || !e.options.auto_indent ? "" : " indent";
+    const char* learning = e.learn.learning ? " learning" : "";
+    std::snprintf(buffer, sizeof buffer, "%s%s%s %s", mode, indent, learning, "");
+    line += buffer;
+    if (line.size() > kMessageWidth) line.resize(kMessageWidth);
+    return line;
+}
+
+void status_writer(const char* text) {
+    Engine& e = engine();
+    if (e.learn.executing || !e.screen) return;
+    if (!text) {
+        e.screen->set_message_line(build_status_line());
+        return;
+    }
+    std::string line(text);
+    if (line.size() > kMessageWidth) line.resize(kMessageWidth);
+    for (char& c : line) {
+        if (c == '\t') c = ' ';
+    }
+    e.screen->set_message_line(line);
+}
+
+void format_message(const char* format, ...) {
+    char buffer[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    write_text(buffer);
+}
+
+}  // namespace ko::engine

@@ -1,0 +1,23 @@
+#pragma once
+// Where the cursor stands in the window and what part of a row the block covers.
+
+namespace ko::engine {
+
+// Makes (line, column) the cursor and scrolls the view so that it is visible: a line outside
+// the window comes to row 2 (row 1 in a one-row window), a column right of the window to the
+// last cell but one. Repaints the list when the view moved or `force` is set, then refreshes
+// the status line. Returns whether it repainted. Nothing happens in a window without size.
+bool show_position(int line, int column, bool force);
+// The same placement without repaint or status; returns whether the view moved.
+bool place_view(int line, int column);
+
+// Cells of one row of the current window before, inside and after the block, counted from the
+// window's first cell; they add up to columns − 1.
+struct BlockSpans {
+    int before = 0;
+    int inside = 0;
+    int after = 0;
+};
+BlockSpans block_spans(bool no_block, int line);
+
+}  // namespace ko::engine

@@ -1,0 +1,289 @@
+#include "platform/registry.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ko::platform {
+
+namespace {
+
+enum class ReadResult { ok, missing, failed };
+
+RegFileStamp stamp_from(const struct stat& st) {
+    return RegFileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+RegFileStamp stamp_of(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return stamp_from(st);
+}
+
+bool same_stamp(const RegFileStamp& a, const RegFileStamp& b) {
+    if (a.exists != b.exists) return false;
+    if (!a.exists) return true;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// Reads at most kMaxRegFile bytes of the file. When the file is longer, the line cut in two
+// at the limit is dropped, so that no value is taken half.
+ReadResult read_file_text(const std::string& file, std::string& text, RegFileStamp& stamp) {
+    text.clear();
+    stamp = {};
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::failed;
+    }
+    stamp = stamp_from(st);
+    text.resize(kMaxRegFile + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            text.clear();
+            return ReadResult::failed;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    if (got > kMaxRegFile) {
+        std::size_t last_line_end = text.rfind('\n', kMaxRegFile - 1);
+        got = last_line_end == std::string::npos ? 0 : last_line_end + 1;
+    }
+    text.resize(got);
+    return ReadResult::ok;
+}
+
+// Brings the image up to date with the file when the file changed since it was read.
+void refresh(Registry& reg) {
+    if (reg.file.empty()) {
+        reg.loaded = true;
+        return;
+    }
+    if (reg.loaded && same_stamp(stamp_of(reg.file), reg.stamp)) return;
+    std::string text;
+    RegFileStamp stamp;
+    ReadResult result = read_file_text(reg.file, text, stamp);
+    if (result == ReadResult::failed) return;  // keep what we know; defaults cover the rest
+    reg.image = result == ReadResult::ok ? parse_registry(text) : RegistryImage{};
+    reg.stamp = stamp;
+    reg.loaded = true;
+}
+
+std::string parent_dir(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool make_dirs(const std::string& dir) {
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/') continue;
+        std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// Replaces the file by a complete new one: another program, or a crash, sees either the old
+// file or the new, never half of one.
+bool write_atomically(const std::string& target, const std::string& text) {
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int dir = ::open(parent_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);  // makes the rename itself durable; the data is already safe
+        ::close(dir);
+    }
+    return true;
+}
+
+// The file that is replaced on a write: a registry file kept elsewhere behind a symbolic
+// link stays a link.
+std::string write_target(const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(file.c_str(), resolved)) return resolved;
+    }
+    return file;
+}
+
+// Applies `change` to the values of the file: under a lock, the file is read afresh, so the
+// values another running program stored in the meantime are kept, then written back whole.
+template <typename Change> bool update(Registry& reg, Change change) {
+    if (reg.file.empty()) {
+        refresh(reg);
+        change(reg.image);
+        return false;
+    }
+    std::string target = write_target(reg.file);
+    int lock = -1;
+    if (make_dirs(parent_dir(target))) {
+        lock = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (lock >= 0 && ::flock(lock, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(lock);
+                lock = -1;
+            }
+        }
+    }
+    std::string text;
+    RegFileStamp stamp;
+    ReadResult result = lock >= 0 ? read_file_text(target, text, stamp) : ReadResult::failed;
+    if (result == ReadResult::failed) {
+        // Never write over a file that could not be read; the value lasts for this run.
+        if (lock >= 0) ::close(lock);
+        refresh(reg);
+        change(reg.image);
+        return false;
+    }
+    RegistryImage fresh = result == ReadResult::ok ? parse_registry(text) : RegistryImage{};
+    change(fresh);
+    bool ok = write_atomically(target, format_registry(fresh));
+    reg.image = std::move(fresh);
+    // After a failed write the stamp of the unchanged file keeps the unsaved value in the image.
+    reg.stamp = ok ? stamp_of(reg.file) : stamp;
+    reg.loaded = true;
+    ::close(lock);
+    return ok;
+}
+
+bool absolute_dir(const char* dir) { return dir && dir[0] == '/'; }
+
+}  // namespace
+
+std::string registry_file_path() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (absolute_dir(config)) return std::string(config) + "/kowin/registry";
+    const char* home = std::getenv("HOME");
+    if (absolute_dir(home)) return std::string(home) + "/.config/kowin/registry";
+    return {};
+}
+
+Registry open_registry() { return open_registry(registry_file_path()); }
+
+Registry open_registry(std::string file) {
+    Registry reg;
+    reg.file = std::move(file);
+    return reg;
+}
+
+bool create_key(Registry& reg, std::string_view key) {
+    if (!valid_key_path(key)) return false;
+    refresh(reg);
+    if (!reg.file.empty() && reg.stamp.exists && find_key(reg.image, key)) return true;
+    return update(reg, [&](RegistryImage& image) { ensure_key(image, key); });
+}
+
+std::optional<RegData> read_value(Registry& reg, std::string_view key, std::string_view name) {
+    refresh(reg);
+    const RegKey* k = find_key(reg.image, key);
+    if (!k) return std::nullopt;
+    const RegValue* value = find_value(*k, name);
+    if (!value) return std::nullopt;
+    return value->data;
+}
+
+bool write_values(Registry& reg, std::string_view key, std::span<const RegValue> values) {
+    if (!valid_key_path(key)) return false;
+    std::vector<RegValue> accepted;
+    bool all = true;
+    for (const RegValue& value : values) {
+        RegValue v = value;
+        if (v.name.empty() || v.name.find('\0') != std::string::npos) {
+            all = false;
+            continue;
+        }
+        if (v.data.type == REG_SZ) {
+            // A string ends at its first NUL, as its readers see it.
+            v.data.text.resize(std::strlen(v.data.text.c_str()));
+            v.data.number = 0;
+            if (v.data.text.size() > kMaxRegString) {
+                all = false;
+                continue;
+            }
+        } else if (v.data.type == REG_DWORD) {
+            v.data.text.clear();
+        } else {
+            all = false;
+            continue;
+        }
+        accepted.push_back(std::move(v));
+    }
+    if (accepted.empty()) return false;
+    bool stored = update(reg, [&](RegistryImage& image) {
+        RegKey& k = ensure_key(image, key);
+        for (const RegValue& v : accepted) set_value(k, v);
+    });
+    return stored && all;
+}
+
+bool write_value(Registry& reg, std::string_view key, std::string_view name, const RegData& data) {
+    RegValue value{std::string(name), data};
+    return write_values(reg, key, std::span<const RegValue>(&value, 1));
+}
+
+std::optional<std::uint32_t> read_dword(Registry& reg, std::string_view key,
+                                        std::string_view name) {
+    std::optional<RegData> data = read_value(reg, key, name);
+    if (!data || data->type != REG_DWORD) return std::nullopt;
+    return data->number;
+}
+
+std::uint32_t read_dword(Registry& reg, std::string_view key, std::string_view name,
+                         std::uint32_t fallback) {
+    return read_dword(reg, key, name).value_or(fallback);
+}
+
+std::string read_string(Registry& reg, std::string_view key, std::string_view name,
+                        std::string_view fallback) {
+    std::optional<RegData> data = read_value(reg, key, name);
+    if (!data || data->type != REG_SZ) return std::string(fallback);
+    return data->text;
+}
+
+bool write_dword(Registry& reg, std::string_view key, std::string_view name, std::uint32_t value) {
+    return write_value(reg, key, name, RegData{REG_DWORD, {}, value});
+}
+
+bool write_string(Registry& reg, std::string_view key, std::string_view name,
+                  std::string_view value) {
+    return write_value(reg, key, name, RegData{REG_SZ, std::string(value), 0});
+}
+
+}  // namespace ko::platform

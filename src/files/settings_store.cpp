@@ -1,0 +1,287 @@
+#include "files/settings_store.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace ko::files {
+
+namespace {
+
+// A descriptor closed on every way out.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int value) : fd(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    // Closes now and tells whether the close succeeded.
+    bool close_checked() {
+        const int value = fd;
+        fd = -1;
+        return value < 0 || ::close(value) == 0;
+    }
+};
+
+// Reads up to kStoreMaxReadSize bytes from the start of `fd`. False on a read error.
+bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::uint8_t buffer[65536];
+    off_t offset = 0;
+    while (bytes.size() < kStoreMaxReadSize) {
+        const std::size_t wanted = std::min(sizeof buffer, kStoreMaxReadSize - bytes.size());
+        const ssize_t got = ::pread(fd, buffer, wanted, offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        offset += got;
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (put == 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Opens a regular file without blocking on a FIFO; -1 for anything else.
+int open_regular(const std::string& path, int flags, mode_t mode = 0) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current >= 0) {
+        ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// The bytes of the store, or absent when there is none or it cannot be read.
+StoreStatus load_store(const std::string& store_path, std::vector<std::uint8_t>& bytes) {
+    if (store_path.empty()) {
+        return StoreStatus::absent;
+    }
+    Descriptor file(open_regular(store_path, O_RDONLY));
+    if (file.fd < 0 || !read_all(file.fd, bytes)) {
+        return StoreStatus::absent;
+    }
+    return StoreStatus::ok;
+}
+
+void take_record(const StoreRecord& record, FilePositions& positions) {
+    const Position last_change = positions.last_change;
+    positions = record.positions;
+    positions.last_change = last_change;
+    positions.state.flags &= static_cast<std::uint8_t>(~kStateStored);
+}
+
+const StoreRecord* first_record(const ParsedStore& parsed, std::string_view name) {
+    for (const StoreRecord& record : parsed.records) {
+        if (record.name == name) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// The file a store path stands for: a symbolic link is followed so that the rename replaces
+// the file it points to, not the link.
+std::string target_path(const std::string& store_path) {
+    std::error_code error;
+    const std::filesystem::path path(store_path);
+    if (!std::filesystem::is_symlink(path, error)) {
+        return store_path;
+    }
+    std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) {
+        return store_path;
+    }
+    if (target.is_relative()) {
+        target = path.parent_path() / target;
+    }
+    return target.string();
+}
+
+std::string directory_of(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Writes `image` to a temporary file beside `path` with `mode` and renames it over `path`.
+bool replace_file(const std::string& path, const std::vector<std::uint8_t>& image, mode_t mode) {
+    std::string temporary = path + ".XXXXXX";
+    Descriptor file(::mkstemp(temporary.data()));
+    if (file.fd < 0) {
+        return false;
+    }
+    ::fcntl(file.fd, F_SETFD, FD_CLOEXEC);
+    const bool written = ::fchmod(file.fd, mode) == 0 && write_all(file.fd, image) &&
+                         ::fsync(file.fd) == 0 && file.close_checked();
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk before the store counts as written.
+    Descriptor directory(::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.fd >= 0 && ::fsync(directory.fd) != 0 && errno != EINVAL) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string settings_store_path(const char* ko_cfg) {
+    if (ko_cfg == nullptr || *ko_cfg == '\0') {
+        return std::string("./") + kStoreFileName;
+    }
+    std::string path(ko_cfg);
+    if (path.back() != '/') {
+        path += '/';
+    }
+    return path + kStoreFileName;
+}
+
+std::string settings_store_path_from_environment() {
+    return settings_store_path(std::getenv("KO_CFG"));
+}
+
+bool settings_store_used(bool edit_allowed, bool view_with_store, bool hex_mode) {
+    return !hex_mode && (edit_allowed || view_with_store);
+}
+
+StoreStatus read_settings_phase1(const std::string& store_path, StoreSettings& settings) {
+    std::vector<std::uint8_t> bytes;
+    if (load_store(store_path, bytes) != StoreStatus::ok) {
+        return StoreStatus::absent;
+    }
+    ParsedStore parsed = parse_settings_store(bytes, settings);
+    settings = std::move(parsed.settings);
+    return parsed.header_valid ? StoreStatus::ok : StoreStatus::absent;
+}
+
+StoreStatus read_settings_phase2(const std::string& store_path, FileList& list) {
+    std::vector<std::uint8_t> bytes;
+    if (load_store(store_path, bytes) != StoreStatus::ok) {
+        return StoreStatus::absent;
+    }
+    const ParsedStore parsed = parse_settings_store(bytes, StoreSettings{});
+    if (!parsed.header_valid) {
+        return StoreStatus::absent;
+    }
+    for (FileEntry& entry : list.entries) {
+        if (const StoreRecord* record = first_record(parsed, entry.name)) {
+            take_record(*record, entry.positions);
+        }
+    }
+    return StoreStatus::ok;
+}
+
+StoreStatus read_file_settings(const std::string& store_path, FileEntry& entry) {
+    std::vector<std::uint8_t> bytes;
+    if (load_store(store_path, bytes) != StoreStatus::ok) {
+        return StoreStatus::absent;
+    }
+    const ParsedStore parsed = parse_settings_store(bytes, StoreSettings{});
+    const StoreRecord* record = first_record(parsed, entry.name);
+    if (record == nullptr) {
+        return StoreStatus::absent;
+    }
+    take_record(*record, entry.positions);
+    return StoreStatus::ok;
+}
+
+bool enter_name_with_settings(const std::string& store_path, FileList& list,
+                              std::string_view name, const FilePositions& current) {
+    if (!enter_name(list, name, current, true)) {
+        return false;
+    }
+    FileEntry& entry = list.entries.front();
+    // Reading clears the opened bit; this entry was opened, so it comes back afterwards.
+    const bool restored = read_file_settings(store_path, entry) == StoreStatus::ok;
+    entry.positions.state.flags |= kStateOpened;
+    return restored;
+}
+
+StoreStatus write_settings_store(const std::string& store_path, const StoreSettings& settings,
+                                 const FileList& list, std::uint32_t now) {
+    if (store_path.empty()) {
+        return StoreStatus::failed;
+    }
+    const std::string path = target_path(store_path);
+    // Another writer may replace the store while this one waits for the lock; the lock then
+    // sits on the old file, so open the new one and lock again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Descriptor store(open_regular(path, O_RDWR | O_CREAT, 0666));
+        if (store.fd < 0) {
+            return StoreStatus::failed;
+        }
+        int locked;
+        do {
+            locked = ::flock(store.fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            return StoreStatus::failed;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(store.fd, &held) != 0) {
+            return StoreStatus::failed;
+        }
+        if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+            named.st_ino != held.st_ino) {
+            continue;
+        }
+        std::vector<std::uint8_t> existing;
+        if (!read_all(store.fd, existing)) {
+            return StoreStatus::failed;
+        }
+        const std::vector<std::uint8_t> image = build_settings_store(existing, settings, list, now);
+        if (!replace_file(path, image, held.st_mode & 07777)) {
+            return StoreStatus::failed;
+        }
+        // Closing releases the lock for the next writer, which finds the new file.
+        return store.close_checked() ? StoreStatus::ok : StoreStatus::failed;
+    }
+    return StoreStatus::failed;
+}
+
+}  // namespace ko::files

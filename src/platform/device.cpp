@@ -130,8 +130,8 @@ std::int64_t device_write(DevHandle& h, const unsigned char* in, std::size_t cou
             std::size_t sectors =
                 std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
             // pwrite takes a const buffer; transfer_sectors shares one signature for both ways.
-            if (!transfer_sectors(h, Transfer::write, const_cast<unsigned char*>(in + done),
-                                  sector, sectors))
+            if (!transfer_sectors(h, Transfer::write, const_cast<unsigned char*>(in + done), sector,
+                                  sectors))
                 break;
             done += sectors * kSectorBytes;
             h.position += sectors * kSectorBytes;
@@ -202,7 +202,7 @@ DevHandle open_drive(const DeviceName& device, int flags) {
     return h;
 }
 
-}  // namespace
+} // namespace
 
 int device_code(const DevHandle& h) {
     if (!is_device(h)) return 0;
@@ -217,7 +217,8 @@ std::string drive_path(int drive) {
 
 DevHandle dev_open(const char* name, int flags, mode_t mode) {
     if (!name) return failed_open(-1, EINVAL);
-    if (std::optional<DeviceName> device = parse_device_name(name)) return open_drive(*device, flags);
+    if (std::optional<DeviceName> device = parse_device_name(name))
+        return open_drive(*device, flags);
     int fd = ::open(name, flags | O_CLOEXEC, mode);
     if (fd < 0) return DevHandle{};
     DevHandle h;
@@ -246,7 +247,7 @@ int dev_close(DevHandle& h) {
         }
         struct stat st {};
         if (::fstat(h.fd, &st) == 0 && S_ISBLK(st.st_mode))
-            ::ioctl(h.fd, BLKFLSBUF, 0);  // drops cached sectors for the next disk; needs privilege
+            ::ioctl(h.fd, BLKFLSBUF, 0); // drops cached sectors for the next disk; needs privilege
     }
     if (::close(h.fd) != 0 && result == 0) {
         result = -1;
@@ -265,10 +266,18 @@ std::int64_t dev_seek(DevHandle& h, std::int64_t offset, int origin) {
     if (!is_device(h)) return ::lseek(h.fd, off_t(offset), origin);
     std::int64_t base = 0;
     switch (origin) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = std::int64_t(h.position); break;
-    case SEEK_END: base = std::int64_t(h.disk_size); break;
-    default: errno = EINVAL; return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = std::int64_t(h.position);
+        break;
+    case SEEK_END:
+        base = std::int64_t(h.disk_size);
+        break;
+    default:
+        errno = EINVAL;
+        return -1;
     }
     std::int64_t target = 0;
     if (__builtin_add_overflow(base, offset, &target) || target < 0) {
@@ -332,4 +341,4 @@ std::string error_text(int error) {
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-}  // namespace ko::platform
+} // namespace ko::platform

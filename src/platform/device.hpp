@@ -17,16 +17,20 @@ enum class HandleKind : std::uint8_t { closed, file, device };
 struct DevHandle {
     HandleKind kind = HandleKind::closed;
     int fd = -1;
-    int drive = -1;                 // device: 0 = A:, 1 = B:
-    int format = -1;                // device: index into kFloppyFormats
-    int sectors_per_track = 0;      // device
-    std::uint64_t disk_size = 0;    // device: bytes
-    std::uint64_t position = 0;     // device: byte position of the next transfer
-    bool read_only = false;         // device: opened read-only because the disk is protected
+    int drive = -1;              // device: 0 = A:, 1 = B:
+    int format = -1;             // device: index into kFloppyFormats
+    int sectors_per_track = 0;   // device
+    std::uint64_t disk_size = 0; // device: bytes
+    std::uint64_t position = 0;  // device: byte position of the next transfer
+    bool read_only = false;      // device: opened read-only because the disk is protected
 };
 
-inline bool is_open(const DevHandle& h) { return h.kind != HandleKind::closed; }
-inline bool is_device(const DevHandle& h) { return h.kind == HandleKind::device; }
+inline bool is_open(const DevHandle& h) {
+    return h.kind != HandleKind::closed;
+}
+inline bool is_device(const DevHandle& h) {
+    return h.kind == HandleKind::device;
+}
 
 // The drive's code as the hex editor shows it: format index | 0x4000 for A:, | 0x2000 for B:;
 // 0 for a file.
@@ -69,4 +73,4 @@ std::uint64_t file_length(DevHandle& h);
 // Wording of an errno value ("No such file or directory").
 std::string error_text(int error);
 
-}  // namespace ko::platform
+} // namespace ko::platform

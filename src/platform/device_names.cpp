@@ -4,7 +4,9 @@ namespace ko::platform {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool equal_no_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -13,7 +15,9 @@ bool equal_no_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "/dev/fd" or "/dev/rfd" with the drive digit right behind it; the prefix length or 0.
 std::size_t floppy_path_prefix(std::string_view name) {
@@ -25,9 +29,11 @@ std::size_t floppy_path_prefix(std::string_view name) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-bool is_device_name(std::string_view name) { return parse_device_name(name).has_value(); }
+bool is_device_name(std::string_view name) {
+    return parse_device_name(name).has_value();
+}
 
 std::optional<DeviceName> parse_device_name(std::string_view name) {
     if (std::size_t prefix = floppy_path_prefix(name); prefix != 0) {
@@ -40,7 +46,8 @@ std::optional<DeviceName> parse_device_name(std::string_view name) {
     if (letter != 'a' && letter != 'b') return std::nullopt;
     if (name.size() > 2 && name[2] != ' ' && name[2] != '~') return std::nullopt;
     std::size_t rest = 2;
-    while (rest < name.size() && (name[rest] == ' ' || name[rest] == '~')) ++rest;
+    while (rest < name.size() && (name[rest] == ' ' || name[rest] == '~'))
+        ++rest;
     return DeviceName{letter - 'a', name.substr(rest)};
 }
 
@@ -78,4 +85,4 @@ std::uint64_t sector_offset(const SectorAddress& a, int sectors_per_track) {
            kSectorBytes;
 }
 
-}  // namespace ko::platform
+} // namespace ko::platform

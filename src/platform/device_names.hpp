@@ -9,23 +9,23 @@ namespace ko::platform {
 // The five floppy formats a drive can be opened with. Every format has two heads and
 // 512-byte sectors; the disk size is cylinders x sectors per track x 1024 bytes.
 struct FloppyFormat {
-    std::string_view spec;         // first naming, after "a:", compared without regard to case
-    std::string_view alt_spec;     // second naming, after "/dev/fd0", compared exactly
+    std::string_view spec;     // first naming, after "a:", compared without regard to case
+    std::string_view alt_spec; // second naming, after "/dev/fd0", compared exactly
     int cylinders = 0;
     int sectors_per_track = 0;
     int gap_length = 0;
-    int media_type = 0;            // disk-geometry media type the drive must report
+    int media_type = 0; // disk-geometry media type the drive must report
 };
 
 constexpr int kSectorBytes = 512;
 constexpr int kHeads = 2;
 
 constexpr std::array<FloppyFormat, 5> kFloppyFormats{{
-    {"320=y", "48ds16", 40, 8, 42, 7},    // 5.25-inch 320 KB; also the empty spec
-    {"360=y", "48ds9", 40, 9, 42, 6},     // 5.25-inch 360 KB
-    {"1.2=y", "96ds15", 80, 15, 42, 1},   // 5.25-inch 1.2 MB
-    {"720=y", "135ds9", 80, 9, 27, 5},    // 3.5-inch 720 KB
-    {"1.4=y", "135ds18", 80, 18, 27, 2},  // 3.5-inch 1.44 MB
+    {"320=y", "48ds16", 40, 8, 42, 7},   // 5.25-inch 320 KB; also the empty spec
+    {"360=y", "48ds9", 40, 9, 42, 6},    // 5.25-inch 360 KB
+    {"1.2=y", "96ds15", 80, 15, 42, 1},  // 5.25-inch 1.2 MB
+    {"720=y", "135ds9", 80, 9, 27, 5},   // 3.5-inch 720 KB
+    {"1.4=y", "135ds18", 80, 18, 27, 2}, // 3.5-inch 1.44 MB
 }};
 
 // Bytes on a disk of the given format.
@@ -40,8 +40,8 @@ bool is_device_name(std::string_view name);
 
 // A device name taken apart.
 struct DeviceName {
-    int drive = 0;               // 0 = A:, 1 = B:
-    std::string_view spec;       // the format spec, possibly empty
+    int drive = 0;         // 0 = A:, 1 = B:
+    std::string_view spec; // the format spec, possibly empty
 };
 
 // Drive and format spec of a device name; none when `name` is not a device name.
@@ -58,7 +58,7 @@ struct SectorAddress {
     int cylinder = 0;
     int head = 0;
     int sector = 1;
-    int offset = 0;  // byte inside the sector
+    int offset = 0; // byte inside the sector
 };
 
 SectorAddress sector_address(std::uint64_t position, int sectors_per_track);
@@ -66,4 +66,4 @@ SectorAddress sector_address(std::uint64_t position, int sectors_per_track);
 // Byte offset of the first byte of a sector on the disk (the inverse of sector_address).
 std::uint64_t sector_offset(const SectorAddress& address, int sectors_per_track);
 
-}  // namespace ko::platform
+} // namespace ko::platform

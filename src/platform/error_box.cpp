@@ -15,6 +15,8 @@ void show_error_box(const ErrorBoxHook& hook, std::string_view text) {
     std::fflush(stderr);
 }
 
-void show_error_box(std::string_view text) { show_error_box(g_error_box, text); }
+void show_error_box(std::string_view text) {
+    show_error_box(g_error_box, text);
+}
 
-}  // namespace ko::platform
+} // namespace ko::platform

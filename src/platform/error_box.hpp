@@ -19,4 +19,4 @@ extern ErrorBoxHook g_error_box;
 void show_error_box(const ErrorBoxHook& hook, std::string_view text);
 void show_error_box(std::string_view text);
 
-}  // namespace ko::platform
+} // namespace ko::platform

@@ -73,11 +73,14 @@ void refresh(Registry& reg) {
         reg.loaded = true;
         return;
     }
+    // Every write replaces the file by a new one, so another program's write shows as a new
+    // inode, size or time; only a rewrite of equal size that reuses the inode within one tick
+    // of the file-system clock goes unseen until the next change.
     if (reg.loaded && same_stamp(stamp_of(reg.file), reg.stamp)) return;
     std::string text;
     RegFileStamp stamp;
     ReadResult result = read_file_text(reg.file, text, stamp);
-    if (result == ReadResult::failed) return;  // keep what we know; defaults cover the rest
+    if (result == ReadResult::failed) return; // keep what we know; defaults cover the rest
     reg.image = result == ReadResult::ok ? parse_registry(text) : RegistryImage{};
     reg.stamp = stamp;
     reg.loaded = true;
@@ -126,7 +129,7 @@ bool write_atomically(const std::string& target, const std::string& text) {
     }
     int dir = ::open(parent_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        ::fsync(dir);  // makes the rename itself durable; the data is already safe
+        ::fsync(dir); // makes the rename itself durable; the data is already safe
         ::close(dir);
     }
     return true;
@@ -183,9 +186,11 @@ template <typename Change> bool update(Registry& reg, Change change) {
     return ok;
 }
 
-bool absolute_dir(const char* dir) { return dir && dir[0] == '/'; }
+bool absolute_dir(const char* dir) {
+    return dir && dir[0] == '/';
+}
 
-}  // namespace
+} // namespace
 
 std::string registry_file_path() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -195,7 +200,9 @@ std::string registry_file_path() {
     return {};
 }
 
-Registry open_registry() { return open_registry(registry_file_path()); }
+Registry open_registry() {
+    return open_registry(registry_file_path());
+}
 
 Registry open_registry(std::string file) {
     Registry reg;
@@ -248,7 +255,8 @@ bool write_values(Registry& reg, std::string_view key, std::span<const RegValue>
     if (accepted.empty()) return false;
     bool stored = update(reg, [&](RegistryImage& image) {
         RegKey& k = ensure_key(image, key);
-        for (const RegValue& v : accepted) set_value(k, v);
+        for (const RegValue& v : accepted)
+            set_value(k, v);
     });
     return stored && all;
 }
@@ -286,4 +294,4 @@ bool write_string(Registry& reg, std::string_view key, std::string_view name,
     return write_value(reg, key, name, RegData{REG_SZ, std::string(value), 0});
 }
 
-}  // namespace ko::platform
+} // namespace ko::platform

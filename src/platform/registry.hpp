@@ -26,8 +26,8 @@ struct RegFileStamp {
 };
 
 struct Registry {
-    std::string file;     // the registry file; empty: values live only for this run
-    RegistryImage image;  // keys and values as last read or written
+    std::string file;    // the registry file; empty: values live only for this run
+    RegistryImage image; // keys and values as last read or written
     RegFileStamp stamp;
     bool loaded = false;
 };
@@ -64,4 +64,4 @@ bool write_dword(Registry& reg, std::string_view key, std::string_view name, std
 bool write_string(Registry& reg, std::string_view key, std::string_view name,
                   std::string_view value);
 
-}  // namespace ko::platform
+} // namespace ko::platform

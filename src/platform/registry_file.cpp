@@ -10,7 +10,9 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER\\";
 constexpr std::string_view kDwordPrefix = "dword:";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool equal_no_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -20,7 +22,8 @@ bool equal_no_case(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim_blanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
@@ -41,11 +44,20 @@ bool parse_quoted(std::string_view s, std::size_t& pos, std::string& out) {
         if (c == '\\') {
             if (++i >= s.size()) return false;
             switch (s[i]) {
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return false;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return false;
             }
             continue;
         }
@@ -95,17 +107,26 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     out += '"';
 }
 
-}  // namespace
+} // namespace
 
 bool valid_key_path(std::string_view path) {
     if (path.empty()) return false;
@@ -116,7 +137,7 @@ bool valid_key_path(std::string_view path) {
 
 RegistryImage parse_registry(std::string_view text) {
     RegistryImage image;
-    std::ptrdiff_t current = -1;  // index of the key the value lines belong to, -1 for none
+    std::ptrdiff_t current = -1; // index of the key the value lines belong to, -1 for none
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = trim_blanks(text.substr(0, end));
@@ -126,7 +147,8 @@ RegistryImage parse_registry(std::string_view text) {
             current = -1;
             if (line.size() < 2 || line.back() != ']') continue;
             std::string_view inner = line.substr(1, line.size() - 2);
-            if (inner.size() <= kRoot.size() || !equal_no_case(inner.substr(0, kRoot.size()), kRoot))
+            if (inner.size() <= kRoot.size() ||
+                !equal_no_case(inner.substr(0, kRoot.size()), kRoot))
                 continue;
             std::string_view path = inner.substr(kRoot.size());
             if (!valid_key_path(path)) continue;
@@ -200,4 +222,4 @@ void set_value(RegKey& key, const RegValue& value) {
     key.values.push_back(value);
 }
 
-}  // namespace ko::platform
+} // namespace ko::platform

@@ -16,8 +16,8 @@ constexpr std::size_t kMaxRegFile = 4 * 1024 * 1024;
 
 struct RegData {
     std::uint32_t type = REG_NONE;
-    std::string text;          // REG_SZ; never contains a NUL byte
-    std::uint32_t number = 0;  // REG_DWORD
+    std::string text;         // REG_SZ; never contains a NUL byte
+    std::uint32_t number = 0; // REG_DWORD
 };
 
 struct RegValue {
@@ -61,4 +61,4 @@ RegKey& ensure_key(RegistryImage& image, std::string_view path);
 // Stores a value under its name, replacing one of the same name.
 void set_value(RegKey& key, const RegValue& value);
 
-}  // namespace ko::platform
+} // namespace ko::platform

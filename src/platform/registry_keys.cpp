@@ -17,16 +17,19 @@ RegValue string_value(std::string_view name, std::string_view text) {
 std::optional<std::int32_t> read_int(Registry& reg, std::string_view key, std::string_view name) {
     std::optional<std::uint32_t> value = read_dword(reg, key, name);
     if (!value) return std::nullopt;
-    return static_cast<std::int32_t>(*value);  // a frame left of the main screen is negative
+    return static_cast<std::int32_t>(*value); // a frame left of the main screen is negative
 }
 
-std::string recent_value_name(std::size_t n) { return "File" + std::to_string(n); }
+std::string recent_value_name(std::size_t n) {
+    return "File" + std::to_string(n);
+}
 
-}  // namespace
+} // namespace
 
 bool create_program_keys(Registry& reg) {
     bool all = true;
-    for (std::string_view key : kProgramKeys) all = create_key(reg, key) && all;
+    for (std::string_view key : kProgramKeys)
+        all = create_key(reg, key) && all;
     return all;
 }
 
@@ -61,7 +64,9 @@ bool write_child_show(Registry& reg, std::uint32_t show) {
     return write_dword(reg, kKeyChildWindow, "Show", show);
 }
 
-FontSettings default_screen_font() { return FontSettings{}; }
+FontSettings default_screen_font() {
+    return FontSettings{};
+}
 
 FontSettings default_printer_font() {
     FontSettings font;
@@ -172,4 +177,4 @@ bool remember_recent_file(Registry& reg, std::string_view name) {
     return write_values(reg, kKeyRecentFiles, changes);
 }
 
-}  // namespace ko::platform
+} // namespace ko::platform

@@ -19,16 +19,15 @@ constexpr std::string_view kKeyCursor = "Software\\kowin\\Cursor";
 constexpr std::string_view kKeyRecentFiles = "Software\\kowin\\Recent File List";
 
 // In the order start-up creates them.
-constexpr std::array<std::string_view, 6> kProgramKeys{kKeyMDIWindow, kKeyChildWindow,
-                                                       kKeyRecentFiles, kKeyPrinter, kKeyScreen,
-                                                       kKeyCursor};
+constexpr std::array<std::string_view, 6> kProgramKeys{
+    kKeyMDIWindow, kKeyChildWindow, kKeyRecentFiles, kKeyPrinter, kKeyScreen, kKeyCursor};
 
 // Creates the six keys; true when all of them are in the file.
 bool create_program_keys(Registry& reg);
 
 constexpr std::uint32_t kShowNormal = 1;
 constexpr std::uint32_t kShowMaximized = 3;
-constexpr std::uint32_t kChildMaximized = 0x01000000;  // the window style bit WS_MAXIMIZE
+constexpr std::uint32_t kChildMaximized = 0x01000000; // the window style bit WS_MAXIMIZE
 
 // Frame placement under MDIWindow: "Show" is 1 or 3 (anything else counts as 1); the normal
 // rectangle in screen pixels where stored ("left", "top", "width", "height").
@@ -47,7 +46,7 @@ bool write_child_show(Registry& reg, std::uint32_t show);
 
 // A font as the Screen and Printer keys hold it; the flag fields use their low byte.
 struct FontSettings {
-    std::uint32_t dec_point_size = 100;  // tenths of a point
+    std::uint32_t dec_point_size = 100; // tenths of a point
     std::uint32_t weight = 400;
     std::uint32_t italic = 0;
     std::uint32_t underline = 0;
@@ -60,8 +59,8 @@ struct FontSettings {
     std::string face_name = "Courier New";
 };
 
-FontSettings default_screen_font();   // 10 point Courier New
-FontSettings default_printer_font();  // 12 point Courier New
+FontSettings default_screen_font();  // 10 point Courier New
+FontSettings default_printer_font(); // 12 point Courier New
 FontSettings read_font(Registry& reg, std::string_view key, const FontSettings& defaults);
 bool write_font(Registry& reg, std::string_view key, const FontSettings& font);
 
@@ -90,4 +89,4 @@ std::vector<std::string> read_recent_files(Registry& reg);
 // exactly) and the names beyond 29; writes only the entries that changed.
 bool remember_recent_file(Registry& reg, std::string_view name);
 
-}  // namespace ko::platform
+} // namespace ko::platform

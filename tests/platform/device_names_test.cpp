@@ -8,8 +8,8 @@ namespace {
 struct NameCase {
     const char* name;
     bool device;
-    int drive;        // when a device
-    int format;       // when a device; -1 for a spec that is not in the table
+    int drive;  // when a device
+    int format; // when a device; -1 for a spec that is not in the table
 };
 
 TEST(DeviceNames, TellsDevicesFromFiles) {
@@ -25,9 +25,9 @@ TEST(DeviceNames, TellsDevicesFromFiles) {
         {"/dev/rfd1", true, 1, 0},
         {"/dev/rfd1135ds18", true, 1, 4},
         {"/dev/fd096ds15", true, 0, 2},
-        {"/dev/fd0135DS18", true, 0, -1},  // the second naming is compared exactly
-        {"/dev/fd2", true, 1, 0},          // any digit but 0 is drive B:
-        {"/dev/fd/63", false, 0, 0},       // a pipe of the shell, not a floppy
+        {"/dev/fd0135DS18", true, 0, -1}, // the second naming is compared exactly
+        {"/dev/fd2", true, 1, 0},         // any digit but 0 is drive B:
+        {"/dev/fd/63", false, 0, 0},      // a pipe of the shell, not a floppy
         {"/dev/fd/0", false, 0, 0},
         {"/dev/fd", false, 0, 0},
         {"/dev/rfd", false, 0, 0},
@@ -35,7 +35,7 @@ TEST(DeviceNames, TellsDevicesFromFiles) {
         {"x:", false, 0, 0},
         {"c:", false, 0, 0},
         {"ab:", false, 0, 0},
-        {"a:1.4=y", false, 0, 0},  // no blank or "~" after the colon: a file name
+        {"a:1.4=y", false, 0, 0}, // no blank or "~" after the colon: a file name
         {"a", false, 0, 0},
         {"", false, 0, 0},
         {"/home/u/a:", false, 0, 0},
@@ -72,9 +72,9 @@ TEST(DeviceNames, SectorAddressesFollowTracksAndHeads) {
         {0, 8, {0, 0, 1, 0}},
         {500, 8, {0, 0, 1, 500}},
         {512, 8, {0, 0, 2, 0}},
-        {8 * 512, 8, {0, 1, 1, 0}},            // second track: other head
-        {16 * 512 + 3, 8, {1, 0, 1, 3}},       // third track: next cylinder
-        {1474559, 18, {79, 1, 18, 511}},       // last byte of a 1.44 MB disk
+        {8 * 512, 8, {0, 1, 1, 0}},      // second track: other head
+        {16 * 512 + 3, 8, {1, 0, 1, 3}}, // third track: next cylinder
+        {1474559, 18, {79, 1, 18, 511}}, // last byte of a 1.44 MB disk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -87,5 +87,5 @@ TEST(DeviceNames, SectorAddressesFollowTracksAndHeads) {
     }
 }
 
-}  // namespace
-}  // namespace ko::platform
+} // namespace
+} // namespace ko::platform

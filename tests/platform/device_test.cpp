@@ -27,7 +27,8 @@ unsigned char pattern_byte(std::uint64_t offset) {
 
 std::vector<unsigned char> pattern(std::uint64_t from, std::size_t count) {
     std::vector<unsigned char> bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = pattern_byte(from + i);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = pattern_byte(from + i);
     return bytes;
 }
 
@@ -38,7 +39,7 @@ std::vector<unsigned char> file_bytes(const fs::path& path) {
 
 // A temporary directory holding disk images, with "a:" and "b:" pointed at them.
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char templ[] = "/tmp/ko_device_XXXXXX";
         ASSERT_NE(::mkdtemp(templ), nullptr);
@@ -85,7 +86,7 @@ TEST_F(DeviceTest, OpensTheFiveFormatsWithTheirSizes) {
         ASSERT_TRUE(is_device(h)) << error_text(errno);
         EXPECT_EQ(device_code(h), c.code);
         EXPECT_EQ(file_length(h), c.size);
-        EXPECT_EQ(dev_seek(h, 0, SEEK_CUR), 0);  // file_length keeps the position
+        EXPECT_EQ(dev_seek(h, 0, SEEK_CUR), 0); // file_length keeps the position
         std::vector<unsigned char> all(c.size);
         EXPECT_EQ(dev_read(h, all.data(), all.size()), std::int64_t(c.size));
         EXPECT_EQ(all, pattern(0, c.size));
@@ -104,11 +105,10 @@ TEST_F(DeviceTest, ReadsPiecesAcrossSectorsAndTracks) {
         std::size_t count;
     };
     const Case cases[] = {
-        {500, 300},       // 12 bytes of sector 0, then 288 of sector 1
-        {3000, 5000},     // unaligned start, then whole sectors over the end of track 0
-        {4096, 1024},     // aligned, starting the second track
-        {511, 1},
-        {0, 327680},
+        {500, 300},   // 12 bytes of sector 0, then 288 of sector 1
+        {3000, 5000}, // unaligned start, then whole sectors over the end of track 0
+        {4096, 1024}, // aligned, starting the second track
+        {511, 1},     {0, 327680},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -127,10 +127,10 @@ TEST_F(DeviceTest, WritesReplaceOnlyTheirBytes) {
         std::size_t count;
     };
     const Case cases[] = {
-        {256, 256},    // second half of sector 0: read, patched, written back
-        {100, 700},    // across a sector boundary
-        {3584, 1536},  // whole sectors over the end of the first track
-        {4000, 2000},  // a partial sector, whole sectors, a partial sector
+        {256, 256},   // second half of sector 0: read, patched, written back
+        {100, 700},   // across a sector boundary
+        {3584, 1536}, // whole sectors over the end of the first track
+        {4000, 2000}, // a partial sector, whole sectors, a partial sector
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -145,7 +145,7 @@ TEST_F(DeviceTest, WritesReplaceOnlyTheirBytes) {
 
         std::vector<unsigned char> expected = pattern(0, 327680);
         std::fill_n(expected.begin() + c.position, c.count, 0xA5);
-        EXPECT_EQ(file_bytes(image), expected);  // neither truncated nor grown
+        EXPECT_EQ(file_bytes(image), expected); // neither truncated nor grown
     }
 }
 
@@ -162,10 +162,18 @@ TEST_F(DeviceTest, TransfersEndShortAtTheEndOfTheDisk) {
     EXPECT_EQ(dev_read(h, buffer.data(), 300), 0);
     EXPECT_EQ(errno, EIO);
 
+    std::vector<unsigned char> sectors(1024);
+    ASSERT_EQ(dev_seek(h, -512, SEEK_END), 736768); // the last sector, read whole
+    EXPECT_EQ(dev_read(h, sectors.data(), 1024), 512);
+    EXPECT_EQ(errno, EIO);
+
     ASSERT_EQ(dev_seek(h, -100, SEEK_END), 737180);
     EXPECT_EQ(dev_write(h, buffer.data(), 300), 100);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(dev_write(h, buffer.data(), 300), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    ASSERT_EQ(dev_seek(h, -512, SEEK_END), 736768);
+    EXPECT_EQ(dev_write(h, sectors.data(), 1024), 512);
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(dev_close(h), 0);
     EXPECT_EQ(fs::file_size(image), 737280u);
@@ -178,13 +186,13 @@ TEST_F(DeviceTest, SeeksWithEveryOrigin) {
     struct Case {
         std::int64_t offset;
         int origin;
-        std::int64_t result;  // -1: refused with EINVAL, position kept
+        std::int64_t result; // -1: refused with EINVAL, position kept
         std::int64_t position_after;
     };
     const Case cases[] = {
         {10, SEEK_SET, 10, 10},
         {5, SEEK_CUR, 15, 15},
-        {-1, SEEK_CUR, 14, 14},  // the look-ahead of the text reader steps back one byte
+        {-1, SEEK_CUR, 14, 14}, // the look-ahead of the text reader steps back one byte
         {-512, SEEK_END, 327168, 327168},
         {0, SEEK_END, 327680, 327680},
         {-1, SEEK_SET, -1, 327680},
@@ -209,17 +217,15 @@ TEST_F(DeviceTest, RefusesWhatIsNoSuitableDisk) {
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     struct Case {
-        const char* image;  // inside the test directory, or absolute
+        const char* image; // inside the test directory, or absolute
         const char* name;
         int error;
     };
     const Case cases[] = {
-        {"missing.img", "a:", ENOENT},
-        {"short.img", "a:", EMEDIUMTYPE},
-        {"144.img", "a:", EMEDIUMTYPE},  // plain "a:" means the 320 KB format
-        {"144.img", "a: 1.44", EINVAL},  // not a format of the table
-        {"folder", "a:", EISDIR},
-        {"pipe", "a:", ENODEV},
+        {"missing.img", "a:", ENOENT},  {"short.img", "a:", EMEDIUMTYPE},
+        {"144.img", "a:", EMEDIUMTYPE}, // plain "a:" means the 320 KB format
+        {"144.img", "a: 1.44", EINVAL}, // not a format of the table
+        {"folder", "a:", EISDIR},       {"pipe", "a:", ENODEV},
         {"/dev/null", "a:", ENODEV},
     };
     for (const Case& c : cases) {
@@ -294,7 +300,7 @@ TEST_F(DeviceTest, OtherNamesAreOrdinaryFiles) {
     EXPECT_EQ(dev_seek(h, 6, SEEK_SET), 6);
     EXPECT_EQ(file_length(h), 11u);
     char got[8] = {};
-    EXPECT_EQ(dev_read(h, got, sizeof got), 5);  // from position 6: file_length kept it
+    EXPECT_EQ(dev_read(h, got, sizeof got), 5); // from position 6: file_length kept it
     EXPECT_EQ(std::string(got, 5), "world");
     EXPECT_EQ(dev_close(h), 0);
 
@@ -315,5 +321,5 @@ TEST_F(DeviceTest, ClosedHandleRefusesEverything) {
     EXPECT_EQ(file_length(h), 0u);
 }
 
-}  // namespace
-}  // namespace ko::platform
+} // namespace
+} // namespace ko::platform

@@ -30,7 +30,7 @@ void put_file(const fs::path& path, const std::string& text) {
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char templ[] = "/tmp/ko_registry_XXXXXX";
         ASSERT_NE(::mkdtemp(templ), nullptr);
@@ -49,18 +49,22 @@ protected:
 
 // Sets or clears an environment variable for one scope.
 class EnvGuard {
-public:
+  public:
     EnvGuard(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvGuard() {
-        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
-        else ::unsetenv(m_name);
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
     }
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
@@ -140,7 +144,7 @@ TEST_F(RegistryTest, EmptyRegistryGivesTheDefaults) {
     PrinterMargins margins = read_printer_margins(reg);
     EXPECT_EQ(margins.left + margins.top + margins.right + margins.bottom, 0u);
     EXPECT_TRUE(read_recent_files(reg).empty());
-    EXPECT_FALSE(fs::exists(file));  // reading creates nothing
+    EXPECT_FALSE(fs::exists(file)); // reading creates nothing
 }
 
 TEST_F(RegistryTest, CreatesTheSixKeysInOrder) {
@@ -185,28 +189,30 @@ TEST_F(RegistryTest, ShowStatesAreChecked) {
 TEST_F(RegistryTest, DamagedFileIsReadValueByValue) {
     const std::string huge(kMaxRegString + 10, 'x');
     put_file(file, "\xff\xfe garbage\n"
-                   "\"Orphan\"=dword:00000001\n"  // before any key
+                   "\"Orphan\"=dword:00000001\n" // before any key
                    "[HKEY_CURRENT_USER\\Software\\kowin\\Cursor]\n"
                    "\"InsertWidth\"=dword:00000032\n"
-                   "\"InsertHeight\"=dword:zz\n"       // not hex
-                   "\"ReplaceWidth\"=dword:123456789\n"  // nine digits
-                   "\"ReplaceHeight\"=dword:00000050\r\n"  // a line end of another system
+                   "\"InsertHeight\"=dword:zz\n"          // not hex
+                   "\"ReplaceWidth\"=dword:123456789\n"   // nine digits
+                   "\"ReplaceHeight\"=dword:00000050\r\n" // a line end of another system
                    "[HKEY_CURRENT_USER\\Software\\kowin\\Screen]\n"
-                   "\"FaceName\"=\"Cour\n"              // cut off
-                   "\"Weight\"=\"700\"\n"               // a string where a number belongs
-                   "\"Italic\"=hex:01,00\n"             // a type the program never writes
-                   "\"Underline\"=\"" + huge + "\"\n"   // longer than any value is kept
-                   "\"StrikeOut\"=\"bad \\q escape\"\n"
-                   "\"Quality\"=dword:00000002 trailing\n"
-                   "\"CharSet\"=dword:000000ee\n"
-                   "[HKEY_LOCAL_MACHINE\\Software\\kowin\\Screen]\n"
-                   "\"PitchAndFamily\"=dword:00000031\n"
-                   "[HKEY_CURRENT_USER\\Software\\kowin\\Printer\n"  // no closing bracket
-                   "\"MarginLeft\"=dword:00000010\n"
-                   "[HKEY_CURRENT_USER\\Software\\kowin\\Printer]\n"
-                   "\"MarginTop\"=dword:00000020\n"
-                   "\"MarginTop\"=dword:00000021\n"  // the later one wins
-                   "\"MarginRight");                   // the file ends inside a line
+                   "\"FaceName\"=\"Cour\n"  // cut off
+                   "\"Weight\"=\"700\"\n"   // a string where a number belongs
+                   "\"Italic\"=hex:01,00\n" // a type the program never writes
+                   "\"Underline\"=\"" +
+                       huge +
+                       "\"\n" // longer than any value is kept
+                       "\"StrikeOut\"=\"bad \\q escape\"\n"
+                       "\"Quality\"=dword:00000002 trailing\n"
+                       "\"CharSet\"=dword:000000ee\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\kowin\\Screen]\n"
+                       "\"PitchAndFamily\"=dword:00000031\n"
+                       "[HKEY_CURRENT_USER\\Software\\kowin\\Printer\n" // no closing bracket
+                       "\"MarginLeft\"=dword:00000010\n"
+                       "[HKEY_CURRENT_USER\\Software\\kowin\\Printer]\n"
+                       "\"MarginTop\"=dword:00000020\n"
+                       "\"MarginTop\"=dword:00000021\n" // the later one wins
+                       "\"MarginRight");                // the file ends inside a line
 
     Registry reg = fresh();
     CaretSizes caret = read_caret_sizes(reg);
@@ -252,9 +258,9 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFile) {
 TEST_F(RegistryTest, TwoProgramsKeepEachOthersValues) {
     Registry first = fresh();
     Registry second = fresh();
-    EXPECT_EQ(read_dword(second, kKeyCursor, "InsertWidth", 99), 99u);  // second has read the file
+    EXPECT_EQ(read_dword(second, kKeyCursor, "InsertWidth", 99), 99u); // second has read the file
     ASSERT_TRUE(write_dword(first, kKeyCursor, "InsertWidth", 40));
-    EXPECT_EQ(read_dword(second, kKeyCursor, "InsertWidth", 99), 40u);  // sees the change
+    EXPECT_EQ(read_dword(second, kKeyCursor, "InsertWidth", 99), 40u); // sees the change
     ASSERT_TRUE(write_dword(second, kKeyMDIWindow, "Show", 3));
     ASSERT_TRUE(write_dword(first, kKeyChildWindow, "Show", kChildMaximized));
     Registry third = fresh();
@@ -281,7 +287,7 @@ TEST_F(RegistryTest, FailedWritesKeepTheValueForTheRun) {
     EXPECT_FALSE(write_dword(unwritable, kKeyCursor, "InsertWidth", 33));
     EXPECT_EQ(read_dword(unwritable, kKeyCursor, "InsertWidth", 99), 33u);
 
-    Registry nowhere = open_registry("");  // neither XDG_CONFIG_HOME nor HOME
+    Registry nowhere = open_registry(""); // neither XDG_CONFIG_HOME nor HOME
     EXPECT_FALSE(create_program_keys(nowhere));
     EXPECT_EQ(read_caret_sizes(nowhere).insert_height, 15u);
     EXPECT_FALSE(write_dword(nowhere, kKeyCursor, "InsertHeight", 70));
@@ -292,12 +298,13 @@ TEST_F(RegistryTest, RecentFilesMostRecentFirst) {
     Registry reg = fresh();
     ASSERT_TRUE(remember_recent_file(reg, "/a"));
     ASSERT_TRUE(remember_recent_file(reg, "/b"));
-    ASSERT_TRUE(remember_recent_file(reg, "/A"));  // another file: names compare exactly
+    ASSERT_TRUE(remember_recent_file(reg, "/A")); // another file: names compare exactly
     ASSERT_TRUE(remember_recent_file(reg, "/a"));
     EXPECT_EQ(read_recent_files(reg), (std::vector<std::string>{"/a", "/A", "/b"}));
     EXPECT_EQ(read_dword(reg, kKeyRecentFiles, "FileCount", 0), 3u);
 
-    for (int i = 0; i < 40; ++i) ASSERT_TRUE(remember_recent_file(reg, "/f" + std::to_string(i)));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(remember_recent_file(reg, "/f" + std::to_string(i)));
     std::vector<std::string> names = read_recent_files(reg);
     ASSERT_EQ(names.size(), kMaxRecentFiles);
     EXPECT_EQ(names.front(), "/f39");
@@ -307,5 +314,5 @@ TEST_F(RegistryTest, RecentFilesMostRecentFirst) {
     EXPECT_EQ(read_recent_files(reg).size(), kMaxRecentFiles);
 }
 
-}  // namespace
-}  // namespace ko::platform
+} // namespace
+} // namespace ko::platform

@@ -11,17 +11,21 @@ namespace {
 
 AllocHooks g_alloc_hooks;
 
-}  // namespace
+} // namespace
 
-AllocHooks& alloc_hooks() { return g_alloc_hooks; }
+AllocHooks& alloc_hooks() {
+    return g_alloc_hooks;
+}
 
-void set_alloc_hooks(const AllocHooks& hooks) { g_alloc_hooks = hooks; }
+void set_alloc_hooks(const AllocHooks& hooks) {
+    g_alloc_hooks = hooks;
+}
 
 void* checked_malloc(std::size_t size) {
     // A zero-byte request may legitimately give null; ask for one byte so null means failure.
     if (size == 0) size = 1;
-    void* block = g_alloc_hooks.allocate != nullptr ? g_alloc_hooks.allocate(size)
-                                                    : std::malloc(size);
+    void* block =
+        g_alloc_hooks.allocate != nullptr ? g_alloc_hooks.allocate(size) : std::malloc(size);
     if (block == nullptr) fatal_error(kMallocOutOfMemory);
     return block;
 }
@@ -41,4 +45,4 @@ void* checked_realloc(void* block, std::size_t size) {
     return moved;
 }
 
-}  // namespace ko::storage
+} // namespace ko::storage

@@ -24,4 +24,4 @@ struct AllocHooks {
 AllocHooks& alloc_hooks();
 void set_alloc_hooks(const AllocHooks& hooks);
 
-}  // namespace ko::storage
+} // namespace ko::storage

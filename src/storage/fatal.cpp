@@ -30,17 +30,22 @@ void write_default(const char* format) {
     std::_Exit(1);
 }
 
-}  // namespace
+} // namespace
 
-FatalState& fatal_state() { return g_fatal_state; }
+FatalState& fatal_state() {
+    return g_fatal_state;
+}
 
-void set_fatal_hooks(const FatalHooks& hooks) { g_fatal_state.hooks = hooks; }
+void set_fatal_hooks(const FatalHooks& hooks) {
+    g_fatal_state.hooks = hooks;
+}
 
 std::string_view fatal_text(const char* format) {
     std::string_view text = format != nullptr ? format : "";
     constexpr std::string_view padding = "%79s\r";
     if (text.starts_with(padding)) text.remove_prefix(padding.size());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -66,4 +71,4 @@ void fatal_error(const char* format) {
     exit_now(hooks);
 }
 
-}  // namespace ko::storage
+} // namespace ko::storage

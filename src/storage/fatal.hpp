@@ -29,7 +29,7 @@ struct FatalHooks {
 // The state of the fatal path: its hooks and whether a fatal error is already being handled.
 struct FatalState {
     FatalHooks hooks;
-    bool handling = false;  // set from the first fatal entry on; a second entry exits at once
+    bool handling = false; // set from the first fatal entry on; a second entry exits at once
 };
 
 // The process's one fatal state (the hooks are installed at start-up).
@@ -54,4 +54,4 @@ inline constexpr const char* kSetItemLengthIllegal = "%79s\rset_item_length: Ill
 inline constexpr const char* kMallocOutOfMemory = "%79s\rMALLOC: out of memory\n\r";
 inline constexpr const char* kReallocOutOfMemory = "%79s\rREALLOC: out of memory\n\r";
 
-}  // namespace ko::storage
+} // namespace ko::storage

@@ -17,19 +17,19 @@ using Slot = void*;
 
 struct ItemList {
     std::int32_t fan_out = kFanOut;
-    std::int32_t depth = 0;              // pointer levels above the leaves
+    std::int32_t depth = 0; // pointer levels above the leaves
     std::int32_t cursor_slot = 0;
     std::int32_t saved_cursor_slot = 0;
-    std::int32_t count = 0;              // records in the list
-    std::int32_t append_slot = 0;        // 0: the next append works its place out from the root
-    std::uint32_t longest = 0;           // largest length ever set; never lowered
+    std::int32_t count = 0;       // records in the list
+    std::int32_t append_slot = 0; // 0: the next append works its place out from the root
+    std::uint32_t longest = 0;    // largest length ever set; never lowered
     Slot* root = nullptr;
     Slot* first_leaf = nullptr;
-    Slot* last_leaf = nullptr;           // the leaf made last: the end of the leaf chain
+    Slot* last_leaf = nullptr; // the leaf made last: the end of the leaf chain
     Slot* cursor_leaf = nullptr;
     Slot* saved_cursor_leaf = nullptr;
     Slot* append_leaf = nullptr;
-    std::size_t span = 1;                // records covered by one slot of the root
+    std::size_t span = 1; // records covered by one slot of the root
 };
 
 namespace {
@@ -41,6 +41,8 @@ struct RecordHeader {
     std::int32_t length;
 };
 constexpr std::size_t kHeaderSize = sizeof(RecordHeader);
+// How many slots ahead a forward walk asks for the next record.
+constexpr std::int32_t kPrefetchAhead = 8;
 
 // A place in the leaf sequence.
 struct Place {
@@ -208,7 +210,7 @@ void destroy_node(const ItemList* list, Slot* node, int level) {
     std::free(node);
 }
 
-}  // namespace
+} // namespace
 
 ItemList* create_list(int fan_out) {
     auto* list = static_cast<ItemList*>(checked_malloc(sizeof(ItemList)));
@@ -239,9 +241,13 @@ char* first_item(ItemList* list, std::int32_t* length) {
 char* next_item(ItemList* list, std::int32_t* length) {
     if (list->cursor_slot + 1 < list->fan_out) {
         list->cursor_slot += 1;
+        // A walk reads record after record: ask for the header of a record a little ahead
+        // so that reading the length does not wait for memory (null or past the leaf: skipped).
+        if (list->cursor_slot + kPrefetchAhead < list->fan_out)
+            __builtin_prefetch(list->cursor_leaf[list->cursor_slot + kPrefetchAhead]);
     } else {
         Slot* next = next_leaf(list, list->cursor_leaf);
-        if (next == nullptr) return hand_out(nullptr, length);  // the cursor stays at the end
+        if (next == nullptr) return hand_out(nullptr, length); // the cursor stays at the end
         list->cursor_leaf = next;
         list->cursor_slot = 0;
     }
@@ -253,7 +259,7 @@ char* prev_item(ItemList* list, std::int32_t* length) {
         list->cursor_slot -= 1;
     } else {
         Slot* prev = prev_leaf(list, list->cursor_leaf);
-        if (prev == nullptr) return hand_out(nullptr, length);  // the cursor stays at the start
+        if (prev == nullptr) return hand_out(nullptr, length); // the cursor stays at the start
         list->cursor_leaf = prev;
         list->cursor_slot = list->fan_out - 1;
     }
@@ -353,9 +359,13 @@ std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
     return length;
 }
 
-std::int32_t item_length(const char* data) { return header_of(data)->length; }
+std::int32_t item_length(const char* data) {
+    return header_of(data)->length;
+}
 
-std::int32_t item_capacity(const char* data) { return header_of(data)->capacity; }
+std::int32_t item_capacity(const char* data) {
+    return header_of(data)->capacity;
+}
 
 void mark_position(ItemList* list) {
     list->saved_cursor_leaf = list->cursor_leaf;
@@ -371,10 +381,16 @@ bool list_has_room(const ItemList* list, std::size_t more) {
     return more <= std::size_t(kMaxRecords) - std::size_t(list->count);
 }
 
-std::int32_t item_count(const ItemList* list) { return list->count; }
+std::int32_t item_count(const ItemList* list) {
+    return list->count;
+}
 
-std::uint32_t longest_length(const ItemList* list) { return list->longest; }
+std::uint32_t longest_length(const ItemList* list) {
+    return list->longest;
+}
 
-int list_depth(const ItemList* list) { return list->depth; }
+int list_depth(const ItemList* list) {
+    return list->depth;
+}
 
-}  // namespace ko::storage
+} // namespace ko::storage

@@ -11,7 +11,7 @@
 
 namespace ko::storage {
 
-struct ItemList;  // defined in item_list.cpp; tests reach the header through the accessors
+struct ItemList; // defined in item_list.cpp; tests reach the header through the accessors
 
 constexpr int kFanOut = 100;
 // The longest line and the largest list the store accepts; callers refuse larger ones.
@@ -55,11 +55,13 @@ std::int32_t item_capacity(const char* data);
 
 // Checks for callers that build lines or lists from outside data: true when a line of
 // `length` bytes, or `more` further records, still fit the store.
-constexpr bool line_length_fits(std::size_t length) { return length <= kMaxLineLength; }
+constexpr bool line_length_fits(std::size_t length) {
+    return length <= kMaxLineLength;
+}
 bool list_has_room(const ItemList* list, std::size_t more);
 
 std::int32_t item_count(const ItemList* list);
-std::uint32_t longest_length(const ItemList* list);  // largest length ever set; never lowered
-int list_depth(const ItemList* list);                // pointer levels above the leaves
+std::uint32_t longest_length(const ItemList* list); // largest length ever set; never lowered
+int list_depth(const ItemList* list);               // pointer levels above the leaves
 
-}  // namespace ko::storage
+} // namespace ko::storage

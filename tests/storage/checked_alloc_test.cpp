@@ -21,8 +21,12 @@ struct AllocLog {
 };
 AllocLog g_log;
 
-void* fail_allocate(std::size_t) { return nullptr; }
-void* fail_reallocate(void*, std::size_t) { return nullptr; }
+void* fail_allocate(std::size_t) {
+    return nullptr;
+}
+void* fail_reallocate(void*, std::size_t) {
+    return nullptr;
+}
 
 // Hands out blocks filled with 0xAB, so zeroing is visible.
 void* dirty_allocate(std::size_t size) {
@@ -34,7 +38,7 @@ void* dirty_allocate(std::size_t size) {
 }
 
 class CheckedAlloc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         g_log = {};
@@ -69,7 +73,8 @@ TEST_F(CheckedAlloc, ZallocClearsTheBlockAndZeroBytesStillGiveABlock) {
     set_alloc_hooks({dirty_allocate, nullptr});
     auto* block = static_cast<unsigned char*>(checked_zalloc(100));
     EXPECT_EQ(g_log.calls, 1);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], 0) << i;
     std::free(block);
 
     void* empty = checked_malloc(0);
@@ -83,10 +88,10 @@ TEST_F(CheckedAlloc, ReallocKeepsTheContents) {
     std::memcpy(block, "abc", 4);
     block = static_cast<char*>(checked_realloc(block, 1 << 20));
     EXPECT_STREQ(block, "abc");
-    block = static_cast<char*>(checked_realloc(block, 0));  // shrinks, never frees
+    block = static_cast<char*>(checked_realloc(block, 0)); // shrinks, never frees
     ASSERT_NE(block, nullptr);
     std::free(block);
 }
 
-}  // namespace
-}  // namespace ko::storage
+} // namespace
+} // namespace ko::storage

@@ -20,7 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 class FatalPath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     void TearDown() override {
         set_fatal_hooks({});
@@ -33,7 +33,7 @@ void with_five(const std::function<void(ItemList*)>& call) {
     ItemList* list = create_list();
     testing::append_lines(list, 5);
     call(list);
-    destroy_list(list);  // not reached: every call below is fatal
+    destroy_list(list); // not reached: every call below is fatal
 }
 
 struct IllegalCase {
@@ -47,7 +47,8 @@ TEST_F(FatalPath, EveryIllegalNumberEndsWithStatusOneAndItsMessage) {
         {"get past end", [](ItemList* l) { get_item(l, 6); }, "find_this: Illegal number"},
         {"get zero", [](ItemList* l) { get_item(l, 0); }, "find_this: Illegal number"},
         {"get negative", [](ItemList* l) { get_item(l, -3); }, "find_this: Illegal number"},
-        {"insert count+2", [](ItemList* l) { insert_item(l, 7, 1); }, "insert_item: Illegal number"},
+        {"insert count+2", [](ItemList* l) { insert_item(l, 7, 1); },
+         "insert_item: Illegal number"},
         {"insert zero", [](ItemList* l) { insert_item(l, 0, 1); }, "insert_item: Illegal number"},
         {"insert huge line", [](ItemList* l) { insert_item(l, 1, kMaxLineLength + 1); },
          "insert_item: Illegal number"},
@@ -55,13 +56,14 @@ TEST_F(FatalPath, EveryIllegalNumberEndsWithStatusOneAndItsMessage) {
          "insert_item: Illegal number"},
         {"insert_items negative n", [](ItemList* l) { insert_items(l, 1, -1); },
          "insert_item: Illegal number"},
-        {"insert_items beyond the record limit", [](ItemList* l) { insert_items(l, 1, kMaxRecords); },
-         "insert_item: Illegal number"},
+        {"insert_items beyond the record limit",
+         [](ItemList* l) { insert_items(l, 1, kMaxRecords); }, "insert_item: Illegal number"},
         {"delete count+1", [](ItemList* l) { delete_item(l, 6); }, "delete_item: Illegal number"},
         {"delete zero", [](ItemList* l) { delete_item(l, 0); }, "delete_item: Illegal number"},
         {"delete_items past end", [](ItemList* l) { delete_items(l, 4, 3); },
          "delete_item: Illegal number"},
-        {"resize count+1", [](ItemList* l) { resize_item(l, 6, 10); }, "resize_item: Illegal number"},
+        {"resize count+1", [](ItemList* l) { resize_item(l, 6, 10); },
+         "resize_item: Illegal number"},
         {"resize zero", [](ItemList* l) { resize_item(l, 0, 10); }, "resize_item: Illegal number"},
         {"resize huge line", [](ItemList* l) { resize_item(l, 1, kMaxLineLength + 1); },
          "resize_item: Illegal number"},
@@ -85,7 +87,9 @@ TEST_F(FatalPath, DefaultMessageDropsThePadding) {
 }
 
 // The hooks report each step on standard error, where the death test reads them.
-void say(const std::string& text) { [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size()); }
+void say(const std::string& text) {
+    [[maybe_unused]] ssize_t n = ::write(2, text.data(), text.size());
+}
 
 // Standard input becomes a pipe holding "xy", so a read neither blocks nor is left unseen.
 void feed_stdin() {
@@ -149,8 +153,9 @@ TEST_F(FatalPath, ASecondFatalErrorDuringTheSaveExitsAtOnce) {
             fatal_error(kInsertItemIllegal);
         },
         ExitedWithCode(1),
-        AllOf(HasSubstr("insert_item: Illegal number\nsave started\nMALLOC: out of memory\nexit 1\n"),
-              Not(HasSubstr("save returned"))));
+        AllOf(
+            HasSubstr("insert_item: Illegal number\nsave started\nMALLOC: out of memory\nexit 1\n"),
+            Not(HasSubstr("save returned"))));
 }
 
 TEST_F(FatalPath, AnExitHookThatReturnsStillEndsTheProgram) {
@@ -164,5 +169,5 @@ TEST_F(FatalPath, AnExitHookThatReturnsStillEndsTheProgram) {
         ExitedWithCode(1), "find_this");
 }
 
-}  // namespace
-}  // namespace ko::storage
+} // namespace
+} // namespace ko::storage

@@ -20,7 +20,7 @@ struct ModelRun {
     int fan_out;
     unsigned seed;
     int operations;
-    int max_batch;  // largest n of insert_items / delete_items
+    int max_batch; // largest n of insert_items / delete_items
 };
 
 class ModelComparison : public ::testing::TestWithParam<ModelRun> {};
@@ -77,7 +77,7 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
         SCOPED_TRACE("step " + std::to_string(step));
         switch (pick(rng, 0, 9)) {
         case 0:
-        case 1: {  // one record anywhere, the end included
+        case 1: { // one record anywhere, the end included
             std::int32_t number = pick(rng, 1, count + 1);
             std::string text = new_text();
             testing::put_line(list, number, text);
@@ -85,12 +85,13 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
             model.insert(model.begin() + (number - 1), text);
             break;
         }
-        case 2: {  // a run of empty records, then some of them filled
+        case 2: { // a run of empty records, then some of them filled
             std::int32_t number = pick(rng, 1, count + 1);
             std::int32_t n = pick(rng, 0, run.max_batch);
             insert_items(list, number, n, std::size_t(pick(rng, 0, 8)));
             model.insert(model.begin() + (number - 1), std::size_t(n), std::string());
-            for (std::int32_t i = 0; i < n; i += 1 + pick(rng, 0, 4)) store(number + i, new_text());
+            for (std::int32_t i = 0; i < n; i += 1 + pick(rng, 0, 4))
+                store(number + i, new_text());
             break;
         }
         case 3:
@@ -109,7 +110,7 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
             }
             break;
         case 5:
-            if (count > 0) {  // resize, shrinking cuts the line
+            if (count > 0) { // resize, shrinking cuts the line
                 std::int32_t number = pick(rng, 1, count);
                 std::size_t size = std::size_t(pick(rng, 0, 30));
                 char* data = resize_item(list, number, size);
@@ -122,7 +123,7 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
             if (count > 0) store(pick(rng, 1, count), new_text());
             break;
         case 7:
-            if (count > 0) {  // a shorter length
+            if (count > 0) { // a shorter length
                 std::int32_t number = pick(rng, 1, count);
                 std::string& text = model[std::size_t(number - 1)];
                 text.resize(text.size() / 2);
@@ -130,7 +131,7 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
             }
             break;
         case 8:
-            if (count > 0) {  // a short walk either way from a looked-up record
+            if (count > 0) { // a short walk either way from a looked-up record
                 std::int32_t number = pick(rng, 1, count);
                 std::int32_t length = -1;
                 ASSERT_EQ(text_of(get_item(list, number, &length)), model[std::size_t(number - 1)]);
@@ -164,15 +165,14 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
     destroy_list(list);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FanOuts, ModelComparison,
-    ::testing::Values(ModelRun{100, 1, 6000, 400}, ModelRun{100, 2, 6000, 40},
-                      ModelRun{3, 3, 4000, 20}, ModelRun{2, 4, 3000, 9},
-                      ModelRun{7, 5, 5000, 60}),
-    [](const ::testing::TestParamInfo<ModelRun>& info) {
-        return "fan_out_" + std::to_string(info.param.fan_out) + "_seed_" +
-               std::to_string(info.param.seed);
-    });
+INSTANTIATE_TEST_SUITE_P(FanOuts, ModelComparison,
+                         ::testing::Values(ModelRun{100, 1, 6000, 400}, ModelRun{100, 2, 6000, 40},
+                                           ModelRun{3, 3, 4000, 20}, ModelRun{2, 4, 3000, 9},
+                                           ModelRun{7, 5, 5000, 60}),
+                         [](const ::testing::TestParamInfo<ModelRun>& info) {
+                             return "fan_out_" + std::to_string(info.param.fan_out) + "_seed_" +
+                                    std::to_string(info.param.seed);
+                         });
 
-}  // namespace
-}  // namespace ko::storage
+} // namespace
+} // namespace ko::storage

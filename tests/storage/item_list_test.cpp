@@ -74,7 +74,7 @@ TEST(ItemList, GrowsALevelAtThe101stAndThe10001stRecord) {
 
 TEST(ItemList, AppendAfterDeletingTheLastRecordOfAFullLeafLandsAtTheEnd) {
     ListGuard g;
-    append_lines(g.list, 100);  // the append slot has just wrapped to 0
+    append_lines(g.list, 100); // the append slot has just wrapped to 0
     delete_item(g.list, 100);
     put_line(g.list, 100, "again");
     EXPECT_EQ(item_count(g.list), 100);
@@ -102,20 +102,22 @@ TEST(ItemList, InsertAtOneOf250ShiftsEveryPointer) {
     ListGuard g;
     append_lines(g.list, 250);
     std::vector<char*> before;
-    for (std::int32_t n = 1; n <= 250; ++n) before.push_back(get_item(g.list, n));
+    for (std::int32_t n = 1; n <= 250; ++n)
+        before.push_back(get_item(g.list, n));
 
     char* added = put_line(g.list, 1, "new");
     EXPECT_EQ(item_count(g.list), 251);
     EXPECT_EQ(get_item(g.list, 1), added);
     // Records move as pointers: the data stays where it was.
-    for (std::int32_t n = 2; n <= 251; ++n) ASSERT_EQ(get_item(g.list, n), before[std::size_t(n - 2)]);
+    for (std::int32_t n = 2; n <= 251; ++n)
+        ASSERT_EQ(get_item(g.list, n), before[std::size_t(n - 2)]);
     EXPECT_EQ(text_of(get_item(g.list, 2)), "line 1");
     EXPECT_EQ(next_item(g.list, nullptr), before[1]);
 }
 
 TEST(ItemList, WalksEndWithNullAndStayAtTheEnd) {
     ListGuard g;
-    append_lines(g.list, 100);  // one full leaf: no next leaf to step into
+    append_lines(g.list, 100); // one full leaf: no next leaf to step into
     get_item(g.list, 100);
     EXPECT_EQ(next_item(g.list), nullptr);
     EXPECT_EQ(next_item(g.list), nullptr);
@@ -200,5 +202,5 @@ TEST(ItemList, LimitChecks) {
     EXPECT_FALSE(list_has_room(g.list, std::size_t(kMaxRecords) - 1));
 }
 
-}  // namespace
-}  // namespace ko::storage
+} // namespace
+} // namespace ko::storage

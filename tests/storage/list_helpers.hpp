@@ -9,7 +9,8 @@
 namespace ko::storage::testing {
 
 inline std::string text_of(const char* data) {
-    return data == nullptr ? std::string("<null>") : std::string(data, std::size_t(item_length(data)));
+    return data == nullptr ? std::string("<null>")
+                           : std::string(data, std::size_t(item_length(data)));
 }
 
 inline char* put_line(ItemList* list, std::int32_t number, const std::string& text) {
@@ -20,7 +21,8 @@ inline char* put_line(ItemList* list, std::int32_t number, const std::string& te
 }
 
 inline void append_lines(ItemList* list, int n, const std::string& prefix = "line ") {
-    for (int i = 1; i <= n; ++i) put_line(list, item_count(list) + 1, prefix + std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+        put_line(list, item_count(list) + 1, prefix + std::to_string(i));
 }
 
-}  // namespace ko::storage::testing
+} // namespace ko::storage::testing

@@ -1,0 +1,49 @@
+#include "keys/key_paths.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace ko::keys {
+
+std::string program_base_name(std::string_view program_path) {
+    const std::size_t slash = program_path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+std::string directory_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(path.substr(0, slash + 1));
+}
+
+std::string running_executable_path() {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+    buffer.resize(static_cast<std::size_t>(n));
+    return buffer;
+}
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string key_directory(std::string_view program_path) {
+    std::string dir = environment_value("KO_PATH");
+    if (dir.empty()) return directory_of(program_path);
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string terminal_name(bool window_mode) {
+    std::string name = environment_value("MORVA_TERM");
+    if (name.empty() && !window_mode) name = environment_value("TERM");
+    if (name.empty()) name = "ibm";
+    return name;
+}
+
+}  // namespace ko::keys

@@ -1,0 +1,30 @@
+#pragma once
+// Where the program finds term.cod, its key files and its help file.
+#include <string>
+#include <string_view>
+
+namespace ko::keys {
+
+// The program file's name without directory and extension: "/usr/bin/ko" gives "ko",
+// "ya" gives "ya".
+std::string program_base_name(std::string_view program_path);
+
+// The directory of a program path with a trailing "/", or "" when it has none.
+std::string directory_of(std::string_view path);
+
+// The running executable's path (from /proc/self/exe); empty when it cannot be read.
+std::string running_executable_path();
+
+// KO_PATH when set and not empty, else the directory of the program file; always ending
+// with "/" (unless empty).
+std::string key_directory(std::string_view program_path);
+
+// The value of an environment variable, or empty when it is unset or empty.
+std::string environment_value(const char* name);
+
+// Terminal name: MORVA_TERM, then (terminal front end only) TERM, then "ibm". The window
+// front end ignores TERM, which names the terminal the program was started from and would
+// select a section no window key produces.
+std::string terminal_name(bool window_mode);
+
+}  // namespace ko::keys

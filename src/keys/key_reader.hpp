@@ -1,0 +1,53 @@
+#pragma once
+// The key reader: raw bytes → key codes (terminal table) → commands (key definitions).
+// The command filter with its two-key prompts is in command_filter.hpp.
+#include "keys/key_source.hpp"
+#include "keys/key_tables.hpp"
+
+namespace ko::keys {
+
+// The learn buffer plays back and records inside get_key.
+struct LearnHooks {
+    // Asked before the keyboard is read: true with the next played item (character, or
+    // command, or mouse result).
+    bool (*next_played_item)(void* context, int& character, int& command, int& mouse) = nullptr;
+    // Told every result read from the keyboard.
+    void (*record_item)(void* context, int mouse, int character, int command) = nullptr;
+    void* context = nullptr;
+};
+
+struct KeyReader {
+    KeySource* source = nullptr;
+    const KeyTables* tables = nullptr;
+    LearnHooks learn;
+    int timeout_seconds = -1;           // wait for a first byte (terminal); -1: no limit
+    bool timed_backup_due = false;      // set when that wait timed out
+    void (*run_timed_backup)() = nullptr;
+    bool interrupt_flag = false;        // request_interrupt
+    void (*beep)() = nullptr;
+    void (*show_message)(const char* text) = nullptr;  // the message line; "" clears it
+    void (*restore_cursor)() = nullptr;  // puts the cursor back after a cancelled prompt
+};
+
+// What the terminal matcher yields: a byte, a key code, a mouse result, or (all 0) nothing.
+struct KeyRead {
+    int byte = 0;   // 1 … 255 when no terminal entry claimed the byte
+    int code = 0;   // key code of a terminal entry
+    int mouse = 0;  // -2 click, -3 double click
+};
+
+// Terminal matcher: groups bytes into the sequences of the terminal table.
+KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup);
+
+// Key definition matcher. Returns 0 with either a character (command 0) or a command
+// (character 0; a key assignment i gives -(i+1)); both 0 when nothing came or a started
+// key sequence was broken off. Returns a mouse result (nonzero) otherwise.
+int get_key(KeyReader& reader, bool allow_mouse, bool allow_backup, int& character, int& command);
+
+// True when the running operation is to stop: request_interrupt was called, or among the
+// keys typed meanwhile (all of which are thrown away) the last is Esc or Ctrl+C.
+bool interrupt_requested(KeyReader& reader);
+bool key_waiting(KeyReader& reader);
+void request_interrupt(KeyReader& reader);
+
+}  // namespace ko::keys

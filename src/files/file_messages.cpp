@@ -1,0 +1,50 @@
+#include "files/file_messages.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ko::files {
+
+std::string error_text(int error) {
+    if (error == kNotRegularError) return std::string(kNotRegularFile);
+    char buffer[256];
+    // GNU strerror_r returns a pointer that may or may not be `buffer`.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    std::string result = text ? text : "";
+    if (result.rfind("Unknown error", 0) == 0) return {};
+    if (auto newline = result.find('\n'); newline != std::string::npos) result.resize(newline);
+    return result;
+}
+
+std::string open_error_message(std::string_view name, int error) {
+    std::string text = error_text(error);
+    if (text.empty()) text = "File read error";
+    const std::size_t room = text.size() < 71 ? 71 - text.size() : 0;
+    std::string message = "File \"";
+    message.append(name.substr(0, room));
+    message += "\": ";
+    message += text;
+    return message;
+}
+
+std::string write_error_message(std::string_view verb, std::string_view name, int error) {
+    std::string head = "Error ";
+    head.append(verb);
+    head += " file \"";
+    std::string tail = "\"";
+    if (std::string text = error_text(error); !text.empty()) tail += " (" + text + ")";
+    const std::size_t fixed = head.size() + tail.size();
+    const std::size_t room = fixed < 79 ? 79 - fixed : 0;
+    return head + std::string(name.substr(0, room)) + tail;
+}
+
+std::string load_outcome_message(bool file_read, bool edit_allowed, bool tabs_converted,
+                                 bool keep_tabs, bool unicode_file, bool all_ansi) {
+    if (file_read && edit_allowed && tabs_converted && !keep_tabs)
+        return "Attention: tabs have been converted to spaces";
+    if (unicode_file)
+        return all_ansi ? "This is a unicode file" : "This is a unicode file with non-ansi characters!";
+    return {};
+}
+
+}  // namespace ko::files

@@ -1,0 +1,138 @@
+#include "files/file_reading.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/file_identity.hpp"
+#include "files/file_messages.hpp"
+
+namespace ko::files {
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
+    FileStamp stamp;
+    stamp.mtime = st.st_mtim;
+    stamp.size = st.st_size;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.mode = st.st_mode;
+    stamp.links = st.st_nlink;
+    return stamp;
+}
+
+}  // namespace
+
+int open_text_file(const std::string& path, int& error) {
+    error = 0;
+    // O_NONBLOCK keeps a FIFO without a writer from blocking the open; it is cleared again
+    // for the regular files that pass.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError;
+        ::close(fd);
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ReadFileResult read_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                              TextFlags& flags) {
+    ReadFileResult result;
+    flags.line_end_seen = true;
+    flags.unicode_file = settings.force_unicode;
+    flags.all_ansi = true;
+    flags.read_only = false;
+    flags.stamp.reset();
+
+    int fd = open_text_file(path, result.error);
+    if (fd < 0) {
+        result.missing = result.error == ENOENT;
+        result.message = open_error_message(path, result.error);
+        if (!result.missing) flags.read_only = true;
+        if (lines.count() == 0) lines.insert_line(1, "");
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) flags.stamp = stamp_of(st);
+    flags.read_only = !is_writable(path);
+
+    ReadSource source = file_source(fd);
+    result.load = load_text(lines, source, settings, flags, LoadRequest{});
+    ::close(fd);  // read-only descriptor: nothing is lost when its close fails
+    if (result.load.error != 0) {
+        result.error = result.load.error;
+        result.message = open_error_message(path, result.error);
+        flags.read_only = true;
+        flags.stamp.reset();
+        flags.line_end_seen = true;
+        if (lines.count() == 0) lines.insert_line(1, "");
+        return result;
+    }
+    result.message = load_outcome_message(true, settings.edit_allowed, result.load.tabs_converted,
+                                          settings.keep_tabs, flags.unicode_file, flags.all_ansi);
+    return result;
+}
+
+ReadFileResult insert_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                                TextFlags& flags, const LoadRequest& request) {
+    ReadFileResult result;
+    const bool line_end_seen = flags.line_end_seen;
+    const bool unicode_file = flags.unicode_file;
+    int fd = open_text_file(path, result.error);
+    if (fd < 0) {
+        result.message = open_error_message(path, result.error);
+        return result;
+    }
+    // The inserted file decides for itself whether it is UTF-16; the text's own flag would
+    // narrow an 8-bit file a second time.
+    flags.unicode_file = settings.force_unicode;
+    ReadSource source = file_source(fd);
+    LoadRequest file_request = request;
+    file_request.from_clipboard = false;
+    result.load = load_text(lines, source, settings, flags, file_request);
+    ::close(fd);
+    const bool inserted_unicode = flags.unicode_file;
+    flags.line_end_seen = line_end_seen;
+    flags.unicode_file = unicode_file;
+    if (result.load.error != 0) {
+        result.error = result.load.error;
+        result.message = open_error_message(path, result.error);
+        return result;
+    }
+    result.message = load_outcome_message(true, settings.edit_allowed, result.load.tabs_converted,
+                                          settings.keep_tabs, inserted_unicode, flags.all_ansi);
+    return result;
+}
+
+LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& lines,
+                              const ReadWriteSettings& settings, TextFlags& flags, LoadRequest request) {
+    const bool line_end_seen = flags.line_end_seen;
+    const bool unicode_file = flags.unicode_file;
+    ReadSource source = memory_source(bytes, length);
+    request.from_clipboard = true;
+    LoadResult result = load_text(lines, source, settings, flags, request);
+    flags.line_end_seen = line_end_seen;
+    flags.unicode_file = unicode_file;
+    return result;
+}
+
+}  // namespace ko::files

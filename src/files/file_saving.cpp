@@ -1,0 +1,262 @@
+#include "files/file_saving.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "files/file_identity.hpp"
+#include "files/file_messages.hpp"
+#include "files/temp_copy.hpp"
+
+namespace ko::files {
+namespace {
+
+mode_t default_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string directory_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a save replaces: a symbolic link is followed to its target.
+std::string resolve_target(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    }
+    return path;
+}
+
+int close_checked(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+SaveResult failure(const std::string& path, int error) {
+    SaveResult result;
+    result.error = error ? error : EIO;
+    result.message = write_error_message("writing", path, result.error);
+    return result;
+}
+
+// Encodes, then flushes to the disk; returns 0 or the errno.
+int write_all(int fd, TextLines& lines, const ReadWriteSettings& settings, const WriteRange& range,
+              const WriteOptions& options, WriteStats& stats, bool sync) {
+    FdSink sink(fd);
+    if (encode_lines(lines, range, settings, options, sink, &stats) != 0) return sink.error() ? sink.error() : EIO;
+    if (sync && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+bool copy_descriptor(int from, int to) {
+    std::vector<char> buffer(65536);
+    if (::lseek(from, 0, SEEK_SET) < 0) return false;
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        FdSink sink(to);
+        if (!sink.put(buffer.data(), static_cast<std::size_t>(got))) return false;
+    }
+}
+
+// Writes over the file itself: for devices, special files, hard-linked files and files in
+// directories the program may not write.
+SaveResult save_in_place(const std::string& path, const std::string& target, bool regular, TextLines& lines,
+                         const ReadWriteSettings& settings, const WriteRange& range,
+                         const WriteOptions& options) {
+    SaveResult result;
+    int copy_fd = -1;
+    std::string copy_name;
+    if (regular) {
+        // Keep the old bytes until the new ones are safely written.
+        int source = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) return failure(path, errno);
+        copy_name = temp_directory() + "/koXXXXXX";
+        copy_fd = ::mkstemp(copy_name.data());
+        bool copied = copy_fd >= 0 && copy_descriptor(source, copy_fd) && ::fsync(copy_fd) == 0;
+        int copy_error = errno;
+        ::close(source);
+        if (!copied) {
+            if (copy_fd >= 0) {
+                ::close(copy_fd);
+                ::unlink(copy_name.c_str());
+            }
+            return failure(path, copy_error);
+        }
+    }
+    int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | (regular ? O_TRUNC : 0);
+    int fd = ::open(target.c_str(), flags);
+    int error = fd < 0 ? errno : 0;
+    WriteStats stats;
+    if (fd >= 0) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        error = write_all(fd, lines, settings, range, options, stats, regular);
+        int close_error = close_checked(fd);
+        if (error == 0) error = close_error;
+    }
+    if (regular) {
+        if (error != 0) {
+            // Put the old bytes back; when even that fails, the copy stays for the user.
+            int back = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            bool restored = back >= 0 && copy_descriptor(copy_fd, back);
+            if (back >= 0 && close_checked(back) != 0) restored = false;
+            if (!restored) result.kept_copy = copy_name;
+        }
+        ::close(copy_fd);
+        if (result.kept_copy.empty()) ::unlink(copy_name.c_str());
+    }
+    if (error != 0) {
+        SaveResult failed = failure(path, error);
+        failed.kept_copy = result.kept_copy;
+        return failed;
+    }
+    result.stamp = query_file(target);
+    result.position_counter = stats.position_counter;
+    return result;
+}
+
+}  // namespace
+
+bool FdSink::put(const char* bytes, std::size_t length) {
+    if (m_error != 0) return false;
+    while (length > 0) {
+        ssize_t done = ::write(m_fd, bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            m_error = errno;
+            return false;
+        }
+        if (done == 0) {
+            m_error = ENOSPC;
+            return false;
+        }
+        bytes += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                      const WriteRange& range, const WriteOptions& options, std::optional<mode_t> new_file_mode) {
+    const std::string target = resolve_target(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return save_in_place(path, target, false, lines, settings, range, options);
+    if (exists && st.st_nlink > 1) return save_in_place(path, target, true, lines, settings, range, options);
+
+    std::string temp = directory_of(target) + "/." + base_of(target) + ".koXXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM || error == EROFS))
+            return save_in_place(path, target, true, lines, settings, range, options);
+        return failure(path, error);
+    }
+    WriteStats stats;
+    int error = write_all(fd, lines, settings, range, options, stats, true);
+    if (error == 0) {
+        const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
+        if (::fchmod(fd, mode) != 0) error = errno;
+        // Keeping the owner needs privileges the user may lack; the file is then theirs.
+        if (exists && error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+            [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+    }
+    int close_error = close_checked(fd);
+    if (error == 0) error = close_error;
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return failure(path, error);
+    }
+    SaveResult result;
+    result.stamp = query_file(target);
+    result.position_counter = stats.position_counter;
+    return result;
+}
+
+SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                        const WriteRange& range, const WriteOptions& options) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, default_file_mode());
+    if (fd < 0) return failure(path, errno);
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        return failure(path, error);
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    off_t end = regular ? ::lseek(fd, 0, SEEK_END) : 0;
+    if (end < 0) {
+        int error = errno;
+        ::close(fd);
+        return failure(path, error);
+    }
+    // Walk back over the Ctrl-Z bytes that end the file; a failed read appends behind them.
+    off_t start = end;
+    if (regular && !settings.binary_mode) {
+        const off_t step = options.utf16 ? 2 : 1;
+        while (start >= step) {
+            unsigned char tail[2] = {0, 0};
+            if (::pread(fd, tail, static_cast<std::size_t>(step), start - step) != step) {
+                start = end;
+                break;
+            }
+            if (tail[0] != 0x1A || (step == 2 && tail[1] != 0)) break;
+            start -= step;
+        }
+    }
+    std::string removed(static_cast<std::size_t>(end - start), '\x1A');
+    if (start != end && (::pread(fd, removed.data(), removed.size(), start) != static_cast<ssize_t>(removed.size()) ||
+                         ::ftruncate(fd, start) != 0)) {
+        start = end;
+        removed.clear();
+    }
+    if (regular && ::lseek(fd, start, SEEK_SET) < 0) {
+        int error = errno;
+        ::close(fd);
+        return failure(path, error);
+    }
+    WriteOptions append_options = options;
+    append_options.utf16_header = options.utf16_header && start == 0;
+    WriteStats stats;
+    int error = write_all(fd, lines, settings, range, append_options, stats, regular);
+    if (error != 0 && regular) {
+        // Leave the file as it was: cut the new bytes and put the Ctrl-Z bytes back.
+        if (::ftruncate(fd, start) == 0 && !removed.empty())
+            [[maybe_unused]] ssize_t ignored = ::pwrite(fd, removed.data(), removed.size(), start);
+    }
+    int close_error = close_checked(fd);
+    if (error == 0) error = close_error;
+    if (error != 0) return failure(path, error);
+    SaveResult result;
+    result.stamp = query_file(path);
+    result.position_counter = stats.position_counter;
+    return result;
+}
+
+SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                     const TextFlags& flags, std::optional<mode_t> new_file_mode) {
+    return save_lines(path, lines, settings, whole_text(), whole_text_options(flags), new_file_mode);
+}
+
+}  // namespace ko::files

@@ -1,0 +1,55 @@
+#pragma once
+// Writing lines to files without ever leaving a damaged file: a save goes to a new file in
+// the same directory that is renamed over the old one only when every byte is on disk.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include "files/text_writer.hpp"
+
+namespace ko::files {
+
+// Writes to a descriptor, retrying interrupted and short writes; the first failure is kept.
+class FdSink final : public ByteSink {
+public:
+    explicit FdSink(int fd) : m_fd(fd) {}
+    bool put(const char* bytes, std::size_t length) override;
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error = 0;
+};
+
+struct SaveResult {
+    int error = 0;                       // 0 on success, else the errno of the failure
+    std::string message;                 // "Error writing file ..." on failure
+    std::optional<FileStamp> stamp;      // the written file's new stamp (none if not queried)
+    std::int64_t position_counter = 0;   // bytes written before options.cursor
+    std::string kept_copy;               // a failed in-place write could not put the old
+                                         // bytes back: they are in this file
+};
+
+// Replaces (or creates) `path` with the range. Regular files are replaced by rename, keeping
+// their permission bits and, where allowed, owner; a symbolic link is followed and its target
+// replaced. Devices and other special files, files with several hard links and files in a
+// directory that cannot be written are written in place, a regular file only after a copy of
+// its old bytes was made, which is put back when the write fails. `new_file_mode` gives the
+// permission bits of a created file (default 0666 less the umask).
+SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                      const WriteRange& range, const WriteOptions& options,
+                      std::optional<mode_t> new_file_mode = std::nullopt);
+
+// Appends the range to `path` (created when missing). Unless in binary mode, writing starts
+// at the first of the Ctrl-Z bytes that end the file (0x1A 0x00 pairs for UTF-16), and those
+// are replaced. The UTF-16 header is written only at the start of a file. A failure leaves
+// the file as it was.
+SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                        const WriteRange& range, const WriteOptions& options);
+
+// The whole text written back as its flags say (line_end_seen, unicode_file).
+SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                     const TextFlags& flags, std::optional<mode_t> new_file_mode = std::nullopt);
+
+}  // namespace ko::files

@@ -1,0 +1,33 @@
+#include "files/item_list_lines.hpp"
+
+#include <cstring>
+
+namespace ko::files {
+
+namespace st = ko::storage;
+
+std::int32_t ItemListLines::count() const { return st::item_count(m_list); }
+
+std::string_view ItemListLines::line(std::int32_t number) {
+    std::int32_t length = 0;
+    const char* data = st::get_item(m_list, number, &length);
+    return {data, static_cast<std::size_t>(length)};
+}
+
+void ItemListLines::replace_line(std::int32_t number, std::string_view bytes) {
+    char* data = st::resize_item(m_list, number, bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    st::set_item_length(m_list, data, static_cast<std::int32_t>(bytes.size()));
+}
+
+void ItemListLines::insert_line(std::int32_t number, std::string_view bytes) {
+    char* data = st::insert_item(m_list, number, bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    st::set_item_length(m_list, data, static_cast<std::int32_t>(bytes.size()));
+}
+
+void ItemListLines::delete_lines(std::int32_t number, std::int32_t n) {
+    if (n > 0) st::delete_items(m_list, number, n);
+}
+
+}  // namespace ko::files

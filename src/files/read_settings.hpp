@@ -1,0 +1,76 @@
+#pragma once
+// The process-wide read/write settings and the per-text load flags that the reader sets
+// and the writer follows, so that a text read and written unchanged comes back byte for byte.
+
+#include <array>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace ko::files {
+
+// The nine CR/LF translations, in the order of the options and of EOL_TR.
+enum EolTranslation : int {
+    CR2LF,
+    CR2CRLF,
+    CR2NUL,
+    LF2CR,
+    LF2CRLF,
+    LF2NUL,
+    CRLF2CR,
+    CRLF2LF,
+    CRLF2NUL,
+    kEolTranslationCount
+};
+
+struct ReadWriteSettings {
+    std::string eol_string = "\r\n";  // "\r\n" (MS-DOS) or "\n" (UNIX); first byte = line-end mode
+    std::array<bool, kEolTranslationCount> eol_translations{};  // all off
+    bool binary_mode = false;     // option b / hex mode: no UTF-16 header detection, Ctrl-Z kept
+    bool delete_escapes = false;  // option e-: control characters are dropped
+    int escape_display = 2;       // 1 = control characters are stored as ESC + (byte + 0x40)
+    bool keep_tabs = true;        // tab runs are stored as TAB bytes (off: spaces)
+    bool interpret_tabs = true;   // a TAB expands to the next tab stop (off: one byte)
+    int tab_spacing = 8;          // columns between tab stops; < 1 reads and writes as 8
+    bool trim_trailing = true;    // trailing blanks are dropped from lines
+    bool force_unicode = false;   // every file is read and written as UTF-16
+    bool oem_to_ansi = false;     // read only: CP437 -> CP1252
+    bool ansi_to_oem = false;     // read only: CP1252 -> CP437
+    bool oem_file = false;        // read CP437 -> CP1252, write CP1252 -> CP437 (files only)
+    bool edit_allowed = true;     // off in view mode (options v, v+)
+};
+
+// The tab spacing the reader and the writer use: the cursor rules may keep 0 ("none"),
+// but the tab runs of files need a positive width, the same both ways.
+inline int effective_tab_spacing(const ReadWriteSettings& s) {
+    return s.tab_spacing < 1 ? 8 : s.tab_spacing;
+}
+
+inline bool any_eol_translation(const ReadWriteSettings& s) {
+    for (bool on : s.eol_translations)
+        if (on) return true;
+    return false;
+}
+
+// What the file system said about a file when it was read or saved; compared before a
+// save to notice a file changed behind the editor's back.
+struct FileStamp {
+    timespec mtime{};    // full modification time
+    off_t size = 0;      // bytes
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;     // type and permission bits
+    nlink_t links = 0;
+};
+
+// Per-text flags, kept in the window record and set by each load of a whole text.
+struct TextFlags {
+    bool line_end_seen = true;  // the last line ended with a line end (written back then)
+    bool unicode_file = false;  // read from UTF-16, written back as UTF-16
+    bool all_ansi = true;       // no UTF-16 character above 0xFF was met
+    bool read_only = false;     // not writable, or not read completely
+    std::optional<FileStamp> stamp;  // as of the last load or save; none when not read
+};
+
+}  // namespace ko::files

@@ -1,0 +1,105 @@
+#pragma once
+// Turns the bytes of a file or of a block of memory into lines: line ends by the line-end
+// mode and the CR/LF translations, UTF-16 detection and narrowing, tab expansion, control
+// characters, OEM/ANSI translation and the final Ctrl-Z.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "files/read_settings.hpp"
+#include "files/text_lines.hpp"
+#include "storage/position.hpp"
+
+namespace ko::files {
+
+// Where the bytes come from: a descriptor, or a block of memory (the clipboard text). Memory
+// is taken as it is: it has no UTF-16 header, is never narrowed and keeps a final Ctrl-Z.
+struct ReadSource {
+    int fd = -1;
+    bool from_memory = false;
+    const char* memory = nullptr;  // next byte of memory
+    std::size_t remaining = 0;     // bytes of memory still to read
+};
+
+inline ReadSource file_source(int fd) { return ReadSource{fd, false, nullptr, 0}; }
+inline ReadSource memory_source(const char* bytes, std::size_t length) {
+    return ReadSource{-1, true, bytes, length};
+}
+
+// One load's reader; reset_reader makes it fresh.
+struct ReaderState {
+    static constexpr std::size_t kBufferSize = 4096;
+    enum class Pending { None, CrHeld, LfOwed };
+
+    std::array<unsigned char, kBufferSize> raw{};     // bytes as read (UTF-16 before narrowing)
+    std::array<unsigned char, kBufferSize> buffer{};  // bytes to take
+    std::size_t fill = 0;                             // bytes in `buffer`
+    std::size_t pos = 0;                              // next byte of `buffer`
+    std::int64_t buffer_offset = 0;  // source offset of buffer[0]
+    std::int64_t next_offset = 0;    // source offset of the next character to be read
+    std::int64_t raw_total = 0;      // bytes read from the descriptor so far
+    int unit = 1;                    // source bytes per buffer byte (2 for UTF-16)
+    int dangling = -1;               // UTF-16 byte waiting for its partner, -1 when none
+    bool source_done = false;        // the source has given its last byte
+    int error = 0;                   // errno of a failed read
+
+    Pending pending = Pending::None;
+    int pushed = -1;                 // byte pushed back (256 = end of source), -1 when none
+    std::int64_t pushed_offset = -1;
+    bool pushed_last_in_buffer = false;
+
+    std::int64_t column = 1;         // 1-based column of the next stored character
+    std::int64_t fill_owed = 0;      // tab-fill bytes still to emit
+    unsigned char fill_byte = '\t';
+    bool any_translation = false;
+    bool tabs_converted = false;     // a TAB was expanded during this load
+
+    // Position search: the line and column at which the byte at source offset
+    // `search_limit` is stored.
+    std::int64_t search_limit = -1;  // -1: no search
+    bool found = false;
+    std::int32_t line = 1;           // line the next stored character goes to
+    std::int32_t found_line = 0;
+    std::int64_t found_column = 0;
+};
+
+void reset_reader(ReaderState& reader, const ReadWriteSettings& settings);
+
+// Delivers the next piece of a line into `out` (at most size − 1 bytes, size ≥ 3), stopping
+// early at a line end; `flags.line_end_seen` tells whether the piece ended its line.
+// Returns the byte count plus one, 0 at the end of the source, −1 on a read error
+// (reader.error holds the errno).
+int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings& settings,
+               TextFlags& flags, char* out, std::size_t size);
+
+struct LoadRequest {
+    std::int32_t line = 1;           // where the text goes; beyond the last line appends
+    std::int32_t column = 1;         // inserted inside `line` before this column
+    std::int32_t last_column = 0;    // lines are cut at this column; 0 = no limit
+    std::int64_t search_limit = -1;  // position search: source offset of the wanted byte
+    bool from_clipboard = false;     // a final line end leaves the insertion on a new line
+};
+
+struct LoadResult {
+    int error = 0;                   // errno of a read error (then the lines are as before)
+    std::int32_t first_line = 0;     // the load changed lines first_line … last_line; lines
+    std::int32_t last_line = 0;      // behind first_line were inserted (first_line too
+    bool first_line_inserted = false;  // when this flag is set)
+    ko::storage::Position block_begin;  // the inserted text, end column behind its last byte
+    ko::storage::Position block_end;
+    bool found = false;              // position search: where the wanted byte went
+    ko::storage::Position found_position;
+    bool tabs_converted = false;     // a TAB was expanded
+    bool source_empty = false;       // the source gave no character and no line end
+    std::int32_t lines_cut = 0;      // lines cut at the last column
+};
+
+// Reads the whole source into `lines` as the request says. A source with no bytes still
+// yields one line. On a read error the lines are restored to what they were and the block
+// output is cleared. Sets `flags.line_end_seen` (cleared for an empty source, so that an
+// empty file is saved empty), `unicode_file` and `all_ansi` as the bytes say.
+LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& settings,
+                     TextFlags& flags, const LoadRequest& request);
+
+}  // namespace ko::files

@@ -1,0 +1,177 @@
+#include "files/text_writer.hpp"
+
+#include <algorithm>
+
+#include "files/charset_tables.hpp"
+
+namespace ko::files {
+namespace {
+
+constexpr unsigned char kTAB = '\t';
+constexpr unsigned char kESC = 0x1B;
+constexpr std::size_t kChunk = 4096;
+
+bool is_blank(unsigned char byte, bool keep_tabs) { return byte == ' ' || (keep_tabs && byte == kTAB); }
+
+class Output {
+public:
+    Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
+        : m_sink(sink),
+          m_oem(settings.oem_file && options.target == TargetKind::File),
+          m_utf16(options.utf16 && options.target != TargetKind::Printer) {
+        m_buffer.reserve(kChunk + 2);
+    }
+    void byte(unsigned char b) {
+        if (m_oem) b = kAnsiToOem[b];
+        m_buffer.push_back(static_cast<char>(b));
+        if (m_utf16) m_buffer.push_back('\0');
+        if (m_buffer.size() >= kChunk) flush();
+    }
+    void raw(unsigned char b) {
+        m_buffer.push_back(static_cast<char>(b));
+        if (m_buffer.size() >= kChunk) flush();
+    }
+    bool flush() {
+        if (!m_buffer.empty() && m_ok) {
+            m_ok = m_sink.put(m_buffer.data(), m_buffer.size());
+            m_written += static_cast<std::int64_t>(m_buffer.size());
+        }
+        m_buffer.clear();
+        return m_ok;
+    }
+    bool ok() const { return m_ok; }
+    std::int64_t position() const { return m_written + static_cast<std::int64_t>(m_buffer.size()); }
+
+private:
+    ByteSink& m_sink;
+    bool m_oem;
+    bool m_utf16;
+    bool m_ok = true;
+    std::int64_t m_written = 0;
+    std::string m_buffer;
+};
+
+}  // namespace
+
+WriteRange whole_text() { return WriteRange{}; }
+
+WriteOptions whole_text_options(const TextFlags& flags) {
+    WriteOptions options;
+    options.final_line_end = flags.line_end_seen;
+    options.utf16 = flags.unicode_file;
+    return options;
+}
+
+int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
+                 const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
+    Output out(sink, s, options);
+    const bool printer = options.target == TargetKind::Printer;
+    const bool clipboard = options.target == TargetKind::Clipboard;
+    const int spacing = effective_tab_spacing(s);
+    const std::int32_t last_line = std::min(range.last_line, lines.count());
+    bool position_set = options.cursor.line <= 0;
+    std::int64_t position_counter = 0;
+
+    if (options.utf16 && options.utf16_header && !printer) {
+        out.raw(0xFF);
+        out.raw(0xFE);
+    }
+    for (std::int32_t number = range.first_line; number <= last_line && out.ok(); ++number) {
+        const std::string_view whole = lines.line(number);
+        const bool first = number == range.first_line;
+        const bool last = number == last_line;
+        std::size_t from = 0;
+        std::size_t to = whole.size();
+        if (range.column_block || first) from = static_cast<std::size_t>(std::max(range.first_column, 1) - 1);
+        if (range.column_block || last) {
+            const auto end = static_cast<std::size_t>(std::max(range.last_column, 1) - 1);
+            to = std::min(to, end);
+        }
+        if (options.last_column > 0) to = std::min(to, static_cast<std::size_t>(options.last_column));
+        from = std::min(from, to);
+        std::string_view part = whole.substr(from, to - from);
+
+        bool line_end;
+        if (printer)
+            line_end = false;
+        else if (!last)
+            line_end = true;
+        else if (clipboard)
+            line_end = range.last_column > static_cast<std::int64_t>(whole.size()) + 1;
+        else
+            line_end = options.final_line_end;
+
+        // The last line of a file without a final line end keeps its blanks, as it was read.
+        const bool trim = printer || (!clipboard && s.trim_trailing && (line_end || !last));
+        if (trim) {
+            std::size_t end = part.size();
+            while (end > 0 && is_blank(static_cast<unsigned char>(part[end - 1]), s.keep_tabs)) --end;
+            part = part.substr(0, end);
+        }
+
+        std::int64_t column = 0;  // output column, 0-based
+        for (std::size_t i = 0; i < part.size();) {
+            if (!position_set && (number > options.cursor.line ||
+                                  (number == options.cursor.line &&
+                                   static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column))) {
+                position_counter = out.position();
+                position_set = true;
+            }
+            const auto b = static_cast<unsigned char>(part[i]);
+            if (b == kESC && s.escape_display == 1) {
+                if (i + 1 < part.size()) {
+                    const auto next = static_cast<unsigned char>(part[i + 1]);
+                    if (next >= 0x3F && next <= 0x5F) {
+                        out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
+                        i += 2;
+                        ++column;
+                        continue;
+                    }
+                }
+                ++i;  // a lone ESC is not a character of the file
+                continue;
+            }
+            if (b == kTAB) {
+                if (s.keep_tabs && !printer) {
+                    const auto run = static_cast<std::size_t>(spacing - column % spacing);
+                    const bool blank_run =
+                        i + run <= part.size() && std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
+                                                              part.begin() + static_cast<std::ptrdiff_t>(i + run),
+                                                              [](char c) { return c == ' ' || c == '\t'; });
+                    if (blank_run) {
+                        out.byte(kTAB);
+                        i += run;
+                        column += static_cast<std::int64_t>(run);
+                        continue;
+                    }
+                    out.byte(' ');
+                } else {
+                    out.byte(printer ? ' ' : kTAB);
+                }
+                ++i;
+                ++column;
+                continue;
+            }
+            out.byte(b);
+            ++i;
+            ++column;
+        }
+        if (!position_set && number == options.cursor.line) {
+            position_counter = out.position();
+            position_set = true;
+        }
+        if (line_end)
+            for (char c : s.eol_string) out.byte(static_cast<unsigned char>(c));
+        if (printer) out.flush();
+        sink.line_done();
+    }
+    out.flush();
+    if (!position_set) position_counter = out.position();
+    if (stats) {
+        stats->bytes = out.position();
+        stats->position_counter = position_counter;
+    }
+    return out.ok() ? 0 : 1;
+}
+
+}  // namespace ko::files

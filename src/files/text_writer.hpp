@@ -1,0 +1,69 @@
+#pragma once
+// Turns lines back into bytes, the reverse of the reader: line ends from eol_string, UTF-16
+// output, tab runs collapsed, ESC pairs decoded, OEM translation, trailing blanks dropped.
+// The bytes go to a ByteSink: a file, the clipboard's memory or the printer.
+
+#include <cstdint>
+#include <string>
+
+#include "files/read_settings.hpp"
+#include "files/text_lines.hpp"
+#include "storage/position.hpp"
+
+namespace ko::files {
+
+// Receives the written bytes in chunks of about 4096 bytes.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool put(const char* bytes, std::size_t length) = 0;  // false: the write failed
+    // Called after the bytes of each line (and its line end) were put; the printer prints here.
+    virtual void line_done() {}
+};
+
+// Collects the bytes in memory (the clipboard text, tests).
+class StringSink final : public ByteSink {
+public:
+    bool put(const char* bytes, std::size_t length) override {
+        text.append(bytes, length);
+        return true;
+    }
+    std::string text;
+};
+
+enum class TargetKind { File, Clipboard, Printer };
+
+// Lines first_line … last_line; on the first line from first_column on, on the last line up
+// to last_column (exclusive: the first column not written). A column block takes columns
+// first_column … last_column − 1 of every line.
+struct WriteRange {
+    std::int32_t first_line = 1;
+    std::int32_t first_column = 1;
+    std::int32_t last_line = INT32_MAX;    // cut to the line count
+    std::int32_t last_column = INT32_MAX;
+    bool column_block = false;
+};
+
+struct WriteOptions {
+    TargetKind target = TargetKind::File;
+    std::int32_t last_column = 0;  // nothing past this column is written; 0 = no limit
+    bool final_line_end = true;    // a line end after the last line (files)
+    bool utf16 = false;            // every byte followed by 0x00
+    bool utf16_header = true;      // with utf16: start with 0xFF 0xFE
+    ko::storage::Position cursor;  // line 0: no position counter wanted
+};
+
+struct WriteStats {
+    std::int64_t bytes = 0;             // bytes handed to the sink
+    std::int64_t position_counter = 0;  // bytes written before the cursor position
+};
+
+// Writes the range to `sink`; returns 0 on success, 1 when the sink failed.
+int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& settings,
+                 const WriteOptions& options, ByteSink& sink, WriteStats* stats = nullptr);
+
+// The range and options of a whole text written back to its file.
+WriteRange whole_text();
+WriteOptions whole_text_options(const TextFlags& flags);
+
+}  // namespace ko::files

@@ -215,8 +215,9 @@ void destroy_node(const ItemList* list, Slot* node, int level) {
 ItemList* create_list(int fan_out) {
     auto* list = static_cast<ItemList*>(checked_malloc(sizeof(ItemList)));
     new (list) ItemList{};
-    // A node of one slot could never hold a second record; such a tree would grow forever.
-    list->fan_out = std::max(fan_out, 2);
+    // A node of one slot could never hold a second record, so such a tree would grow forever;
+    // a huge fan-out would overflow the node sizes.
+    list->fan_out = std::clamp(fan_out, 2, kMaxFanOut);
     list->root = make_node(list, 0);
     list->first_leaf = list->root;
     list->cursor_leaf = list->root;

@@ -18,6 +18,9 @@ constexpr int kFanOut = 100;
 constexpr std::size_t kMaxLineLength = 2147483639;
 constexpr std::int32_t kMaxRecords = 2147483646;
 
+constexpr int kMaxFanOut = 65536;
+
+// A new empty list; a fan-out outside 2 … kMaxFanOut is brought into that range.
 ItemList* create_list(int fan_out = kFanOut);
 void destroy_list(ItemList* list);
 

@@ -193,6 +193,15 @@ TEST(ItemList, BulkInsertGivesEmptyRecordsWithTheirRoom) {
     EXPECT_EQ(walk_forward(g.list), (std::vector<std::string>{"line 1", "line 2", "line 3"}));
 }
 
+TEST(ItemList, AFanOutBelowTwoStillMakesAWorkingTree) {
+    ItemList* list = create_list(1);
+    append_lines(list, 9);
+    EXPECT_EQ(list_depth(list), 3); // fan-out 2: eight records per three levels
+    EXPECT_EQ(text_of(get_item(list, 9)), "line 9");
+    EXPECT_EQ(text_of(prev_item(list)), "line 8");
+    destroy_list(list);
+}
+
 TEST(ItemList, LimitChecks) {
     ListGuard g;
     append_lines(g.list, 2);

@@ -154,8 +154,6 @@ std::int64_t device_write(DevHandle& h, const unsigned char* in, std::size_t cou
 }
 
 DevHandle open_drive(const DeviceName& device, int flags) {
-    std::optional<int> format = parse_format_spec(device.spec);
-    if (!format) return failed_open(-1, EINVAL);
     std::string path = drive_path(device.drive);
 
     struct stat st {};
@@ -185,7 +183,7 @@ DevHandle open_drive(const DeviceName& device, int flags) {
         return failed_open(fd, errno == EWOULDBLOCK ? EBUSY : errno);
 
     Geometry geometry = read_geometry(fd, st);
-    const FloppyFormat& wanted = kFloppyFormats[std::size_t(*format)];
+    const FloppyFormat& wanted = kFloppyFormats[std::size_t(device.format)];
     if (media_type_of(geometry.cylinders, geometry.sectors_per_track) != wanted.media_type)
         return failed_open(fd, EMEDIUMTYPE);
 
@@ -193,7 +191,7 @@ DevHandle open_drive(const DeviceName& device, int flags) {
     h.kind = HandleKind::device;
     h.fd = fd;
     h.drive = device.drive;
-    h.format = *format;
+    h.format = device.format;
     h.sectors_per_track = geometry.sectors_per_track;
     h.disk_size = std::uint64_t(geometry.cylinders) * std::uint64_t(geometry.sectors_per_track) *
                   kHeads * kSectorBytes;

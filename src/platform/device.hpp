@@ -43,8 +43,8 @@ std::string drive_path(int drive);
 // A drive is opened read-write and exclusively (busy when another handle has it), never
 // created or truncated; it falls back to read-only when the caller asked for O_RDONLY and the
 // disk is protected. The result is closed (kind == closed) on failure, with errno set:
-// EINVAL for an unknown format spec, EMEDIUMTYPE when the disk does not have the format,
-// EBUSY when the drive is already open.
+// EMEDIUMTYPE when the disk does not have the format, EBUSY when the drive is already open,
+// ENODEV when the drive's path is no disk or image file.
 DevHandle dev_open(const char* name, int flags, mode_t mode = 0666);
 
 // As dev_open; there are no share modes on this system, so `share` is not used.

@@ -34,17 +34,19 @@ constexpr std::uint64_t format_disk_size(const FloppyFormat& f) {
 }
 
 // True for the names that open a floppy drive instead of a file: "a:" or "b:" (either case)
-// followed by the end, a blank or "~" (a format spec may follow), and "/dev/fd" or "/dev/rfd"
-// followed directly by a digit. "/dev/fd/63" is the descriptor directory, an ordinary file.
+// alone or followed by blanks or "~" and a format spec of the table, and "/dev/fd" or
+// "/dev/rfd" followed directly by a digit and optionally a spec. "/dev/fd/63" is the
+// descriptor directory and "a: notes" a file name: both are ordinary files.
 bool is_device_name(std::string_view name);
 
 // A device name taken apart.
 struct DeviceName {
     int drive = 0;         // 0 = A:, 1 = B:
     std::string_view spec; // the format spec, possibly empty
+    int format = 0;        // index into kFloppyFormats
 };
 
-// Drive and format spec of a device name; none when `name` is not a device name.
+// Drive and format of a device name; none when `name` is not a device name.
 std::optional<DeviceName> parse_device_name(std::string_view name);
 
 // Index into kFloppyFormats for a format spec (either naming); none for an unknown spec.

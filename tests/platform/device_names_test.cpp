@@ -20,12 +20,14 @@ TEST(DeviceNames, TellsDevicesFromFiles) {
         {"b: 1.4=y", true, 1, 4},
         {"B:~~ 720=Y", true, 1, 3},
         {"a: 360=y", true, 0, 1},
-        {"a: 1.44", true, 0, -1},
+        {"a: 1.44", false, 0, 0}, // not a format of the table: a file name
+        {"a: notes.txt", false, 0, 0},
         {"/dev/fd0", true, 0, 0},
         {"/dev/rfd1", true, 1, 0},
         {"/dev/rfd1135ds18", true, 1, 4},
         {"/dev/fd096ds15", true, 0, 2},
-        {"/dev/fd0135DS18", true, 0, -1}, // the second naming is compared exactly
+        {"/dev/fd0135DS18", false, 0, 0}, // the second naming is compared exactly
+        {"/dev/fd0u1440", false, 0, 0},   // the system's own floppy node: a file
         {"/dev/fd2", true, 1, 0},         // any digit but 0 is drive B:
         {"/dev/fd/63", false, 0, 0},      // a pipe of the shell, not a floppy
         {"/dev/fd/0", false, 0, 0},
@@ -47,8 +49,8 @@ TEST(DeviceNames, TellsDevicesFromFiles) {
         ASSERT_EQ(parsed.has_value(), c.device);
         if (!c.device) continue;
         EXPECT_EQ(parsed->drive, c.drive);
-        std::optional<int> format = parse_format_spec(parsed->spec);
-        EXPECT_EQ(format.value_or(-1), c.format);
+        EXPECT_EQ(parsed->format, c.format);
+        EXPECT_EQ(parse_format_spec(parsed->spec), c.format);
     }
 }
 

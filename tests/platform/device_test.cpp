@@ -224,7 +224,7 @@ TEST_F(DeviceTest, RefusesWhatIsNoSuitableDisk) {
     const Case cases[] = {
         {"missing.img", "a:", ENOENT},  {"short.img", "a:", EMEDIUMTYPE},
         {"144.img", "a:", EMEDIUMTYPE}, // plain "a:" means the 320 KB format
-        {"144.img", "a: 1.44", EINVAL}, // not a format of the table
+        {"144.img", "a: 1.44", ENOENT}, // no format of the table: a file name, and no such file
         {"folder", "a:", EISDIR},       {"pipe", "a:", ENODEV},
         {"/dev/null", "a:", ENODEV},
     };

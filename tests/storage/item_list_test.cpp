@@ -193,6 +193,48 @@ TEST(ItemList, BulkInsertGivesEmptyRecordsWithTheirRoom) {
     EXPECT_EQ(walk_forward(g.list), (std::vector<std::string>{"line 1", "line 2", "line 3"}));
 }
 
+struct BulkCase {
+    std::int32_t count;
+    std::int32_t number;
+    std::int32_t n;
+};
+
+// The bulk calls against the same number of single calls: same records, same room, and the
+// following appends land in the same places.
+TEST(ItemList, BulkCallsEqualSingleCalls) {
+    const BulkCase cases[] = {{0, 1, 1},     {0, 1, 250},      {99, 100, 1},
+                              {100, 101, 1}, {100, 1, 100},    {250, 1, 10000},
+                              {250, 37, 64}, {10000, 9999, 3}, {300, 251, 50}};
+    for (const BulkCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.number) + " " +
+                     std::to_string(c.n));
+        ListGuard bulk, single;
+        append_lines(bulk.list, c.count);
+        append_lines(single.list, c.count);
+
+        insert_items(bulk.list, c.number, c.n, 5);
+        for (std::int32_t i = 0; i < c.n; ++i)
+            insert_item(single.list, c.number + i, 5);
+        put_line(bulk.list, item_count(bulk.list) + 1, "after insert");
+        put_line(single.list, item_count(single.list) + 1, "after insert");
+        ASSERT_EQ(walk_forward(bulk.list), walk_forward(single.list));
+        ASSERT_EQ(item_capacity(get_item(bulk.list, c.number + c.n - 1)), 5);
+
+        delete_items(bulk.list, c.number, c.n);
+        for (std::int32_t i = 0; i < c.n; ++i)
+            delete_item(single.list, c.number);
+        // Both deleting walks end just behind the last record.
+        EXPECT_EQ(text_of(prev_item(bulk.list)), "after insert");
+        EXPECT_EQ(text_of(prev_item(single.list)), "after insert");
+        put_line(bulk.list, item_count(bulk.list) + 1, "after delete");
+        put_line(single.list, item_count(single.list) + 1, "after delete");
+        std::vector<std::string> lines = walk_forward(bulk.list);
+        ASSERT_EQ(lines, walk_forward(single.list));
+        ASSERT_EQ(lines.size(), std::size_t(c.count) + 2);
+        EXPECT_EQ(lines.back(), "after delete");
+    }
+}
+
 TEST(ItemList, AFanOutBelowTwoStillMakesAWorkingTree) {
     ItemList* list = create_list(1);
     append_lines(list, 9);

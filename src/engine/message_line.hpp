@@ -28,3 +28,11 @@ std::string build_status_line();
 void format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace ko::engine
+
+namespace ko::engine {
+
+// Sends the fatal messages of the store through the screen: to column 1 of row 2, then
+// format_message. The other steps of the fatal path are left as installed.
+void install_fatal_writer();
+
+}  // namespace ko::engine

@@ -27,6 +27,14 @@ void HeadlessScreen::set_message_line(std::string_view text) {
     messages.push_back(m_message);
 }
 
+void HeadlessScreen::screen_goto(int column, int row) {
+    goto_column = column;
+    goto_row = row;
+    WindowScreen::screen_goto(column, row);
+}
+
+void HeadlessScreen::write_text(std::string_view text, bool /*raw*/) { written += text; }
+
 ChildWindow* HeadlessScreen::create_child(int number, bool hex, const std::string& title) {
     auto child = std::make_unique<HeadlessChild>();
     child->number = number;

@@ -44,10 +44,15 @@ public:
     ChildWindow* create_child(int number, bool hex, const std::string& title) override;
     void destroy_child(ChildWindow* child) override;
     void update_check_marks() override { ++check_mark_updates; }
+    void screen_goto(int column, int row) override;
+    void write_text(std::string_view text, bool raw = false) override;
 
     // Every text the message line was given, in order.
     std::vector<std::string> messages;
     int check_mark_updates = 0;
+    std::string written;      // everything write_text was given
+    int goto_column = 0;      // the last screen_goto
+    int goto_row = 0;
     const std::vector<std::unique_ptr<HeadlessChild>>& children() const { return m_children; }
 
 private:

@@ -89,3 +89,24 @@ void format_message(const char* format, ...) {
 }
 
 }  // namespace ko::engine
+
+#include "storage/fatal.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+void write_fatal_message(const char* format) {
+    screen_goto(1, 2);
+    // The fixed texts of the store have one conversion, "%79s", which blanks the row.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    format_message(format, "");
+#pragma GCC diagnostic pop
+}
+
+}  // namespace
+
+void install_fatal_writer() { storage::fatal_state().hooks.write_message = write_fatal_message; }
+
+}  // namespace ko::engine

@@ -18,8 +18,6 @@ namespace ko::platform {
 
 namespace {
 
-enum class Transfer { read, write };
-
 DevHandle failed_open(int fd, int error) {
     if (fd >= 0) ::close(fd);
     errno = error;
@@ -53,30 +51,46 @@ Geometry read_geometry(int fd, const struct stat& st) {
     return geometry_from_size(size);
 }
 
-// Moves `count` whole sectors starting at sector `first` between the disk and `buffer`.
-// The byte offset is worked out from cylinder, head and sector, as the disk addresses them.
-bool transfer_sectors(const DevHandle& h, Transfer op, unsigned char* buffer, std::uint64_t first,
-                      std::size_t count) {
+// Moves `count` whole sectors starting at sector `first`; `move` does one pread or pwrite of
+// `size` bytes at a disk offset, `done` bytes into the caller's buffer. The byte offset is
+// worked out from cylinder, head and sector, as the disk addresses them.
+template <typename Move>
+bool transfer_sectors(const DevHandle& h, std::uint64_t first, std::size_t count, int short_error,
+                      Move move) {
     SectorAddress address = sector_address(first * kSectorBytes, h.sectors_per_track);
     std::uint64_t offset = sector_offset(address, h.sectors_per_track);
     std::size_t total = count * kSectorBytes;
     std::size_t done = 0;
     while (done < total) {
-        ssize_t n = op == Transfer::read
-                        ? ::pread(h.fd, buffer + done, total - done, off_t(offset + done))
-                        : ::pwrite(h.fd, buffer + done, total - done, off_t(offset + done));
+        ssize_t n = move(done, off_t(offset + done), total - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) {
             // The image ended early (it shrank while open) or the device took nothing.
-            errno = op == Transfer::read ? EIO : ENOSPC;
+            errno = short_error;
             return false;
         }
         done += std::size_t(n);
     }
     return true;
+}
+
+bool read_sectors(const DevHandle& h, unsigned char* buffer, std::uint64_t first,
+                  std::size_t count) {
+    return transfer_sectors(h, first, count, EIO,
+                            [&](std::size_t done, off_t at, std::size_t size) {
+                                return ::pread(h.fd, buffer + done, size, at);
+                            });
+}
+
+bool write_sectors(const DevHandle& h, const unsigned char* buffer, std::uint64_t first,
+                   std::size_t count) {
+    return transfer_sectors(h, first, count, ENOSPC,
+                            [&](std::size_t done, off_t at, std::size_t size) {
+                                return ::pwrite(h.fd, buffer + done, size, at);
+                            });
 }
 
 std::int64_t device_read(DevHandle& h, unsigned char* out, std::size_t count) {
@@ -91,7 +105,7 @@ std::int64_t device_read(DevHandle& h, unsigned char* out, std::size_t count) {
                 std::uint64_t(h.sectors_per_track) - sector % std::uint64_t(h.sectors_per_track);
             std::size_t sectors =
                 std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
-            if (!transfer_sectors(h, Transfer::read, out + done, sector, sectors)) {
+            if (!read_sectors(h, out + done, sector, sectors)) {
                 failed = true;
                 break;
             }
@@ -99,7 +113,7 @@ std::int64_t device_read(DevHandle& h, unsigned char* out, std::size_t count) {
             h.position += sectors * kSectorBytes;
         } else {
             unsigned char sector_buffer[kSectorBytes];
-            if (!transfer_sectors(h, Transfer::read, sector_buffer, sector, 1)) {
+            if (!read_sectors(h, sector_buffer, sector, 1)) {
                 failed = true;
                 break;
             }
@@ -129,20 +143,17 @@ std::int64_t device_write(DevHandle& h, const unsigned char* in, std::size_t cou
                 std::uint64_t(h.sectors_per_track) - sector % std::uint64_t(h.sectors_per_track);
             std::size_t sectors =
                 std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
-            // pwrite takes a const buffer; transfer_sectors shares one signature for both ways.
-            if (!transfer_sectors(h, Transfer::write, const_cast<unsigned char*>(in + done), sector,
-                                  sectors))
-                break;
+            if (!write_sectors(h, in + done, sector, sectors)) break;
             done += sectors * kSectorBytes;
             h.position += sectors * kSectorBytes;
         } else {
             // Part of a sector: the rest of it must come from the disk. When that read fails
             // the sector is not written, so its other bytes are never overwritten with junk.
             unsigned char sector_buffer[kSectorBytes];
-            if (!transfer_sectors(h, Transfer::read, sector_buffer, sector, 1)) break;
+            if (!read_sectors(h, sector_buffer, sector, 1)) break;
             std::size_t take = std::min(std::size_t(kSectorBytes) - offset, remaining);
             std::memcpy(sector_buffer + offset, in + done, take);
-            if (!transfer_sectors(h, Transfer::write, sector_buffer, sector, 1)) break;
+            if (!write_sectors(h, sector_buffer, sector, 1)) break;
             done += take;
             h.position += take;
         }

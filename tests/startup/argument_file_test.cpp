@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "startup_test_helpers.hpp"
+
+namespace ko::startup {
+namespace {
+
+using testing::ArgumentEnvironment;
+using testing::run_arguments;
+using testing::TempDir;
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> arguments;
+};
+
+class SplitArgumentFile : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitArgumentFile, GivesTheArguments) {
+    bool too_long = true;
+    EXPECT_EQ(split_argument_file(GetParam().text, too_long), GetParam().arguments);
+    EXPECT_FALSE(too_long);
+}
+
+const SplitCase kSplitCases[] = {
+    {"Empty", "", {}},
+    {"BlanksTabsAndLineEnds", " a\tb\r\nc\n\n  d ", {"a", "b", "c", "d"}},
+    {"CommentAtStartOfFile", "# all of this\nx", {"x"}},
+    {"CommentAtStartOfLine", "x\n#y z\r\nw", {"x", "w"}},
+    {"HashInsideLineIsText", "x #y", {"x", "#y"}},
+    {"IndentedHashIsText", " #y", {"#y"}},
+    {"QuotedNameWithBlank", "'my file.txt' -nt", {"my file.txt", "-nt"}},
+    {"QuotesInsideAnArgument", "a'b c'd", {"ab cd"}},
+    {"TwoQuotesAreOne", "it''s 'don''t'", {"it's", "don't"}},
+    {"LineEndEndsAQuote", "'open\nnext word", {"open", "next", "word"}},
+    {"NulSeparates", std::string("a\0b", 3), {"a", "b"}},
+    {"OptionsAndFiles", "-nt\n-@other.arg\nfile", {"-nt", "-@other.arg", "file"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Startup, SplitArgumentFile, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SplitArgumentFile, RefusesOverlongArgumentInsteadOfCuttingIt) {
+    bool too_long = false;
+    split_argument_file("ok " + std::string(4095, 'a') + " fine", too_long);
+    EXPECT_FALSE(too_long);
+    split_argument_file("ok '" + std::string(4096, 'a') + "'", too_long);
+    EXPECT_TRUE(too_long);
+}
+
+TEST(ArgumentFiles, OverlongArgumentGivesUsage) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", std::string(5000, 'n'));
+    ArgumentContext context;
+    EXPECT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::UsageError);
+}
+
+TEST(ArgumentFiles, BothFilesAppliedAndFirstFileRemembered) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-nt\n-fKEY_F3=three\n");
+    environment.arg_dir.write("ko.arg", "-k 'first one' second\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::Run);
+    const StartupOptions& o = context.options;
+    EXPECT_FALSE(o.keep_tabs);
+    EXPECT_TRUE(o.keep_backups);
+    EXPECT_EQ(o.first_file, "/w/first one");
+    EXPECT_EQ(o.files, (std::vector<std::string>{"/w/first one", "/w/second"}));
+    ASSERT_EQ(o.key_assignments.size(), 1u);
+}
+
+TEST(ArgumentFiles, CommandLineFileOpensFirstAndItsOptionsWin) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-u from_file\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({"-m", "cmd"}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_EQ(context.options.eol_string, "\r\n");
+    EXPECT_EQ(context.options.first_file, "/w/cmd");
+    EXPECT_EQ(context.options.files, (std::vector<std::string>{"/w/cmd", "/w/from_file"}));
+}
+
+TEST(ArgumentFiles, LaterOptionInAFileWins) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-m -u\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_EQ(context.options.eol_string, "\n");
+}
+
+TEST(ArgumentFiles, WOnCommandLineAfterOInFileIsRefused) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-o\n");
+    ArgumentContext context;
+    EXPECT_EQ(run_arguments({"-w"}, context, environment.home.path()), ArgumentOutcome::UsageError);
+}
+
+TEST(ArgumentFiles, SameDirectoryReadOnce) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-fKEY_F1=x\n");
+    environment.env.set("KO_ARG", environment.home.path() + "/./");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_EQ(context.options.key_assignments.size(), 1u);
+}
+
+TEST(ArgumentFiles, SecondSkippedWithoutKoArgAndHome) {
+    ArgumentEnvironment environment;
+    environment.env.unset("KO_ARG");
+    environment.env.unset("HOME");
+    environment.home.write("ko.arg", "only\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_EQ(context.options.files, (std::vector<std::string>{"/w/only"}));
+}
+
+TEST(ArgumentFiles, HomeUsedWithoutKoArg) {
+    ArgumentEnvironment environment;
+    TempDir home;
+    environment.env.unset("KO_ARG");
+    environment.env.set("HOME", home.path());
+    home.write("ko.arg", "-a\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_FALSE(context.options.show_high_chars);
+}
+
+TEST(ArgumentFiles, HexModeReadsYaArg) {
+    ArgumentEnvironment environment;
+    environment.home.write("ko.arg", "-zz\n");
+    environment.home.write("ya.arg", "-m\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({}, context, environment.home.path(), true), ArgumentOutcome::Run);
+    EXPECT_TRUE(context.options.text_in_memory);
+}
+
+TEST(ArgumentFiles, UnknownOptionInFileGivesUsage) {
+    ArgumentEnvironment environment;
+    environment.arg_dir.write("ko.arg", "-nosuch\n");
+    ArgumentContext context;
+    EXPECT_EQ(run_arguments({}, context, environment.home.path()), ArgumentOutcome::UsageError);
+}
+
+TEST(ArgumentFiles, AtFileFirstFileReplacesResultAndMissingFileIsSkipped) {
+    ArgumentEnvironment environment;
+    std::string list = environment.arg_dir.write("list", "p q\n-fKEY_F9=nine\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({"-@" + list, "-fKEY_F1=one", "-@/nonexistent/list"}, context,
+                            environment.home.path()),
+              ArgumentOutcome::Run);
+    const StartupOptions& o = context.options;
+    EXPECT_EQ(o.first_file, "/w/p");
+    EXPECT_EQ(o.files, (std::vector<std::string>{"/w/p", "/w/q"}));
+    ASSERT_EQ(o.key_assignments.size(), 2u);
+    EXPECT_EQ(o.key_assignments[0].spec, "KEY_F1=one");
+    EXPECT_EQ(o.key_assignments[1].spec, "KEY_F9=nine");
+}
+
+TEST(ArgumentFiles, FileThatNamesItselfEnds) {
+    ArgumentEnvironment environment;
+    std::string a = environment.arg_dir.file("a");
+    std::string b = environment.arg_dir.file("b");
+    environment.arg_dir.write("a", "-@" + b + "\nfrom_a\n");
+    environment.arg_dir.write("b", "-@" + a + "\n-@" + b + "\nfrom_b\n");
+    ArgumentContext context;
+    ASSERT_EQ(run_arguments({"-@" + a}, context, environment.home.path()), ArgumentOutcome::Run);
+    EXPECT_EQ(context.options.files.size(), 2u);
+    EXPECT_EQ(context.options.first_file, "/w/from_a");
+}
+
+TEST(ArgumentFiles, DirectoryAsArgumentFileIsSkipped) {
+    ArgumentEnvironment environment;
+    ArgumentContext context;
+    EXPECT_EQ(run_arguments({"-@" + environment.arg_dir.path()}, context, environment.home.path()),
+              ArgumentOutcome::Run);
+    EXPECT_TRUE(context.options.files.empty());
+}
+
+}  // namespace
+}  // namespace ko::startup

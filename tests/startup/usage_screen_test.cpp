@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "startup/usage_screen.hpp"
+#include "startup_test_helpers.hpp"
+
+namespace ko::startup {
+namespace {
+
+std::vector<std::string> read_lines(const std::string& name) {
+    std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / name;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+struct UsageCase {
+    const char* name;
+    UsageInfo info;
+    const char* expected_file;
+};
+
+class UsageScreen : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageScreen, MatchesTheExpectedTextLineByLine) {
+    testing::EnvGuard env;
+    env.set("KO_ARG", "/home/u/args");
+    env.unset("KO_CFG");
+    env.set("KO_PATH", "/opt/ko");
+    env.set("KO_TAB", "5:12:37:6S70E");
+    env.unset("EOL_TR");
+    env.unset("BOXTABLE");
+    env.set("KO_WORDCHARS", "a-z,_");
+    std::vector<std::string> expected = read_lines(GetParam().expected_file);
+    std::vector<std::string> actual = usage_lines(GetParam().info);
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        std::string want = i < expected.size() ? expected[i] : "<none>";
+        std::string got = i < actual.size() ? actual[i] : "<none>";
+        EXPECT_EQ(got, want) << "line " << i + 1;
+    }
+}
+
+const UsageCase kUsageCases[] = {
+    {"TextMode", {false, "ko", "ko"}, "usage_text_mode.txt"},
+    {"HexMode", {true, "ya", "ko"}, "usage_hex_mode.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Startup, UsageScreen, ::testing::ValuesIn(kUsageCases),
+                         [](const ::testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(UsageScreen, OptionColonsStandInOneColumn) {
+    for (bool hex : {false, true}) {
+        int option_lines = 0;
+        for (const std::string& line : usage_lines({hex, "ko", "ko"})) {
+            std::size_t dash = line.find_first_not_of(' ');
+            if (dash == std::string::npos || line[dash] != '-' || line.find(" : ") == std::string::npos)
+                continue;
+            ++option_lines;
+            EXPECT_EQ(line.find(" : "), 21u) << line;
+        }
+        EXPECT_GT(option_lines, hex ? 15 : 30);
+    }
+}
+
+TEST(UsageScreen, WritesEveryLineToAStream) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(write_usage(out, {"one", "", "three"}, false));
+    std::rewind(out);
+    char buffer[64] = {};
+    std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(buffer, got), "one\n\nthree\n");
+}
+
+// The whole program: a usage error ends with 1 after the screen, -h and --help with 0.
+int run_ko(const std::vector<std::string>& arguments, std::string& output) {
+    const char* bin = std::getenv("KO_BIN_DIR");
+    if (bin == nullptr) return -2;
+    std::string command = std::string(bin) + "/ko";
+    for (const std::string& a : arguments) command += " '" + a + "'";
+    command += " </dev/null 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -3;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(UsageScreen, ProgramExitStatus) {
+    if (std::getenv("KO_BIN_DIR") == nullptr ||
+        !std::filesystem::exists(std::string(std::getenv("KO_BIN_DIR")) + "/ko"))
+        GTEST_SKIP() << "the program is not built";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        bool shows_usage;
+    } cases[] = {
+        {{"-h"}, 0, true}, {{"--help"}, 0, true}, {{"-nosuch"}, 1, true},
+        {{"-l0", "f"}, 1, true}, {{"-c"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(run_ko(c.arguments, output), c.status) << c.arguments[0];
+        EXPECT_EQ(output.find("Usage: ko [options]") != std::string::npos, c.shows_usage)
+            << c.arguments[0];
+    }
+}
+
+}  // namespace
+}  // namespace ko::startup

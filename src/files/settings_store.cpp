@@ -122,22 +122,22 @@ const StoreRecord* first_record(const ParsedStore& parsed, std::string_view name
     return nullptr;
 }
 
-// The file a store path stands for: a symbolic link is followed so that the rename replaces
-// the file it points to, not the link.
+// The file a store path stands for: symbolic links are followed so that the rename replaces
+// the file they point to, not a link.
 std::string target_path(const std::string& store_path) {
-    std::error_code error;
-    const std::filesystem::path path(store_path);
-    if (!std::filesystem::is_symlink(path, error)) {
-        return store_path;
+    std::filesystem::path path(store_path);
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) {
+            break;
+        }
+        std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_relative() ? path.parent_path() / target : target;
     }
-    std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) {
-        return store_path;
-    }
-    if (target.is_relative()) {
-        target = path.parent_path() / target;
-    }
-    return target.string();
+    return path.string();
 }
 
 std::string directory_of(const std::string& path) {

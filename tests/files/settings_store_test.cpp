@@ -304,16 +304,18 @@ TEST_F(SettingsStoreTest, AStoreInAMissingDirectoryFailsWithoutTrace) {
 TEST_F(SettingsStoreTest, KeepsTheModeAndWritesThroughASymbolicLink) {
     write_bytes(dir + "/real.cfg", {});
     ASSERT_EQ(::chmod((dir + "/real.cfg").c_str(), 0640), 0);
-    fs::create_symlink("real.cfg", store);
+    fs::create_symlink("real.cfg", dir + "/middle.cfg");
+    fs::create_symlink(dir + "/middle.cfg", store);
     FileList list;
     open_file(store, list, "/a", window_at(10));
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, list, 0), StoreStatus::ok);
     EXPECT_TRUE(fs::is_symlink(store));
+    EXPECT_TRUE(fs::is_symlink(dir + "/middle.cfg"));
     struct stat status {};
     ASSERT_EQ(::stat((dir + "/real.cfg").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(parse_settings_store(read_bytes(store), StoreSettings{}).records.size(), 1u);
-    EXPECT_EQ(files_in_dir(), (std::vector<std::string>{"ko.cfg", "real.cfg"}));
+    EXPECT_EQ(files_in_dir(), (std::vector<std::string>{"ko.cfg", "middle.cfg", "real.cfg"}));
 }
 
 // Several editors ending at the same time: each one's records survive, and no temporary file

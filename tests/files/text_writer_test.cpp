@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/text_writer.hpp"
+
+namespace ko::files {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+using Setup = std::function<void(ReadWriteSettings&, WriteRange&, WriteOptions&)>;
+
+void plain(ReadWriteSettings&, WriteRange&, WriteOptions&) {}
+
+struct WriteCase {
+    const char* name;
+    Lines lines;
+    Setup setup;
+    std::string bytes;
+};
+
+class WriteCases : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteCases, GiveTheBytes) {
+    const WriteCase& c = GetParam();
+    ReadWriteSettings settings;
+    WriteRange range;
+    WriteOptions options;
+    c.setup(settings, range, options);
+    VectorLines lines(c.lines);
+    StringSink sink;
+    EXPECT_EQ(encode_lines(lines, range, settings, options, sink), 0);
+    EXPECT_EQ(sink.text, c.bytes);
+}
+
+const std::string eight_tabs(8, '\t');
+
+INSTANTIATE_TEST_SUITE_P(
+    Writing, WriteCases,
+    ::testing::Values(
+        WriteCase{"LineEnds", {"a", "b"}, plain, "a\r\nb\r\n"},
+        WriteCase{"NoFinalLineEnd", {"a", "b"},
+                  [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; }, "a\r\nb"},
+        WriteCase{"UnixLineEnds", {"a", "b"}, [](ReadWriteSettings& s, auto&, auto&) { s.eol_string = "\n"; },
+                  "a\nb\n"},
+        WriteCase{"Utf16", {"ab"}, [](auto&, auto&, WriteOptions& o) { o.utf16 = true; },
+                  "\xff\xfe" "a\0b\0\r\0\n\0"s},
+        WriteCase{"Utf16WithoutHeader", {"a"},
+                  [](auto&, auto&, WriteOptions& o) {
+                      o.utf16 = true;
+                      o.utf16_header = false;
+                  },
+                  "a\0\r\0\n\0"s},
+        WriteCase{"TabRunCollapses", {eight_tabs + "X"}, plain, "\tX\r\n"},
+        WriteCase{"ShortRunBecomesSpaces", {"\t\t\tX"}, plain, "   X\r\n"},
+        WriteCase{"RunWithNonBlankIsSpace", {"ab\t\tX"}, plain, "ab  X\r\n"},
+        WriteCase{"RunOfBlanksAndTabs", {"a\t   \t\t\tX"}, plain, "a\tX\r\n"},
+        WriteCase{"TabsKeptWithoutKeepTabs", {"\tX"},
+                  [](ReadWriteSettings& s, auto&, auto&) { s.keep_tabs = false; }, "\tX\r\n"},
+        WriteCase{"TabSpacingZeroWritesAsEight", {eight_tabs + "X"},
+                  [](ReadWriteSettings& s, auto&, auto&) { s.tab_spacing = 0; }, "\tX\r\n"},
+        WriteCase{"EscapePairs", {"\x1b" "A\x1b?\x1b[x\x1b"},
+                  [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; }, "\x01\x7f\x1bx\r\n"},
+        WriteCase{"EscapeBeforeOtherByteDropped", {"\x1bz"},
+                  [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; }, "z\r\n"},
+        WriteCase{"EscapesRawWithoutDisplay", {"\x1b" "A"}, plain, "\x1b" "A\r\n"},
+        WriteCase{"TrimsEndedLines", {"a  ", "b\t"}, plain, "a\r\nb\r\n"},
+        WriteCase{"LastLineWithoutLineEndKeepsBlanks", {"a  ", "b  "},
+                  [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; }, "a\r\nb  "},
+        WriteCase{"NoTrim", {"a  "}, [](ReadWriteSettings& s, auto&, auto&) { s.trim_trailing = false; },
+                  "a  \r\n"},
+        WriteCase{"OemFile", {"\xfc\x97"}, [](ReadWriteSettings& s, auto&, auto&) { s.oem_file = true; },
+                  "\x81\xc4\r\n"},
+        WriteCase{"ClipboardNotOem", {"\xfc"},
+                  [](ReadWriteSettings& s, auto&, WriteOptions& o) {
+                      s.oem_file = true;
+                      o.target = TargetKind::Clipboard;
+                  },
+                  "\xfc\r\n"},
+        WriteCase{"ClipboardKeepsBlanks", {"a  ", "b"},
+                  [](auto&, WriteRange& r, WriteOptions& o) {
+                      o.target = TargetKind::Clipboard;
+                      r.last_column = 2;
+                  },
+                  "a  \r\nb"},
+        WriteCase{"ClipboardBlockEndingInsideLine", {"abc", "def"},
+                  [](auto&, WriteRange& r, WriteOptions& o) {
+                      o.target = TargetKind::Clipboard;
+                      r.first_column = 2;
+                      r.last_column = 3;
+                  },
+                  "bc\r\nde"},
+        WriteCase{"ClipboardBlockBeyondLineEnd", {"abc", "de"},
+                  [](auto&, WriteRange& r, WriteOptions& o) {
+                      o.target = TargetKind::Clipboard;
+                      r.last_column = 9;
+                  },
+                  "abc\r\nde\r\n"},
+        WriteCase{"ColumnBlock", {"abcdef", "123456", "xy"},
+                  [](auto&, WriteRange& r, auto&) {
+                      r.column_block = true;
+                      r.first_column = 2;
+                      r.last_column = 5;
+                  },
+                  "bcd\r\n234\r\ny\r\n"},
+        WriteCase{"LastColumnLimit", {"abcdef"}, [](auto&, auto&, WriteOptions& o) { o.last_column = 3; },
+                  "abc\r\n"},
+        WriteCase{"RangeOfLines", {"a", "b", "c", "d"},
+                  [](auto&, WriteRange& r, auto&) {
+                      r.first_line = 2;
+                      r.last_line = 3;
+                  },
+                  "b\r\nc\r\n"},
+        WriteCase{"EmptyText", {}, plain, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class PrinterSink final : public ByteSink {
+public:
+    bool put(const char* bytes, std::size_t length) override {
+        current.append(bytes, length);
+        return true;
+    }
+    void line_done() override {
+        printed.push_back(current);
+        current.clear();
+    }
+    std::string current;
+    Lines printed;
+};
+
+TEST(WritePrinter, GetsWholeLinesWithoutLineEndsTabsOrBlanks) {
+    VectorLines lines(Lines{"a\tb  ", std::string(5000, 'x'), "\x81"});
+    ReadWriteSettings settings;
+    settings.oem_file = true;
+    settings.trim_trailing = false;
+    WriteOptions options;
+    options.target = TargetKind::Printer;
+    options.utf16 = true;
+    PrinterSink sink;
+    EXPECT_EQ(encode_lines(lines, whole_text(), settings, options, sink), 0);
+    EXPECT_EQ(sink.printed, (Lines{"a b", std::string(5000, 'x'), "\x81"}));
+}
+
+class FailingSink final : public ByteSink {
+public:
+    bool put(const char*, std::size_t) override { return false; }
+};
+
+TEST(WriteFailure, IsReported) {
+    VectorLines lines(Lines{"a"});
+    FailingSink sink;
+    EXPECT_EQ(encode_lines(lines, whole_text(), ReadWriteSettings{}, WriteOptions{}, sink), 1);
+}
+
+struct CounterCase {
+    const char* name;
+    Lines lines;
+    bool utf16;
+    ko::storage::Position cursor;
+    std::int64_t expected;
+};
+
+class PositionCounter : public ::testing::TestWithParam<CounterCase> {};
+
+TEST_P(PositionCounter, CountsFileBytesBeforeTheCursor) {
+    const CounterCase& c = GetParam();
+    VectorLines lines(c.lines);
+    WriteOptions options;
+    options.utf16 = c.utf16;
+    options.cursor = c.cursor;
+    StringSink sink;
+    WriteStats stats;
+    encode_lines(lines, whole_text(), ReadWriteSettings{}, options, sink, &stats);
+    EXPECT_EQ(stats.position_counter, c.expected);
+    EXPECT_EQ(stats.bytes, static_cast<std::int64_t>(sink.text.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counting, PositionCounter,
+    ::testing::Values(CounterCase{"SecondLine", {"abc", "def"}, false, {2, 2, 0}, 6},
+                      CounterCase{"FirstByte", {"abc"}, false, {1, 1, 0}, 0},
+                      CounterCase{"BehindLineEnd", {"abc", "d"}, false, {1, 9, 0}, 3},
+                      CounterCase{"TabRunIsOneByte", {std::string(8, '\t') + "X"}, false, {1, 9, 0}, 1},
+                      CounterCase{"Utf16", {"ab", "c"}, true, {2, 1, 0}, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ko::files

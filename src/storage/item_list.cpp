@@ -71,16 +71,17 @@ Slot new_record(std::size_t size) {
     return header;
 }
 
-Slot*& next_leaf(const ItemList* list, Slot* leaf) {
-    return reinterpret_cast<Slot*&>(leaf[list->fan_out]);
+// The two link words behind the record slots of a leaf hold plain pointers to leaves.
+Slot* next_leaf(const ItemList* list, Slot* leaf) {
+    return static_cast<Slot*>(leaf[list->fan_out]);
 }
 
-Slot*& prev_leaf(const ItemList* list, Slot* leaf) {
-    return reinterpret_cast<Slot*&>(leaf[list->fan_out + 1]);
+Slot* prev_leaf(const ItemList* list, Slot* leaf) {
+    return static_cast<Slot*>(leaf[list->fan_out + 1]);
 }
 
-// The span of a level is worked out in floating point and rounded, as the tree was always
-// measured; fan-out^depth is exact in a double for every tree that fits in memory.
+// The span of a level: fan-out^depth worked out in floating point and rounded, which is exact
+// for every tree that fits in memory.
 std::size_t span_for(int fan_out, int depth) {
     return static_cast<std::size_t>(std::pow(static_cast<double>(fan_out), depth) + 0.5);
 }
@@ -91,8 +92,8 @@ Slot* make_node(ItemList* list, int level) {
         return static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out)));
     auto* leaf = static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out + 2)));
     if (list->last_leaf != nullptr) {
-        next_leaf(list, list->last_leaf) = leaf;
-        prev_leaf(list, leaf) = list->last_leaf;
+        list->last_leaf[list->fan_out] = leaf;
+        leaf[list->fan_out + 1] = list->last_leaf;
     }
     list->last_leaf = leaf;
     return leaf;
@@ -120,15 +121,14 @@ Place find_this(ItemList* list, std::int32_t number, const char* failure) {
     return place;
 }
 
-// The place of the next record appended at the end (position count), opening leaves and
-// levels as needed; the append leaf and slot are advanced past it.
-Place append_place(ItemList* list) {
+// The place of the next record appended at the end (0-based `position`, the count of records
+// before it), opening leaves and levels as needed; the append leaf and slot move past it.
+Place append_place(ItemList* list, std::size_t position) {
     Place place;
     if (list->append_slot != 0) {
         place = {list->append_leaf, list->append_slot};
     } else {
         const std::size_t fan_out = std::size_t(list->fan_out);
-        std::size_t position = std::size_t(list->count);
         std::size_t span = list->span;
         std::size_t d = position / span;
         while (d >= fan_out) {
@@ -278,20 +278,25 @@ void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size
         std::int64_t(old_count) + n > kMaxRecords)
         fatal_error(kInsertItemIllegal);
     if (n == 0) return;
-    // Open n places at the end, as appending would, then move the records from `number` on
-    // up by n at once and put the new records into the gap.
-    for (std::int32_t i = 0; i < n; ++i) {
-        Place place = append_place(list);
-        place.leaf[place.slot] = nullptr;
-        list->count += 1;
-    }
+    // All memory is taken before the list changes: should it run out, the emergency save
+    // still finds the whole text. The places opened behind the last record are
+    // empty, as every slot behind it is.
+    Slot one = nullptr;
+    auto* fresh = n == 1 ? &one : static_cast<Slot*>(checked_malloc(sizeof(Slot) * std::size_t(n)));
+    for (std::int32_t i = 0; i < n; ++i)
+        fresh[i] = new_record(size);
+    for (std::int32_t i = 0; i < n; ++i)
+        append_place(list, std::size_t(old_count + i));
+    list->count += n;
+    // The records from `number` on move up by n at once; the new records fill the gap.
     const std::size_t from = std::size_t(number - 1);
     shift_up(list, from, std::size_t(old_count) - from, std::size_t(n));
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        place.leaf[place.slot] = new_record(size);
+        place.leaf[place.slot] = fresh[i];
         if (i + 1 < n) step_forward(list, place);
     }
+    if (fresh != &one) std::free(fresh);
     if (number <= old_count) {
         // Inserting inside leaves the cursor on the first new record; appending leaves it.
         Place first = locate(list, from);

@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "storage/fatal.hpp"
 #include "storage/item_list.hpp"
+#include "storage/list_helpers.hpp"
 
 namespace ko::storage {
 namespace {
@@ -35,6 +38,26 @@ void* dirty_allocate(std::size_t size) {
     void* block = std::malloc(size);
     if (block != nullptr) std::memset(block, 0xAB, size);
     return block;
+}
+
+// Fails from the third allocation on.
+void* fail_third_allocate(std::size_t size) {
+    return ++g_log.calls >= 3 ? nullptr : std::malloc(size);
+}
+
+// The list the emergency save below walks, as the real one walks every window's list.
+ItemList* g_saved_list = nullptr;
+
+void save_by_walking() {
+    std::int32_t walked = 0;
+    std::string last;
+    for (char* data = first_item(g_saved_list); data != nullptr; data = next_item(g_saved_list)) {
+        walked += 1;
+        last = testing::text_of(data);
+    }
+    std::string report = "saved " + std::to_string(walked) + " of " +
+                         std::to_string(item_count(g_saved_list)) + ", last " + last + "\n";
+    [[maybe_unused]] ssize_t n = ::write(2, report.data(), report.size());
 }
 
 class CheckedAlloc : public ::testing::Test {
@@ -66,6 +89,23 @@ TEST_F(CheckedAlloc, TheItemListAllocatesThroughTheCheckedAllocator) {
     EXPECT_EXIT(insert_item(list, 2, 10), ExitedWithCode(1), "MALLOC: out of memory");
     EXPECT_EXIT(resize_item(list, 1, 100000), ExitedWithCode(1), "REALLOC: out of memory");
     set_alloc_hooks({});
+    destroy_list(list);
+}
+
+TEST_F(CheckedAlloc, RunningOutDuringABulkInsertLeavesTheWholeTextToSave) {
+    ItemList* list = create_list();
+    testing::append_lines(list, 250);
+    g_saved_list = list;
+    FatalHooks hooks;
+    hooks.emergency_save = save_by_walking;
+    set_fatal_hooks(hooks);
+    EXPECT_EXIT(
+        {
+            set_alloc_hooks({fail_third_allocate, nullptr});
+            insert_items(list, 1, 10, 4);
+        },
+        ExitedWithCode(1), "MALLOC: out of memory\nsaved 250 of 250, last line 250\n");
+    set_fatal_hooks({});
     destroy_list(list);
 }
 

@@ -1,0 +1,79 @@
+#pragma once
+// What the windows ask of the editor engine: the cells to paint, the scroll commands they
+// run at once, the quit step of a window, activation and size changes, and the states the
+// menus show. One implementation drives the real engine; tests give a scripted one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ko::engine {
+class ChildWindow;
+}
+
+namespace ko::frontend {
+
+// One cell of a text row: its byte and how it is drawn.
+struct Cell {
+    unsigned char byte = ' ';
+    std::uint8_t attr = 0;  // kCellBlock, kCellControl
+};
+inline constexpr std::uint8_t kCellBlock = 1;    // inside the marked block: colours swapped
+inline constexpr std::uint8_t kCellControl = 2;  // control character: its own colours
+
+// The cells of a window's view and the values its scroll bars show.
+struct ViewCells {
+    int rows = 0;
+    int columns = 0;
+    std::vector<Cell> cells;  // rows × columns, row by row
+    bool has_text = false;
+    int line_count = 0;
+    int top = 0;      // lines above the view
+    int left = 0;     // columns scrolled off
+    int longest = 0;  // longest line length
+};
+
+// Enabled states and check marks of the menus.
+struct MenuStates {
+    bool has_text = false;
+    bool block_marked = false;
+    bool can_undo = false;
+    bool can_redo = false;
+    bool transfer_possible = false;  // the other window of a comparison has a block
+    bool unicode_file = false;
+    bool print_wrap = false;
+    bool block_wrap = false;  // column blocks
+    bool block_persistent = false;
+    bool auto_indent = false;
+    bool match_case = false;
+    bool ignore_leading = false;
+    bool ignore_trailing = false;
+    bool ignore_spaces = false;
+    bool ignore_empty = false;
+    int hex_group = 1;  // 1, 2, 4 or 8
+};
+
+class EngineLink {
+public:
+    virtual ~EngineLink() = default;
+    // The view of the window shown by `child`, `rows` × `columns` cells.
+    virtual ViewCells render(engine::ChildWindow* child, int rows, int columns) = 0;
+    // Runs a scroll command (201..206, 212, 213, FBEGIN, FEND) on the window of `child`.
+    virtual void scroll(engine::ChildWindow* child, int command) = 0;
+    // Thumb tracking: the view's top line or left column becomes `value`.
+    virtual void scroll_to(engine::ChildWindow* child, bool vertical, int value) = 0;
+    // The window's quit step; true when the window may close (and has been closed).
+    virtual bool quit_window(engine::ChildWindow* child) = 0;
+    // The user made this window the active one.
+    virtual void activated(engine::ChildWindow* child) = 0;
+    // The window now shows `rows` rows of `columns` cells.
+    virtual void resized(engine::ChildWindow* child, int rows, int columns) = 0;
+    virtual MenuStates menu_states() = 0;
+    virtual bool insert_mode() = 0;
+    // Opens a file from the recent list, or brings its window to the top.
+    virtual void open_recent(const std::string& name) = 0;
+    // True when `child` belongs to the engine's current window.
+    virtual bool is_current(engine::ChildWindow* child) = 0;
+};
+
+}  // namespace ko::frontend

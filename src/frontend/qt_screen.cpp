@@ -1,0 +1,36 @@
+#include "frontend/qt_screen.hpp"
+
+#include "frontend/frame_window.hpp"
+#include "frontend/text_child.hpp"
+#include "frontend/win1252.hpp"
+
+namespace ko::frontend {
+
+void QtScreen::set_message_line(std::string_view text) {
+    QString line;
+    line.reserve(static_cast<qsizetype>(text.size()));
+    for (const char c : text) line += ansi_char(static_cast<unsigned char>(c));
+    m_frame.set_message(line);
+}
+
+std::string QtScreen::message_line() const {
+    std::string out;
+    for (const char32_t ch : m_frame.message().toUcs4()) {
+        const int byte = ansi_byte(ch);
+        out += static_cast<char>(byte < 0 ? '?' : byte);
+    }
+    return out;
+}
+
+engine::ChildWindow* QtScreen::create_child(int /*number*/, bool /*hex*/, const std::string& title) {
+    // Hex windows are shown by the text child until the hex child exists.
+    return m_frame.create_text_child(QString::fromLocal8Bit(title.c_str()));
+}
+
+void QtScreen::destroy_child(engine::ChildWindow* child) {
+    m_frame.destroy_child(dynamic_cast<TextChild*>(child));
+}
+
+void QtScreen::update_check_marks() { m_frame.update_check_marks(); }
+
+}  // namespace ko::frontend

@@ -1,0 +1,31 @@
+#pragma once
+// The input slots the windows fill and the engine's input wait empties: key events, the
+// pending menu command and mouse events, plus the busy flag during which windows take no
+// input and refuse to close.
+
+#include <deque>
+
+#include "frontend/input_events.hpp"
+#include "keys/window_input.hpp"
+
+namespace ko::frontend {
+
+struct WindowSlots {
+    keys::WindowInput keys;  // key events and the pending menu command, for the key reader
+    std::deque<MouseEvent> mouse;
+    MouseEvent last_mouse;  // the mouse event the engine took last
+    bool busy = false;        // a question or a child process runs
+    bool stop = false;        // the frame was closed: the main loop ends
+    bool frame_closing = false;      // Close All on behalf of closing the frame
+    bool close_cancelled = false;    // Escape at a save question during the frame close
+    bool has_input() const {
+        return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop;
+    }
+    void clear() {
+        keys.events.clear();
+        keys.pending_menu_command = 0;
+        mouse.clear();
+    }
+};
+
+}  // namespace ko::frontend

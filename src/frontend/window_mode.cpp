@@ -1,0 +1,153 @@
+#include "frontend/window_mode.hpp"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "frontend/engine_bridge.hpp"
+#include "frontend/frame_window.hpp"
+#include "frontend/qt_host.hpp"
+#include "frontend/qt_screen.hpp"
+#include "frontend/registry_settings.hpp"
+#include "frontend/text_child.hpp"
+#include "keys/window_input.hpp"
+#include "platform/registry.hpp"
+
+namespace ko::frontend {
+namespace {
+
+bool wait_hook(void* context) { return wait_for_window_input(*static_cast<FrontendContext*>(context)); }
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+bool wait_for_window_input(FrontendContext& ctx) {
+    while (!ctx.input.has_input()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Windows closed meanwhile are deleted here: this loop is the program's event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return !ctx.input.stop;
+}
+
+bool WindowCommandSource::next_command(engine::SourceCommand& command) {
+    for (;;) {
+        if (m_ctx.input.stop) return false;
+        command = engine::SourceCommand{};
+        if (const int menu = keys::take_menu_command(m_ctx.input.keys)) {
+            if (local_command && local_command(menu)) continue;
+            command.code = menu;
+            return true;
+        }
+        if (!m_ctx.input.mouse.empty()) {
+            m_ctx.input.last_mouse = m_ctx.input.mouse.front();
+            m_ctx.input.mouse.pop_front();
+            command.character = static_cast<int>(m_ctx.input.last_mouse.kind);
+            return true;
+        }
+        if (!m_ctx.input.keys.events.empty()) {
+            int code = 0;
+            const int result = keys::get_command(m_reader, m_table, true, code);
+            if (result == 0 && code != 0) {
+                if (local_command && local_command(code)) continue;
+                command.code = code;
+                return true;
+            }
+            if (result >= 32) {
+                command.character = result;
+                return true;
+            }
+            if (result == -2 || result == -3) {
+                command.character = result;
+                return true;
+            }
+            continue;  // nothing to do: an unbound key or a cancelled two-key prompt
+        }
+        if (!wait_for_window_input(m_ctx)) return false;
+    }
+}
+
+bool display_available() {
+    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM");
+}
+
+int run_window_mode(WindowModeSetup& setup) {
+    if (!display_available()) {
+        std::fprintf(stderr, "ko: no display to open the editor window on (DISPLAY is not set)\n");
+        return 1;
+    }
+    int argc = setup.argc;
+    char* no_args[] = {nullptr};
+    QApplication app(argc, setup.argv ? setup.argv : no_args);
+    QApplication::setApplicationName(QStringLiteral("ko"));
+
+    platform::Registry session_registry;  // values for this run only when none was given
+    RegistrySettings settings(setup.registry ? *setup.registry : session_registry);
+    EngineBridge bridge;
+    FrontendContext ctx;
+    ctx.settings = &settings;
+    ctx.link = &bridge;
+    load_frontend_settings(ctx);
+    ctx.input.keys.extension_shifted_keys = setup.extension_shift_keys;
+    ctx.input.keys.wait_for_event = &wait_hook;
+    ctx.input.keys.wait_context = &ctx;
+
+    keys::WindowKeySource key_source(ctx.input.keys);
+    keys::KeySource* previous_source = setup.reader ? setup.reader->source : nullptr;
+    if (setup.reader) setup.reader->source = &key_source;
+
+    FrameWindow frame(ctx, setup.hex_mode);
+    if (setup.menus) frame.set_menu_model(*setup.menus);
+    const bool maximized = frame.restore_placement();
+    QtScreen screen(frame);
+    QtHost host(ctx, &frame);
+    engine::Engine& e = engine::engine();
+    engine::Screen* previous_screen = e.screen;
+    engine::Host* previous_host = e.host;
+    e.screen = &screen;
+    e.host = &host;
+
+    if (maximized) frame.showMaximized();
+    else frame.show();
+    QCoreApplication::processEvents();
+    if (setup.open_files) setup.open_files(ctx);
+    if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
+
+    if (setup.reader && setup.table) {
+        WindowCommandSource source(ctx, *setup.reader, *setup.table);
+        source.local_command = [&](int code) {
+            if (code == engine::FORMAT_F) {
+                frame.screen_font_dialog();
+                return true;
+            }
+            if (code == engine::FORMAT_CUR) {
+                if (host.choose_caret_sizes()) {
+                    for (QMdiSubWindow* sub : frame.mdi_area()->subWindowList()) {
+                        if (auto* child = qobject_cast<TextChild*>(sub->widget())) child->caret_shape_changed();
+                    }
+                }
+                return true;
+            }
+            return false;
+        };
+        engine::run_loop(source);
+    }
+    if (setup.before_shutdown) setup.before_shutdown();
+    frame.save_placement();
+
+    e.screen = previous_screen;
+    e.host = previous_host;
+    if (setup.reader) setup.reader->source = previous_source;
+    return 0;
+}
+
+}  // namespace ko::frontend

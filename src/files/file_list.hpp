@@ -36,6 +36,15 @@ struct FileState {
     std::uint8_t flags = 0;   // kState* bits
 };
 
+// The cursor line and column of a view, and a view made from the engine's top, left and
+// absolute cursor line and column (the window record's form).
+inline std::int32_t cursor_line(const FileState& state) { return state.top + state.row; }
+inline std::int32_t cursor_column(const FileState& state) { return state.left + state.column; }
+inline FileState view_state(std::int32_t top, std::int32_t left, std::int32_t line,
+                            std::int32_t column) {
+    return FileState{top, line - top, left, column - left, 0};
+}
+
 // What the program remembers of one file; also what the engine hands over for the current
 // window (save_view) and takes back (load_view).
 struct FilePositions {

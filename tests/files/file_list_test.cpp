@@ -25,6 +25,13 @@ std::vector<std::string> names_of(const FileList& list) {
     return names;
 }
 
+TEST(FileState, ConvertsBetweenRowsAndAbsoluteLines) {
+    const FileState state = view_state(98, 2, 100, 81);
+    EXPECT_EQ(state, (FileState{98, 2, 2, 79, 0}));
+    EXPECT_EQ(cursor_line(state), 100);
+    EXPECT_EQ(cursor_column(state), 81);
+}
+
 TEST(EnterName, NewNamesGoToTheFrontAndStartFromTheCurrentWindow) {
     FileList list;
     EXPECT_TRUE(enter_name(list, "/a", positions_at(10), false));

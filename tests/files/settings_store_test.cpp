@@ -202,6 +202,37 @@ TEST_F(SettingsStoreTest, FilesNeverOpenedOrNeverOnDiskGetNoRecord) {
     EXPECT_EQ(parsed.records[0].name, "/real");
 }
 
+TEST_F(SettingsStoreTest, TheFirstRecordOfANameCounts) {
+    FileList list;
+    open_file(store, list, "/a", window_at(10));
+    write_settings_store(store, StoreSettings{}, list, 0);
+    Bytes bytes = read_bytes(store);
+    ASSERT_EQ(bytes.size(), 803u + 1 + 131 + 2);
+    // A second record of the same name, as a store written elsewhere might hold.
+    Bytes second(bytes.begin() + 803, bytes.end());
+    second[1] = 99;  // top
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    bytes[275] = static_cast<std::uint8_t>(bytes.size());
+    bytes[276] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    write_bytes(store, bytes);
+
+    FileList later;
+    enter_name(later, "/a", FilePositions{}, false);
+    ASSERT_EQ(read_settings_phase2(store, later), StoreStatus::ok);
+    EXPECT_EQ(later.entries[0].positions.state.top, 7);
+    FileEntry entry;
+    entry.name = "/a";
+    ASSERT_EQ(read_file_settings(store, entry), StoreStatus::ok);
+    EXPECT_EQ(entry.positions.state.top, 7);
+    // Writing updates that first record and leaves the other as it was.
+    open_file(store, later, "/a", window_at(50));
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, later, 0), StoreStatus::ok);
+    const ParsedStore parsed = parse_settings_store(read_bytes(store), StoreSettings{});
+    ASSERT_EQ(parsed.records.size(), 2u);
+    EXPECT_EQ(parsed.records[0].positions.state.top, 47);
+    EXPECT_EQ(parsed.records[1].positions.state.top, 99);
+}
+
 TEST_F(SettingsStoreTest, AMissingStoreIsIgnored) {
     StoreSettings settings;
     settings.search_text = "kept";

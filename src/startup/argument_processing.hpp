@@ -63,6 +63,10 @@ bool is_floppy_device_name(std::string_view name);
 // Enters a file name at the front of the file list; a name already there moves to the front.
 void enter_file_name(std::vector<std::string>& files, const std::string& name);
 
+// Looks up the key name of every assignment and fills its key code and command; the
+// assignments without a known key name followed by "=" or "#" are dropped.
+void resolve_key_assignments(std::vector<KeyAssignment>& assignments);
+
 // Splits the text of an argument file into arguments. Sets `too_long` and stops when an
 // argument is longer than kMaxArgumentLength.
 std::vector<std::string> split_argument_file(std::string_view text, bool& too_long);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "keys/key_names.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
@@ -73,6 +74,21 @@ std::string full_path_name(std::string_view name, std::string_view cwd) {
     return result;
 }
 
+void resolve_key_assignments(std::vector<KeyAssignment>& assignments) {
+    std::vector<KeyAssignment> valid;
+    for (KeyAssignment& assignment : assignments) {
+        std::size_t end = 0;
+        int key = keys::key_name_lookup(assignment.spec, &end);
+        if (key == 0 || end >= assignment.spec.size() ||
+            (assignment.spec[end] != '=' && assignment.spec[end] != '#'))
+            continue;  // no key name, or nothing assigned to it: the option is ignored
+        assignment.key_code = key;
+        assignment.command = assignment.spec.substr(end + 1);
+        valid.push_back(std::move(assignment));
+    }
+    assignments = std::move(valid);
+}
+
 void enter_file_name(std::vector<std::string>& files, const std::string& name) {
     auto found = std::find(files.begin(), files.end(), name);
     if (found != files.end()) files.erase(found);
@@ -132,6 +148,7 @@ ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
     options.key_assignments = context.command_line_assignments;
     options.key_assignments.insert(options.key_assignments.end(), context.file_assignments.begin(),
                                    context.file_assignments.end());
+    resolve_key_assignments(options.key_assignments);
     if (context.result) {
         enter_file_name(options.files, *context.result);
         options.first_file = *context.result;

@@ -47,8 +47,8 @@ constexpr std::array<std::uint8_t, kBoxPieceCount> kDefaultBoxTable = {
 // One function-key assignment of the option f ("-fKEY_F5=make $0").
 struct KeyAssignment {
     std::string spec;     // the option text after "f": key name, "=" or "#", command
-    int key_code = 0;     // the key, once the key name has been looked up; 0 = not yet
-    std::string command;  // the text after "=" or "#", once looked up; "$0" = current file
+    int key_code = 0;     // the key code of the key name
+    std::string command;  // the text after "=" or "#"; "$0" stands for the current file
 };
 
 // What the arguments ask the program to do.
@@ -99,7 +99,8 @@ struct StartupOptions {
     bool extension_shift_keys = true;   // -s- clears it, -s+ sets it
     bool set_icon = true;               // -i- clears it, -i+ sets it (consulted by nothing else)
     std::vector<KeyAssignment> key_assignments;  // -f...: index 0 = leftmost on the command
-                                                 // line, then those of the argument files
+                                                 // line, then those of the argument files;
+                                                 // those without a key name are left out
     std::array<std::uint8_t, kBoxPieceCount> box_table = kDefaultBoxTable;  // BOXTABLE
 
     // Tab stops and word characters, as texts for parse_tabs / parse_wordchars.

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "keys/key_codes.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -179,6 +180,18 @@ const OptionCase kOptionCases[] = {
          ASSERT_EQ(o.key_assignments.size(), 2u);
          EXPECT_EQ(o.key_assignments[0].spec, "KEY_F1=one");
          EXPECT_EQ(o.key_assignments[1].spec, "KEY_F2#two");
+         EXPECT_EQ(o.key_assignments[0].key_code, keys::KEY_F1);
+         EXPECT_EQ(o.key_assignments[0].command, "one");
+         EXPECT_EQ(o.key_assignments[1].key_code, keys::KEY_F2);
+         EXPECT_EQ(o.key_assignments[1].command, "two");
+     }},
+    {"KeyAssignmentsWithoutKeyOrSignIgnored",
+     {"-fKEY_NOSUCH=x", "-fKEY_F3", "-fKEY_F4:x", "-fKEY_F10=cp $0 a:", "-f"}, false,
+     ArgumentOutcome::Run,
+     [](const StartupOptions& o) {
+         ASSERT_EQ(o.key_assignments.size(), 1u);
+         EXPECT_EQ(o.key_assignments[0].key_code, keys::KEY_F10);
+         EXPECT_EQ(o.key_assignments[0].command, "cp $0 a:");
      }},
     {"UnknownOption", {"-zz"}, false, ArgumentOutcome::UsageError, no_check},
     {"LoneDash", {"-"}, false, ArgumentOutcome::UsageError, no_check},

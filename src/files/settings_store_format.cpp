@@ -34,6 +34,7 @@ constexpr std::size_t kBlockOffset = 17;
 constexpr std::size_t kMarkersOffset = 35;
 constexpr std::size_t kTimeOffset = 125;
 constexpr std::size_t kNameLengthOffset = 129;
+static_assert(kBlockOffset == kStateSize && kBlockOffset + 2 * kPositionSize == kMarkersOffset);
 static_assert(kMarkersOffset + kMarkerCount * kPositionSize == kTimeOffset);
 static_assert(kNameLengthOffset + 2 == kStoreRecordSize);
 

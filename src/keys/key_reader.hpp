@@ -1,6 +1,8 @@
 #pragma once
 // The key reader: raw bytes → key codes (terminal table) → commands (key definitions).
 // The command filter with its two-key prompts is in command_filter.hpp.
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
 #include "keys/key_source.hpp"
 #include "keys/key_tables.hpp"
 
@@ -24,8 +26,8 @@ struct KeyReader {
     bool timed_backup_due = false;      // set when that wait timed out
     void (*run_timed_backup)() = nullptr;
     bool interrupt_flag = false;        // request_interrupt
-    void (*beep)() = nullptr;
-    void (*show_message)(const char* text) = nullptr;  // the message line; "" clears it
+    void (*beep)() = &ko::engine::beep;
+    void (*show_message)(const char* text) = &ko::engine::show_message;  // "" clears the line
     void (*restore_cursor)() = nullptr;  // puts the cursor back after a cancelled prompt
 };
 

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_box.hpp"
+
 namespace ko::keys {
 
 void exit_with_load_error(const char* message) {
-    std::fprintf(stderr, "ko: %s\n", message);
+    // A box titled "ko" in the window front end, a line on standard error otherwise.
+    ko::platform::show_error_box(message);
     std::fflush(stderr);
     std::exit(1);
 }

@@ -10,7 +10,8 @@ namespace ko::keys {
 
 using FatalLoadHook = void (*)(const char* message);
 
-// Default hook: writes "ko: <message>" to standard error and exits with status 1.
+// Default hook: shows the message through the program's error box (titled "ko"; standard
+// error without a window front end) and exits with status 1.
 [[noreturn]] void exit_with_load_error(const char* message);
 
 // "File \"<name>\": <error text>" with the name cut so that the whole fits the message

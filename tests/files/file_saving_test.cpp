@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_identity.hpp"
+#include "files/file_messages.hpp"
+#include "files/file_saving.hpp"
+#include "files_test_support.hpp"
+
+namespace ko::files {
+namespace {
+
+using namespace std::string_literals;
+using test::ScratchDir;
+using Lines = std::vector<std::string>;
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(Save, ReplacesFileKeepingItsMode) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "old contents\r\n");
+    ::chmod(path.c_str(), 0640);
+    VectorLines lines(Lines{"new"});
+    SaveResult saved = save_text(path, lines, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, 0);
+    EXPECT_EQ(test::read_file(path), "new\r\n");
+    EXPECT_EQ(mode_of(path), 0640u);
+    ASSERT_TRUE(saved.stamp.has_value());
+    EXPECT_FALSE(file_time_changed(saved.stamp, path));
+}
+
+TEST(Save, NewFileGetsModeGiven) {
+    ScratchDir dir;
+    const std::string path = dir.file("new.txt");
+    VectorLines lines(Lines{"x"});
+    EXPECT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}, 0600).error, 0);
+    EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST(Save, FollowsSymbolicLinkAndReplacesTarget) {
+    ScratchDir dir;
+    test::write_file(dir.file("target"), "old");
+    ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
+    VectorLines lines(Lines{"new"});
+    EXPECT_EQ(save_text(dir.file("link"), lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test::read_file(dir.file("target")), "new\r\n");
+}
+
+TEST(Save, KeepsHardLinksByWritingInPlace) {
+    ScratchDir dir;
+    test::write_file(dir.file("one"), "old");
+    ASSERT_EQ(::link(dir.file("one").c_str(), dir.file("two").c_str()), 0);
+    VectorLines lines(Lines{"new"});
+    EXPECT_EQ(save_text(dir.file("one"), lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_EQ(test::read_file(dir.file("two")), "new\r\n");
+}
+
+TEST(Save, LeavesNoTemporaryFileBehind) {
+    ScratchDir dir;
+    VectorLines lines(Lines{"x"});
+    save_text(dir.file("a"), lines, ReadWriteSettings{}, TextFlags{});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a"});
+}
+
+TEST(Save, FullDeviceReportsTheError) {
+    VectorLines lines(Lines{std::string(10000, 'x')});
+    SaveResult saved = save_text("/dev/full", lines, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, ENOSPC);
+    EXPECT_EQ(saved.message, "Error writing file \"/dev/full\" (No space left on device)");
+}
+
+TEST(Save, MissingDirectoryReportsTheError) {
+    ScratchDir dir;
+    VectorLines lines(Lines{"x"});
+    SaveResult saved = save_text(dir.file("no/such"), lines, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, ENOENT);
+}
+
+// A file-size limit makes the disk "full" after a few bytes: the old file must survive.
+class SizeLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_old;
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    void TearDown() override {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_old_handler);
+    }
+    rlimit m_old{};
+    sighandler_t m_old_handler = SIG_DFL;
+};
+
+TEST_F(SizeLimit, FailedSaveKeepsTheOriginal) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "original\r\n");
+    VectorLines lines(Lines(100, std::string(100, 'y')));
+    SaveResult saved = save_text(path, lines, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(saved.message.rfind("Error writing file \"" + path + "\" (", 0), 0u) << saved.message;
+    EXPECT_EQ(test::read_file(path), "original\r\n");
+}
+
+TEST_F(SizeLimit, FailedInPlaceSaveRestoresTheOriginal) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "original\r\n");
+    ASSERT_EQ(::link(path.c_str(), dir.file("b.txt").c_str()), 0);
+    VectorLines lines(Lines(100, std::string(100, 'y')));
+    SaveResult saved = save_text(path, lines, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(test::read_file(path), "original\r\n");
+    EXPECT_TRUE(saved.kept_copy.empty());
+}
+
+TEST_F(SizeLimit, FailedAppendLeavesTheFile) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "original\x1a");
+    VectorLines lines(Lines(100, std::string(100, 'y')));
+    SaveResult saved = append_lines(path, lines, ReadWriteSettings{}, whole_text(), WriteOptions{});
+    EXPECT_EQ(saved.error, EFBIG);
+    EXPECT_EQ(test::read_file(path), "original\x1a");
+}
+
+struct AppendCase {
+    const char* name;
+    std::string before;
+    bool binary;
+    bool utf16;
+    std::string after;
+};
+
+class Append : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(Append, WritesBehindTheFile) {
+    const AppendCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.file("t");
+    if (!c.before.empty()) test::write_file(path, c.before);
+    ReadWriteSettings settings;
+    settings.binary_mode = c.binary;
+    WriteOptions options;
+    options.utf16 = c.utf16;
+    VectorLines lines(Lines{"n"});
+    EXPECT_EQ(append_lines(path, lines, settings, whole_text(), options).error, 0);
+    EXPECT_EQ(test::read_file(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appending, Append,
+    ::testing::Values(AppendCase{"Plain", "a\r\n", false, false, "a\r\nn\r\n"},
+                      AppendCase{"OverCtrlZ", "a\x1a\x1a", false, false, "an\r\n"},
+                      AppendCase{"OnlyCtrlZ", "\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", false, false, "n\r\n"},
+                      AppendCase{"BinaryKeepsCtrlZ", "a\x1a\x1a", true, false, "a\x1a\x1an\r\n"},
+                      AppendCase{"NewFile", "", false, false, "n\r\n"},
+                      AppendCase{"Utf16NoHeaderInside", "\xff\xfe" "a\0"s, false, true, "\xff\xfe" "a\0n\0\r\0\n\0"s},
+                      AppendCase{"Utf16OverCtrlZPairs", "\xff\xfe" "a\0\x1a\0"s, false, true,
+                                 "\xff\xfe" "a\0n\0\r\0\n\0"s},
+                      AppendCase{"Utf16NewFileHasHeader", "", false, true, "\xff\xfe" "n\0\r\0\n\0"s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Identity, ChangedFileIsNoticedWithinTheSameSecond) {
+    ScratchDir dir;
+    const std::string path = dir.file("a");
+    test::write_file(path, "abc");
+    auto stamp = query_file(path);
+    ASSERT_TRUE(stamp);
+    EXPECT_FALSE(file_time_changed(stamp, path));
+    timespec times[2] = {stamp->mtime, stamp->mtime};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_TRUE(file_time_changed(stamp, path));
+    test::write_file(path, "abcd");
+    times[1] = stamp->mtime;
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    EXPECT_TRUE(file_time_changed(stamp, path));  // same time, other size
+    ::unlink(path.c_str());
+    EXPECT_TRUE(file_time_changed(stamp, path));
+    EXPECT_FALSE(file_time_changed(std::nullopt, path));
+}
+
+TEST(Identity, OverwriteQuestionOnlyForAnotherExistingFile) {
+    ScratchDir dir;
+    test::write_file(dir.file("a"), "");
+    test::write_file(dir.file("B"), "");
+    ASSERT_EQ(::symlink("a", dir.file("link").c_str()), 0);
+    EXPECT_FALSE(would_overwrite(dir.file("a"), dir.file("a")));
+    EXPECT_FALSE(would_overwrite(dir.file("./x/../a"), dir.file("a")));
+    EXPECT_FALSE(would_overwrite(dir.file("link"), dir.file("a")));
+    EXPECT_TRUE(would_overwrite(dir.file("B"), dir.file("a")));
+    EXPECT_TRUE(would_overwrite(dir.file("a"), ""));
+    EXPECT_FALSE(would_overwrite(dir.file("b"), dir.file("a")));  // names differ in case only
+    // The file time 0 is a time like any other.
+    timespec zero[2] = {{0, 0}, {0, 0}};
+    ::utimensat(AT_FDCWD, dir.file("B").c_str(), zero, 0);
+    EXPECT_TRUE(would_overwrite(dir.file("B"), dir.file("a")));
+}
+
+struct MessageCase {
+    const char* name;
+    std::string (*build)();
+    std::string expected;
+};
+
+class Messages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(Messages, HaveTheirForms) { EXPECT_EQ(GetParam().build(), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Messages,
+    ::testing::Values(
+        MessageCase{"OpenError", [] { return open_error_message("x.txt", ENOENT); },
+                    "File \"x.txt\": No such file or directory"},
+        MessageCase{"OpenErrorUnknown", [] { return open_error_message("x", 4711); }, "File \"x\": File read error"},
+        MessageCase{"OpenErrorCutsName",
+                    [] { return open_error_message(std::string(100, 'n'), EACCES); },
+                    "File \"" + std::string(71 - 17, 'n') + "\": Permission denied"},
+        MessageCase{"WriteError", [] { return write_error_message("writing", "a", ENOSPC); },
+                    "Error writing file \"a\" (No space left on device)"},
+        MessageCase{"WriteErrorUnknown", [] { return write_error_message("deleting", "a", 4711); },
+                    "Error deleting file \"a\""},
+        MessageCase{"WriteErrorWithin79", [] { return write_error_message("writing", std::string(100, 'n'), EIO); },
+                    "Error writing file \"" + std::string(79 - 20 - 22, 'n') + "\" (Input/output error)"},
+        MessageCase{"TabsConverted", [] { return load_outcome_message(true, true, true, false, true, true); },
+                    "Attention: tabs have been converted to spaces"},
+        MessageCase{"Unicode", [] { return load_outcome_message(true, true, true, true, true, true); },
+                    "This is a unicode file"},
+        MessageCase{"UnicodeNonAnsi", [] { return load_outcome_message(true, true, false, false, true, false); },
+                    "This is a unicode file with non-ansi characters!"},
+        MessageCase{"Nothing", [] { return load_outcome_message(true, true, false, false, false, true); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ko::files

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_reading.hpp"
+#include "files/file_saving.hpp"
+#include "files/item_list_lines.hpp"
+#include "files_test_support.hpp"
+
+namespace ko::files {
+namespace {
+
+using test::ScratchDir;
+using Lines = std::vector<std::string>;
+
+TEST(OpenFile, MissingFileIsANewText) {
+    ScratchDir dir;
+    VectorLines lines;
+    TextFlags flags;
+    ReadFileResult result = read_text_file(dir.file("new.txt"), lines, ReadWriteSettings{}, flags);
+    EXPECT_TRUE(result.missing);
+    EXPECT_EQ(result.message, "File \"" + dir.file("new.txt") + "\": No such file or directory");
+    EXPECT_EQ(lines.lines(), Lines{""});
+    EXPECT_TRUE(flags.line_end_seen);  // a first line typed into a new file gets a line end
+    EXPECT_FALSE(flags.read_only);
+    EXPECT_FALSE(flags.stamp);
+}
+
+struct SpecialCase {
+    const char* name;
+    std::string (*make)(const ScratchDir&);
+    std::string text;
+};
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
+
+// A special file is refused with its reason; the text is one empty line that cannot be
+// saved over the name, because the text is read-only and has no file stamp.
+TEST_P(SpecialFiles, AreRefusedWithoutHanging) {
+    ScratchDir dir;
+    const std::string path = GetParam().make(dir);
+    VectorLines lines;
+    TextFlags flags;
+    ReadFileResult result = read_text_file(path, lines, ReadWriteSettings{}, flags);
+    EXPECT_FALSE(result.missing);
+    EXPECT_EQ(result.message, "File \"" + path + "\": " + GetParam().text);
+    EXPECT_EQ(lines.lines(), Lines{""});
+    EXPECT_TRUE(flags.read_only);
+    EXPECT_FALSE(flags.stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusing, SpecialFiles,
+    ::testing::Values(SpecialCase{"Directory", [](const ScratchDir& d) { return d.path(); }, "Is a directory"},
+                      SpecialCase{"Fifo",
+                                  [](const ScratchDir& d) {
+                                      ::mkfifo(d.file("fifo").c_str(), 0600);
+                                      return d.file("fifo");
+                                  },
+                                  "Not a regular file"},
+                      SpecialCase{"EndlessDevice", [](const ScratchDir&) { return std::string("/dev/zero"); },
+                                  "Not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenFile, UnreadableFileIsReadOnly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    ScratchDir dir;
+    test::write_file(dir.file("secret"), "x");
+    ::chmod(dir.file("secret").c_str(), 0200);
+    VectorLines lines;
+    TextFlags flags;
+    ReadFileResult result = read_text_file(dir.file("secret"), lines, ReadWriteSettings{}, flags);
+    EXPECT_EQ(result.error, EACCES);
+    EXPECT_TRUE(flags.read_only);
+}
+
+TEST(OpenFile, WriteProtectedFileIsReadOnly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+    ScratchDir dir;
+    test::write_file(dir.file("ro2"), "x");
+    ::chmod(dir.file("ro2").c_str(), 0444);
+    VectorLines lines;
+    TextFlags flags;
+    read_text_file(dir.file("ro2"), lines, ReadWriteSettings{}, flags);
+    EXPECT_TRUE(flags.read_only);
+}
+
+TEST(OpenFile, ReadFileHasStampAndIsWritable) {
+    ScratchDir dir;
+    test::Loaded loaded = test::load_bytes(dir, "a\tb\r\n", ReadWriteSettings{});
+    EXPECT_EQ(loaded.result.error, 0);
+    EXPECT_FALSE(loaded.flags.read_only);
+    ASSERT_TRUE(loaded.flags.stamp);
+    EXPECT_EQ(loaded.flags.stamp->size, 5);
+    EXPECT_EQ(loaded.result.message, "");
+}
+
+TEST(OpenFile, ReportsTabsConvertedAndUnicode) {
+    ScratchDir dir;
+    ReadWriteSettings t2b;
+    t2b.keep_tabs = false;
+    EXPECT_EQ(test::load_bytes(dir, "\tx", t2b).result.message, "Attention: tabs have been converted to spaces");
+    const std::string wide("\xff\xfe" "a\0\x01\x04", 6);
+    EXPECT_EQ(test::load_bytes(dir, wide, ReadWriteSettings{}).result.message,
+              "This is a unicode file with non-ansi characters!");
+}
+
+TEST(OpenFile, FlagsOfThePreviousTextDoNotCarryOver) {
+    ScratchDir dir;
+    VectorLines lines;
+    TextFlags flags;
+    flags.unicode_file = true;
+    flags.all_ansi = false;
+    flags.read_only = true;
+    test::write_file(dir.file("p"), "ab\r\n");
+    read_text_file(dir.file("p"), lines, ReadWriteSettings{}, flags);
+    EXPECT_EQ(lines.lines(), Lines{"ab"});
+    EXPECT_FALSE(flags.unicode_file);
+    EXPECT_TRUE(flags.all_ansi);
+    EXPECT_FALSE(flags.read_only);
+}
+
+// The reader and the writer on a window's item list.
+TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
+    ScratchDir dir;
+    const std::string bytes = "first\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast";
+    test::write_file(dir.file("in"), bytes);
+    ko::storage::ItemList* list = ko::storage::create_list();
+    ItemListLines lines(list);
+    TextFlags flags;
+    ReadFileResult result = read_text_file(dir.file("in"), lines, ReadWriteSettings{}, flags);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(lines.count(), 4);
+    EXPECT_EQ(lines.line(2), std::string(8, '\t') + "second");
+    const std::string pasted = "A\r\nB";
+    insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags, LoadRequest{1, 3, 0, -1, false});
+    EXPECT_EQ(lines.line(1), "fiA");
+    EXPECT_EQ(lines.line(2), "Brst");
+    EXPECT_EQ(save_text(dir.file("out"), lines, ReadWriteSettings{}, flags).error, 0);
+    EXPECT_EQ(test::read_file(dir.file("out")), "fiA\r\nBrst\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast");
+    ko::storage::destroy_list(list);
+}
+
+}  // namespace
+}  // namespace ko::files

@@ -41,3 +41,22 @@ void cmd_view_scroll(CommandContext& context) {
 }
 
 }  // namespace ko::engine
+
+#include "engine/execute_command.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen.hpp"
+
+namespace ko::engine {
+
+void scroll_from_child(int code) {
+    EngineValues& v = engine().values;
+    caret_hide();
+    const int old_top = v.top;
+    execute_command(code, 0, nullptr, nullptr);
+    if (code != FBEGIN && code != FEND) v.row -= v.top - old_top;
+    screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    show_message(nullptr);
+    caret_show();
+}
+
+}  // namespace ko::engine

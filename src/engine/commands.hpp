@@ -50,3 +50,13 @@ void cmd_window_previous(CommandContext& context);  // WINDOW_P
 void cmd_window_new(CommandContext& context);       // WINDOW_N
 
 }  // namespace ko::engine
+
+namespace ko::engine {
+
+// A scroll-bar or wheel action of the current child window (codes 201 … 206, 212, 213,
+// FBEGIN, FEND): the caret is hidden, the command executed, the cursor row moved by the
+// amount the view scrolled so that the cursor stays on its text line, the caret placed again,
+// the status line redrawn and the caret shown.
+void scroll_from_child(int code);
+
+}  // namespace ko::engine

@@ -1,0 +1,404 @@
+// Runs one scripted case: a window opened on the case's input, the commands of its "keys"
+// file fed through the engine's command loop on the headless screen, and the results
+// compared with the expected files of the case. Prints a unified diff for every difference.
+//
+//   ko_script_runner CASE_DIR            check the case; exit 0 when every result matches
+//   ko_script_runner --update CASE_DIR   write the results as the expected files
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/cell_renderer.hpp"
+#include "engine/commands.hpp"
+#include "engine/dispatch_table.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
+#include "engine/run_loop.hpp"
+#include "engine/screen_headless.hpp"
+#include "../engine/text_fill.hpp"
+#include "engine/window_table.hpp"
+
+namespace {
+
+using namespace ko::engine;
+
+bool read_file(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = buffer.str();
+    return true;
+}
+
+bool write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::string trim(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// One item of the keys file.
+struct ScriptItem {
+    enum Kind { Command, Text, Open, Switch, ScrollBar } kind = Command;
+    int code = 0;
+    bool scroll_mode = false;
+    std::string text;  // Text: the characters; Open: the file name
+    int line = 0;      // line of the keys file, for messages
+};
+
+bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::string& error) {
+    std::istringstream in(keys);
+    std::string raw;
+    int line_number = 0;
+    while (std::getline(in, raw)) {
+        ++line_number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!raw.empty() && raw[0] == '"') {
+            // Typed text: every character after the quote, blanks included.
+            items.push_back({ScriptItem::Text, 0, false, raw.substr(1), line_number});
+            continue;
+        }
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "!scrollbar") {
+            std::string argument;
+            words >> argument;
+            const int code = std::atoi(argument.c_str());
+            if (code <= 0) {
+                error = "line " + std::to_string(line_number) + ": !scrollbar needs a code";
+                return false;
+            }
+            items.push_back({ScriptItem::ScrollBar, code, false, "", line_number});
+            continue;
+        }
+        if (word == "!open" || word == "!switch") {
+            std::string argument;
+            words >> argument;
+            if (argument.empty()) {
+                error = "line " + std::to_string(line_number) + ": " + word + " needs an argument";
+                return false;
+            }
+            items.push_back({word == "!open" ? ScriptItem::Open : ScriptItem::Switch, 0, false,
+                             argument, line_number});
+            continue;
+        }
+        ScriptItem item;
+        item.line = line_number;
+        if (word[0] == '~') {
+            item.scroll_mode = true;
+            word.erase(0, 1);
+        }
+        if (!word.empty() && word[0] == '@') {
+            char* end = nullptr;
+            item.code = static_cast<int>(std::strtol(word.c_str() + 1, &end, 10));
+            if (!end || *end != '\0' || word.size() == 1) {
+                error = "line " + std::to_string(line_number) + ": bad code " + word;
+                return false;
+            }
+        } else {
+            item.code = command_code(word.c_str());
+            if (item.code == -1000) {
+                error = "line " + std::to_string(line_number) + ": unknown command " + word;
+                return false;
+            }
+        }
+        int repeat = 1;
+        if (words >> repeat) {
+            if (repeat < 1) {
+                error = "line " + std::to_string(line_number) + ": bad repeat count";
+                return false;
+            }
+        }
+        for (int i = 0; i < repeat; ++i) items.push_back(item);
+    }
+    return true;
+}
+
+bool parse_answers(const std::string& text, ScriptedHost& host, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        ScriptedAnswer answer;
+        if (line.rfind("text:", 0) == 0) {
+            answer.kind = ScriptedAnswer::Text;
+            answer.text = line.substr(5);
+        } else if (line == "cancel") {
+            answer.kind = ScriptedAnswer::Cancel;
+        } else if (line == "yes") {
+            answer.kind = ScriptedAnswer::Yes;
+        } else if (line == "no") {
+            answer.kind = ScriptedAnswer::No;
+        } else if (line == "escape") {
+            answer.kind = ScriptedAnswer::Escape;
+        } else if (line == "all") {
+            answer.kind = ScriptedAnswer::All;
+        } else {
+            error = "answers line " + std::to_string(number) + ": unknown answer " + line;
+            return false;
+        }
+        host.answers.push_back(answer);
+    }
+    return true;
+}
+
+// Opens a window named `name` holding the case file of that name (empty when missing).
+bool open_case_file(const std::string& dir, const std::string& name) {
+    if (open_window(ko::storage::kFanOut, name.c_str(), true, false) == 0) return false;
+    std::string content;
+    if (read_file(dir + "/" + name, content)) {
+        testing::fill_current(testing::split_lines(content));
+    }
+    return true;
+}
+
+class ScriptSource : public CommandSource {
+public:
+    ScriptSource(const std::vector<ScriptItem>& items, const std::string& dir)
+        : m_items(items), m_dir(dir) {}
+
+    bool next_command(SourceCommand& command) override {
+        while (true) {
+            if (m_pending < m_text.size()) {
+                const auto byte = static_cast<unsigned char>(m_text[m_pending++]);
+                command = {0, byte == 0 ? 256 : byte, false};
+                return true;
+            }
+            if (m_next >= m_items.size()) return false;
+            const ScriptItem& item = m_items[m_next++];
+            switch (item.kind) {
+                case ScriptItem::Command:
+                    command = {item.code, 0, item.scroll_mode};
+                    return true;
+                case ScriptItem::Text:
+                    m_text = item.text;
+                    m_pending = 0;
+                    break;
+                case ScriptItem::Open:
+                    open_case_file(m_dir, item.text);
+                    break;
+                case ScriptItem::Switch:
+                    switch_window(std::atoi(item.text.c_str()));
+                    break;
+                case ScriptItem::ScrollBar:
+                    // As the child window does it, from inside its message handling.
+                    scroll_from_child(item.code);
+                    break;
+            }
+        }
+    }
+
+private:
+    const std::vector<ScriptItem>& m_items;
+    std::string m_dir;
+    std::size_t m_next = 0;
+    std::string m_text;
+    std::size_t m_pending = 0;
+};
+
+std::string current_text() {
+    const EngineValues& v = engine().values;
+    if (!v.list) return "";
+    std::string out;
+    for (int i = 1; i <= v.line_count; ++i) {
+        out += testing::line_text(i);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string caret_report() {
+    const int number = current_record();
+    if (number < 1) return "no window\n";
+    const auto* child = static_cast<const HeadlessChild*>(engine().windows[number].child);
+    std::ostringstream out;
+    out << "line " << cursor_line() << " column " << cursor_column();
+    if (child) {
+        out << " cell " << child->caret_column << "," << child->caret_row << " shape "
+            << engine().caret.shape << (child->caret_visible ? " shown" : " hidden");
+    }
+    out << "\n";
+    return out.str();
+}
+
+std::string windows_report() {
+    std::string out;
+    for (int i = 1; i <= kMaxWindows; ++i) {
+        const WindowRecord& rec = engine().windows[i];
+        if (!rec.list) continue;
+        out += std::to_string(i) + " " + (rec.name.empty() ? "(no name)" : rec.name) + "\n";
+    }
+    return out;
+}
+
+std::string asked_report(const ScriptedHost& host) {
+    std::string out;
+    static constexpr const char* kKinds[] = {"string", "file", "yes/no"};
+    for (const AskedQuestion& q : host.asked) out += std::string(kKinds[q.kind]) + ": " + q.prompt + "\n";
+    return out;
+}
+
+// Every text the message line was given, one per line.
+std::string messages_report(const HeadlessScreen& screen) {
+    std::string out;
+    for (const std::string& m : screen.messages) out += m + "\n";
+    return out;
+}
+
+// Prints `diff -u expected actual`; returns whether they differ.
+bool show_diff(const std::string& expected_path, const std::string& actual) {
+    char directory[] = "/tmp/ko_scriptXXXXXX";
+    if (!mkdtemp(directory)) {
+        std::cerr << "cannot make a temporary directory\n";
+        return true;
+    }
+    const std::string actual_path = std::string(directory) + "/actual";
+    write_file(actual_path, actual);
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("diff", "diff", "-u", expected_path.c_str(), actual_path.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    unlink(actual_path.c_str());
+    rmdir(directory);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool update = false;
+    int arg = 1;
+    if (arg < argc && std::string(argv[arg]) == "--update") {
+        update = true;
+        ++arg;
+    }
+    if (arg >= argc) {
+        std::cerr << "usage: ko_script_runner [--update] CASE_DIR\n";
+        return 2;
+    }
+    const std::string dir = argv[arg];
+
+    std::string keys;
+    if (!read_file(dir + "/keys", keys)) {
+        std::cerr << dir << ": no keys file\n";
+        return 2;
+    }
+    std::vector<ScriptItem> items;
+    std::string error;
+    if (!parse_keys(keys, items, error)) {
+        std::cerr << dir << "/keys: " << error << "\n";
+        return 2;
+    }
+
+    int cells = 80;
+    int rows = 20;
+    std::string config;
+    if (read_file(dir + "/config", config)) {
+        std::istringstream in(config);
+        std::string name;
+        int value = 0;
+        while (in >> name >> value) {
+            if (name == "columns") cells = value;
+            else if (name == "rows") rows = value;
+        }
+    }
+
+    reset_engine();
+    HeadlessScreen screen(cells, rows);
+    ScriptedHost host;
+    engine().screen = &screen;
+    engine().host = &host;
+    install_message_hook(status_writer);
+    std::string answers;
+    if (read_file(dir + "/answers", answers) && !parse_answers(answers, host, error)) {
+        std::cerr << dir << "/answers: " << error << "\n";
+        return 2;
+    }
+    if (read_file(dir + "/config", config)) {
+        std::istringstream in(config);
+        std::string name;
+        int value = 0;
+        Options& o = engine().options;
+        while (in >> name >> value) {
+            if (name == "last_column") o.last_column = value;
+            else if (name == "insert") o.insert_mode = static_cast<std::uint8_t>(value);
+            else if (name == "indent") o.auto_indent = static_cast<std::uint8_t>(value);
+            else if (name == "edit_allowed") o.edit_allowed = static_cast<std::uint8_t>(value);
+            else if (name == "escape_display") o.escape_display = static_cast<std::uint8_t>(value);
+            else if (name == "hard_return") o.hard_return = static_cast<std::uint8_t>(value);
+            else if (name == "block_kind") o.block_kind = static_cast<std::uint8_t>(value);
+        }
+    }
+
+    open_case_file(dir, "in");
+    show_message(nullptr);
+    ScriptSource source(items, dir);
+    run_loop(source);
+
+    const std::vector<std::pair<std::string, std::string>> results = {
+        {"screen", current_record() > 0 ? dump_cells(render_window()) : std::string()},
+        {"status", screen.message_line() + "\n"},
+        {"caret", caret_report()},
+        {"out", current_text()},
+        {"windows", windows_report()},
+        {"asked", asked_report(host)},
+        {"beeps", std::to_string(host.beeps) + "\n"},
+        {"messages", messages_report(screen)},
+    };
+
+    int failures = 0;
+    int compared = 0;
+    for (const auto& [name, actual] : results) {
+        const std::string path = dir + "/" + name;
+        std::string expected;
+        const bool present = read_file(path, expected);
+        if (update) {
+            if (present || name == "screen" || name == "status" || name == "caret" || name == "out") {
+                write_file(path, actual);
+            }
+            continue;
+        }
+        if (!present) continue;
+        ++compared;
+        if (expected != actual) {
+            ++failures;
+            std::cout << "--- " << name << " differs:\n";
+            show_diff(path, actual);
+        }
+    }
+    reset_engine();
+    if (update) return 0;
+    if (compared == 0) {
+        std::cerr << dir << ": no expected results\n";
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -2,6 +2,7 @@
 // The key names of term.cod, the .key files and the key assignments, with their codes.
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "keys/key_codes.hpp"
@@ -60,5 +61,8 @@ int key_name_lookup(std::string_view text, std::size_t* end = nullptr);
 
 // The key name of a code ("KEY_F3", "KEY_ALT_X"), or empty for codes without a name.
 std::string_view key_name_of(int code);
+
+// A readable name for any key code: the table name, KEY_ALT_c, KEY_ALT_Fn, or the number.
+std::string key_display_name(int code);
 
 }  // namespace ko::keys

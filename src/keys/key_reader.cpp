@@ -44,7 +44,13 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
             reader.timed_backup_due = false;
             reader.run_timed_backup();
         }
-        const RawRead r = seq.empty() ? source.read_first(reader.timeout_seconds, allow_mouse) : source.read_next();
+        RawRead r;
+        if (seq.empty() && reader.unread_byte >= 0) {
+            r = {RawRead::byte, reader.unread_byte, false};
+            reader.unread_byte = -1;
+        } else {
+            r = seq.empty() ? source.read_first(reader.timeout_seconds, allow_mouse) : source.read_next();
+        }
         switch (r.kind) {
             case RawRead::mouse:
                 if (seq.empty()) return {0, 0, r.value};
@@ -81,7 +87,12 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
             }
             return {r.value, 0, 0};
         }
-        if (static_cast<unsigned char>(seq[0]) == esc_byte) drop_rest_of_escape_sequence(source, seq);
+        if (static_cast<unsigned char>(seq[0]) == esc_byte) {
+            // An Esc inside a broken sequence begins the next key (Esc typed twice, Alt+Up
+            // sent as ESC ESC [ A).
+            if (r.value == esc_byte) reader.unread_byte = esc_byte;
+            else drop_rest_of_escape_sequence(source, seq);
+        }
         return {};
     }
 }

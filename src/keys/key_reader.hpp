@@ -26,6 +26,7 @@ struct KeyReader {
     bool timed_backup_due = false;      // set when that wait timed out
     void (*run_timed_backup)() = nullptr;
     bool interrupt_flag = false;        // request_interrupt
+    int unread_byte = -1;               // an Esc that began the next key inside a broken sequence
     void (*beep)() = &ko::engine::beep;
     void (*show_message)(const char* text) = &ko::engine::show_message;  // "" clears the line
     void (*restore_cursor)() = nullptr;  // puts the cursor back after a cancelled prompt

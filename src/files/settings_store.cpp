@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -92,6 +93,21 @@ int open_regular(const std::string& path, int flags, mode_t mode = 0) {
         ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     }
     return fd;
+}
+
+// Takes the exclusive lock, waiting `wait_ms` at most: an editor that hangs while holding it
+// must not keep this one from ending (its store is then left as it was).
+bool lock_store(int fd, int wait_ms) {
+    const struct timespec pause = {0, 10'000'000};  // 10 ms
+    for (int waited = 0;; waited += 10) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) {
+            return false;
+        }
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 // The bytes of the store, or absent when there is none or it cannot be read.
@@ -242,7 +258,7 @@ bool enter_name_with_settings(const std::string& store_path, FileList& list,
 }
 
 StoreStatus write_settings_store(const std::string& store_path, const StoreSettings& settings,
-                                 const FileList& list, std::uint32_t now) {
+                                 const FileList& list, std::uint32_t now, int lock_wait_ms) {
     if (store_path.empty()) {
         return StoreStatus::failed;
     }
@@ -254,11 +270,7 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
         if (store.fd < 0) {
             return StoreStatus::failed;
         }
-        int locked;
-        do {
-            locked = ::flock(store.fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
+        if (!lock_store(store.fd, lock_wait_ms)) {
             return StoreStatus::failed;
         }
         struct stat held {};

@@ -1,6 +1,8 @@
 #include "files/settings_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,6 +349,23 @@ TEST_F(SettingsStoreTest, KeepsTheModeAndWritesThroughASymbolicLink) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(parse_settings_store(read_bytes(store), StoreSettings{}).records.size(), 1u);
     EXPECT_EQ(files_in_dir(), (std::vector<std::string>{"ko.cfg", "middle.cfg", "real.cfg"}));
+}
+
+TEST_F(SettingsStoreTest, ALockHeldTooLongLeavesTheStoreAsItWas) {
+    FileList list;
+    open_file(store, list, "/a", window_at(10));
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, list, 0), StoreStatus::ok);
+    const Bytes before = read_bytes(store);
+    const int holder = ::open(store.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    open_file(store, list, "/b", window_at(20));
+    EXPECT_EQ(write_settings_store(store, StoreSettings{}, list, 0, 30), StoreStatus::failed);
+    EXPECT_EQ(read_bytes(store), before);
+    ::close(holder);
+    EXPECT_EQ(write_settings_store(store, StoreSettings{}, list, 0, 30), StoreStatus::ok);
+    EXPECT_EQ(parse_settings_store(read_bytes(store), StoreSettings{}).records.size(), 2u);
+    EXPECT_EQ(files_in_dir(), std::vector<std::string>{"ko.cfg"});
 }
 
 // Several editors ending at the same time: each one's records survive, and no temporary file

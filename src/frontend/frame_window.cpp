@@ -88,7 +88,12 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent)
     m_normal = QRect(pos(), size());
 }
 
-FrameWindow::~FrameWindow() = default;
+FrameWindow::~FrameWindow() {
+    // The MDI area outlives this part of the frame while the widgets are torn down; it must
+    // not call back into it.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) sub->removeEventFilter(this);
+}
 
 void FrameWindow::add_shortcut(const QKeySequence& keys, int id) {
     auto* sc = new QShortcut(keys, this);

@@ -42,7 +42,7 @@ struct RecordHeader {
 };
 constexpr std::size_t kHeaderSize = sizeof(RecordHeader);
 // How many slots ahead a forward walk asks for the next record.
-constexpr std::int32_t kPrefetchAhead = 8;
+constexpr std::int32_t kPrefetchAhead = 24;
 
 // A place in the leaf sequence.
 struct Place {
@@ -243,9 +243,14 @@ char* next_item(ItemList* list, std::int32_t* length) {
     if (list->cursor_slot + 1 < list->fan_out) {
         list->cursor_slot += 1;
         // A walk reads record after record: ask for the header of a record a little ahead
-        // so that reading the length does not wait for memory (null or past the leaf: skipped).
-        if (list->cursor_slot + kPrefetchAhead < list->fan_out)
-            __builtin_prefetch(list->cursor_leaf[list->cursor_slot + kPrefetchAhead]);
+        // (in this leaf or the next) so that reading the length does not wait for memory.
+        std::int32_t ahead = list->cursor_slot + kPrefetchAhead;
+        if (ahead < list->fan_out) {
+            __builtin_prefetch(list->cursor_leaf[ahead]);
+        } else if (Slot* next = next_leaf(list, list->cursor_leaf);
+                   next != nullptr && ahead - list->fan_out < list->fan_out) {
+            __builtin_prefetch(next[ahead - list->fan_out]);
+        }
     } else {
         Slot* next = next_leaf(list, list->cursor_leaf);
         if (next == nullptr) return hand_out(nullptr, length); // the cursor stays at the end

@@ -25,7 +25,8 @@ ItemList* create_list(int fan_out = kFanOut);
 void destroy_list(ItemList* list);
 
 // Walks: each returns the record's data (or null for an empty slot / end of the chain)
-// and, when `length` is given, copies the record's length into it.
+// and, when `length` is given, copies the record's length into it (0 with null). At the end
+// or the start of the leaf chain the cursor stays where it was, so null comes again.
 char* first_item(ItemList* list, std::int32_t* length = nullptr);
 char* next_item(ItemList* list, std::int32_t* length = nullptr);
 char* prev_item(ItemList* list, std::int32_t* length = nullptr);
@@ -38,8 +39,11 @@ char* insert_item(ItemList* list, std::int32_t number, std::size_t size);
 // Inserts `n` records of room `size`, length 0, as records number … number + n − 1, moving the
 // following records once; same result as n calls of insert_item.
 void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size = 0);
+// Inserting inside leaves the cursor on record `number`; appending does not move it.
+// Deletes record `number` (1 ≤ number ≤ count, else fatal "delete_item: Illegal number");
+// the cursor is left just behind the last record.
 void delete_item(ItemList* list, std::int32_t number);
-// Deletes records number … number + n − 1 moving the following records once.
+// Deletes records number … number + n − 1 moving the following records once (n = 0: nothing).
 void delete_items(ItemList* list, std::int32_t number, std::int32_t n);
 // Reallocates record `number` to hold `size` data bytes; returns the possibly moved data.
 // A length above the new size is cut to it. Sizes above kMaxLineLength are fatal.

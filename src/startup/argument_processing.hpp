@@ -53,12 +53,9 @@ ArgumentOutcome apply_option(std::string_view option, ArgumentContext& context);
 
 // Makes a file name a full path name: the current directory in front of a relative name,
 // "." components and doubled slashes removed (".." is kept, so that the name still names
-// the same file through symbolic links). Device names stay as they are.
+// the same file through symbolic links). Names of disk devices ("a:", "/dev/fd0") stay as
+// they are; "/dev/fd/N" is an open descriptor and an ordinary file.
 std::string full_path_name(std::string_view name, std::string_view cwd);
-
-// True for the names of floppy devices: "/dev/fd" or "/dev/rfd" directly followed by a
-// digit (never "/dev/fd/N", which is an open descriptor).
-bool is_floppy_device_name(std::string_view name);
 
 // Enters a file name at the front of the file list; a name already there moves to the front.
 void enter_file_name(std::vector<std::string>& files, const std::string& name);

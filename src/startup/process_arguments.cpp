@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "keys/key_names.hpp"
+#include "platform/device_names.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
@@ -39,17 +40,8 @@ ArgumentOutcome process_file_argument(const std::string& argument, ArgumentConte
 
 }  // namespace
 
-bool is_floppy_device_name(std::string_view name) {
-    for (std::string_view prefix : {"/dev/fd", "/dev/rfd"}) {
-        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
-            name[prefix.size()] >= '0' && name[prefix.size()] <= '9')
-            return true;
-    }
-    return false;
-}
-
 std::string full_path_name(std::string_view name, std::string_view cwd) {
-    if (is_floppy_device_name(name)) return std::string(name);
+    if (platform::is_device_name(name)) return std::string(name);
     std::string joined;
     if (!name.empty() && name[0] == '/')
         joined = std::string(name);

@@ -299,15 +299,14 @@ TEST(FullPathName, MakesNamesAbsoluteWithoutResolvingDotDot) {
     EXPECT_EQ(full_path_name("./x//y/./z", "/w/"), "/w/x/y/z");
     EXPECT_EQ(full_path_name("../up", "/w/d"), "/w/d/../up");
     EXPECT_EQ(full_path_name("/abs/./f", "/w"), "/abs/f");
-    EXPECT_EQ(full_path_name("/dev/rfd1", "/w"), "/dev/rfd1");
 }
 
-TEST(FloppyNames, OnlyFdFollowedByDigit) {
-    EXPECT_TRUE(is_floppy_device_name("/dev/fd0"));
-    EXPECT_TRUE(is_floppy_device_name("/dev/rfd1"));
-    EXPECT_FALSE(is_floppy_device_name("/dev/fd/0"));
-    EXPECT_FALSE(is_floppy_device_name("/dev/fd"));
-    EXPECT_FALSE(is_floppy_device_name("/dev/fdx"));
+TEST(FullPathName, DiskDevicesStayAsTheyAre) {
+    EXPECT_EQ(full_path_name("/dev/fd0", "/w"), "/dev/fd0");
+    EXPECT_EQ(full_path_name("a:", "/w"), "a:");
+    EXPECT_EQ(full_path_name("B:", "/w"), "B:");
+    EXPECT_EQ(full_path_name("/dev/fd//63", "/w"), "/dev/fd/63");
+    EXPECT_EQ(full_path_name("a: notes", "/w"), "/w/a: notes");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "startup/usage_screen.hpp"
+#include "pty_child.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -81,6 +82,38 @@ TEST(UsageScreen, WritesEveryLineToAStream) {
     std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, out);
     std::fclose(out);
     EXPECT_EQ(std::string(buffer, got), "one\n\nthree\n");
+}
+
+TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
+    testing::PtyChild child([] { return show_usage({false, "ko", "ko"}, true); });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("-- press a key --")) << child.output();
+    std::string first_page = child.output().substr(0, child.output().find("-- press a key --"));
+    std::size_t lines = 0;
+    for (char c : first_page) lines += c == '\n';
+    EXPECT_EQ(lines, 23u);
+    EXPECT_EQ(child.output().find("Environment variables:"), std::string::npos);
+    // Answer every page only once it is asked for, until the last line has come.
+    const std::string prompt = "-- press a key --";
+    std::size_t answered = 0;
+    while (child.output().find("The default is as in the example.") == std::string::npos) {
+        std::size_t asked = 0;
+        for (std::size_t at = child.output().find(prompt); at != std::string::npos;
+             at = child.output().find(prompt, at + 1))
+            ++asked;
+        if (asked > answered) {
+            ASSERT_TRUE(child.type("x"));
+            ++answered;
+        } else {
+            ASSERT_TRUE(child.read_more()) << child.output();
+        }
+        ASSERT_LT(answered, 6u);
+    }
+    child.read_to_end();
+    EXPECT_NE(child.output().find("The default is as in the example."), std::string::npos);
+    int status = child.wait_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The whole program: a usage error ends with 1 after the screen, -h and --help with 0.

@@ -24,7 +24,8 @@ bool read_whole_file(const std::string& path, std::string& text) {
     if (!file) return false;
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, got);
     return std::ferror(file.get()) == 0;
 }
 
@@ -34,7 +35,7 @@ std::string real_path_or_self(const std::string& path) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> split_argument_file(std::string_view text, bool& too_long) {
     std::vector<std::string> arguments;
@@ -53,7 +54,8 @@ std::vector<std::string> split_argument_file(std::string_view text, bool& too_lo
     for (std::size_t i = 0; i < text.size(); ++i) {
         char ch = text[i];
         if (at_line_start && ch == '#') {
-            while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
             if (i == text.size()) break;
             ch = text[i];
         }
@@ -97,11 +99,11 @@ ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
                                    std::optional<std::string>& first_file) {
     std::string real = real_path_or_self(path);
     for (const std::string& open : context.open_argument_files)
-        if (open == real) return ArgumentOutcome::Run;  // a file that names itself
+        if (open == real) return ArgumentOutcome::Run; // a file that names itself
     if (context.open_argument_files.size() >= kMaxArgumentFileNesting) return ArgumentOutcome::Run;
 
     std::string text;
-    if (!read_whole_file(path, text)) return ArgumentOutcome::Run;  // missing files are skipped
+    if (!read_whole_file(path, text)) return ArgumentOutcome::Run; // missing files are skipped
 
     bool too_long = false;
     std::vector<std::string> arguments = split_argument_file(text, too_long);
@@ -131,4 +133,4 @@ ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
     return outcome;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -20,21 +20,21 @@ struct ArgumentHooks {
 // One argument of the command line after splitting.
 struct CommandArgument {
     std::string text;
-    bool literal_file = false;  // the rest of the line after -s: a file name, never an option
+    bool literal_file = false; // the rest of the line after -s: a file name, never an option
 };
 
 // The changing state of one run of argument processing.
 struct ArgumentContext {
     StartupOptions options;
     ArgumentHooks hooks;
-    std::optional<std::string> result;  // the file to open first, so far
-    bool from_command_line = false;     // the option being applied stands on the command line
-    std::vector<KeyAssignment> command_line_assignments;  // leftmost first
-    std::vector<KeyAssignment> file_assignments;          // in the order they were read
-    std::vector<std::string> open_argument_files;  // real paths of the argument files being
-                                                   // read, so that no file includes itself
-    std::string cwd;                               // for making file names full paths
-    std::string error;  // why the outcome is not Run, for a line on standard error
+    std::optional<std::string> result; // the file to open first, so far
+    bool from_command_line = false;    // the option being applied stands on the command line
+    std::vector<KeyAssignment> command_line_assignments; // leftmost first
+    std::vector<KeyAssignment> file_assignments;         // in the order they were read
+    std::vector<std::string> open_argument_files;        // real paths of the argument files being
+                                                         // read, so that no file includes itself
+    std::string cwd;                                     // for making file names full paths
+    std::string error; // why the outcome is not Run, for a line on standard error
 };
 
 // Looks up a translation name ("CR2LF" ... "CRLF2NUL", any case, cut at the first blank);
@@ -80,4 +80,4 @@ ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
 ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
                                   ArgumentContext& context);
 
-}  // namespace ko::startup
+} // namespace ko::startup

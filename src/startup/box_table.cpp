@@ -15,16 +15,20 @@ constexpr std::size_t kMaxBoxLine = 81;
 
 // Keywords are told apart by their first three letters.
 constexpr std::array<std::string_view, kBoxPieceCount> kBoxKeywords = {
-    "BLO", "SUL", "SUM", "SUR", "SMR", "SLR", "BAR", "SLM", "SLL", "SML", "SMM", "SHO", "SVE", "MAR"};
+    "BLO", "SUL", "SUM", "SUR", "SMR", "SLR", "BAR",
+    "SLM", "SLL", "SML", "SMM", "SHO", "SVE", "MAR"};
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void apply_box_line(std::string_view line, BoxTable& table) {
     if (line.size() > kMaxBoxLine) line = line.substr(0, kMaxBoxLine);
     if (line.empty() || line[0] == ' ' || line[0] == '#') return;
 
     std::size_t pos = 0;
-    while (pos < line.size() && !is_blank(line[pos])) ++pos;
+    while (pos < line.size() && !is_blank(line[pos]))
+        ++pos;
     std::string_view keyword = line.substr(0, pos);
     if (keyword.size() < 3) return;
     int piece = -1;
@@ -32,10 +36,12 @@ void apply_box_line(std::string_view line, BoxTable& table) {
         if (equals_ignore_case(keyword.substr(0, 3), kBoxKeywords[i])) piece = i;
     if (piece < 0) return;
 
-    if (pos == line.size()) return;  // no blank, no value
-    while (pos < line.size() && is_blank(line[pos])) ++pos;
+    if (pos == line.size()) return; // no blank, no value
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
     std::size_t end = pos;
-    while (end < line.size() && !is_blank(line[end])) ++end;
+    while (end < line.size() && !is_blank(line[end]))
+        ++end;
     std::string_view value = line.substr(pos, end - pos);
     if (value.empty()) return;
 
@@ -47,7 +53,7 @@ void apply_box_line(std::string_view line, BoxTable& table) {
         if (!parse_auto_number(value.substr(1), 0xFF, code, used) || used != value.size() - 1)
             return;
     } else {
-        return;  // neither one character nor a number
+        return; // neither one character nor a number
     }
     if (code != 0) table[piece] = static_cast<std::uint8_t>(code);
 }
@@ -56,7 +62,7 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
+} // namespace
 
 void parse_box_table(std::string_view text, BoxTable& table) {
     std::size_t pos = 0;
@@ -76,9 +82,10 @@ void read_box_table_file(const std::string& path, BoxTable& table) {
     std::string text;
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, got);
     if (std::ferror(file.get()) != 0) return;
     parse_box_table(text, table);
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

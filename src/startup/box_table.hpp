@@ -17,4 +17,4 @@ void parse_box_table(std::string_view text, BoxTable& table);
 // Reads the file and applies it; a missing or unreadable file leaves the table unchanged.
 void read_box_table_file(const std::string& path, BoxTable& table);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -41,7 +41,7 @@ std::string current_directory() {
     return ".";
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CommandArgument> split_command_line(const std::vector<std::string>& argv,
                                                 bool& too_long) {
@@ -101,7 +101,7 @@ std::vector<CommandArgument> expand_wildcards(const std::vector<CommandArgument>
             continue;
         }
         for (std::size_t i = 0; i < matches.gl_pathc; ++i) {
-            struct stat info{};
+            struct stat info {};
             const char* path = matches.gl_pathv[i];
             if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) continue;
             expanded.push_back({path, false});
@@ -129,7 +129,8 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
                                        std::string& error) {
     std::string_view argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "ko";
     std::vector<std::string> raw;
-    for (int i = 1; i < argc; ++i) raw.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    for (int i = 1; i < argc; ++i)
+        raw.emplace_back(argv[i] != nullptr ? argv[i] : "");
 
     bool too_long = false;
     std::vector<CommandArgument> arguments = split_command_line(raw, too_long);
@@ -163,4 +164,4 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     return outcome;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

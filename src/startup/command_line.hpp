@@ -42,4 +42,4 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
                                        const ArgumentHooks& hooks, StartupOptions& options,
                                        std::string& error);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -49,7 +49,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 // Owns the raw mode of the terminal: switched on by the constructor, put back by the
 // destructor, and by the signal handlers should a signal end the program first.
 class RawTerminal {
-public:
+  public:
     explicit RawTerminal(int fd) : m_fd(fd) {
         if (tcgetattr(fd, &m_saved) != 0) return;
         termios raw = m_saved;
@@ -60,7 +60,7 @@ public:
         g_saved_terminal = m_saved;
         g_restore_fd = fd;
         g_restore_pending = 1;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = restore_and_reraise;
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(kRestoreSignals); ++i)
@@ -75,7 +75,7 @@ public:
     RawTerminal& operator=(const RawTerminal&) = delete;
     bool active() const { return m_active; }
 
-private:
+  private:
     void restore() {
         tcsetattr(m_fd, TCSANOW, &m_saved);
         g_restore_pending = 0;
@@ -90,7 +90,7 @@ private:
     bool m_active = false;
 };
 
-}  // namespace
+} // namespace
 
 int format_key_codes(const unsigned char* bytes, int count, char* out) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -136,7 +136,7 @@ int run_key_code_display(int in_fd, int out_fd) {
         unsigned char bytes[64];
         ssize_t got = read(in_fd, bytes, sizeof bytes);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return 1;  // the terminal went away
+        if (got <= 0) return 1; // the terminal went away
         char text[3 * sizeof bytes];
         int length = format_key_codes(bytes, static_cast<int>(got), text);
         if (!write_all(out_fd, text, static_cast<std::size_t>(length))) return 1;
@@ -152,4 +152,4 @@ int run_key_code_display(int in_fd, int out_fd) {
     }
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

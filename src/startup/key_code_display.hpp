@@ -13,4 +13,4 @@ int format_key_codes(const unsigned char* bytes, int count, char* out);
 // 1 (after a one-line message on standard error) when `in_fd` is not a terminal.
 int run_key_code_display(int in_fd, int out_fd);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -17,7 +17,7 @@ enum class Modes { Both, TextOnly, HexOnly };
 
 struct OptionRow {
     std::string_view name;
-    bool prefix;  // only the leading characters are compared; the rest is the argument
+    bool prefix; // only the leading characters are compared; the rest is the argument
     Modes modes;
     Handler handler;
 };
@@ -219,9 +219,15 @@ ArgumentOutcome opt_at(std::string_view arg, ArgumentContext& c) {
 }
 // On the command line -s is consumed when the line is split; in an argument file, where
 // quotes group names with blanks, it has nothing left to do.
-ArgumentOutcome opt_accept(std::string_view, ArgumentContext&) { return ArgumentOutcome::Run; }
-ArgumentOutcome opt_c(std::string_view, ArgumentContext&) { return ArgumentOutcome::KeyCodes; }
-ArgumentOutcome opt_h(std::string_view, ArgumentContext&) { return ArgumentOutcome::Help; }
+ArgumentOutcome opt_accept(std::string_view, ArgumentContext&) {
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_c(std::string_view, ArgumentContext&) {
+    return ArgumentOutcome::KeyCodes;
+}
+ArgumentOutcome opt_h(std::string_view, ArgumentContext&) {
+    return ArgumentOutcome::Help;
+}
 
 constexpr std::array kOptions = {
     OptionRow{"c", false, Modes::Both, opt_c},
@@ -271,7 +277,7 @@ constexpr std::array kOptions = {
     OptionRow{"-help", false, Modes::Both, opt_h},
 };
 
-}  // namespace
+} // namespace
 
 int eol_translation_number(std::string_view name) {
     std::size_t blank = name.find_first_of(" \t");
@@ -284,9 +290,11 @@ int eol_translation_number(std::string_view name) {
 void apply_eol_tr(std::string_view value, StartupOptions& options) {
     std::size_t pos = 0;
     while (pos < value.size()) {
-        while (pos < value.size() && std::isspace(static_cast<unsigned char>(value[pos]))) ++pos;
+        while (pos < value.size() && std::isspace(static_cast<unsigned char>(value[pos])))
+            ++pos;
         std::size_t end = pos;
-        while (end < value.size() && !std::isspace(static_cast<unsigned char>(value[end]))) ++end;
+        while (end < value.size() && !std::isspace(static_cast<unsigned char>(value[end])))
+            ++end;
         if (end > pos) {
             int number = eol_translation_number(value.substr(pos, end - pos));
             if (number >= 0) options.eol_translations[number] = true;
@@ -295,7 +303,9 @@ void apply_eol_tr(std::string_view value, StartupOptions& options) {
     }
 }
 
-bool is_option_b(std::string_view option) { return equals_ignore_case(option, "b"); }
+bool is_option_b(std::string_view option) {
+    return equals_ignore_case(option, "b");
+}
 
 ArgumentOutcome apply_option(std::string_view option, ArgumentContext& context) {
     for (const OptionRow& row : kOptions) {
@@ -311,4 +321,4 @@ ArgumentOutcome apply_option(std::string_view option, ArgumentContext& context) 
     return usage(context, "unknown option -" + std::string(option));
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

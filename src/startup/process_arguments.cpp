@@ -38,7 +38,7 @@ ArgumentOutcome process_file_argument(const std::string& argument, ArgumentConte
     return ArgumentOutcome::Run;
 }
 
-}  // namespace
+} // namespace
 
 std::string full_path_name(std::string_view name, std::string_view cwd) {
     if (platform::is_device_name(name)) return std::string(name);
@@ -73,7 +73,7 @@ void resolve_key_assignments(std::vector<KeyAssignment>& assignments) {
         int key = keys::key_name_lookup(assignment.spec, &end);
         if (key == 0 || end >= assignment.spec.size() ||
             (assignment.spec[end] != '=' && assignment.spec[end] != '#'))
-            continue;  // no key name, or nothing assigned to it: the option is ignored
+            continue; // no key name, or nothing assigned to it: the option is ignored
         assignment.key_code = key;
         assignment.command = assignment.spec.substr(end + 1);
         valid.push_back(std::move(assignment));
@@ -148,4 +148,4 @@ ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
     return ArgumentOutcome::Run;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

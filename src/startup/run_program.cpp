@@ -19,7 +19,8 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
     case ArgumentOutcome::Run:
         return -1;
     case ArgumentOutcome::UsageError:
-        if (!error.empty()) std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), error.c_str());
+        if (!error.empty())
+            std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), error.c_str());
         return show_usage(usage, false);
     case ArgumentOutcome::Help:
         return show_usage(usage, true);
@@ -39,4 +40,4 @@ int run_program(int argc, char** argv) {
     return 1;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -13,4 +13,4 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
 // The program: arguments, usage screen, key-code display, then the editor.
 int run_program(int argc, char** argv);
 
-}  // namespace ko::startup
+} // namespace ko::startup

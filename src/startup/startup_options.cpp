@@ -19,4 +19,4 @@ void set_mode_defaults(StartupOptions& options, bool hex_mode) {
     }
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

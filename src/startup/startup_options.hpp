@@ -23,20 +23,20 @@ enum EolTranslation : int {
 
 // The fourteen pieces of the box-character table, in the order start-up hands them on.
 enum BoxPiece : int {
-    BOX_BLOK = 0,  // block character
-    BOX_SUL,       // single line, upper left
-    BOX_SUM,       // single line, upper middle
-    BOX_SUR,       // single line, upper right
-    BOX_SMR,       // single line, middle right
-    BOX_SLR,       // single line, lower right
-    BOX_BAR,       // bar character
-    BOX_SLM,       // single line, lower middle
-    BOX_SLL,       // single line, lower left
-    BOX_SML,       // single line, middle left
-    BOX_SMM,       // single line, middle (cross)
-    BOX_SHO,       // single line, horizontal
-    BOX_SVE,       // single line, vertical
-    BOX_MAR,       // marker character
+    BOX_BLOK = 0, // block character
+    BOX_SUL,      // single line, upper left
+    BOX_SUM,      // single line, upper middle
+    BOX_SUR,      // single line, upper right
+    BOX_SMR,      // single line, middle right
+    BOX_SLR,      // single line, lower right
+    BOX_BAR,      // bar character
+    BOX_SLM,      // single line, lower middle
+    BOX_SLL,      // single line, lower left
+    BOX_SML,      // single line, middle left
+    BOX_SMM,      // single line, middle (cross)
+    BOX_SHO,      // single line, horizontal
+    BOX_SVE,      // single line, vertical
+    BOX_MAR,      // marker character
     kBoxPieceCount
 };
 
@@ -46,18 +46,18 @@ constexpr std::array<std::uint8_t, kBoxPieceCount> kDefaultBoxTable = {
 
 // One function-key assignment of the option f ("-fKEY_F5=make $0").
 struct KeyAssignment {
-    std::string spec;     // the option text after "f": key name, "=" or "#", command
-    int key_code = 0;     // the key code of the key name
-    std::string command;  // the text after "=" or "#"; "$0" stands for the current file
+    std::string spec;    // the option text after "f": key name, "=" or "#", command
+    int key_code = 0;    // the key code of the key name
+    std::string command; // the text after "=" or "#"; "$0" stands for the current file
 };
 
 // What the arguments ask the program to do.
 enum class ArgumentOutcome {
-    Run,            // start the editor with the settings and files found
-    UsageError,     // show the usage screen, exit status 1
-    Help,           // -h or --help: show the usage screen, exit status 0
-    KeyCodes,       // -c: the key-code display, then end
-    SettingsError,  // a wrong t= or w= text was reported; exit status 1
+    Run,           // start the editor with the settings and files found
+    UsageError,    // show the usage screen, exit status 1
+    Help,          // -h or --help: show the usage screen, exit status 0
+    KeyCodes,      // -c: the key-code display, then end
+    SettingsError, // a wrong t= or w= text was reported; exit status 1
 };
 
 // Everything the command line, the argument files and the environment decide for a run.
@@ -65,66 +65,66 @@ enum class ArgumentOutcome {
 // mode; `set_mode_defaults` switches to the hex-mode values.
 struct StartupOptions {
     // Program and mode.
-    std::string program_path;      // full path of the running program (/proc/self/exe)
-    std::string program_dir;       // its directory, ending in "/"
-    std::string base_name = "ko";  // argv[0] without directory and extension; "ya" in hex mode
-    std::string help_base_name = "ko";  // base name of the help file: base_name, "ko" in hex mode
-    bool hex_mode = false;              // program named "ya" (any case) or option -ya
+    std::string program_path;          // full path of the running program (/proc/self/exe)
+    std::string program_dir;           // its directory, ending in "/"
+    std::string base_name = "ko";      // argv[0] without directory and extension; "ya" in hex mode
+    std::string help_base_name = "ko"; // base name of the help file: base_name, "ko" in hex mode
+    bool hex_mode = false;             // program named "ya" (any case) or option -ya
 
     // Directories from the environment, each ending in "/" when not empty.
-    std::string home_dir;     // KO_PATH, else program_dir: key files, term.cod, first .arg
-    std::string cfg_dir;      // KO_CFG, else "" (the current directory): ko.cfg
-    std::string key_file;     // -dkeyfile: alternative key-definition file; "" = none
+    std::string home_dir; // KO_PATH, else program_dir: key files, term.cod, first .arg
+    std::string cfg_dir;  // KO_CFG, else "" (the current directory): ko.cfg
+    std::string key_file; // -dkeyfile: alternative key-definition file; "" = none
 
     // Read and write settings.
-    std::string eol_string = "\r\n";  // -m (text mode) "\r\n", -u "\n"
-    std::array<bool, kEolTranslationCount> eol_translations{};  // -CR2LF ... and EOL_TR; -b clears
-    bool binary_mode = false;     // -b; on in hex mode
-    bool keep_tabs = true;        // -nt, -t2b and -b clear it; off in hex mode
-    bool interpret_tabs = true;   // -nt and -b clear it; off in hex mode
-    bool trim_trailing = true;    // -ns and -b clear it; off in hex mode
-    bool text_in_memory = true;   // off in hex mode unless -m is given there
-    bool oem_file = false;        // -o
-    bool force_unicode = false;   // -uni
-    bool oem_to_ansi = false;     // -oem2ansi
-    bool ansi_to_oem = false;     // -ansi2oem
-    bool delete_escapes = false;  // -e-
-    int escape_display = 2;       // -e sets 1 (show control characters as ^char); 2 = off
-    bool edit_allowed = true;     // -v and -v+ clear it
-    bool settings_store_used = true;  // -v clears it, -v+ sets it again
+    std::string eol_string = "\r\n";                           // -m (text mode) "\r\n", -u "\n"
+    std::array<bool, kEolTranslationCount> eol_translations{}; // -CR2LF ... and EOL_TR; -b clears
+    bool binary_mode = false;                                  // -b; on in hex mode
+    bool keep_tabs = true;           // -nt, -t2b and -b clear it; off in hex mode
+    bool interpret_tabs = true;      // -nt and -b clear it; off in hex mode
+    bool trim_trailing = true;       // -ns and -b clear it; off in hex mode
+    bool text_in_memory = true;      // off in hex mode unless -m is given there
+    bool oem_file = false;           // -o
+    bool force_unicode = false;      // -uni
+    bool oem_to_ansi = false;        // -oem2ansi
+    bool ansi_to_oem = false;        // -ansi2oem
+    bool delete_escapes = false;     // -e-
+    int escape_display = 2;          // -e sets 1 (show control characters as ^char); 2 = off
+    bool edit_allowed = true;        // -v and -v+ clear it
+    bool settings_store_used = true; // -v clears it, -v+ sets it again
 
     // Display and keys.
-    bool show_high_chars = true;        // -a clears it: characters from 0x80 up shown as "."
-    std::uint8_t hard_return_char = ' ';  // -r[number]: the number, or 0xAB when absent or 0
-    bool extension_shift_keys = true;   // -s- clears it, -s+ sets it
-    bool set_icon = true;               // -i- clears it, -i+ sets it (consulted by nothing else)
-    std::vector<KeyAssignment> key_assignments;  // -f...: index 0 = leftmost on the command
-                                                 // line, then those of the argument files;
-                                                 // those without a key name are left out
-    std::array<std::uint8_t, kBoxPieceCount> box_table = kDefaultBoxTable;  // BOXTABLE
+    bool show_high_chars = true;         // -a clears it: characters from 0x80 up shown as "."
+    std::uint8_t hard_return_char = ' '; // -r[number]: the number, or 0xAB when absent or 0
+    bool extension_shift_keys = true;    // -s- clears it, -s+ sets it
+    bool set_icon = true;                // -i- clears it, -i+ sets it (consulted by nothing else)
+    std::vector<KeyAssignment> key_assignments; // -f...: index 0 = leftmost on the command
+                                                // line, then those of the argument files;
+                                                // those without a key name are left out
+    std::array<std::uint8_t, kBoxPieceCount> box_table = kDefaultBoxTable; // BOXTABLE
 
     // Tab stops and word characters, as texts for parse_tabs / parse_wordchars.
-    std::optional<std::string> env_tabs;          // KO_TAB, applied first
-    std::optional<std::string> env_wordchars;     // KO_WORDCHARS, applied first
-    std::optional<std::string> option_tabs;       // -t=tabs, applied after KO_TAB
-    std::optional<std::string> option_wordchars;  // -w=wordchars, applied after KO_WORDCHARS
+    std::optional<std::string> env_tabs;         // KO_TAB, applied first
+    std::optional<std::string> env_wordchars;    // KO_WORDCHARS, applied first
+    std::optional<std::string> option_tabs;      // -t=tabs, applied after KO_TAB
+    std::optional<std::string> option_wordchars; // -w=wordchars, applied after KO_WORDCHARS
 
     // Backups.
-    int backup_seconds = 0;     // -st#: back up every # seconds; 0 = off
-    int backup_lines = 0;       // -sl#: back up every # changed lines; 0 = off
-    bool keep_backups = false;  // -k: keep the backup files at exit
+    int backup_seconds = 0;    // -st#: back up every # seconds; 0 = off
+    int backup_lines = 0;      // -sl#: back up every # changed lines; 0 = off
+    bool keep_backups = false; // -k: keep the backup files at exit
 
     // Files.
-    bool open_all = false;  // -t: open every file at once, tiled
-    int start_line = 0;     // -lline[,column]: line of the first file; 0 = not given
-    int start_column = 0;   // column of -l; 1 when only a line was given; 0 = not given
-    std::vector<std::string> files;  // the file list, front first; entering them from the
-                                     // back to the front keeps files[0] in front
-    std::string first_file;          // the file to open first (also files[0]); "" = none
+    bool open_all = false;          // -t: open every file at once, tiled
+    int start_line = 0;             // -lline[,column]: line of the first file; 0 = not given
+    int start_column = 0;           // column of -l; 1 when only a line was given; 0 = not given
+    std::vector<std::string> files; // the file list, front first; entering them from the
+                                    // back to the front keeps files[0] in front
+    std::string first_file;         // the file to open first (also files[0]); "" = none
 };
 
 // Sets the values that differ between text and hex mode (binary mode, tabs, trimming,
 // text in memory, the help and argument-file names) and the hex_mode flag itself.
 void set_mode_defaults(StartupOptions& options, bool hex_mode);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -6,7 +6,9 @@ namespace ko::startup {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -15,7 +17,7 @@ int digit_value(char c) {
     return 99;
 }
 
-}  // namespace
+} // namespace
 
 bool equals_ignore_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -25,7 +27,8 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
 }
 
 bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equals_ignore_case(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equals_ignore_case(text.substr(0, prefix.size()), prefix);
 }
 
 bool parse_auto_number(std::string_view text, long limit, long& value, std::size_t& used) {
@@ -70,4 +73,4 @@ std::string join_path(std::string_view dir, std::string_view name) {
     return path;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -24,4 +24,4 @@ bool parse_whole_decimal(std::string_view text, long limit, long& value);
 // Joins a directory and a file name with "/" unless the directory already ends in one.
 std::string join_path(std::string_view dir, std::string_view name);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -8,8 +8,8 @@ namespace ko::startup {
 // What the usage screen shows besides its fixed texts.
 struct UsageInfo {
     bool hex_mode = false;
-    std::string base_name = "ko";       // the program's base name
-    std::string help_base_name = "ko";  // base name of the help file
+    std::string base_name = "ko";      // the program's base name
+    std::string help_base_name = "ko"; // base name of the help file
 };
 
 // The lines of the usage screen, with the current values of the environment variables.
@@ -23,4 +23,4 @@ bool write_usage(std::FILE* out, const std::vector<std::string>& lines, bool pau
 // are both terminals. Returns the exit status: 0 for help asked for, 1 for a usage error.
 int show_usage(const UsageInfo& info, bool asked_for_help);
 
-}  // namespace ko::startup
+} // namespace ko::startup

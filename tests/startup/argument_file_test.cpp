@@ -178,5 +178,5 @@ TEST(ArgumentFiles, DirectoryAsArgumentFileIsSkipped) {
     EXPECT_TRUE(context.options.files.empty());
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

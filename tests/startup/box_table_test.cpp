@@ -66,5 +66,5 @@ TEST(BoxTableFile, ReadsTheFile) {
     EXPECT_EQ(table[BOX_SVE], '|');
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

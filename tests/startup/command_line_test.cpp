@@ -10,7 +10,8 @@ using testing::TempDir;
 
 std::vector<std::string> texts(const std::vector<CommandArgument>& arguments) {
     std::vector<std::string> result;
-    for (const CommandArgument& a : arguments) result.push_back(a.text);
+    for (const CommandArgument& a : arguments)
+        result.push_back(a.text);
     return result;
 }
 
@@ -59,12 +60,12 @@ TEST(ProgramPath, ComesFromTheRunningProgram) {
     std::string path = running_program_path("nonsense");
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], '/');
-    struct stat info{};
+    struct stat info {};
     EXPECT_EQ(stat(path.c_str(), &info), 0);
 }
 
 class Wildcards : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir.write("b1.txt", "");
         dir.write("a1.txt", "");
@@ -160,5 +161,5 @@ TEST(ReadStartupArguments, OverlongArgumentIsUsageError) {
     EXPECT_FALSE(error.empty());
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

@@ -88,9 +88,10 @@ TEST(BoxTableFuzz, MutatedFilesOnlySetNonZeroEntries) {
         std::string text = mutate(kBoxSeeds[round % std::size(kBoxSeeds)], random);
         BoxTable table = kDefaultBoxTable;
         parse_box_table(text, table);
-        for (std::uint8_t entry : table) ASSERT_NE(entry, 0);
+        for (std::uint8_t entry : table)
+            ASSERT_NE(entry, 0);
     }
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

@@ -24,7 +24,7 @@ TEST(KeyCodes, FormatsEachByteInHex) {
 
 // Drives the display in a pseudo-terminal: the child runs it, the test types.
 class KeyCodeDisplay : public ::testing::Test {
-protected:
+  protected:
     testing::PtyChild child{[] { return run_key_code_display(STDIN_FILENO, STDOUT_FILENO); }};
 };
 
@@ -76,5 +76,5 @@ TEST(KeyCodeDisplayWithoutTerminal, EndsWithStatusOne) {
     close(pipe_fds[1]);
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

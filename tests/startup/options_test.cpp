@@ -41,7 +41,10 @@ std::array<bool, kEolTranslationCount> only(int flag) {
 }
 
 const OptionCase kOptionCases[] = {
-    {"DefaultsOfTextMode", {}, false, ArgumentOutcome::Run,
+    {"DefaultsOfTextMode",
+     {},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.eol_string, "\r\n");
          EXPECT_TRUE(o.keep_tabs && o.interpret_tabs && o.trim_trailing && o.text_in_memory);
@@ -51,7 +54,10 @@ const OptionCase kOptionCases[] = {
          EXPECT_TRUE(o.files.empty());
          EXPECT_EQ(o.first_file, "");
      }},
-    {"DefaultsOfHexMode", {}, true, ArgumentOutcome::Run,
+    {"DefaultsOfHexMode",
+     {},
+     true,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.keep_tabs || o.interpret_tabs || o.trim_trailing || o.text_in_memory);
          EXPECT_TRUE(o.binary_mode);
@@ -59,70 +65,130 @@ const OptionCase kOptionCases[] = {
          EXPECT_EQ(o.help_base_name, "ko");
      }},
     // Arguments are applied from the last to the first, so the earlier of two options wins.
-    {"EarlierUWinsOverM", {"-u", "-m"}, false, ArgumentOutcome::Run,
+    {"EarlierUWinsOverM",
+     {"-u", "-m"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.eol_string, "\n"); }},
-    {"EarlierMWinsOverU", {"-m", "-u"}, false, ArgumentOutcome::Run,
+    {"EarlierMWinsOverU",
+     {"-m", "-u"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.eol_string, "\r\n"); }},
-    {"HexModeMReadsIntoMemory", {"-m"}, true, ArgumentOutcome::Run,
+    {"HexModeMReadsIntoMemory",
+     {"-m"},
+     true,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_TRUE(o.text_in_memory);
          EXPECT_EQ(o.eol_string, "\r\n");
      }},
     {"HexModeRefusesTextOptions", {"-u"}, true, ArgumentOutcome::UsageError, no_check},
     {"HexModeRefusesTile", {"-t"}, true, ArgumentOutcome::UsageError, no_check},
-    {"HexModeAcceptsYa", {"-ya", "-k"}, true, ArgumentOutcome::Run,
+    {"HexModeAcceptsYa",
+     {"-ya", "-k"},
+     true,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_TRUE(o.keep_backups); }},
-    {"NoTabs", {"-nt"}, false, ArgumentOutcome::Run,
+    {"NoTabs",
+     {"-nt"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.keep_tabs);
          EXPECT_FALSE(o.interpret_tabs);
      }},
-    {"TabsToBlanks", {"-t2b"}, false, ArgumentOutcome::Run,
+    {"TabsToBlanks",
+     {"-t2b"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.keep_tabs);
          EXPECT_TRUE(o.interpret_tabs);
      }},
-    {"OptionsIgnoreCase", {"-NS", "-Cr2Lf", "-UNI"}, false, ArgumentOutcome::Run,
+    {"OptionsIgnoreCase",
+     {"-NS", "-Cr2Lf", "-UNI"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.trim_trailing);
          EXPECT_EQ(o.eol_translations, only(CR2LF));
          EXPECT_TRUE(o.force_unicode);
      }},
-    {"Binary", {"-b"}, false, ArgumentOutcome::Run,
+    {"Binary",
+     {"-b"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_TRUE(o.binary_mode);
          EXPECT_FALSE(o.keep_tabs || o.interpret_tabs || o.trim_trailing);
      }},
-    {"TranslationBeforeBStaysOn", {"-CRLF2NUL", "-b"}, false, ArgumentOutcome::Run,
+    {"TranslationBeforeBStaysOn",
+     {"-CRLF2NUL", "-b"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.eol_translations, only(CRLF2NUL)); }},
-    {"TranslationAfterBIsOff", {"-b", "-LF2CR"}, false, ArgumentOutcome::Run,
+    {"TranslationAfterBIsOff",
+     {"-b", "-LF2CR"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.eol_translations, kNoTranslations); }},
-    {"OThenWAccepted", {"-o", "-w"}, false, ArgumentOutcome::Run,
+    {"OThenWAccepted",
+     {"-o", "-w"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_TRUE(o.oem_file); }},
     {"WThenORefused", {"-w", "-o"}, false, ArgumentOutcome::UsageError, no_check},
-    {"CharacterSets", {"-oem2ansi", "-ansi2oem"}, false, ArgumentOutcome::Run,
+    {"CharacterSets",
+     {"-oem2ansi", "-ansi2oem"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_TRUE(o.oem_to_ansi && o.ansi_to_oem); }},
-    {"RAloneIsAB", {"-r"}, false, ArgumentOutcome::Run,
+    {"RAloneIsAB",
+     {"-r"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.hard_return_char, 0xAB); }},
-    {"RHex", {"-r0x14"}, false, ArgumentOutcome::Run,
+    {"RHex",
+     {"-r0x14"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.hard_return_char, 0x14); }},
-    {"RZeroIsAB", {"-r0"}, false, ArgumentOutcome::Run,
+    {"RZeroIsAB",
+     {"-r0"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.hard_return_char, 0xAB); }},
-    {"ROctalAndDecimal", {"-r017"}, false, ArgumentOutcome::Run,
+    {"ROctalAndDecimal",
+     {"-r017"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.hard_return_char, 15); }},
-    {"RTakenAsByte", {"-r300"}, false, ArgumentOutcome::Run,
+    {"RTakenAsByte",
+     {"-r300"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.hard_return_char, 300 & 0xFF); }},
-    {"LineAndColumn", {"-l12,3"}, false, ArgumentOutcome::Run,
+    {"LineAndColumn",
+     {"-l12,3"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.start_line, 12);
          EXPECT_EQ(o.start_column, 3);
      }},
-    {"LineOnlyGivesColumnOne", {"-l12"}, false, ArgumentOutcome::Run,
+    {"LineOnlyGivesColumnOne",
+     {"-l12"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.start_line, 12);
          EXPECT_EQ(o.start_column, 1);
      }},
-    {"LineInHexAndOctal", {"-l0x10,010"}, false, ArgumentOutcome::Run,
+    {"LineInHexAndOctal",
+     {"-l0x10,010"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.start_line, 16);
          EXPECT_EQ(o.start_column, 8);
@@ -133,12 +199,18 @@ const OptionCase kOptionCases[] = {
     {"TextAfterColumnRefused", {"-l12,3x"}, false, ArgumentOutcome::UsageError, no_check},
     {"LineWithoutNumberRefused", {"-l"}, false, ArgumentOutcome::UsageError, no_check},
     {"HugeLineRefused", {"-l99999999999"}, false, ArgumentOutcome::UsageError, no_check},
-    {"Escapes", {"-e-", "-e"}, false, ArgumentOutcome::Run,
+    {"Escapes",
+     {"-e-", "-e"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_TRUE(o.delete_escapes);
          EXPECT_EQ(o.escape_display, 1);
      }},
-    {"Backups", {"-st30", "-sl100", "-k"}, false, ArgumentOutcome::Run,
+    {"Backups",
+     {"-st30", "-sl100", "-k"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.backup_seconds, 30);
          EXPECT_EQ(o.backup_lines, 100);
@@ -147,35 +219,59 @@ const OptionCase kOptionCases[] = {
     {"BackupSecondsNeedNumber", {"-st"}, false, ArgumentOutcome::UsageError, no_check},
     {"BackupLinesNotNegative", {"-sl-1"}, false, ArgumentOutcome::UsageError, no_check},
     {"BackupSecondsOnlyDigits", {"-st5x"}, false, ArgumentOutcome::UsageError, no_check},
-    {"KeyFile", {"-d/etc/my.key"}, false, ArgumentOutcome::Run,
+    {"KeyFile",
+     {"-d/etc/my.key"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.key_file, "/etc/my.key"); }},
-    {"TabsAndWordcharsStored", {"-t=5:9", "-w=a-z"}, false, ArgumentOutcome::Run,
+    {"TabsAndWordcharsStored",
+     {"-t=5:9", "-w=a-z"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.option_tabs.value_or("?"), "5:9");
          EXPECT_EQ(o.option_wordchars.value_or("?"), "a-z");
      }},
-    {"EarlierTabsWin", {"-t=4", "-t=8"}, false, ArgumentOutcome::Run,
+    {"EarlierTabsWin",
+     {"-t=4", "-t=8"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.option_tabs.value_or("?"), "4"); }},
-    {"ViewOnly", {"-v"}, false, ArgumentOutcome::Run,
+    {"ViewOnly",
+     {"-v"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.edit_allowed);
          EXPECT_FALSE(o.settings_store_used);
      }},
-    {"ViewOnlyWithStore", {"-v+"}, false, ArgumentOutcome::Run,
+    {"ViewOnlyWithStore",
+     {"-v+"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.edit_allowed);
          EXPECT_TRUE(o.settings_store_used);
      }},
-    {"DisplayAndKeys", {"-a", "-t", "-s-", "-i-"}, false, ArgumentOutcome::Run,
+    {"DisplayAndKeys",
+     {"-a", "-t", "-s-", "-i-"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.show_high_chars);
          EXPECT_TRUE(o.open_all);
          EXPECT_FALSE(o.extension_shift_keys);
          EXPECT_FALSE(o.set_icon);
      }},
-    {"EarlierShiftOptionWins", {"-s+", "-s-"}, false, ArgumentOutcome::Run,
+    {"EarlierShiftOptionWins",
+     {"-s+", "-s-"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_TRUE(o.extension_shift_keys); }},
-    {"KeyAssignmentsLeftToRight", {"-fKEY_F1=one", "-FKEY_F2#two"}, false, ArgumentOutcome::Run,
+    {"KeyAssignmentsLeftToRight",
+     {"-fKEY_F1=one", "-FKEY_F2#two"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          ASSERT_EQ(o.key_assignments.size(), 2u);
          EXPECT_EQ(o.key_assignments[0].spec, "KEY_F1=one");
@@ -186,7 +282,8 @@ const OptionCase kOptionCases[] = {
          EXPECT_EQ(o.key_assignments[1].command, "two");
      }},
     {"KeyAssignmentsWithoutKeyOrSignIgnored",
-     {"-fKEY_NOSUCH=x", "-fKEY_F3", "-fKEY_F4:x", "-fKEY_F10=cp $0 a:", "-f"}, false,
+     {"-fKEY_NOSUCH=x", "-fKEY_F3", "-fKEY_F4:x", "-fKEY_F10=cp $0 a:", "-f"},
+     false,
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          ASSERT_EQ(o.key_assignments.size(), 1u);
@@ -200,30 +297,52 @@ const OptionCase kOptionCases[] = {
     {"LongHelp", {"--help"}, true, ArgumentOutcome::Help, no_check},
     {"KeyCodes", {"-c"}, false, ArgumentOutcome::KeyCodes, no_check},
     {"ErrorBehindKeyCodesComesFirst", {"-c", "-zz"}, false, ArgumentOutcome::UsageError, no_check},
-    {"FilesInCommandLineOrder", {"a", "-nt", "sub/b", "/abs/c"}, false, ArgumentOutcome::Run,
+    {"FilesInCommandLineOrder",
+     {"a", "-nt", "sub/b", "/abs/c"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.files, (std::vector<std::string>{"/w/a", "/w/sub/b", "/abs/c"}));
          EXPECT_EQ(o.first_file, "/w/a");
      }},
-    {"SameFileTwiceOnce", {"a", "./a"}, false, ArgumentOutcome::Run,
-     [](const StartupOptions& o) {
-         EXPECT_EQ(o.files, (std::vector<std::string>{"/w/a"}));
-     }},
-    {"FloppyStaysDevice", {"/dev/fd0"}, false, ArgumentOutcome::Run,
+    {"SameFileTwiceOnce",
+     {"a", "./a"},
+     false,
+     ArgumentOutcome::Run,
+     [](const StartupOptions& o) { EXPECT_EQ(o.files, (std::vector<std::string>{"/w/a"})); }},
+    {"FloppyStaysDevice",
+     {"/dev/fd0"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.first_file, "/dev/fd0"); }},
-    {"DescriptorIsAFile", {"/dev/fd/63"}, false, ArgumentOutcome::Run,
+    {"DescriptorIsAFile",
+     {"/dev/fd/63"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.first_file, "/dev/fd/63"); }},
-    {"RestOfLineIsOneFile", {"-nt", "-s", "-odd", "name", "-u"}, false, ArgumentOutcome::Run,
+    {"RestOfLineIsOneFile",
+     {"-nt", "-s", "-odd", "name", "-u"},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.keep_tabs);
          EXPECT_EQ(o.eol_string, "\r\n");
          EXPECT_EQ(o.files, (std::vector<std::string>{"/w/-odd name -u"}));
      }},
-    {"OverlongArgumentRefused", {std::string(5000, 'x')}, false, ArgumentOutcome::UsageError,
+    {"OverlongArgumentRefused",
+     {std::string(5000, 'x')},
+     false,
+     ArgumentOutcome::UsageError,
      no_check},
-    {"LongestArgumentAccepted", {"/" + std::string(4094, 'x')}, false, ArgumentOutcome::Run,
+    {"LongestArgumentAccepted",
+     {"/" + std::string(4094, 'x')},
+     false,
+     ArgumentOutcome::Run,
      [](const StartupOptions& o) { EXPECT_EQ(o.first_file.size(), 4095u); }},
-    {"FullPathTooLongRefused", {std::string(4094, 'x')}, false, ArgumentOutcome::UsageError,
+    {"FullPathTooLongRefused",
+     {std::string(4094, 'x')},
+     false,
+     ArgumentOutcome::UsageError,
      no_check},
 };
 
@@ -309,5 +428,5 @@ TEST(FullPathName, DiskDevicesStayAsTheyAre) {
     EXPECT_EQ(full_path_name("a: notes", "/w"), "/w/a: notes");
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

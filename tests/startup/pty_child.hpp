@@ -14,7 +14,7 @@ namespace ko::startup::testing {
 // Runs a function in a child process whose standard input and output are a
 // pseudo-terminal; the test reads what it writes and types into it.
 class PtyChild {
-public:
+  public:
     explicit PtyChild(const std::function<int()>& body) {
         m_child = forkpty(&m_master, nullptr, nullptr, nullptr);
         if (m_child == 0) _exit(body());
@@ -57,7 +57,7 @@ public:
         return status;
     }
 
-private:
+  private:
     bool read_some() {
         pollfd ready{m_master, POLLIN, 0};
         if (poll(&ready, 1, 10000) <= 0) return false;
@@ -74,4 +74,4 @@ private:
     std::string m_output;
 };
 
-}  // namespace ko::startup::testing
+} // namespace ko::startup::testing

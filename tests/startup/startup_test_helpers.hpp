@@ -17,7 +17,7 @@ namespace ko::startup::testing {
 
 // Sets or unsets environment variables for one test and puts the old values back.
 class EnvGuard {
-public:
+  public:
     EnvGuard() = default;
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
@@ -38,7 +38,7 @@ public:
         unsetenv(name.c_str());
     }
 
-private:
+  private:
     void remember(const std::string& name) {
         const char* old = std::getenv(name.c_str());
         m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -48,9 +48,10 @@ private:
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ko_startup_XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ko_startup_XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const char* made = mkdtemp(buffer.data());
@@ -72,7 +73,7 @@ public:
         return full;
     }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -80,11 +81,11 @@ private:
 // the two argument-file directories pointing at empty directories.
 struct ArgumentEnvironment {
     EnvGuard env;
-    TempDir home;     // program directory / KO_PATH
-    TempDir arg_dir;  // KO_ARG
+    TempDir home;    // program directory / KO_PATH
+    TempDir arg_dir; // KO_ARG
     ArgumentEnvironment() {
-        for (const char* name : {"KO_PATH", "KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR",
-                                 "BOXTABLE"})
+        for (const char* name :
+             {"KO_PATH", "KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR", "BOXTABLE"})
             env.unset(name);
         env.set("KO_ARG", arg_dir.path());
     }
@@ -104,4 +105,4 @@ inline ArgumentOutcome run_arguments(const std::vector<std::string>& argv, Argum
     return process_arguments(arguments, context);
 }
 
-}  // namespace ko::startup::testing
+} // namespace ko::startup::testing

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "startup/usage_screen.hpp"
 #include "pty_child.hpp"
+#include "startup/usage_screen.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -18,7 +18,8 @@ std::vector<std::string> read_lines(const std::string& name) {
     EXPECT_TRUE(in.good()) << path;
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 
@@ -64,7 +65,8 @@ TEST(UsageScreen, OptionColonsStandInOneColumn) {
         int option_lines = 0;
         for (const std::string& line : usage_lines({hex, "ko", "ko"})) {
             std::size_t dash = line.find_first_not_of(' ');
-            if (dash == std::string::npos || line[dash] != '-' || line.find(" : ") == std::string::npos)
+            if (dash == std::string::npos || line[dash] != '-' ||
+                line.find(" : ") == std::string::npos)
                 continue;
             ++option_lines;
             EXPECT_EQ(line.find(" : "), 21u) << line;
@@ -90,7 +92,8 @@ TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
     ASSERT_TRUE(child.read_until("-- press a key --")) << child.output();
     std::string first_page = child.output().substr(0, child.output().find("-- press a key --"));
     std::size_t lines = 0;
-    for (char c : first_page) lines += c == '\n';
+    for (char c : first_page)
+        lines += c == '\n';
     EXPECT_EQ(lines, 23u);
     EXPECT_EQ(child.output().find("Environment variables:"), std::string::npos);
     // Answer every page only once it is asked for, until the last line has come.
@@ -121,13 +124,15 @@ int run_ko(const std::vector<std::string>& arguments, std::string& output) {
     const char* bin = std::getenv("KO_BIN_DIR");
     if (bin == nullptr) return -2;
     std::string command = std::string(bin) + "/ko";
-    for (const std::string& a : arguments) command += " '" + a + "'";
+    for (const std::string& a : arguments)
+        command += " '" + a + "'";
     command += " </dev/null 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -3;
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -141,7 +146,7 @@ TEST(UsageScreen, ProgramExitStatus) {
         int status;
         bool shows_usage;
     } cases[] = {
-        {{"-h"}, 0, true}, {{"--help"}, 0, true}, {{"-nosuch"}, 1, true},
+        {{"-h"}, 0, true},       {{"--help"}, 0, true}, {{"-nosuch"}, 1, true},
         {{"-l0", "f"}, 1, true}, {{"-c"}, 1, false},
     };
     for (const Case& c : cases) {
@@ -152,5 +157,5 @@ TEST(UsageScreen, ProgramExitStatus) {
     }
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

@@ -8,6 +8,8 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
+#include "platform/device.hpp"
+#include "platform/device_names.hpp"
 
 namespace ko::files {
 namespace {
@@ -22,6 +24,32 @@ FileStamp stamp_of(const struct stat& st) {
     stamp.links = st.st_nlink;
     return stamp;
 }
+
+// A file or a disk drive opened for reading.
+struct OpenSource {
+    int fd = -1;
+    ko::platform::DevHandle device;
+    bool is_device = false;
+
+    bool open(const std::string& path, int& error) {
+        is_device = ko::platform::is_device_name(path);
+        if (!is_device) {
+            fd = open_text_file(path, error);
+            return fd >= 0;
+        }
+        device = ko::platform::dev_open(path.c_str(), O_RDONLY);
+        error = ko::platform::is_open(device) ? 0 : errno;
+        return error == 0;
+    }
+    ReadSource source() { return is_device ? device_source(device) : file_source(fd); }
+    // Reading descriptors lose nothing when their close fails.
+    void close() {
+        if (is_device)
+            ko::platform::dev_close(device);
+        else if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -63,21 +91,25 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines, const R
     flags.read_only = false;
     flags.stamp.reset();
 
-    int fd = open_text_file(path, result.error);
-    if (fd < 0) {
+    OpenSource opened;
+    if (!opened.open(path, result.error)) {
         result.missing = result.error == ENOENT;
         result.message = open_error_message(path, result.error);
         if (!result.missing) flags.read_only = true;
         if (lines.count() == 0) lines.insert_line(1, "");
         return result;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) flags.stamp = stamp_of(st);
-    flags.read_only = !is_writable(path);
-
-    ReadSource source = file_source(fd);
+    if (opened.is_device) {
+        // A disk counts as existing and writable; it has no file time to compare.
+        flags.read_only = opened.device.read_only;
+    } else {
+        struct stat st {};
+        if (::fstat(opened.fd, &st) == 0) flags.stamp = stamp_of(st);
+        flags.read_only = !is_writable(path);
+    }
+    ReadSource source = opened.source();
     result.load = load_text(lines, source, settings, flags, LoadRequest{});
-    ::close(fd);  // read-only descriptor: nothing is lost when its close fails
+    opened.close();
     if (result.load.error != 0) {
         result.error = result.load.error;
         result.message = open_error_message(path, result.error);
@@ -97,19 +129,19 @@ ReadFileResult insert_text_file(const std::string& path, TextLines& lines, const
     ReadFileResult result;
     const bool line_end_seen = flags.line_end_seen;
     const bool unicode_file = flags.unicode_file;
-    int fd = open_text_file(path, result.error);
-    if (fd < 0) {
+    OpenSource opened;
+    if (!opened.open(path, result.error)) {
         result.message = open_error_message(path, result.error);
         return result;
     }
     // The inserted file decides for itself whether it is UTF-16; the text's own flag would
     // narrow an 8-bit file a second time.
     flags.unicode_file = settings.force_unicode;
-    ReadSource source = file_source(fd);
+    ReadSource source = opened.source();
     LoadRequest file_request = request;
     file_request.from_clipboard = false;
     result.load = load_text(lines, source, settings, flags, file_request);
-    ::close(fd);
+    opened.close();
     const bool inserted_unicode = flags.unicode_file;
     flags.line_end_seen = line_end_seen;
     flags.unicode_file = unicode_file;

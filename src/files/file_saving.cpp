@@ -12,6 +12,8 @@
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/temp_copy.hpp"
+#include "platform/device.hpp"
+#include "platform/device_names.hpp"
 
 namespace ko::files {
 namespace {
@@ -132,6 +134,49 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     return result;
 }
 
+// Writes to a disk drive.
+class DeviceSink final : public ByteSink {
+public:
+    explicit DeviceSink(ko::platform::DevHandle& device) : m_device(device) {}
+    bool put(const char* bytes, std::size_t length) override {
+        if (m_error != 0) return false;
+        errno = 0;
+        const std::int64_t done = ko::platform::dev_write(m_device, bytes, length);
+        if (done != static_cast<std::int64_t>(length)) {
+            m_error = errno ? errno : ENOSPC;
+            return false;
+        }
+        return true;
+    }
+    int error() const { return m_error; }
+
+private:
+    ko::platform::DevHandle& m_device;
+    int m_error = 0;
+};
+
+// Writes the range to a disk drive, from its start or (append) at its end.
+SaveResult save_to_device(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
+                          const WriteRange& range, const WriteOptions& options, bool append) {
+    ko::platform::DevHandle device = ko::platform::dev_open(path.c_str(), O_RDWR);
+    if (!ko::platform::is_open(device)) return failure(path, errno);
+    int error = 0;
+    if (append && ko::platform::dev_seek(device, 0, SEEK_END) < 0) error = errno;
+    WriteStats stats;
+    if (error == 0) {
+        DeviceSink sink(device);
+        WriteOptions device_options = options;
+        device_options.utf16_header = options.utf16_header && !append;
+        if (encode_lines(lines, range, settings, device_options, sink, &stats) != 0)
+            error = sink.error() ? sink.error() : EIO;
+    }
+    if (ko::platform::dev_close(device) != 0 && error == 0) error = errno ? errno : EIO;
+    if (error != 0) return failure(path, error);
+    SaveResult result;
+    result.position_counter = stats.position_counter;
+    return result;
+}
+
 }  // namespace
 
 bool FdSink::put(const char* bytes, std::size_t length) {
@@ -155,6 +200,7 @@ bool FdSink::put(const char* bytes, std::size_t length) {
 
 SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                       const WriteRange& range, const WriteOptions& options, std::optional<mode_t> new_file_mode) {
+    if (ko::platform::is_device_name(path)) return save_to_device(path, lines, settings, range, options, false);
     const std::string target = resolve_target(path);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -194,6 +240,7 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
 
 SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                         const WriteRange& range, const WriteOptions& options) {
+    if (ko::platform::is_device_name(path)) return save_to_device(path, lines, settings, range, options, true);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, default_file_mode());
     if (fd < 0) return failure(path, errno);
     int status = ::fcntl(fd, F_GETFL);

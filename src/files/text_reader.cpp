@@ -20,9 +20,10 @@ constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256;  // fed through the steps to resolve a pending CR or LF
 
-ssize_t read_retrying(int fd, void* buffer, std::size_t size) {
+std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
+    if (source.device != nullptr) return ko::platform::dev_read(*source.device, buffer, size);
     for (;;) {
-        ssize_t got = ::read(fd, buffer, size);
+        ssize_t got = ::read(source.fd, buffer, size);
         if (got >= 0 || errno != EINTR) return got;
     }
 }
@@ -46,7 +47,7 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         return static_cast<int>(n);
     }
     for (;;) {
-        ssize_t got = read_retrying(source.fd, r.raw.data(), r.raw.size());
+        std::int64_t got = read_retrying(source, r.raw.data(), r.raw.size());
         if (got < 0) {
             r.error = errno;
             return -1;

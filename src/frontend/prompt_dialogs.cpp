@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
 #include <QUrl>
@@ -45,8 +44,16 @@ AskStringDialog::AskStringDialog(const QString& prompt, const QString& text, int
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &AskStringDialog::help_requested);
+}
+
+void AskStringDialog::keyPressEvent(QKeyEvent* event) {
+    // F1 over the field opens the help at the prompt's topic.
+    if (event->key() == Qt::Key_F1) {
+        emit help_requested();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString AskStringDialog::text() const { return m_edit->text(); }

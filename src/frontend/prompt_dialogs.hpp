@@ -30,6 +30,9 @@ public:
 signals:
     void help_requested();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLineEdit* m_edit = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine/engine_state.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::engine {
 
@@ -61,6 +62,11 @@ void unregister_pinned(Position* position) {
 
 void move_positions_lines(int line, int column, int n) {
     rebuild_pinned();
+    storage::ItemList* list = engine().values.list;
+    // The list has already changed: after deleting the last lines a position would stop
+    // behind the text, so it is kept on the last line (a block end may stand one line
+    // behind it, meaning "to the end of the text").
+    const int count = n < 0 && list ? storage::item_count(list) : 0;
     for (PinnedPosition& entry : engine().pinned.entries) {
         Position& p = *entry.position;
         if (!is_set(p)) continue;
@@ -70,6 +76,7 @@ void move_positions_lines(int line, int column, int n) {
         // A position inside deleted lines stops at the first line of the deletion.
         const int move = n < 0 ? std::max(n, line - p.line) : n;
         p.line += move;
+        if (count > 0) p.line = std::min(p.line, entry.block_end ? count + 1 : count);
     }
 }
 

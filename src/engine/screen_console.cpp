@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/cell_renderer.hpp"
 #include "engine/cp1252.hpp"
@@ -77,6 +78,9 @@ RawTerminal::RawTerminal(int fd) {
     g_terminal.saved = saved;
     g_terminal.raw = true;
     m_active = true;
+    if (!g_terminal.restore_at_exit) {
+        g_terminal.restore_at_exit = std::atexit(restore_terminal) == 0;
+    }
 }
 
 RawTerminal::~RawTerminal() {

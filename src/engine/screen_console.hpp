@@ -18,10 +18,12 @@ struct TerminalState {
     int fd = -1;            // terminal in raw mode, −1 when none
     termios saved{};
     bool raw = false;
+    bool restore_at_exit = false;  // restore_terminal is registered with atexit
 };
 TerminalState& terminal_state();
 
-// Puts the terminal on `fd` into raw mode for the object's lifetime.
+// Puts the terminal on `fd` into raw mode for the object's lifetime; an exit() on the way
+// (the fatal path) restores it too.
 class RawTerminal {
 public:
     explicit RawTerminal(int fd);

@@ -98,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
         CharMoveCase{"delete before it pulls it left", 2, -2, {5, 8}, {5, 9}, {5, 6}, {5, 7}},
         CharMoveCase{"whole-line end never moves", 2, 3, {5, 8}, {5, -1}, {5, 11}, {5, -1}}));
 
+TEST_F(PinnedTest, DeletingTheLastLinesKeepsPositionsInsideTheText) {
+    open_text(numbered_lines(10));
+    EngineValues& v = engine().values;
+    v.markers[0] = {10, 3};
+    v.block_begin = {2, 1};
+    v.block_end = {11, -1};  // the whole text
+    storage::delete_items(v.list, 9, 2);
+    move_positions_lines(9, 1, -2);
+    EXPECT_EQ(v.markers[0], (Position{8, 3}));
+    EXPECT_EQ(v.block_end, (Position{9, -1}));
+}
+
 TEST_F(PinnedTest, RegisteredPositionsFollowAndCanBeRemoved) {
     open_text(numbered_lines(10));
     Position copy_begin{4, 2};

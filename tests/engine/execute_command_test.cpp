@@ -270,13 +270,26 @@ TEST_F(CommandTest, UnknownCommand) {
     EXPECT_EQ(screen.message_line(), "Unknown command !");
 }
 
-TEST_F(CommandTest, CommandsOfLaterPartsDoNothing) {
-    open_text({"abc"});
-    screen.set_message_line("before");
-    run(BLOCK_Y);
-    run(MISC_U);
-    EXPECT_EQ(line_text(1), "abc");
-    EXPECT_EQ(screen.message_line(), "before");
+// Rows without a handler belong to parts of the program that are not in yet: they must
+// leave the text, the cursor, the block and the message line alone.
+TEST_F(CommandTest, RowsWithoutHandlerDoNothing) {
+    open_text({"abc", "def"});
+    show_position(2, 2, false);
+    run(BLOCK_L);
+    for (const CommandRow& row : command_rows()) {
+        if (row.code == 0 || row.handler) continue;
+        screen.set_message_line("before");
+        const int repaints = child_of(1)->repaints;
+        run(row.code);
+        EXPECT_EQ(line_text(1), "abc") << row.code;
+        EXPECT_EQ(line_text(2), "def") << row.code;
+        EXPECT_EQ(cursor_line(), 2) << row.code;
+        EXPECT_EQ(cursor_column(), 2) << row.code;
+        EXPECT_TRUE(block_marked(2)) << row.code;
+        EXPECT_EQ(screen.message_line(), "before") << row.code;
+        EXPECT_EQ(child_of(1)->repaints, repaints) << row.code;
+        EXPECT_EQ(used_windows(), 1) << row.code;
+    }
 }
 
 TEST_F(CommandTest, MovementWithoutAListDoesNothing) {

@@ -1,5 +1,6 @@
 #include "keys/load_errors.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +28,6 @@ std::string file_open_error_message(std::string_view file_name, int error_number
 }
 
 }  // namespace ko::keys
-
-#include <cerrno>
 
 namespace ko::keys {
 

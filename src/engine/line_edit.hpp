@@ -1,0 +1,58 @@
+#pragma once
+// The pieces every change of a line is made of: the last-column check, blanks and indents,
+// trimming and stray escapes, room for a longer line, the undo record of the touched span
+// and the bookkeeping after the change.
+
+#include <cstdint>
+#include <string_view>
+
+namespace ko::engine {
+
+constexpr unsigned char kEsc = 27;
+
+// A space, or a TAB byte while tabs are kept in the text.
+bool is_blank(unsigned char c);
+// A byte that may follow ESC in an escape pair ("?" … "_").
+constexpr bool is_escape_follower(unsigned char c) { return c >= 63 && c <= 95; }
+
+// True without a last column or when `column` lies at or left of it; otherwise shows
+// "You may can not make changes after column %d", beeps and gives false.
+bool column_allowed(int column);
+// True when a line of `length` bytes fits the store; otherwise a message and a beep.
+bool line_length_allowed(long long length);
+
+// The text of line `line` of the current list (empty for a line that does not exist).
+std::string_view line_view(int line);
+// Indent column of the nearest line at or before `line` holding a non-blank; 1 when none.
+int line_indent(int line);
+// Indent column of the nearest earlier non-blank line whose indent is left of `column`.
+int unindent_column(int line, int column);
+// 1-based column of the first non-blank byte, 0 when the text holds none.
+int first_non_blank(std::string_view text);
+
+// With trimming on, the length of the line without its trailing blanks; else `length`.
+std::int32_t trim_line(const char* data, std::int32_t length);
+// With escape display 1, removes every ESC not followed by a byte 63 … 95; the new length.
+std::int32_t drop_stray_escapes(char* data, std::int32_t length);
+
+// Makes room for `length` bytes in line `line` (growing long lines in steps, so that typing
+// does not copy the line per keystroke); returns its data.
+char* line_room(int line, std::int64_t length);
+// Stores the new length of line `line`.
+void set_line_length(int line, std::int32_t length);
+// Drops stray escapes and trims line `line` after a change.
+void finish_line(int line);
+
+// The line-changed undo record for a change of line `line` that keeps the bytes in front of
+// `start` and the last `tail` bytes; widened so that the trimming and escape dropping of
+// finish_line stay inside it. The cursor before is the current cursor.
+void record_line_change(int line, int start, int tail, bool group);
+// After a change: change flags of every window of the list, the last-change position and the
+// cursor-after position of the newest undo record.
+void mark_changed(int line, int column, int line_after, int column_after);
+
+// Appends empty lines until line `line` exists (each recorded as inserted). Returns whether
+// it recorded anything.
+bool append_lines_up_to(int line);
+
+}  // namespace ko::engine

@@ -1,0 +1,384 @@
+// Undo lists: one doubly linked list of records per window. A new record is allocated with
+// its first text in the same block, so a keystroke costs one small allocation.
+
+#include "engine/undo.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "engine/edit_services.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/line_edit.hpp"
+#include "engine/message_line.hpp"
+#include "engine/pinned_positions.hpp"
+#include "engine/view.hpp"
+#include "engine/window_table.hpp"
+#include "storage/checked_alloc.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr int kUndoDirection = 0;
+constexpr int kRedoDirection = 1;
+
+EngineValues& values() { return engine().values; }
+
+char* inline_text(UndoRecord* record) { return reinterpret_cast<char*>(record + 1); }
+
+UndoRecord* new_record(std::size_t inline_length) {
+    void* block = storage::checked_zalloc(sizeof(UndoRecord) + inline_length);
+    return new (block) UndoRecord{};
+}
+
+// A copy of `bytes`; an empty text is kept as no text.
+char* copy_text(std::string_view bytes) {
+    if (bytes.empty()) return nullptr;
+    auto* text = static_cast<char*>(storage::checked_malloc(bytes.size()));
+    std::memcpy(text, bytes.data(), bytes.size());
+    return text;
+}
+
+void free_text0(UndoRecord* record) {
+    if (record->text0 != inline_text(record)) std::free(record->text0);
+    record->text0 = nullptr;
+}
+
+void free_record(UndoRecord* record) {
+    free_text0(record);
+    std::free(record->text1);
+    std::free(record);
+}
+
+void free_older_from(UndoRecord* record) {
+    while (record) {
+        UndoRecord* older = record->older;
+        free_record(record);
+        record = older;
+    }
+}
+
+// A record that can still be applied: set, and its line inside the text (a deleted line may
+// come back just behind the last one).
+bool usable(const UndoRecord* record) {
+    if (!record || record->line <= 0) return false;
+    const int limit = values().line_count + (record->kind == kUndoLineDeleted ? 1 : 0);
+    return record->line <= limit;
+}
+
+// Record line numbers do not follow changes made through another window of the same text:
+// those records could only damage it now.
+void invalidate_other_windows() {
+    Engine& e = engine();
+    EngineValues& v = e.values;
+    for (int i = 1; i <= kMaxWindows; ++i) {
+        WindowRecord& rec = e.windows[i];
+        if (rec.list != v.list || &rec.undo_list == v.undo_list) continue;
+        // Marked records are always an unbroken run up to the oldest one.
+        for (UndoRecord* r = rec.undo_list; r && r->line != 0; r = r->older) r->line = 0;
+    }
+}
+
+void free_redo_records() {
+    EngineValues& v = values();
+    UndoRecord*& head = *v.undo_list;
+    UndoRecord*& position = *v.undo_position;
+    if (!position) {
+        free_older_from(head);
+        head = nullptr;
+        return;
+    }
+    UndoRecord* redo = position->newer;
+    while (redo) {
+        UndoRecord* newer = redo->newer;
+        free_record(redo);
+        redo = newer;
+    }
+    position->newer = nullptr;
+    head = position;
+}
+
+// Widens the line-changed record at the undo position so that it also covers a further
+// change of the same line that keeps `start` bytes in front and `tail` bytes at the end.
+void widen_record(UndoRecord* record, int start, int tail) {
+    const std::string_view text = line_view(record->line);
+    const auto length = static_cast<int>(text.size());
+    start = std::clamp(start, 0, length);
+    tail = std::clamp(tail, 0, length - start);
+    const int new_start = std::min(start, record->start);
+    const int new_tail = std::min(tail, record->tail);
+    if (new_start == record->start && new_tail == record->tail) return;
+    // The text before the first change: unchanged bytes around the kept span.
+    const std::string_view front = text.substr(new_start, record->start - new_start);
+    const std::string_view back =
+        text.substr(length - record->tail, record->tail - new_tail);
+    const auto total = front.size() + static_cast<std::size_t>(record->length0) + back.size();
+    char* widened = nullptr;
+    if (total > 0) {
+        widened = static_cast<char*>(storage::checked_malloc(total));
+        std::memcpy(widened, front.data(), front.size());
+        if (record->length0 > 0) {
+            std::memcpy(widened + front.size(), record->text0,
+                        static_cast<std::size_t>(record->length0));
+        }
+        std::memcpy(widened + front.size() + record->length0, back.data(), back.size());
+    }
+    free_text0(record);
+    record->text0 = widened;
+    record->length0 = static_cast<std::int32_t>(total);
+    record->start = new_start;
+    record->tail = new_tail;
+}
+
+void make_record(int line, int line_before, int column_before, int kind, bool group, bool count,
+                 int start, int tail) {
+    Engine& e = engine();
+    EngineValues& v = e.values;
+    if (!v.list || !v.undo_list || !v.undo_position) return;
+    // Closing a window frees its list through this hook.
+    if (!e.hooks.free_undo_list) e.hooks.free_undo_list = free_undo_list;
+    invalidate_other_windows();
+    free_redo_records();
+    UndoRecord* position = *v.undo_position;
+    if (group && kind == kUndoLineChanged && position && position->line == line &&
+        position->kind == kUndoLineChanged) {
+        widen_record(position, start, tail);
+        return;
+    }
+    std::string_view span;
+    if (kind != kUndoLineInserted) {
+        // A line about to be inserted has no text yet.
+        const std::string_view text = line_view(line);
+        const auto length = static_cast<int>(text.size());
+        if (kind != kUndoLineChanged) start = tail = 0;
+        start = std::clamp(start, 0, length);
+        tail = std::clamp(tail, 0, length - start);
+        span = text.substr(start, length - start - tail);
+    } else {
+        start = tail = 0;
+    }
+    UndoRecord* record = new_record(span.size());
+    record->line = line;
+    record->line_before = record->line_after = line_before;
+    record->column_before = record->column_after = column_before;
+    record->kind = static_cast<std::uint8_t>(kind);
+    record->grouped = group ? 1 : 0;
+    if (!span.empty()) {
+        record->text0 = inline_text(record);
+        std::memcpy(record->text0, span.data(), span.size());
+    }
+    record->length0 = static_cast<std::int32_t>(span.size());
+    record->start = start;
+    record->tail = tail;
+    record->older = position;
+    if (position) position->newer = record;
+    *v.undo_position = record;
+    *v.undo_list = record;
+    if (count) count_change();
+}
+
+// Keeps the line's current span for a redo of this record.
+void keep_for_redo(UndoRecord* record) {
+    const std::string_view text = line_view(record->line);
+    const auto length = static_cast<int>(text.size());
+    const int start = record->kind == kUndoLineChanged ? std::min(record->start, length) : 0;
+    const int tail = record->kind == kUndoLineChanged ? record->tail : 0;
+    std::free(record->text1);
+    const int span = std::max(length - start - tail, 0);
+    record->text1 = copy_text(text.substr(start, span));
+    record->length1 = span;
+}
+
+void write_line_span(int line, int start, int tail, const char* text, int length) {
+    const std::string_view current = line_view(line);
+    const auto old_length = static_cast<int>(current.size());
+    start = std::min(start, old_length);
+    tail = std::min(tail, old_length - start);
+    const std::int64_t new_length = std::int64_t{start} + length + tail;
+    char* data = line_room(line, new_length);
+    std::memmove(data + start + length, data + old_length - tail, static_cast<std::size_t>(tail));
+    if (length > 0) std::memcpy(data + start, text, static_cast<std::size_t>(length));
+    set_line_length(line, static_cast<std::int32_t>(new_length));
+}
+
+void apply_record(UndoRecord* record, int direction) {
+    EngineValues& v = values();
+    set_change_flags(v.change_flags, kChangedAll);
+    const char* text = direction == kRedoDirection ? record->text1 : record->text0;
+    const int length = direction == kRedoDirection ? record->length1 : record->length0;
+    const int line = record->line;
+    switch (record->kind) {
+        case kUndoLineChanged:
+            write_line_span(line, record->start, record->tail, text, length);
+            break;
+        case kUndoLineInserted:
+            if (v.line_count <= 1) {
+                // A text always keeps one line: the last one is emptied instead.
+                set_line_length(line, 0);
+            } else {
+                storage::delete_item(v.list, line);
+                --v.line_count;
+                move_positions_lines(line, 1, -1);
+            }
+            v.last_change = {line, 1, 0};
+            record->kind = kUndoLineDeleted;
+            break;
+        case kUndoLineDeleted: {
+            char* data = storage::insert_item(v.list, line, static_cast<std::size_t>(length));
+            if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
+            storage::set_item_length(v.list, data, length);
+            ++v.line_count;
+            move_positions_lines(line, 1, 1);
+            v.last_change = {line, 1, 0};
+            record->kind = kUndoLineInserted;
+            break;
+        }
+        default: break;
+    }
+}
+
+void finish_applying(const UndoRecord* last, int direction) {
+    if (direction == kRedoDirection) {
+        show_position(last->line_after, last->column_after, true);
+    } else {
+        show_position(last->line_before, last->column_before, true);
+    }
+    count_change();
+}
+
+bool undo_possible() {
+    const EngineValues& v = values();
+    if (v.list && v.undo_position && usable(*v.undo_position)) return true;
+    show_message("Nothing to undo!");
+    return false;
+}
+
+// The record the next redo applies, or null with "Nothing to redo!" shown.
+UndoRecord* record_to_redo() {
+    const EngineValues& v = values();
+    UndoRecord* record = nullptr;
+    if (v.list && v.undo_position) {
+        if (*v.undo_position) {
+            record = (*v.undo_position)->newer;
+        } else {
+            record = *v.undo_list;
+            while (record && record->older) record = record->older;
+        }
+    }
+    if (usable(record)) return record;
+    show_message("Nothing to redo!");
+    return nullptr;
+}
+
+}  // namespace
+
+void undo_record(int line, int line_before, int column_before, int kind, bool group,
+                 bool count) {
+    make_record(line, line_before, column_before, kind, group, count, 0, 0);
+}
+
+void undo_record_span(int line, int line_before, int column_before, bool group, bool count,
+                      int start, int tail) {
+    make_record(line, line_before, column_before, kUndoLineChanged, group, count, start, tail);
+}
+
+void undo_after(int line_after, int column_after) {
+    const EngineValues& v = values();
+    if (!v.undo_list || !*v.undo_list) return;
+    (*v.undo_list)->line_after = line_after;
+    (*v.undo_list)->column_after = column_after;
+}
+
+void undo() {
+    if (!undo_possible()) return;
+    EngineValues& v = values();
+    invalidate_other_windows();
+    UndoRecord* record = *v.undo_position;
+    UndoRecord* last = record;
+    while (true) {
+        if (record->kind != kUndoLineDeleted) keep_for_redo(record);
+        apply_record(record, kUndoDirection);
+        last = record;
+        *v.undo_position = record->older;
+        if (!record->grouped || !usable(record->older)) break;
+        record = record->older;
+    }
+    finish_applying(last, kUndoDirection);
+}
+
+void undo_line() {
+    if (!undo_possible()) return;
+    EngineValues& v = values();
+    invalidate_other_windows();
+    UndoRecord* record = *v.undo_position;
+    const int line = record->line;
+    UndoRecord* last = record;
+    while (true) {
+        if (record->kind != kUndoLineDeleted) keep_for_redo(record);
+        apply_record(record, kUndoDirection);
+        last = record;
+        *v.undo_position = record->older;
+        if (!usable(record->older) || record->older->line != line) break;
+        record = record->older;
+    }
+    finish_applying(last, kUndoDirection);
+}
+
+void redo() {
+    UndoRecord* record = record_to_redo();
+    if (!record) return;
+    EngineValues& v = values();
+    invalidate_other_windows();
+    while (true) {
+        apply_record(record, kRedoDirection);
+        *v.undo_position = record;
+        UndoRecord* next = record->newer;
+        if (!next || !next->grouped || !usable(next)) break;
+        record = next;
+    }
+    finish_applying(record, kRedoDirection);
+}
+
+void redo_line() {
+    UndoRecord* record = record_to_redo();
+    if (!record) return;
+    if (record->kind != kUndoLineChanged) {
+        redo();
+        return;
+    }
+    EngineValues& v = values();
+    invalidate_other_windows();
+    // The run of line changes of the same line is redone as one step; applying its records
+    // in order gives the line as it was after the whole run.
+    while (true) {
+        apply_record(record, kRedoDirection);
+        *v.undo_position = record;
+        UndoRecord* next = record->newer;
+        if (!next || next->kind != kUndoLineChanged || next->line != record->line) break;
+        record = next;
+    }
+    finish_applying(record, kRedoDirection);
+}
+
+void free_undo(UndoRecord*& head, UndoRecord*& position) {
+    free_older_from(head);
+    head = nullptr;
+    position = nullptr;
+}
+
+void free_undo_list(UndoRecord* newest) { free_older_from(newest); }
+
+void count_change() {
+    const EditServices& services = edit_services();
+    std::int32_t* counter = values().change_counter;
+    if (services.change_interval <= 0 || !counter) return;
+    if (++*counter < services.change_interval) return;
+    *counter = 0;
+    if (services.timed_backup) services.timed_backup();
+}
+
+}  // namespace ko::engine

@@ -14,9 +14,14 @@ long long column_order(int column) { return column == -1 ? (1LL << 40) : column;
 
 bool block_marked(int line_count) {
     const Engine& e = engine();
-    const Position begin = e.values.block_begin;
-    Position end = e.values.block_end;
-    const bool column_block = e.options.block_kind == 1;
+    return block_marked_at(e.values.block_begin, e.values.block_end, e.options.block_kind,
+                           e.options.last_column, line_count);
+}
+
+bool block_marked_at(const Position& begin, const Position& block_end, int kind,
+                     int last_column, int line_count) {
+    Position end = block_end;
+    const bool column_block = kind == 1;
     if (!column_block && end.column == 0) {
         end.line -= 1;
         end.column = -1;
@@ -28,7 +33,6 @@ bool block_marked(int line_count) {
                         (begin.line == end.line &&
                          column_order(end.column) >= column_order(begin.column));
     if (!before) return false;
-    const int last_column = e.options.last_column;
     if (last_column != 0 && begin.column > last_column && (column_block || begin.line == end.line)) {
         return false;
     }

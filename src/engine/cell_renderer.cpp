@@ -57,27 +57,57 @@ void render_row(const char* line, std::int32_t length, int left, int width,
     }
 }
 
-std::vector<std::vector<Cell>> render_window() {
-    const EngineValues& v = engine().values;
+std::vector<std::vector<Cell>> render_window() { return render_record(current_record()); }
+
+std::vector<std::vector<Cell>> render_record(int number) {
+    const Engine& e = engine();
     std::vector<std::vector<Cell>> rows;
-    if (!v.list || v.rows <= 0 || v.columns <= 1) return rows;
-    const int width = v.columns - 1;
-    const bool no_block = !block_marked(v.line_count);
+    if (number < 1 || number > kMaxWindows) return rows;
+    const WindowRecord& rec = e.windows[number];
+    const bool current = number == current_record();
+    storage::ItemList* list = current ? e.values.list : rec.list;
+    if (!list) return rows;
+    SpanView view;
+    int top = 0;
+    int row_count = 0;
+    int line_count = 0;
+    if (current) {
+        const EngineValues& v = e.values;
+        view = {v.columns, v.left, v.block_begin, v.block_end, e.options.block_kind,
+                e.options.last_column};
+        top = v.top;
+        row_count = v.rows;
+        line_count = v.line_count;
+    } else {
+        view = {rec.columns, rec.left, rec.block_begin, rec.block_end, e.options.block_kind,
+                e.options.last_column};
+        top = rec.top;
+        row_count = rec.rows;
+        line_count = storage::item_count(list);
+    }
+    if (rec.child_values[0] != 0 && rec.child_values[1] != 0) {
+        view.block_begin = {rec.child_values[0], rec.child_values[1], 0};
+        view.block_end = view.block_begin;
+    }
+    if (row_count <= 0 || view.columns <= 1) return rows;
+    const int width = view.columns - 1;
+    const bool no_block = !block_marked_at(view.block_begin, view.block_end, view.block_kind,
+                                           view.last_column, line_count);
     const RowDisplay display = row_display_from_options();
     // Painting must not move the list's cursor under a walk that is in progress.
-    storage::mark_position(v.list);
-    for (int r = 0; r < v.rows; ++r) {
+    storage::mark_position(list);
+    for (int r = 0; r < row_count; ++r) {
         std::vector<Cell> cells(static_cast<std::size_t>(width));
-        const int line = v.top + r + 1;
-        if (line >= 1 && line <= v.line_count) {
+        const int line = top + r + 1;
+        if (line >= 1 && line <= line_count) {
             std::int32_t length = 0;
-            const char* data = storage::get_item(v.list, line, &length);
-            render_row(data, length, v.left, width, block_spans(no_block, line), display,
-                       cells.data());
+            const char* data = storage::get_item(list, line, &length);
+            render_row(data, length, view.left, width, block_spans_in(view, no_block, line),
+                       display, cells.data());
         }
         rows.push_back(std::move(cells));
     }
-    storage::back_to_position(v.list);
+    storage::back_to_position(list);
     return rows;
 }
 

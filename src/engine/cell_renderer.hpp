@@ -40,6 +40,11 @@ void render_row(const char* line, std::int32_t length, int left, int width,
 // The visible rows of the current window (rows × (columns − 1) cells); rows below the last
 // line are blank. Empty when no text window is current.
 std::vector<std::vector<Cell>> render_window();
+// The visible rows of window record `number`, current or not: the current one from the
+// engine's values, another from its record. When both child values of the record are set,
+// the block is the single position (first, second) for this paint (the window compare
+// marks a difference that way).
+std::vector<std::vector<Cell>> render_record(int number);
 
 // A text dump of rendered rows for tests: each row as "|" and its bytes (trailing blanks cut;
 // bytes below 20h, from 7Fh up and "\" written as \xHH or \\), followed, when any cell of the

@@ -43,14 +43,20 @@ bool show_position(int line, int column, bool force) {
 BlockSpans block_spans(bool no_block, int line) {
     const Engine& e = engine();
     const EngineValues& v = e.values;
-    const int w = v.columns;
-    const int left = v.left;
-    const int last_column = e.options.last_column;
-    const bool column_block = e.options.block_kind == 1;
-    const int l1 = v.block_begin.line;
-    const int l2 = v.block_end.line;
-    const int c1 = v.block_begin.column;
-    const int c2 = v.block_end.column;
+    return block_spans_in({v.columns, v.left, v.block_begin, v.block_end, e.options.block_kind,
+                           e.options.last_column},
+                          no_block, line);
+}
+
+BlockSpans block_spans_in(const SpanView& view, bool no_block, int line) {
+    const int w = view.columns;
+    const int left = view.left;
+    const int last_column = view.last_column;
+    const bool column_block = view.block_kind == 1;
+    const int l1 = view.block_begin.line;
+    const int l2 = view.block_end.line;
+    const int c1 = view.block_begin.column;
+    const int c2 = view.block_end.column;
     BlockSpans spans{w - 1, 0, 0};
     if (no_block || line < l1 || line > l2) return spans;
 

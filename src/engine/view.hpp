@@ -1,7 +1,11 @@
 #pragma once
 // Where the cursor stands in the window and what part of a row the block covers.
 
+#include "storage/position.hpp"
+
 namespace ko::engine {
+
+using storage::Position;
 
 // Makes (line, column) the cursor and scrolls the view so that it is visible: a line outside
 // the window comes to row 2 (row 1 in a one-row window), a column right of the window to the
@@ -19,5 +23,16 @@ struct BlockSpans {
     int after = 0;
 };
 BlockSpans block_spans(bool no_block, int line);
+
+// The view and marks block_spans works on, for a window that is not the current one.
+struct SpanView {
+    int columns = 0;
+    int left = 0;
+    Position block_begin;
+    Position block_end;
+    int block_kind = 0;   // 0 stream, 1 column
+    int last_column = 0;  // 0 = none
+};
+BlockSpans block_spans_in(const SpanView& view, bool no_block, int line);
 
 }  // namespace ko::engine

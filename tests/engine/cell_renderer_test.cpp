@@ -91,3 +91,35 @@ TEST(DumpCells, EscapesBytesThatAreNotPrintable) {
 
 }  // namespace
 }  // namespace ko::engine::testing
+
+namespace ko::engine::testing {
+namespace {
+
+TEST_F(RenderWindowTest, AnotherWindowPaintsFromItsRecord) {
+    HeadlessScreen small(6, 2);
+    engine().screen = &small;
+    open_text({"aaa", "bbb", "ccc"}, "first");
+    show_position(3, 2, false);  // top 1
+    execute_command(BLOCK_L, 0, nullptr, nullptr);
+    open_text({"zzz"}, "second");
+    // Record 2 is the first window now, painted from its saved view and block.
+    EXPECT_EQ(dump_cells(render_record(2)),
+              "|bbb\n"
+              "|ccc\n"
+              "#BBBBBB\n");
+    EXPECT_EQ(dump_cells(render_record(1)), "|zzz\n|\n");
+}
+
+TEST_F(RenderWindowTest, ChildValuesMarkOnePosition) {
+    HeadlessScreen small(6, 2);
+    engine().screen = &small;
+    open_text({"abcd", "efgh"});
+    engine().windows[1].child_values = {2, 3};
+    EXPECT_EQ(dump_cells(render_record(1)),
+              "|abcd\n"
+              "|efgh\n"
+              "#  B\n");
+}
+
+}  // namespace
+}  // namespace ko::engine::testing

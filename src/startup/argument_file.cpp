@@ -1,9 +1,7 @@
 // Argument files: the program's own ".arg" files and those named with -@file.
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
@@ -14,20 +12,6 @@ namespace {
 
 // Deep enough for any sensible chain of files that name each other.
 constexpr std::size_t kMaxArgumentFileNesting = 16;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-bool read_whole_file(const std::string& path, std::string& text) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
-    return std::ferror(file.get()) == 0;
-}
 
 std::string real_path_or_self(const std::string& path) {
     char resolved[PATH_MAX];
@@ -103,7 +87,12 @@ ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
     if (context.open_argument_files.size() >= kMaxArgumentFileNesting) return ArgumentOutcome::Run;
 
     std::string text;
-    if (!read_whole_file(path, text)) return ArgumentOutcome::Run; // missing files are skipped
+    SmallFileStatus status = read_small_file(path, text);
+    if (status == SmallFileStatus::Unreadable) return ArgumentOutcome::Run; // skipped quietly
+    if (status == SmallFileStatus::TooLarge) {
+        context.error = "argument file " + path + " is too large";
+        return ArgumentOutcome::UsageError;
+    }
 
     bool too_long = false;
     std::vector<std::string> arguments = split_argument_file(text, too_long);

@@ -1,9 +1,6 @@
 // The box-character file "boxtable.set".
 #include "startup/box_table.hpp"
 
-#include <cstdio>
-#include <memory>
-
 #include "startup/text_utils.hpp"
 
 namespace ko::startup {
@@ -58,10 +55,6 @@ void apply_box_line(std::string_view line, BoxTable& table) {
     if (code != 0) table[piece] = static_cast<std::uint8_t>(code);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 void parse_box_table(std::string_view text, BoxTable& table) {
@@ -77,15 +70,8 @@ void parse_box_table(std::string_view text, BoxTable& table) {
 }
 
 void read_box_table_file(const std::string& path, BoxTable& table) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return;
     std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
-    if (std::ferror(file.get()) != 0) return;
-    parse_box_table(text, table);
+    if (read_small_file(path, text) == SmallFileStatus::Read) parse_box_table(text, table);
 }
 
 } // namespace ko::startup

@@ -1,6 +1,8 @@
 #include "startup/text_utils.hpp"
 
 #include <cctype>
+#include <cstdio>
+#include <memory>
 
 namespace ko::startup {
 
@@ -64,6 +66,22 @@ bool parse_whole_decimal(std::string_view text, long limit, long& value) {
     }
     value = result;
     return true;
+}
+
+SmallFileStatus read_small_file(const std::string& path, std::string& text) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return SmallFileStatus::Unreadable;
+    text.clear();
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (text.size() + got > kMaxSettingsFileSize) return SmallFileStatus::TooLarge;
+        text.append(buffer, got);
+    }
+    return std::ferror(file.get()) == 0 ? SmallFileStatus::Read : SmallFileStatus::Unreadable;
 }
 
 std::string join_path(std::string_view dir, std::string_view name) {

@@ -21,6 +21,15 @@ bool parse_auto_number(std::string_view text, long limit, long& value, std::size
 // or above `limit`.
 bool parse_whole_decimal(std::string_view text, long limit, long& value);
 
+// Argument files and the box-character file are small; a larger one (an endless device
+// named by mistake, say) is refused instead of filling the memory.
+constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
+
+enum class SmallFileStatus { Read, Unreadable, TooLarge };
+
+// Reads a whole file of at most kMaxSettingsFileSize bytes into `text`.
+SmallFileStatus read_small_file(const std::string& path, std::string& text);
+
 // Joins a directory and a file name with "/" unless the directory already ends in one.
 std::string join_path(std::string_view dir, std::string_view name);
 

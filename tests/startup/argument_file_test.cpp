@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "startup/text_utils.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -176,6 +177,27 @@ TEST(ArgumentFiles, DirectoryAsArgumentFileIsSkipped) {
     EXPECT_EQ(run_arguments({"-@" + environment.arg_dir.path()}, context, environment.home.path()),
               ArgumentOutcome::Run);
     EXPECT_TRUE(context.options.files.empty());
+}
+
+} // namespace
+} // namespace ko::startup
+
+namespace ko::startup {
+namespace {
+
+TEST(ArgumentFiles, EndlessOrHugeFileRefused) {
+    testing::ArgumentEnvironment environment;
+    ArgumentContext from_device;
+    EXPECT_EQ(testing::run_arguments({"-@/dev/zero"}, from_device, environment.home.path()),
+              ArgumentOutcome::UsageError);
+    std::string big = environment.arg_dir.write("big", std::string(kMaxSettingsFileSize + 1, ' '));
+    ArgumentContext from_file;
+    EXPECT_EQ(testing::run_arguments({"-@" + big}, from_file, environment.home.path()),
+              ArgumentOutcome::UsageError);
+    std::string fits = environment.arg_dir.write("fits", std::string(kMaxSettingsFileSize, ' '));
+    ArgumentContext small_enough;
+    EXPECT_EQ(testing::run_arguments({"-@" + fits}, small_enough, environment.home.path()),
+              ArgumentOutcome::Run);
 }
 
 } // namespace

@@ -68,3 +68,15 @@ TEST(BoxTableFile, ReadsTheFile) {
 
 } // namespace
 } // namespace ko::startup
+
+namespace ko::startup {
+namespace {
+
+TEST(BoxTableFile, EndlessDeviceLeavesDefaults) {
+    BoxTable table = kDefaultBoxTable;
+    read_box_table_file("/dev/zero", table);
+    EXPECT_EQ(table, kDefaultBoxTable);
+}
+
+} // namespace
+} // namespace ko::startup

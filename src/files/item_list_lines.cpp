@@ -30,4 +30,10 @@ void ItemListLines::delete_lines(std::int32_t number, std::int32_t n) {
     if (n > 0) st::delete_items(m_list, number, n);
 }
 
+void ItemListLines::insert_lines(std::int32_t number, const std::vector<std::string>& bytes) {
+    if (bytes.empty()) return;
+    st::insert_items(m_list, number, static_cast<std::int32_t>(bytes.size()));
+    for (const auto& line : bytes) replace_line(number++, line);
+}
+
 }  // namespace ko::files

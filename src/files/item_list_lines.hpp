@@ -15,6 +15,7 @@ public:
     void replace_line(std::int32_t number, std::string_view bytes) override;
     void insert_line(std::int32_t number, std::string_view bytes) override;
     void delete_lines(std::int32_t number, std::int32_t n) override;
+    void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) override;
 
 private:
     ko::storage::ItemList* m_list;  // not owned

@@ -20,6 +20,11 @@ public:
     virtual void insert_line(std::int32_t number, std::string_view bytes) = 0;
     // Deletes lines number … number + n − 1.
     virtual void delete_lines(std::int32_t number, std::int32_t n) = 0;
+    // Inserts all of `bytes` so that the first becomes line `number`, moving the following
+    // lines once.
+    virtual void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) {
+        for (const auto& line : bytes) insert_line(number++, line);
+    }
 };
 
 class VectorLines final : public TextLines {
@@ -37,6 +42,9 @@ public:
     }
     void delete_lines(std::int32_t number, std::int32_t n) override {
         m_lines.erase(m_lines.begin() + (number - 1), m_lines.begin() + (number - 1 + n));
+    }
+    void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) override {
+        m_lines.insert(m_lines.begin() + (number - 1), bytes.begin(), bytes.end());
     }
     const std::vector<std::string>& lines() const { return m_lines; }
 

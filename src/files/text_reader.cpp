@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/charset_tables.hpp"
 #include "storage/item_list.hpp"
@@ -142,6 +143,22 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             ++r.column;
         }
         if (r.fill_owed > 0 || n + 2 > room) break;  // full; an ESC pair needs two bytes
+
+        // Printable bytes with nothing pending are stored as they are, a run at a time.
+        if (r.pushed < 0 && r.pending == ReaderState::Pending::None && r.search_limit < 0 && r.pos < r.fill) {
+            const unsigned char* run = r.buffer.data() + r.pos;
+            const std::size_t available = std::min(r.fill - r.pos, room - n);
+            std::size_t k = 0;
+            while (k < available && run[k] >= 0x20) ++k;
+            if (k > 0) {
+                std::memcpy(out + n, run, k);
+                n += k;
+                r.pos += k;
+                r.column += static_cast<std::int64_t>(k);
+                flags.line_end_seen = false;
+                continue;
+            }
+        }
 
         int ch;
         std::int64_t offset = -1;
@@ -324,9 +341,15 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
 
     std::int32_t line_no = target;
     std::int32_t inserted = 0;  // lines inserted so far, target included when appending
-    auto commit = [&](std::int32_t number, const std::string& bytes) {
+    // Inside a text the new lines are collected and inserted in one go, so the lines behind
+    // them move once and not once per line.
+    const bool collect = !appending && target < count;
+    std::vector<std::string> collected;
+    auto commit = [&](std::int32_t number, std::string& bytes) {
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
+        } else if (collect) {
+            collected.push_back(std::move(bytes));
         } else {
             lines.insert_line(number, bytes);
             ++inserted;
@@ -390,6 +413,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     const std::int64_t end_column = static_cast<std::int64_t>(current.size()) + 1;
     current += tail;
     commit(line_no, current);
+    lines.insert_lines(target + 1, collected);
 
     result.first_line = target;
     result.last_line = line_no;

@@ -1,6 +1,7 @@
 #include "files/text_writer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/charset_tables.hpp"
 
@@ -12,6 +13,19 @@ constexpr unsigned char kESC = 0x1B;
 constexpr std::size_t kChunk = 4096;
 
 bool is_blank(unsigned char byte, bool keep_tabs) { return byte == ' ' || (keep_tabs && byte == kTAB); }
+
+// The first TAB (or ESC, when escapes are shown) at or behind `from`, else the size.
+std::size_t next_special(std::string_view part, std::size_t from, bool escapes) {
+    const char* begin = part.data() + from;
+    const std::size_t length = part.size() - from;
+    const void* tab = std::memchr(begin, '\t', length);
+    std::size_t end = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - begin) : length;
+    if (escapes) {
+        const void* esc = std::memchr(begin, 0x1B, end);
+        if (esc) end = static_cast<std::size_t>(static_cast<const char*>(esc) - begin);
+    }
+    return from + end;
+}
 
 class Output {
 public:
@@ -25,6 +39,14 @@ public:
         if (m_oem) b = kAnsiToOem[b];
         m_buffer.push_back(static_cast<char>(b));
         if (m_utf16) m_buffer.push_back('\0');
+        if (m_buffer.size() >= kChunk) flush();
+    }
+    void bytes(const char* run, std::size_t length) {
+        if (m_oem || m_utf16) {
+            for (std::size_t i = 0; i < length; ++i) byte(static_cast<unsigned char>(run[i]));
+            return;
+        }
+        m_buffer.append(run, length);
         if (m_buffer.size() >= kChunk) flush();
     }
     void raw(unsigned char b) {
@@ -109,16 +131,29 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             part = part.substr(0, end);
         }
 
+        if (!position_set && number > options.cursor.line) {
+            position_counter = out.position();
+            position_set = true;
+        }
+        const bool escapes = s.escape_display == 1;
         std::int64_t column = 0;  // output column, 0-based
         for (std::size_t i = 0; i < part.size();) {
-            if (!position_set && (number > options.cursor.line ||
-                                  (number == options.cursor.line &&
-                                   static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column))) {
+            if (!position_set && number == options.cursor.line &&
+                static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column) {
                 position_counter = out.position();
                 position_set = true;
             }
             const auto b = static_cast<unsigned char>(part[i]);
-            if (b == kESC && s.escape_display == 1) {
+            const bool counting = !position_set && number == options.cursor.line;
+            if (!counting && b != kTAB && !(escapes && b == kESC)) {
+                // Ordinary bytes go out a run at a time.
+                std::size_t j = next_special(part, i + 1, escapes);
+                out.bytes(part.data() + i, j - i);
+                column += static_cast<std::int64_t>(j - i);
+                i = j;
+                continue;
+            }
+            if (b == kESC && escapes) {
                 if (i + 1 < part.size()) {
                     const auto next = static_cast<unsigned char>(part[i + 1]);
                     if (next >= 0x3F && next <= 0x5F) {

@@ -1,0 +1,103 @@
+// Typing and undo at scale: 10,000 keystrokes in the middle of a million-line text and in a
+// single 10 MB line, then 10,000 undos and redos of them. Each keystroke is the whole command:
+// undo record, change, pinned positions, change flags, repaint request and status line.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen_headless.hpp"
+#include "engine/view.hpp"
+#include "engine/window_table.hpp"
+#include "storage/item_list.hpp"
+
+namespace {
+
+using namespace ko::engine;
+namespace storage = ko::storage;
+
+constexpr int kKeystrokes = 10000;
+
+struct Bench {
+    HeadlessScreen screen{80, 25};
+    ScriptedHost host;
+    int previous = 0;
+    bool quit = false;
+
+    Bench() {
+        reset_engine();
+        engine().screen = &screen;
+        engine().host = &host;
+        install_message_hook(status_writer);
+        open_window(storage::kFanOut, nullptr, true, false);
+    }
+    ~Bench() { reset_engine(); }
+
+    void run(int code, int character = 0) { execute_command(code, character, &previous, &quit); }
+};
+
+void fill_lines(int count, std::size_t bytes) {
+    EngineValues& v = engine().values;
+    storage::resize_item(v.list, 1, bytes);
+    storage::insert_items(v.list, 2, count - 1, bytes);
+    const std::string text(bytes, 'x');
+    char* data = storage::first_item(v.list);
+    while (data) {
+        std::memcpy(data, text.data(), bytes);
+        storage::set_item_length(v.list, data, static_cast<std::int32_t>(bytes));
+        data = storage::next_item(v.list);
+    }
+    v.line_count = storage::item_count(v.list);
+}
+
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// Types 10,000 characters at the cursor, then undoes and redoes all of them; reports the
+// time per keystroke, undo and redo, and the heap growth per keystroke.
+void type_undo_redo(benchmark::State& state, Bench& bench) {
+    for (auto _ : state) {
+        const std::size_t heap_before = heap_in_use();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeystrokes; ++i) bench.run(0, 'a' + i % 26);
+        auto typed = std::chrono::steady_clock::now();
+        const std::size_t heap_after = heap_in_use();
+        for (int i = 0; i < kKeystrokes; ++i) bench.run(MISC_U);
+        auto undone = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeystrokes; ++i) bench.run(MISC_R);
+        auto redone = std::chrono::steady_clock::now();
+        const auto micro = [](auto a, auto b) {
+            return std::chrono::duration<double, std::micro>(b - a).count() / kKeystrokes;
+        };
+        state.counters["us_per_key"] = micro(start, typed);
+        state.counters["us_per_undo"] = micro(typed, undone);
+        state.counters["us_per_redo"] = micro(undone, redone);
+        state.counters["heap_bytes_per_key"] =
+            (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / kKeystrokes;
+    }
+}
+
+void BM_TypeInMillionLineText(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1000000, 60);
+    show_position(500000, 30, false);
+    type_undo_redo(state, bench);
+}
+BENCHMARK(BM_TypeInMillionLineText)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypeInTenMegabyteLine(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1, 10 * 1024 * 1024);
+    show_position(1, 5 * 1024 * 1024, false);
+    type_undo_redo(state, bench);
+}
+BENCHMARK(BM_TypeInTenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -452,6 +452,12 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 void FrameWindow::keyPressEvent(QKeyEvent* event) {
     // Keys typed while no child window has the focus go to the engine all the same.
     if (m_ctx.input.busy) return;
+    // Alt+F4 belongs to the window manager; without one (a bare X server) the frame closes.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+        event->accept();
+        close();
+        return;
+    }
     const KeyDecision d = translate_key(event->key(), event->modifiers(), event->text());
     if (d.route == KeyRoute::engine) {
         for (const auto& ev : d.events) keys::push_key_event(m_ctx.input.keys, ev);

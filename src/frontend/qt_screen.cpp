@@ -1,5 +1,6 @@
 #include "frontend/qt_screen.hpp"
 
+#include "engine/engine_state.hpp"
 #include "frontend/frame_window.hpp"
 #include "frontend/text_child.hpp"
 #include "frontend/win1252.hpp"
@@ -22,9 +23,16 @@ std::string QtScreen::message_line() const {
     return out;
 }
 
-engine::ChildWindow* QtScreen::create_child(int /*number*/, bool /*hex*/, const std::string& title) {
+engine::ChildWindow* QtScreen::create_child(int number, bool /*hex*/, const std::string& title) {
     // Hex windows are shown by the text child until the hex child exists.
-    return m_frame.create_text_child(QString::fromLocal8Bit(title.c_str()));
+    TextChild* child = m_frame.create_text_child(QString::fromLocal8Bit(title.c_str()));
+    // The record learns its child now, so that the size measured while the window opened
+    // reaches the engine.
+    if (number >= 1 && number <= engine::kMaxWindows) {
+        engine::engine().windows[static_cast<std::size_t>(number)].child = child;
+        child->report_size();
+    }
+    return child;
 }
 
 void QtScreen::destroy_child(engine::ChildWindow* child) {

@@ -65,6 +65,9 @@ void TextChild::measure() {
         const QFontMetrics fm(m_ctx.font);
         m_cell_width = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
         m_cell_height = std::max(1, fm.height());
+        // With a truly fixed-pitch font a run can be drawn in one go and stays on the grid.
+        m_uniform_advance = fm.horizontalAdvance(QLatin1Char('i')) == m_cell_width &&
+                            fm.horizontalAdvance(QStringLiteral("\u00e9W.")) == 3 * m_cell_width;
         viewport()->setFont(m_ctx.font);
     }
     m_columns = std::max(1, viewport()->width() / m_cell_width);
@@ -172,6 +175,11 @@ void TextChild::paintEvent(QPaintEvent* /*event*/) {
                              m_cell_height);
             p.fillRect(area, bg);
             p.setPen(fg);
+            if (m_uniform_advance) {
+                p.drawText(c * m_cell_width, r * m_cell_height + ascent, run);
+                c = end;
+                continue;
+            }
             // Each cell at its own place, so that columns stay aligned with any font.
             for (int i = 0; i < run.size(); ++i) {
                 if (run[i] == QLatin1Char(' ')) continue;
@@ -322,6 +330,13 @@ void TextChild::resizeEvent(QResizeEvent* event) {
             }
         }
     }
+    if (m_ctx.link && !m_closing) m_ctx.link->resized(this, m_rows, m_columns);
+    m_last_rows = m_last_columns = -1;
+    refresh_scroll_bars();
+}
+
+void TextChild::report_size() {
+    measure();
     if (m_ctx.link && !m_closing) m_ctx.link->resized(this, m_rows, m_columns);
     m_last_rows = m_last_columns = -1;
     refresh_scroll_bars();

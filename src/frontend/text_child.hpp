@@ -46,6 +46,8 @@ public:
 
     // Opens the context menu at a point of the view (client coordinates).
     void show_popup_menu(const QPoint& at);
+    // Tells the engine the size of the view again (once the child belongs to a record).
+    void report_size();
     // Runs a scroll command as the scroll bars and the wheel do.
     void run_scroll(int command);
     // Turns the wheel by `delta` (120 per notch).
@@ -85,6 +87,7 @@ private:
     int m_font_serial = -1;
     int m_cell_width = 8;
     int m_cell_height = 16;
+    bool m_uniform_advance = false;  // every character advances by one cell width
     int m_columns = 1;
     int m_rows = 1;
     // What the scroll bars were last set to.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/typing.hpp"
@@ -50,15 +51,15 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {HELP, "HELP", nullptr, kNoList},
     {EX_AND_SAVE, "EX_AND_SAVE", nullptr, kNeedsList},
     {FILE, "FILE", nullptr, kNeedsList},
-    {FILE_W, "FILE_W", nullptr, kNeedsList},
-    {FILE_A, "FILE_A", nullptr, kNeedsList},
-    {FILE_S, "FILE_S", nullptr, kNeedsList},
-    {FILE_E, "FILE_E", nullptr, kNeedsList},
+    {FILE_W, "FILE_W", cmd_file_write, kNeedsList},
+    {FILE_A, "FILE_A", cmd_file_append, kNeedsList},
+    {FILE_S, "FILE_S", cmd_file_save, kNeedsList},
+    {FILE_E, "FILE_E", cmd_file_save_exit, kNeedsList},
     {FILE_Q, "FILE_Q", cmd_file_quit, kNoList},
-    {FILE_P, "FILE_P", nullptr, kNoList},
-    {FILE_N, "FILE_N", nullptr, kNoList},
-    {FILE_R, "FILE_R", nullptr, kNeedsList},
-    {FILE_D, "FILE_D", nullptr, kNoList},
+    {FILE_P, "FILE_P", cmd_file_pick, kNoList},
+    {FILE_N, "FILE_N", cmd_file_pick, kNoList},
+    {FILE_R, "FILE_R", cmd_file_reload, kNeedsList},
+    {FILE_D, "FILE_D", cmd_file_delete, kNoList},
     {BLOCK, "BLOCK", nullptr, kNeedsList},
     {BLOCK_B, "BLOCK_B", cmd_block_begin, kNeedsList},
     {BLOCK_E, "BLOCK_E", cmd_block_end, kNeedsList},

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/cell_renderer.hpp"
+#include "engine/cmd_file.hpp"
 #include "engine/commands.hpp"
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
@@ -165,8 +167,12 @@ bool parse_answers(const std::string& text, ScriptedHost& host, std::string& err
     return true;
 }
 
+// Set for a case with a folder "files": the windows are read from the working directory.
+bool g_disk_case = false;
+
 // Opens a window named `name` holding the case file of that name (empty when missing).
 bool open_case_file(const std::string& dir, const std::string& name) {
+    if (g_disk_case) return open_window(ko::storage::kFanOut, name.c_str(), true, true) != 0;
     if (open_window(ko::storage::kFanOut, name.c_str(), true, false) == 0) return false;
     std::string content;
     if (read_file(dir + "/" + name, content)) {
@@ -291,6 +297,83 @@ bool show_diff(const std::string& expected_path, const std::string& actual) {
     return true;
 }
 
+namespace fs = std::filesystem;
+
+// A case with a folder "files" works on real files in a fresh working directory: the folder's
+// files are copied there, the file commands are installed, and the windows are read from it.
+// After the run every file of the folder "expect" must be there with the same bytes, and the
+// names listed in "expect_gone" must not exist.
+struct DiskCase {
+    fs::path case_dir;
+    fs::path work_dir;
+    fs::path old_dir;
+};
+
+bool start_disk_case(const std::string& dir, DiskCase& disk) {
+    disk.case_dir = fs::absolute(dir);
+    if (!fs::is_directory(disk.case_dir / "files")) return true;
+    char directory[] = "/tmp/ko_filesXXXXXX";
+    if (!mkdtemp(directory)) return false;
+    disk.work_dir = directory;
+    std::error_code error;
+    fs::copy(disk.case_dir / "files", disk.work_dir, fs::copy_options::recursive, error);
+    if (error) return false;
+    disk.old_dir = fs::current_path();
+    fs::current_path(disk.work_dir);
+    reset_file_commands();
+    install_file_commands();
+    g_disk_case = true;
+    return true;
+}
+
+// Compares (or with `update` writes) the expected files; returns the number of differences.
+int finish_disk_case(DiskCase& disk, bool update) {
+    if (disk.work_dir.empty()) return 0;
+    int failures = 0;
+    const fs::path expect = disk.case_dir / "expect";
+    if (fs::is_directory(expect)) {
+        for (const auto& entry : fs::directory_iterator(expect)) {
+            const std::string name = entry.path().filename().string();
+            std::string actual;
+            const bool present = read_file((disk.work_dir / name).string(), actual);
+            if (update) {
+                if (present) write_file(entry.path().string(), actual);
+                continue;
+            }
+            std::string expected;
+            read_file(entry.path().string(), expected);
+            if (!present) {
+                ++failures;
+                std::cout << "--- file " << name << " is missing\n";
+            } else if (expected != actual) {
+                ++failures;
+                std::cout << "--- file " << name << " differs:\n";
+                show_diff(entry.path().string(), actual);
+            }
+        }
+    }
+    std::string gone;
+    if (!update && read_file((disk.case_dir / "expect_gone").string(), gone)) {
+        std::istringstream in(gone);
+        std::string name;
+        while (std::getline(in, name)) {
+            name = trim(name);
+            if (name.empty()) continue;
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(disk.work_dir / name, error))) {
+                ++failures;
+                std::cout << "--- file " << name << " should not exist\n";
+            }
+        }
+    }
+    fs::current_path(disk.old_dir);
+    std::error_code error;
+    fs::remove_all(disk.work_dir, error);
+    reset_file_commands();
+    g_disk_case = false;
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,7 +387,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: ko_script_runner [--update] CASE_DIR\n";
         return 2;
     }
-    const std::string dir = argv[arg];
+    // Absolute: a case on real files runs in a working directory of its own.
+    const std::string dir = std::filesystem::absolute(argv[arg]).string();
 
     std::string keys;
     if (!read_file(dir + "/keys", keys)) {
@@ -358,6 +442,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    DiskCase disk;
+    if (!start_disk_case(dir, disk)) {
+        std::cerr << dir << ": cannot prepare the working directory\n";
+        return 2;
+    }
     open_case_file(dir, "in");
     show_message(nullptr);
     ScriptSource source(items, dir);
@@ -395,6 +484,8 @@ int main(int argc, char** argv) {
         }
     }
     reset_engine();
+    if (!disk.work_dir.empty()) ++compared;
+    failures += finish_disk_case(disk, update);
     if (update) return 0;
     if (compared == 0) {
         std::cerr << dir << ": no expected results\n";

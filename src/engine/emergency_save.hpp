@@ -1,0 +1,69 @@
+#pragma once
+// The emergency save: every changed text goes to a temporary file whose name is reported,
+// before the program ends on a stop signal, a crash signal or a fatal error.
+//
+// Stop signals (SIGINT, SIGTERM, SIGHUP) only write their number into a pipe; the main loop
+// watches the pipe's read end and ends the program from there, with all of the program's
+// services at hand (exit status 0). Crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGBUS)
+// cannot wait: their handler saves at once, with only signal-safe calls and memory reserved
+// when the handlers were installed, and ends with status 1. A second crash during any save
+// ends the program with status 1 at once.
+
+#include <array>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "storage/item_list.hpp"
+
+namespace ko::engine {
+
+struct EmergencyState {
+    int pipe_read = -1;   // the loop watches this end
+    int pipe_write = -1;  // the stop-signal handler writes the signal number here
+    volatile std::sig_atomic_t saving = 0;  // a save is running: a crash now exits at once
+    // Reserved for the crash handler, which must not allocate.
+    std::array<char, 4096> temp_directory{};  // where the temporary files go
+    std::array<char, 8192> buffer{};          // output of the text being written
+};
+
+EmergencyState& emergency_state();
+
+// The save in ordinary context (the fatal path of the store, a stop signal taken from the
+// pipe): for every changed text (once per text shown in several windows) a temporary copy;
+// the report "<name>: Text saved as ..." of every window goes to standard error and the
+// message line, the last message being "Stop signal received !" with the names. Writes the
+// settings store through the installed writer. Returns the names of
+// the temporary files. A second entry saves nothing.
+std::vector<std::string> emergency_save();
+
+// Installs the handlers of the stop and crash signals and reserves the crash handler's memory
+// (the temporary directory is taken now). False when the pipe cannot be made.
+bool install_signal_handlers();
+// The read end of the stop-signal pipe (readable when a stop signal came); −1 before install.
+int stop_signal_fd();
+// The stop signal waiting in the pipe, or 0; does not block.
+int take_stop_signal();
+// The emergency save of a stop signal, the terminal given back, and exit status 0.
+[[noreturn]] void end_after_stop_signal();
+// For the loop: when a stop signal waits, ends the program as above.
+void check_stop_signal();
+
+// The crash handler's whole-text writer, kept free of allocation: writes the list's lines to
+// `fd` as a save would (line ends, UTF-16, tab runs, escape pairs, OEM, trailing blanks).
+// Exposed for tests, which compare it with the ordinary writer. False when a write failed.
+struct RawTextSettings {
+    const char* eol = "\r\n";
+    int eol_length = 2;
+    bool utf16 = false;
+    bool final_line_end = true;
+    bool keep_tabs = true;
+    bool trim_trailing = true;
+    bool escape_pairs = false;  // escape_display 1
+    bool oem = false;
+    int tab_spacing = 8;
+};
+bool write_text_raw(storage::ItemList* list, const RawTextSettings& settings, int fd, char* buffer,
+                    std::size_t buffer_size);
+
+}  // namespace ko::engine

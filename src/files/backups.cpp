@@ -27,7 +27,7 @@ bool name_is_free(const BackupList& list, const std::string& name, const std::st
     return !query_file(name).has_value();
 }
 
-}  // namespace
+} // namespace
 
 std::string backup_name(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -67,7 +67,8 @@ BackupResult make_backup(BackupList& list, const std::string& source, TextLines&
         result.message = saved.message;
         return result;
     }
-    if (!find_entry(list, result.name)) list.entries.push_back({result.name, full_path_name(source)});
+    if (!find_entry(list, result.name))
+        list.entries.push_back({result.name, full_path_name(source)});
     return result;
 }
 
@@ -78,7 +79,8 @@ std::string backup_message(std::string_view name) {
 
 void forget_backup(BackupList& list, const std::string& path) {
     const std::string full = full_path_name(path);
-    std::erase_if(list.entries, [&](const BackupEntry& entry) { return full_path_name(entry.name) == full; });
+    std::erase_if(list.entries,
+                  [&](const BackupEntry& entry) { return full_path_name(entry.name) == full; });
 }
 
 std::vector<std::string> delete_backups(BackupList& list, bool keep) {
@@ -92,4 +94,4 @@ std::vector<std::string> delete_backups(BackupList& list, bool keep) {
     return messages;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

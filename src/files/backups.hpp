@@ -17,8 +17,8 @@ namespace ko::files {
 std::string backup_name(std::string_view path);
 
 struct BackupEntry {
-    std::string name;    // the backup file
-    std::string source;  // full path name of the file it backs up
+    std::string name;   // the backup file
+    std::string source; // full path name of the file it backs up
 };
 
 // The backups written by this run. Only files that did not exist before are entered, so the
@@ -35,8 +35,8 @@ std::string choose_backup_name(const BackupList& list, const std::string& source
 
 struct BackupResult {
     int error = 0;
-    std::string name;     // the backup written (or tried)
-    std::string message;  // "Error writing file ..." on failure
+    std::string name;    // the backup written (or tried)
+    std::string message; // "Error writing file ..." on failure
 };
 
 // Writes the whole text to the backup of `source`, with the permission bits of the source
@@ -57,4 +57,4 @@ void forget_backup(BackupList& list, const std::string& path);
 // messages of the deletions that failed.
 std::vector<std::string> delete_backups(BackupList& list, bool keep);
 
-}  // namespace ko::files
+} // namespace ko::files

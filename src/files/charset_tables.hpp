@@ -16,4 +16,4 @@ extern const std::array<unsigned char, 256> kAnsiToOem;
 void oem_to_ansi_bytes(char* bytes, std::size_t length);
 void ansi_to_oem_bytes(char* bytes, std::size_t length);
 
-}  // namespace ko::files
+} // namespace ko::files

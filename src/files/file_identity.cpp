@@ -43,8 +43,9 @@ bool file_time_changed(const std::optional<FileStamp>& stored, const std::string
     if (!stored) return false;
     auto now = query_file(path);
     if (!now) return true;
-    return now->mtime.tv_sec != stored->mtime.tv_sec || now->mtime.tv_nsec != stored->mtime.tv_nsec ||
-           now->size != stored->size || now->inode != stored->inode || now->device != stored->device;
+    return now->mtime.tv_sec != stored->mtime.tv_sec ||
+           now->mtime.tv_nsec != stored->mtime.tv_nsec || now->size != stored->size ||
+           now->inode != stored->inode || now->device != stored->device;
 }
 
 bool would_overwrite(const std::string& target, const std::string& own) {
@@ -52,4 +53,4 @@ bool would_overwrite(const std::string& target, const std::string& own) {
     return own.empty() || !same_file(target, own);
 }
 
-}  // namespace ko::files
+} // namespace ko::files

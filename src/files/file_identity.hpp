@@ -31,4 +31,4 @@ bool file_time_changed(const std::optional<FileStamp>& stored, const std::string
 // file `own` (empty: the text has none), so that "File already exists!" must be asked.
 bool would_overwrite(const std::string& target, const std::string& own);
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -43,8 +43,9 @@ std::string load_outcome_message(bool file_read, bool edit_allowed, bool tabs_co
     if (file_read && edit_allowed && tabs_converted && !keep_tabs)
         return "Attention: tabs have been converted to spaces";
     if (unicode_file)
-        return all_ansi ? "This is a unicode file" : "This is a unicode file with non-ansi characters!";
+        return all_ansi ? "This is a unicode file"
+                        : "This is a unicode file with non-ansi characters!";
     return {};
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -30,4 +30,4 @@ inline constexpr std::string_view kTempFileFailed = "Unable to create temporary 
 constexpr int kNotRegularError = -1000;
 inline constexpr std::string_view kNotRegularFile = "Not a regular file";
 
-}  // namespace ko::files
+} // namespace ko::files

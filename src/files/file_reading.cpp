@@ -51,7 +51,7 @@ struct OpenSource {
     }
 };
 
-}  // namespace
+} // namespace
 
 int open_text_file(const std::string& path, int& error) {
     error = 0;
@@ -82,8 +82,8 @@ int open_text_file(const std::string& path, int& error) {
     return fd;
 }
 
-ReadFileResult read_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                              TextFlags& flags) {
+ReadFileResult read_text_file(const std::string& path, TextLines& lines,
+                              const ReadWriteSettings& settings, TextFlags& flags) {
     ReadFileResult result;
     flags.line_end_seen = true;
     flags.unicode_file = settings.force_unicode;
@@ -124,8 +124,9 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines, const R
     return result;
 }
 
-ReadFileResult insert_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                                TextFlags& flags, const LoadRequest& request) {
+ReadFileResult insert_text_file(const std::string& path, TextLines& lines,
+                                const ReadWriteSettings& settings, TextFlags& flags,
+                                const LoadRequest& request) {
     ReadFileResult result;
     const bool line_end_seen = flags.line_end_seen;
     const bool unicode_file = flags.unicode_file;
@@ -156,7 +157,8 @@ ReadFileResult insert_text_file(const std::string& path, TextLines& lines, const
 }
 
 LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& lines,
-                              const ReadWriteSettings& settings, TextFlags& flags, LoadRequest request) {
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              LoadRequest request) {
     const bool line_end_seen = flags.line_end_seen;
     const bool unicode_file = flags.unicode_file;
     ReadSource source = memory_source(bytes, length);
@@ -167,4 +169,4 @@ LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& 
     return result;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -16,9 +16,9 @@ namespace ko::files {
 int open_text_file(const std::string& path, int& error);
 
 struct ReadFileResult {
-    int error = 0;         // 0, an errno, or kNotRegularError
-    bool missing = false;  // the file does not exist: a new text that saving will create
-    std::string message;   // for the message line; empty when there is nothing to say
+    int error = 0;        // 0, an errno, or kNotRegularError
+    bool missing = false; // the file does not exist: a new text that saving will create
+    std::string message;  // for the message line; empty when there is nothing to say
     LoadResult load;
 };
 
@@ -27,17 +27,19 @@ struct ReadFileResult {
 // gives one empty line, marks the text read-only and stores no file stamp, so a save cannot
 // write an empty text over a file that was never read. An empty file reads as one line
 // without a line end.
-ReadFileResult read_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                              TextFlags& flags);
+ReadFileResult read_text_file(const std::string& path, TextLines& lines,
+                              const ReadWriteSettings& settings, TextFlags& flags);
 
 // Inserts the file at request.line/column. line_end_seen and unicode_file of the text do not
 // change; a UTF-16 file still clears all_ansi when it holds wider characters. On an error
 // the text stays as it was and the message says why.
-ReadFileResult insert_text_file(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                                TextFlags& flags, const LoadRequest& request);
+ReadFileResult insert_text_file(const std::string& path, TextLines& lines,
+                                const ReadWriteSettings& settings, TextFlags& flags,
+                                const LoadRequest& request);
 
 // Inserts memory text (the clipboard's, already narrowed) as the clipboard paste does.
 LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& lines,
-                              const ReadWriteSettings& settings, TextFlags& flags, LoadRequest request);
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              LoadRequest request);
 
-}  // namespace ko::files
+} // namespace ko::files

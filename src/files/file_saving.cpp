@@ -46,7 +46,9 @@ std::string resolve_target(const std::string& path) {
     return path;
 }
 
-int close_checked(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+int close_checked(int fd) {
+    return ::close(fd) == 0 ? 0 : errno;
+}
 
 SaveResult failure(const std::string& path, int error) {
     SaveResult result;
@@ -59,7 +61,8 @@ SaveResult failure(const std::string& path, int error) {
 int write_all(int fd, TextLines& lines, const ReadWriteSettings& settings, const WriteRange& range,
               const WriteOptions& options, WriteStats& stats, bool sync) {
     FdSink sink(fd);
-    if (encode_lines(lines, range, settings, options, sink, &stats) != 0) return sink.error() ? sink.error() : EIO;
+    if (encode_lines(lines, range, settings, options, sink, &stats) != 0)
+        return sink.error() ? sink.error() : EIO;
     if (sync && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
     return 0;
 }
@@ -79,9 +82,9 @@ bool copy_descriptor(int from, int to) {
 
 // Writes over the file itself: for devices, special files, hard-linked files and files in
 // directories the program may not write.
-SaveResult save_in_place(const std::string& path, const std::string& target, bool regular, TextLines& lines,
-                         const ReadWriteSettings& settings, const WriteRange& range,
-                         const WriteOptions& options) {
+SaveResult save_in_place(const std::string& path, const std::string& target, bool regular,
+                         TextLines& lines, const ReadWriteSettings& settings,
+                         const WriteRange& range, const WriteOptions& options) {
     SaveResult result;
     int copy_fd = -1;
     std::string copy_name;
@@ -136,7 +139,7 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
 
 // Writes to a disk drive.
 class DeviceSink final : public ByteSink {
-public:
+  public:
     explicit DeviceSink(ko::platform::DevHandle& device) : m_device(device) {}
     bool put(const char* bytes, std::size_t length) override {
         if (m_error != 0) return false;
@@ -150,14 +153,15 @@ public:
     }
     int error() const { return m_error; }
 
-private:
+  private:
     ko::platform::DevHandle& m_device;
     int m_error = 0;
 };
 
 // Writes the range to a disk drive, from its start or (append) at its end.
-SaveResult save_to_device(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                          const WriteRange& range, const WriteOptions& options, bool append) {
+SaveResult save_to_device(const std::string& path, TextLines& lines,
+                          const ReadWriteSettings& settings, const WriteRange& range,
+                          const WriteOptions& options, bool append) {
     ko::platform::DevHandle device = ko::platform::dev_open(path.c_str(), O_RDWR);
     if (!ko::platform::is_open(device)) return failure(path, errno);
     int error = 0;
@@ -177,7 +181,7 @@ SaveResult save_to_device(const std::string& path, TextLines& lines, const ReadW
     return result;
 }
 
-}  // namespace
+} // namespace
 
 bool FdSink::put(const char* bytes, std::size_t length) {
     if (m_error != 0) return false;
@@ -199,14 +203,17 @@ bool FdSink::put(const char* bytes, std::size_t length) {
 }
 
 SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                      const WriteRange& range, const WriteOptions& options, std::optional<mode_t> new_file_mode) {
-    if (ko::platform::is_device_name(path)) return save_to_device(path, lines, settings, range, options, false);
+                      const WriteRange& range, const WriteOptions& options,
+                      std::optional<mode_t> new_file_mode) {
+    if (ko::platform::is_device_name(path))
+        return save_to_device(path, lines, settings, range, options, false);
     const std::string target = resolve_target(path);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return save_in_place(path, target, false, lines, settings, range, options);
-    if (exists && st.st_nlink > 1) return save_in_place(path, target, true, lines, settings, range, options);
+    if (exists && st.st_nlink > 1)
+        return save_in_place(path, target, true, lines, settings, range, options);
 
     std::string temp = directory_of(target) + "/." + base_of(target) + ".koXXXXXX";
     int fd = ::mkstemp(temp.data());
@@ -219,11 +226,13 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     WriteStats stats;
     int error = write_all(fd, lines, settings, range, options, stats, true);
     if (error == 0) {
-        const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
+        const mode_t mode =
+            exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
         if (::fchmod(fd, mode) != 0) error = errno;
         // Keeping the owner needs privileges the user may lack; the file is then theirs.
         if (exists && error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-            [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+            [[maybe_unused]]
+            int ignored = ::fchown(fd, st.st_uid, st.st_gid);
     }
     int close_error = close_checked(fd);
     if (error == 0) error = close_error;
@@ -238,9 +247,11 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     return result;
 }
 
-SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                        const WriteRange& range, const WriteOptions& options) {
-    if (ko::platform::is_device_name(path)) return save_to_device(path, lines, settings, range, options, true);
+SaveResult append_lines(const std::string& path, TextLines& lines,
+                        const ReadWriteSettings& settings, const WriteRange& range,
+                        const WriteOptions& options) {
+    if (ko::platform::is_device_name(path))
+        return save_to_device(path, lines, settings, range, options, true);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, default_file_mode());
     if (fd < 0) return failure(path, errno);
     int status = ::fcntl(fd, F_GETFL);
@@ -273,7 +284,8 @@ SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWri
         }
     }
     std::string removed(static_cast<std::size_t>(end - start), '\x1A');
-    if (start != end && (::pread(fd, removed.data(), removed.size(), start) != static_cast<ssize_t>(removed.size()) ||
+    if (start != end && (::pread(fd, removed.data(), removed.size(), start) !=
+                             static_cast<ssize_t>(removed.size()) ||
                          ::ftruncate(fd, start) != 0)) {
         start = end;
         removed.clear();
@@ -289,8 +301,8 @@ SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWri
     int error = write_all(fd, lines, settings, range, append_options, stats, regular);
     if (error != 0 && regular) {
         // Leave the file as it was: cut the new bytes and put the Ctrl-Z bytes back.
-        if (::ftruncate(fd, start) == 0 && !removed.empty())
-            [[maybe_unused]] ssize_t ignored = ::pwrite(fd, removed.data(), removed.size(), start);
+        if (::ftruncate(fd, start) == 0 && !removed.empty()) [[maybe_unused]]
+            ssize_t ignored = ::pwrite(fd, removed.data(), removed.size(), start);
     }
     int close_error = close_checked(fd);
     if (error == 0) error = close_error;
@@ -303,7 +315,8 @@ SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWri
 
 SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                      const TextFlags& flags, std::optional<mode_t> new_file_mode) {
-    return save_lines(path, lines, settings, whole_text(), whole_text_options(flags), new_file_mode);
+    return save_lines(path, lines, settings, whole_text(), whole_text_options(flags),
+                      new_file_mode);
 }
 
-}  // namespace ko::files
+} // namespace ko::files

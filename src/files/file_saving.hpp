@@ -12,23 +12,23 @@ namespace ko::files {
 
 // Writes to a descriptor, retrying interrupted and short writes; the first failure is kept.
 class FdSink final : public ByteSink {
-public:
+  public:
     explicit FdSink(int fd) : m_fd(fd) {}
     bool put(const char* bytes, std::size_t length) override;
     int error() const { return m_error; }
 
-private:
+  private:
     int m_fd;
     int m_error = 0;
 };
 
 struct SaveResult {
-    int error = 0;                       // 0 on success, else the errno of the failure
-    std::string message;                 // "Error writing file ..." on failure
-    std::optional<FileStamp> stamp;      // the written file's new stamp (none if not queried)
-    std::int64_t position_counter = 0;   // bytes written before options.cursor
-    std::string kept_copy;               // a failed in-place write could not put the old
-                                         // bytes back: they are in this file
+    int error = 0;                     // 0 on success, else the errno of the failure
+    std::string message;               // "Error writing file ..." on failure
+    std::optional<FileStamp> stamp;    // the written file's new stamp (none if not queried)
+    std::int64_t position_counter = 0; // bytes written before options.cursor
+    std::string kept_copy;             // a failed in-place write could not put the old
+                                       // bytes back: they are in this file
 };
 
 // Replaces (or creates) `path` with the range. Regular files are replaced by rename, keeping
@@ -45,11 +45,12 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
 // at the first of the Ctrl-Z bytes that end the file (0x1A 0x00 pairs for UTF-16), and those
 // are replaced. The UTF-16 header is written only at the start of a file. A failure leaves
 // the file as it was.
-SaveResult append_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                        const WriteRange& range, const WriteOptions& options);
+SaveResult append_lines(const std::string& path, TextLines& lines,
+                        const ReadWriteSettings& settings, const WriteRange& range,
+                        const WriteOptions& options);
 
 // The whole text written back as its flags say (line_end_seen, unicode_file).
 SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                      const TextFlags& flags, std::optional<mode_t> new_file_mode = std::nullopt);
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -6,7 +6,9 @@ namespace ko::files {
 
 namespace st = ko::storage;
 
-std::int32_t ItemListLines::count() const { return st::item_count(m_list); }
+std::int32_t ItemListLines::count() const {
+    return st::item_count(m_list);
+}
 
 std::string_view ItemListLines::line(std::int32_t number) {
     std::int32_t length = 0;
@@ -33,7 +35,8 @@ void ItemListLines::delete_lines(std::int32_t number, std::int32_t n) {
 void ItemListLines::insert_lines(std::int32_t number, const std::vector<std::string>& bytes) {
     if (bytes.empty()) return;
     st::insert_items(m_list, number, static_cast<std::int32_t>(bytes.size()));
-    for (const auto& line : bytes) replace_line(number++, line);
+    for (const auto& line : bytes)
+        replace_line(number++, line);
 }
 
-}  // namespace ko::files
+} // namespace ko::files

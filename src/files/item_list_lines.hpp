@@ -7,7 +7,7 @@
 namespace ko::files {
 
 class ItemListLines final : public TextLines {
-public:
+  public:
     explicit ItemListLines(ko::storage::ItemList* list) : m_list(list) {}
 
     std::int32_t count() const override;
@@ -17,8 +17,8 @@ public:
     void delete_lines(std::int32_t number, std::int32_t n) override;
     void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) override;
 
-private:
-    ko::storage::ItemList* m_list;  // not owned
+  private:
+    ko::storage::ItemList* m_list; // not owned
 };
 
-}  // namespace ko::files
+} // namespace ko::files

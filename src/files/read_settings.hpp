@@ -25,20 +25,20 @@ enum EolTranslation : int {
 };
 
 struct ReadWriteSettings {
-    std::string eol_string = "\r\n";  // "\r\n" (MS-DOS) or "\n" (UNIX); first byte = line-end mode
-    std::array<bool, kEolTranslationCount> eol_translations{};  // all off
-    bool binary_mode = false;     // option b / hex mode: no UTF-16 header detection, Ctrl-Z kept
-    bool delete_escapes = false;  // option e-: control characters are dropped
-    int escape_display = 2;       // 1 = control characters are stored as ESC + (byte + 0x40)
-    bool keep_tabs = true;        // tab runs are stored as TAB bytes (off: spaces)
-    bool interpret_tabs = true;   // a TAB expands to the next tab stop (off: one byte)
-    int tab_spacing = 8;          // columns between tab stops; < 1 reads and writes as 8
-    bool trim_trailing = true;    // trailing blanks are dropped from lines
-    bool force_unicode = false;   // every file is read and written as UTF-16
-    bool oem_to_ansi = false;     // read only: CP437 -> CP1252
-    bool ansi_to_oem = false;     // read only: CP1252 -> CP437
-    bool oem_file = false;        // read CP437 -> CP1252, write CP1252 -> CP437 (files only)
-    bool edit_allowed = true;     // off in view mode (options v, v+)
+    std::string eol_string = "\r\n"; // "\r\n" (MS-DOS) or "\n" (UNIX); first byte = line-end mode
+    std::array<bool, kEolTranslationCount> eol_translations{}; // all off
+    bool binary_mode = false;    // option b / hex mode: no UTF-16 header detection, Ctrl-Z kept
+    bool delete_escapes = false; // option e-: control characters are dropped
+    int escape_display = 2;      // 1 = control characters are stored as ESC + (byte + 0x40)
+    bool keep_tabs = true;       // tab runs are stored as TAB bytes (off: spaces)
+    bool interpret_tabs = true;  // a TAB expands to the next tab stop (off: one byte)
+    int tab_spacing = 8;         // columns between tab stops; < 1 reads and writes as 8
+    bool trim_trailing = true;   // trailing blanks are dropped from lines
+    bool force_unicode = false;  // every file is read and written as UTF-16
+    bool oem_to_ansi = false;    // read only: CP437 -> CP1252
+    bool ansi_to_oem = false;    // read only: CP1252 -> CP437
+    bool oem_file = false;       // read CP437 -> CP1252, write CP1252 -> CP437 (files only)
+    bool edit_allowed = true;    // off in view mode (options v, v+)
 };
 
 // The tab spacing the reader and the writer use: the cursor rules may keep 0 ("none"),
@@ -56,21 +56,21 @@ inline bool any_eol_translation(const ReadWriteSettings& s) {
 // What the file system said about a file when it was read or saved; compared before a
 // save to notice a file changed behind the editor's back.
 struct FileStamp {
-    timespec mtime{};    // full modification time
-    off_t size = 0;      // bytes
+    timespec mtime{}; // full modification time
+    off_t size = 0;   // bytes
     dev_t device = 0;
     ino_t inode = 0;
-    mode_t mode = 0;     // type and permission bits
+    mode_t mode = 0; // type and permission bits
     nlink_t links = 0;
 };
 
 // Per-text flags, kept in the window record and set by each load of a whole text.
 struct TextFlags {
-    bool line_end_seen = true;  // the last line ended with a line end (written back then)
-    bool unicode_file = false;  // read from UTF-16, written back as UTF-16
-    bool all_ansi = true;       // no UTF-16 character above 0xFF was met
-    bool read_only = false;     // not writable, or not read completely
-    std::optional<FileStamp> stamp;  // as of the last load or save; none when not read
+    bool line_end_seen = true;      // the last line ended with a line end (written back then)
+    bool unicode_file = false;      // read from UTF-16, written back as UTF-16
+    bool all_ansi = true;           // no UTF-16 character above 0xFF was met
+    bool read_only = false;         // not writable, or not read completely
+    std::optional<FileStamp> stamp; // as of the last load or save; none when not read
 };
 
-}  // namespace ko::files
+} // namespace ko::files

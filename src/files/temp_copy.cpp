@@ -14,8 +14,8 @@ namespace {
 
 // Writes the text through the descriptor mkstemp returned, so nobody can swap the name.
 int write_temp(const std::string& template_name, std::string& name, TextLines& lines,
-               const ReadWriteSettings& settings, const TextFlags& flags, ko::storage::Position cursor,
-               std::int64_t& position_counter) {
+               const ReadWriteSettings& settings, const TextFlags& flags,
+               ko::storage::Position cursor, std::int64_t& position_counter) {
     name = template_name;
     int fd = ::mkstemp(name.data());
     if (fd < 0) {
@@ -39,7 +39,7 @@ int write_temp(const std::string& template_name, std::string& name, TextLines& l
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string temp_directory() {
     for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) {
@@ -49,15 +49,17 @@ std::string temp_directory() {
     return "/tmp";
 }
 
-TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& settings, const TextFlags& flags,
-                                const std::string& directory, ko::storage::Position cursor) {
+TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& settings,
+                                const TextFlags& flags, const std::string& directory,
+                                ko::storage::Position cursor) {
     TempCopyResult result;
     std::string dir = directory.empty() ? std::string(".") : directory;
     if (dir.back() != '/') dir += '/';
     result.error = write_temp(dir + "koXXXXXX", result.name, lines, settings, flags, cursor,
                               result.position_counter);
     if (result.error != 0)
-        result.error = write_temp("koXXXXXX", result.name, lines, settings, flags, cursor, result.position_counter);
+        result.error = write_temp("koXXXXXX", result.name, lines, settings, flags, cursor,
+                                  result.position_counter);
     if (result.error != 0) result.message = std::string(kTempFileFailed);
     return result;
 }
@@ -75,4 +77,4 @@ EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSetting
     return result;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

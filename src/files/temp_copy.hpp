@@ -15,24 +15,25 @@ namespace ko::files {
 std::string temp_directory();
 
 struct TempCopyResult {
-    std::string name;                   // the new file; empty on failure
+    std::string name; // the new file; empty on failure
     int error = 0;
-    std::string message;                // "Unable to create temporary file" on failure
-    std::int64_t position_counter = 0;  // bytes written before `cursor`
+    std::string message;               // "Unable to create temporary file" on failure
+    std::int64_t position_counter = 0; // bytes written before `cursor`
 };
 
 // Writes the whole text (as its flags say) to a new file "koXXXXXX" made by mkstemp (mode
 // 0600) in `directory`; when that fails, once more in the current directory.
-TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& settings, const TextFlags& flags,
-                                const std::string& directory, ko::storage::Position cursor = {});
+TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& settings,
+                                const TextFlags& flags, const std::string& directory,
+                                ko::storage::Position cursor = {});
 
 // The emergency save of one text: its temporary copy, and the line that reports it,
 // "Text saved as \"%-.42s\"" or "Sorry, unable to save file.".
 struct EmergencySaveResult {
-    std::string name;  // empty when the text could not be saved
+    std::string name; // empty when the text could not be saved
     std::string report;
 };
 EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSettings& settings,
                                         const TextFlags& flags, const std::string& directory);
 
-}  // namespace ko::files
+} // namespace ko::files

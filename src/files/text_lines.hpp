@@ -10,7 +10,7 @@
 namespace ko::files {
 
 class TextLines {
-public:
+  public:
     virtual ~TextLines() = default;
     virtual std::int32_t count() const = 0;
     // Line `number` (1 ≤ number ≤ count); the view stays valid until the next change.
@@ -23,12 +23,13 @@ public:
     // Inserts all of `bytes` so that the first becomes line `number`, moving the following
     // lines once.
     virtual void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) {
-        for (const auto& line : bytes) insert_line(number++, line);
+        for (const auto& line : bytes)
+            insert_line(number++, line);
     }
 };
 
 class VectorLines final : public TextLines {
-public:
+  public:
     VectorLines() = default;
     explicit VectorLines(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
 
@@ -48,8 +49,8 @@ public:
     }
     const std::vector<std::string>& lines() const { return m_lines; }
 
-private:
+  private:
     std::vector<std::string> m_lines;
 };
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -19,7 +19,7 @@ constexpr int kLF = '\n';
 constexpr int kTAB = '\t';
 constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
-constexpr int kEndOfSource = 256;  // fed through the steps to resolve a pending CR or LF
+constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
 
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
     if (source.device != nullptr) return ko::platform::dev_read(*source.device, buffer, size);
@@ -31,7 +31,8 @@ std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t s
 
 // Refills reader.buffer from the source; returns the bytes now in it, 0 at the end of the
 // source, −1 on a read error.
-int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings, TextFlags& flags) {
+int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings,
+           TextFlags& flags) {
     r.pos = 0;
     r.fill = 0;
     if (r.source_done) return 0;
@@ -107,15 +108,18 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
     }
 }
 
-bool is_blank(unsigned char byte, bool keep_tabs) { return byte == ' ' || (keep_tabs && byte == kTAB); }
+bool is_blank(unsigned char byte, bool keep_tabs) {
+    return byte == ' ' || (keep_tabs && byte == kTAB);
+}
 
 void trim_blanks(std::string& line, bool keep_tabs) {
     std::size_t end = line.size();
-    while (end > 0 && is_blank(static_cast<unsigned char>(line[end - 1]), keep_tabs)) --end;
+    while (end > 0 && is_blank(static_cast<unsigned char>(line[end - 1]), keep_tabs))
+        --end;
     line.resize(end);
 }
 
-}  // namespace
+} // namespace
 
 void reset_reader(ReaderState& reader, const ReadWriteSettings& settings) {
     const std::int64_t limit = reader.search_limit;
@@ -142,14 +146,16 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             --r.fill_owed;
             ++r.column;
         }
-        if (r.fill_owed > 0 || n + 2 > room) break;  // full; an ESC pair needs two bytes
+        if (r.fill_owed > 0 || n + 2 > room) break; // full; an ESC pair needs two bytes
 
         // Printable bytes with nothing pending are stored as they are, a run at a time.
-        if (r.pushed < 0 && r.pending == ReaderState::Pending::None && r.search_limit < 0 && r.pos < r.fill) {
+        if (r.pushed < 0 && r.pending == ReaderState::Pending::None && r.search_limit < 0 &&
+            r.pos < r.fill) {
             const unsigned char* run = r.buffer.data() + r.pos;
             const std::size_t available = std::min(r.fill - r.pos, room - n);
             std::size_t k = 0;
-            while (k < available && run[k] >= 0x20) ++k;
+            while (k < available && run[k] >= 0x20)
+                ++k;
             if (k > 0) {
                 std::memcpy(out + n, run, k);
                 n += k;
@@ -260,7 +266,7 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             }
             if (owe_lf) {
                 if (dos_mode)
-                    line_end = true;  // the CR ends the line; the owed LF is forgotten
+                    line_end = true; // the CR ends the line; the owed LF is forgotten
                 else
                     r.pending = ReaderState::Pending::LfOwed;
             } else if (!dos_mode && ch == kLF) {
@@ -275,7 +281,8 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         }
         // A Ctrl-Z that is the last byte of the file is the old end-of-file mark: drop it.
         // Looking ahead refills the buffer, which keeps the byte order without seeking back.
-        if (ch == kCtrlZ && !source.from_memory && !s.binary_mode && last_in_buffer && r.pos == r.fill) {
+        if (ch == kCtrlZ && !source.from_memory && !s.binary_mode && last_in_buffer &&
+            r.pos == r.fill) {
             int got = refill(r, source, s, flags);
             if (got < 0) return -1;
             if (got == 0) continue;
@@ -312,8 +319,8 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
     return static_cast<int>(n) + 1;
 }
 
-LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& s, TextFlags& flags,
-                     const LoadRequest& request) {
+LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& s,
+                     TextFlags& flags, const LoadRequest& request) {
     LoadResult result;
     const std::int32_t count = lines.count();
     const bool appending = request.line > count || request.line < 1;
@@ -337,10 +344,11 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
             current.resize(cut, ' ');
         }
     }
-    const std::size_t limit = request.last_column > 0 ? static_cast<std::size_t>(request.last_column) : 0;
+    const std::size_t limit =
+        request.last_column > 0 ? static_cast<std::size_t>(request.last_column) : 0;
 
     std::int32_t line_no = target;
-    std::int32_t inserted = 0;  // lines inserted so far, target included when appending
+    std::int32_t inserted = 0; // lines inserted so far, target included when appending
     // Inside a text the new lines are collected and inserted in one go, so the lines behind
     // them move once and not once per line.
     const bool collect = !appending && target < count;
@@ -419,16 +427,18 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     result.last_line = line_no;
     result.first_line_inserted = appending;
     result.block_begin = {target, column, 0};
-    result.block_end = {line_no, static_cast<std::int32_t>(std::min<std::int64_t>(end_column, INT32_MAX)), 0};
+    result.block_end = {
+        line_no, static_cast<std::int32_t>(std::min<std::int64_t>(end_column, INT32_MAX)), 0};
     result.tabs_converted = reader.tabs_converted;
     if (reader.found) {
         result.found = true;
         std::int64_t found_column = reader.found_column;
         if (reader.found_line == target) found_column += column - 1;
-        result.found_position = {reader.found_line,
-                                 static_cast<std::int32_t>(std::min<std::int64_t>(found_column, INT32_MAX)), 0};
+        result.found_position = {
+            reader.found_line,
+            static_cast<std::int32_t>(std::min<std::int64_t>(found_column, INT32_MAX)), 0};
     }
     return result;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -19,13 +19,15 @@ namespace ko::files {
 // final Ctrl-Z.
 struct ReadSource {
     int fd = -1;
-    ko::platform::DevHandle* device = nullptr;  // read instead of fd when set; not owned
+    ko::platform::DevHandle* device = nullptr; // read instead of fd when set; not owned
     bool from_memory = false;
-    const char* memory = nullptr;  // next byte of memory
-    std::size_t remaining = 0;     // bytes of memory still to read
+    const char* memory = nullptr; // next byte of memory
+    std::size_t remaining = 0;    // bytes of memory still to read
 };
 
-inline ReadSource file_source(int fd) { return ReadSource{fd, nullptr, false, nullptr, 0}; }
+inline ReadSource file_source(int fd) {
+    return ReadSource{fd, nullptr, false, nullptr, 0};
+}
 inline ReadSource device_source(ko::platform::DevHandle& device) {
     return ReadSource{-1, &device, false, nullptr, 0};
 }
@@ -38,34 +40,34 @@ struct ReaderState {
     static constexpr std::size_t kBufferSize = 4096;
     enum class Pending { None, CrHeld, LfOwed };
 
-    std::array<unsigned char, kBufferSize> raw{};     // bytes as read (UTF-16 before narrowing)
-    std::array<unsigned char, kBufferSize> buffer{};  // bytes to take
-    std::size_t fill = 0;                             // bytes in `buffer`
-    std::size_t pos = 0;                              // next byte of `buffer`
-    std::int64_t buffer_offset = 0;  // source offset of buffer[0]
-    std::int64_t next_offset = 0;    // source offset of the next character to be read
-    std::int64_t raw_total = 0;      // bytes read from the descriptor so far
-    int unit = 1;                    // source bytes per buffer byte (2 for UTF-16)
-    int dangling = -1;               // UTF-16 byte waiting for its partner, -1 when none
-    bool source_done = false;        // the source has given its last byte
-    int error = 0;                   // errno of a failed read
+    std::array<unsigned char, kBufferSize> raw{};    // bytes as read (UTF-16 before narrowing)
+    std::array<unsigned char, kBufferSize> buffer{}; // bytes to take
+    std::size_t fill = 0;                            // bytes in `buffer`
+    std::size_t pos = 0;                             // next byte of `buffer`
+    std::int64_t buffer_offset = 0;                  // source offset of buffer[0]
+    std::int64_t next_offset = 0; // source offset of the next character to be read
+    std::int64_t raw_total = 0;   // bytes read from the descriptor so far
+    int unit = 1;                 // source bytes per buffer byte (2 for UTF-16)
+    int dangling = -1;            // UTF-16 byte waiting for its partner, -1 when none
+    bool source_done = false;     // the source has given its last byte
+    int error = 0;                // errno of a failed read
 
     Pending pending = Pending::None;
-    int pushed = -1;                 // byte pushed back (256 = end of source), -1 when none
+    int pushed = -1; // byte pushed back (256 = end of source), -1 when none
     std::int64_t pushed_offset = -1;
     bool pushed_last_in_buffer = false;
 
-    std::int64_t column = 1;         // 1-based column of the next stored character
-    std::int64_t fill_owed = 0;      // tab-fill bytes still to emit
+    std::int64_t column = 1;    // 1-based column of the next stored character
+    std::int64_t fill_owed = 0; // tab-fill bytes still to emit
     unsigned char fill_byte = '\t';
     bool any_translation = false;
-    bool tabs_converted = false;     // a TAB was expanded during this load
+    bool tabs_converted = false; // a TAB was expanded during this load
 
     // Position search: the line and column at which the byte at source offset
     // `search_limit` is stored.
-    std::int64_t search_limit = -1;  // -1: no search
+    std::int64_t search_limit = -1; // -1: no search
     bool found = false;
-    std::int32_t line = 1;           // line the next stored character goes to
+    std::int32_t line = 1; // line the next stored character goes to
     std::int32_t found_line = 0;
     std::int64_t found_column = 0;
 };
@@ -80,25 +82,25 @@ int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings&
                TextFlags& flags, char* out, std::size_t size);
 
 struct LoadRequest {
-    std::int32_t line = 1;           // where the text goes; beyond the last line appends
-    std::int32_t column = 1;         // inserted inside `line` before this column
-    std::int32_t last_column = 0;    // lines are cut at this column; 0 = no limit
-    std::int64_t search_limit = -1;  // position search: source offset of the wanted byte
-    bool from_clipboard = false;     // a final line end leaves the insertion on a new line
+    std::int32_t line = 1;          // where the text goes; beyond the last line appends
+    std::int32_t column = 1;        // inserted inside `line` before this column
+    std::int32_t last_column = 0;   // lines are cut at this column; 0 = no limit
+    std::int64_t search_limit = -1; // position search: source offset of the wanted byte
+    bool from_clipboard = false;    // a final line end leaves the insertion on a new line
 };
 
 struct LoadResult {
-    int error = 0;                   // errno of a read error (then the lines are as before)
-    std::int32_t first_line = 0;     // the load changed lines first_line … last_line; lines
-    std::int32_t last_line = 0;      // behind first_line were inserted (first_line too
+    int error = 0;                     // errno of a read error (then the lines are as before)
+    std::int32_t first_line = 0;       // the load changed lines first_line … last_line; lines
+    std::int32_t last_line = 0;        // behind first_line were inserted (first_line too
     bool first_line_inserted = false;  // when this flag is set)
-    ko::storage::Position block_begin;  // the inserted text, end column behind its last byte
+    ko::storage::Position block_begin; // the inserted text, end column behind its last byte
     ko::storage::Position block_end;
-    bool found = false;              // position search: where the wanted byte went
+    bool found = false; // position search: where the wanted byte went
     ko::storage::Position found_position;
-    bool tabs_converted = false;     // a TAB was expanded
-    bool source_empty = false;       // the source gave no character and no line end
-    std::int32_t lines_cut = 0;      // lines cut at the last column
+    bool tabs_converted = false; // a TAB was expanded
+    bool source_empty = false;   // the source gave no character and no line end
+    std::int32_t lines_cut = 0;  // lines cut at the last column
 };
 
 // Reads the whole source into `lines` as the request says. A source with no bytes still
@@ -108,4 +110,4 @@ struct LoadResult {
 LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& settings,
                      TextFlags& flags, const LoadRequest& request);
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -12,14 +12,17 @@ constexpr unsigned char kTAB = '\t';
 constexpr unsigned char kESC = 0x1B;
 constexpr std::size_t kChunk = 4096;
 
-bool is_blank(unsigned char byte, bool keep_tabs) { return byte == ' ' || (keep_tabs && byte == kTAB); }
+bool is_blank(unsigned char byte, bool keep_tabs) {
+    return byte == ' ' || (keep_tabs && byte == kTAB);
+}
 
 // The first TAB (or ESC, when escapes are shown) at or behind `from`, else the size.
 std::size_t next_special(std::string_view part, std::size_t from, bool escapes) {
     const char* begin = part.data() + from;
     const std::size_t length = part.size() - from;
     const void* tab = std::memchr(begin, '\t', length);
-    std::size_t end = tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - begin) : length;
+    std::size_t end =
+        tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - begin) : length;
     if (escapes) {
         const void* esc = std::memchr(begin, 0x1B, end);
         if (esc) end = static_cast<std::size_t>(static_cast<const char*>(esc) - begin);
@@ -28,10 +31,9 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
 }
 
 class Output {
-public:
+  public:
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
-        : m_sink(sink),
-          m_oem(settings.oem_file && options.target == TargetKind::File),
+        : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
           m_utf16(options.utf16 && options.target != TargetKind::Printer) {
         m_buffer.reserve(kChunk + 2);
     }
@@ -43,7 +45,8 @@ public:
     }
     void bytes(const char* run, std::size_t length) {
         if (m_oem || m_utf16) {
-            for (std::size_t i = 0; i < length; ++i) byte(static_cast<unsigned char>(run[i]));
+            for (std::size_t i = 0; i < length; ++i)
+                byte(static_cast<unsigned char>(run[i]));
             return;
         }
         m_buffer.append(run, length);
@@ -64,7 +67,7 @@ public:
     bool ok() const { return m_ok; }
     std::int64_t position() const { return m_written + static_cast<std::int64_t>(m_buffer.size()); }
 
-private:
+  private:
     ByteSink& m_sink;
     bool m_oem;
     bool m_utf16;
@@ -73,9 +76,11 @@ private:
     std::string m_buffer;
 };
 
-}  // namespace
+} // namespace
 
-WriteRange whole_text() { return WriteRange{}; }
+WriteRange whole_text() {
+    return WriteRange{};
+}
 
 WriteOptions whole_text_options(const TextFlags& flags) {
     WriteOptions options;
@@ -104,12 +109,14 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
         const bool last = number == last_line;
         std::size_t from = 0;
         std::size_t to = whole.size();
-        if (range.column_block || first) from = static_cast<std::size_t>(std::max(range.first_column, 1) - 1);
+        if (range.column_block || first)
+            from = static_cast<std::size_t>(std::max(range.first_column, 1) - 1);
         if (range.column_block || last) {
             const auto end = static_cast<std::size_t>(std::max(range.last_column, 1) - 1);
             to = std::min(to, end);
         }
-        if (options.last_column > 0) to = std::min(to, static_cast<std::size_t>(options.last_column));
+        if (options.last_column > 0)
+            to = std::min(to, static_cast<std::size_t>(options.last_column));
         from = std::min(from, to);
         std::string_view part = whole.substr(from, to - from);
 
@@ -127,7 +134,8 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
         const bool trim = printer || (!clipboard && s.trim_trailing && (line_end || !last));
         if (trim) {
             std::size_t end = part.size();
-            while (end > 0 && is_blank(static_cast<unsigned char>(part[end - 1]), s.keep_tabs)) --end;
+            while (end > 0 && is_blank(static_cast<unsigned char>(part[end - 1]), s.keep_tabs))
+                --end;
             part = part.substr(0, end);
         }
 
@@ -136,7 +144,7 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_set = true;
         }
         const bool escapes = s.escape_display == 1;
-        std::int64_t column = 0;  // output column, 0-based
+        std::int64_t column = 0; // output column, 0-based
         for (std::size_t i = 0; i < part.size();) {
             if (!position_set && number == options.cursor.line &&
                 static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column) {
@@ -163,16 +171,17 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
                         continue;
                     }
                 }
-                ++i;  // a lone ESC is not a character of the file
+                ++i; // a lone ESC is not a character of the file
                 continue;
             }
             if (b == kTAB) {
                 if (s.keep_tabs && !printer) {
                     const auto run = static_cast<std::size_t>(spacing - column % spacing);
                     const bool blank_run =
-                        i + run <= part.size() && std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
-                                                              part.begin() + static_cast<std::ptrdiff_t>(i + run),
-                                                              [](char c) { return c == ' ' || c == '\t'; });
+                        i + run <= part.size() &&
+                        std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
+                                    part.begin() + static_cast<std::ptrdiff_t>(i + run),
+                                    [](char c) { return c == ' ' || c == '\t'; });
                     if (blank_run) {
                         out.byte(kTAB);
                         i += run;
@@ -196,7 +205,8 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_set = true;
         }
         if (line_end)
-            for (char c : s.eol_string) out.byte(static_cast<unsigned char>(c));
+            for (char c : s.eol_string)
+                out.byte(static_cast<unsigned char>(c));
         if (printer) out.flush();
         sink.line_done();
     }
@@ -209,4 +219,4 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
     return out.ok() ? 0 : 1;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

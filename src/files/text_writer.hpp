@@ -14,16 +14,16 @@ namespace ko::files {
 
 // Receives the written bytes in chunks of about 4096 bytes.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
-    virtual bool put(const char* bytes, std::size_t length) = 0;  // false: the write failed
+    virtual bool put(const char* bytes, std::size_t length) = 0; // false: the write failed
     // Called after the bytes of each line (and its line end) were put; the printer prints here.
     virtual void line_done() {}
 };
 
 // Collects the bytes in memory (the clipboard text, tests).
 class StringSink final : public ByteSink {
-public:
+  public:
     bool put(const char* bytes, std::size_t length) override {
         text.append(bytes, length);
         return true;
@@ -39,23 +39,23 @@ enum class TargetKind { File, Clipboard, Printer };
 struct WriteRange {
     std::int32_t first_line = 1;
     std::int32_t first_column = 1;
-    std::int32_t last_line = INT32_MAX;    // cut to the line count
+    std::int32_t last_line = INT32_MAX; // cut to the line count
     std::int32_t last_column = INT32_MAX;
     bool column_block = false;
 };
 
 struct WriteOptions {
     TargetKind target = TargetKind::File;
-    std::int32_t last_column = 0;  // nothing past this column is written; 0 = no limit
-    bool final_line_end = true;    // a line end after the last line (files)
-    bool utf16 = false;            // every byte followed by 0x00
-    bool utf16_header = true;      // with utf16: start with 0xFF 0xFE
-    ko::storage::Position cursor;  // line 0: no position counter wanted
+    std::int32_t last_column = 0; // nothing past this column is written; 0 = no limit
+    bool final_line_end = true;   // a line end after the last line (files)
+    bool utf16 = false;           // every byte followed by 0x00
+    bool utf16_header = true;     // with utf16: start with 0xFF 0xFE
+    ko::storage::Position cursor; // line 0: no position counter wanted
 };
 
 struct WriteStats {
-    std::int64_t bytes = 0;             // bytes handed to the sink
-    std::int64_t position_counter = 0;  // bytes written before the cursor position
+    std::int64_t bytes = 0;            // bytes handed to the sink
+    std::int64_t position_counter = 0; // bytes written before the cursor position
 };
 
 // Writes the range to `sink`; returns 0 on success, 1 when the sink failed.
@@ -66,4 +66,4 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
 WriteRange whole_text();
 WriteOptions whole_text_options(const TextFlags& flags);
 
-}  // namespace ko::files
+} // namespace ko::files

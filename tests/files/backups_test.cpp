@@ -23,11 +23,15 @@ struct NameCase {
 
 class BackupNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(BackupNames, FollowTheExtension) { EXPECT_EQ(backup_name(GetParam().path), GetParam().backup); }
+TEST_P(BackupNames, FollowTheExtension) {
+    EXPECT_EQ(backup_name(GetParam().path), GetParam().backup);
+}
 
 INSTANTIATE_TEST_SUITE_P(Naming, BackupNames,
-                         ::testing::Values(NameCase{"a.c", "a.bak"}, NameCase{"dir/a.txt", "dir/a.bak"},
-                                           NameCase{"a.bak", "a.ba~"}, NameCase{"Makefile", "Makefile.bak"},
+                         ::testing::Values(NameCase{"a.c", "a.bak"},
+                                           NameCase{"dir/a.txt", "dir/a.bak"},
+                                           NameCase{"a.bak", "a.ba~"},
+                                           NameCase{"Makefile", "Makefile.bak"},
                                            NameCase{"my.dir/file", "my.dir/file.bak"},
                                            NameCase{".profile", ".profile.bak"},
                                            NameCase{"dir/.bashrc", "dir/.bashrc.bak"},
@@ -40,15 +44,17 @@ TEST(Backups, WrittenListedAndDeletedAtExit) {
     ::chmod(source.c_str(), 0600);
     BackupList list;
     VectorLines lines(Lines{"text"});
-    BackupResult result = make_backup(list, source, lines, ReadWriteSettings{}, TextFlags{}, {source});
+    BackupResult result =
+        make_backup(list, source, lines, ReadWriteSettings{}, TextFlags{}, {source});
     EXPECT_EQ(result.error, 0);
     EXPECT_EQ(result.name, dir.file("a.bak"));
     EXPECT_EQ(test::read_file(dir.file("a.bak")), "text\r\n");
     struct stat st {};
     ::stat(dir.file("a.bak").c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);  // as private as the file it backs up
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // as private as the file it backs up
     // A second backup of the same file reuses its name and is listed once.
-    EXPECT_EQ(make_backup(list, source, lines, ReadWriteSettings{}, TextFlags{}, {source}).name, dir.file("a.bak"));
+    EXPECT_EQ(make_backup(list, source, lines, ReadWriteSettings{}, TextFlags{}, {source}).name,
+              dir.file("a.bak"));
     EXPECT_EQ(list.entries.size(), 1u);
     EXPECT_TRUE(delete_backups(list, false).empty());
     EXPECT_NE(::access(dir.file("a.bak").c_str(), F_OK), 0);
@@ -68,7 +74,8 @@ TEST(Backups, NeverTakeAnotherFilesName) {
     BackupList list;
     VectorLines lines(Lines{"text"});
     // a.c and a.h would share a.bak.
-    EXPECT_EQ(make_backup(list, dir.file("a.c"), lines, ReadWriteSettings{}, TextFlags{}, {}).name, dir.file("a.bak"));
+    EXPECT_EQ(make_backup(list, dir.file("a.c"), lines, ReadWriteSettings{}, TextFlags{}, {}).name,
+              dir.file("a.bak"));
     EXPECT_EQ(make_backup(list, dir.file("a.h"), lines, ReadWriteSettings{}, TextFlags{}, {}).name,
               dir.file("a.h.bak"));
     // A user's own b.bak stays untouched, and so does the file of an open window.
@@ -80,7 +87,8 @@ TEST(Backups, NeverTakeAnotherFilesName) {
     // Both names taken: no backup rather than a lost file.
     test::write_file(dir.file("d.bak"), "mine");
     test::write_file(dir.file("d.c.bak"), "mine too");
-    BackupResult refused = make_backup(list, dir.file("d.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
+    BackupResult refused =
+        make_backup(list, dir.file("d.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
     EXPECT_EQ(refused.error, EEXIST);
     EXPECT_EQ(test::read_file(dir.file("d.c.bak")), "mine too");
     // A listed backup later saved as a file of its own is not deleted at exit.
@@ -94,9 +102,11 @@ TEST(Backups, FailedBackupIsNotListed) {
     ScratchDir dir;
     BackupList list;
     VectorLines lines(Lines{"text"});
-    BackupResult result = make_backup(list, dir.file("no/a.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
+    BackupResult result =
+        make_backup(list, dir.file("no/a.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
     EXPECT_EQ(result.error, ENOENT);
-    EXPECT_EQ(result.message, "Error writing file \"" + dir.file("no/a.bak") + "\" (No such file or directory)");
+    EXPECT_EQ(result.message,
+              "Error writing file \"" + dir.file("no/a.bak") + "\" (No such file or directory)");
     EXPECT_TRUE(list.entries.empty());
 }
 
@@ -111,7 +121,8 @@ TEST(TempCopy, HoldsTheTextInAPrivateFile) {
     VectorLines lines(Lines{"a", "b"});
     TextFlags flags;
     flags.line_end_seen = false;
-    TempCopyResult copy = create_temp_copy(lines, ReadWriteSettings{}, flags, dir.path(), {2, 1, 0});
+    TempCopyResult copy =
+        create_temp_copy(lines, ReadWriteSettings{}, flags, dir.path(), {2, 1, 0});
     ASSERT_EQ(copy.error, 0);
     EXPECT_EQ(copy.name.rfind(dir.path() + "/ko", 0), 0u);
     EXPECT_EQ(copy.name.size(), dir.path().size() + 9);
@@ -127,7 +138,8 @@ TEST(TempCopy, FallsBackToTheCurrentDirectory) {
     const std::string cwd = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     VectorLines lines(Lines{"a"});
-    TempCopyResult copy = create_temp_copy(lines, ReadWriteSettings{}, TextFlags{}, dir.file("missing"));
+    TempCopyResult copy =
+        create_temp_copy(lines, ReadWriteSettings{}, TextFlags{}, dir.file("missing"));
     EXPECT_EQ(copy.error, 0);
     EXPECT_EQ(copy.name.rfind("ko", 0), 0u);
     EXPECT_EQ(test::read_file(dir.file(copy.name)), "a\r\n");
@@ -137,11 +149,12 @@ TEST(TempCopy, FallsBackToTheCurrentDirectory) {
 TEST(EmergencySave, ReportsTheName) {
     ScratchDir dir;
     VectorLines lines(Lines{"unsaved"});
-    EmergencySaveResult saved = emergency_save_text(lines, ReadWriteSettings{}, TextFlags{}, dir.path());
+    EmergencySaveResult saved =
+        emergency_save_text(lines, ReadWriteSettings{}, TextFlags{}, dir.path());
     ASSERT_FALSE(saved.name.empty());
     EXPECT_EQ(saved.report, "Text saved as \"" + saved.name.substr(0, 42) + "\"");
     EXPECT_EQ(test::read_file(saved.name), "unsaved\r\n");
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

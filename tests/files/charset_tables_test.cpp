@@ -19,9 +19,10 @@ TEST_P(CharsetPairs, MapBothWays) {
 
 // ü é ä Ä ö Ö ß £, and ASCII unchanged.
 INSTANTIATE_TEST_SUITE_P(Exact, CharsetPairs,
-                         ::testing::Values(Pair{0x81, 0xFC}, Pair{0x82, 0xE9}, Pair{0x84, 0xE4}, Pair{0x8E, 0xC4},
-                                           Pair{0x94, 0xF6}, Pair{0x99, 0xD6}, Pair{0xE1, 0xDF}, Pair{0x9C, 0xA3},
-                                           Pair{'A', 'A'}, Pair{0x1A, 0x1A}));
+                         ::testing::Values(Pair{0x81, 0xFC}, Pair{0x82, 0xE9}, Pair{0x84, 0xE4},
+                                           Pair{0x8E, 0xC4}, Pair{0x94, 0xF6}, Pair{0x99, 0xD6},
+                                           Pair{0xE1, 0xDF}, Pair{0x9C, 0xA3}, Pair{'A', 'A'},
+                                           Pair{0x1A, 0x1A}));
 
 TEST(Charset, BoxCharactersSurviveTheRoundTrip) {
     char bytes[] = {'\xC4', '\xB3', '\xDA', '\xDB'};
@@ -31,5 +32,5 @@ TEST(Charset, BoxCharactersSurviveTheRoundTrip) {
     EXPECT_EQ(std::string(bytes, sizeof bytes), "\xC4\xB3\xDA\xDB");
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 // Drive A: stands for an image file of a 320 KB disk.
 class DriveText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::write_file(m_dir.file("disk.img"), std::string(327680, '\0'));
         ::setenv("KO_DRIVE_A", m_dir.file("disk.img").c_str(), 1);
@@ -31,7 +31,8 @@ TEST_F(DriveText, TextWrittenToTheDiskIsReadBack) {
     flags.line_end_seen = false;
     SaveResult saved = save_text("a:", lines, ReadWriteSettings{}, flags);
     ASSERT_EQ(saved.error, 0) << saved.message;
-    EXPECT_EQ(test::read_file(m_dir.file("disk.img")).substr(0, 12), std::string("hello\r\ndisk\0", 12));
+    EXPECT_EQ(test::read_file(m_dir.file("disk.img")).substr(0, 12),
+              std::string("hello\r\ndisk\0", 12));
 
     VectorLines read;
     TextFlags read_flags;
@@ -51,5 +52,5 @@ TEST_F(DriveText, WritingPastTheDiskFails) {
     EXPECT_EQ(saved.message, "Error writing file \"a:\" (No space left on device)");
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -25,7 +25,7 @@ TEST(OpenFile, MissingFileIsANewText) {
     EXPECT_TRUE(result.missing);
     EXPECT_EQ(result.message, "File \"" + dir.file("new.txt") + "\": No such file or directory");
     EXPECT_EQ(lines.lines(), Lines{""});
-    EXPECT_TRUE(flags.line_end_seen);  // a first line typed into a new file gets a line end
+    EXPECT_TRUE(flags.line_end_seen); // a first line typed into a new file gets a line end
     EXPECT_FALSE(flags.read_only);
     EXPECT_FALSE(flags.stamp);
 }
@@ -55,15 +55,16 @@ TEST_P(SpecialFiles, AreRefusedWithoutHanging) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusing, SpecialFiles,
-    ::testing::Values(SpecialCase{"Directory", [](const ScratchDir& d) { return d.path(); }, "Is a directory"},
-                      SpecialCase{"Fifo",
-                                  [](const ScratchDir& d) {
-                                      ::mkfifo(d.file("fifo").c_str(), 0600);
-                                      return d.file("fifo");
-                                  },
-                                  "Not a regular file"},
-                      SpecialCase{"EndlessDevice", [](const ScratchDir&) { return std::string("/dev/zero"); },
-                                  "Not a regular file"}),
+    ::testing::Values(
+        SpecialCase{"Directory", [](const ScratchDir& d) { return d.path(); }, "Is a directory"},
+        SpecialCase{"Fifo",
+                    [](const ScratchDir& d) {
+                        ::mkfifo(d.file("fifo").c_str(), 0600);
+                        return d.file("fifo");
+                    },
+                    "Not a regular file"},
+        SpecialCase{"EndlessDevice", [](const ScratchDir&) { return std::string("/dev/zero"); },
+                    "Not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenFile, UnreadableFileIsReadOnly) {
@@ -103,8 +104,11 @@ TEST(OpenFile, ReportsTabsConvertedAndUnicode) {
     ScratchDir dir;
     ReadWriteSettings t2b;
     t2b.keep_tabs = false;
-    EXPECT_EQ(test::load_bytes(dir, "\tx", t2b).result.message, "Attention: tabs have been converted to spaces");
-    const std::string wide("\xff\xfe" "a\0\x01\x04", 6);
+    EXPECT_EQ(test::load_bytes(dir, "\tx", t2b).result.message,
+              "Attention: tabs have been converted to spaces");
+    const std::string wide("\xff\xfe"
+                           "a\0\x01\x04",
+                           6);
     EXPECT_EQ(test::load_bytes(dir, wide, ReadWriteSettings{}).result.message,
               "This is a unicode file with non-ansi characters!");
 }
@@ -137,13 +141,15 @@ TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
     EXPECT_EQ(lines.count(), 4);
     EXPECT_EQ(lines.line(2), std::string(8, '\t') + "second");
     const std::string pasted = "A\r\nB";
-    insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags, LoadRequest{1, 3, 0, -1, false});
+    insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags,
+                       LoadRequest{1, 3, 0, -1, false});
     EXPECT_EQ(lines.line(1), "fiA");
     EXPECT_EQ(lines.line(2), "Brst");
     EXPECT_EQ(save_text(dir.file("out"), lines, ReadWriteSettings{}, flags).error, 0);
-    EXPECT_EQ(test::read_file(dir.file("out")), "fiA\r\nBrst\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast");
+    EXPECT_EQ(test::read_file(dir.file("out")),
+              "fiA\r\nBrst\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast");
     ko::storage::destroy_list(list);
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -95,7 +95,7 @@ TEST(Save, MissingDirectoryReportsTheError) {
 
 // A file-size limit makes the disk "full" after a few bytes: the old file must survive.
 class SizeLimit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::getrlimit(RLIMIT_FSIZE, &m_old);
         m_old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -172,13 +172,25 @@ INSTANTIATE_TEST_SUITE_P(
     Appending, Append,
     ::testing::Values(AppendCase{"Plain", "a\r\n", false, false, "a\r\nn\r\n"},
                       AppendCase{"OverCtrlZ", "a\x1a\x1a", false, false, "an\r\n"},
-                      AppendCase{"OnlyCtrlZ", "\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", false, false, "n\r\n"},
+                      AppendCase{"OnlyCtrlZ", "\x1a\x1a\x1a\x1a\x1a\x1a\x1a\x1a", false, false,
+                                 "n\r\n"},
                       AppendCase{"BinaryKeepsCtrlZ", "a\x1a\x1a", true, false, "a\x1a\x1an\r\n"},
                       AppendCase{"NewFile", "", false, false, "n\r\n"},
-                      AppendCase{"Utf16NoHeaderInside", "\xff\xfe" "a\0"s, false, true, "\xff\xfe" "a\0n\0\r\0\n\0"s},
-                      AppendCase{"Utf16OverCtrlZPairs", "\xff\xfe" "a\0\x1a\0"s, false, true,
-                                 "\xff\xfe" "a\0n\0\r\0\n\0"s},
-                      AppendCase{"Utf16NewFileHasHeader", "", false, true, "\xff\xfe" "n\0\r\0\n\0"s}),
+                      AppendCase{"Utf16NoHeaderInside",
+                                 "\xff\xfe"
+                                 "a\0"s,
+                                 false, true,
+                                 "\xff\xfe"
+                                 "a\0n\0\r\0\n\0"s},
+                      AppendCase{"Utf16OverCtrlZPairs",
+                                 "\xff\xfe"
+                                 "a\0\x1a\0"s,
+                                 false, true,
+                                 "\xff\xfe"
+                                 "a\0n\0\r\0\n\0"s},
+                      AppendCase{"Utf16NewFileHasHeader", "", false, true,
+                                 "\xff\xfe"
+                                 "n\0\r\0\n\0"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Identity, ChangedFileIsNoticedWithinTheSameSecond) {
@@ -195,7 +207,7 @@ TEST(Identity, ChangedFileIsNoticedWithinTheSameSecond) {
     test::write_file(path, "abcd");
     times[1] = stamp->mtime;
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    EXPECT_TRUE(file_time_changed(stamp, path));  // same time, other size
+    EXPECT_TRUE(file_time_changed(stamp, path)); // same time, other size
     ::unlink(path.c_str());
     EXPECT_TRUE(file_time_changed(stamp, path));
     EXPECT_FALSE(file_time_changed(std::nullopt, path));
@@ -211,7 +223,7 @@ TEST(Identity, OverwriteQuestionOnlyForAnotherExistingFile) {
     EXPECT_FALSE(would_overwrite(dir.file("link"), dir.file("a")));
     EXPECT_TRUE(would_overwrite(dir.file("B"), dir.file("a")));
     EXPECT_TRUE(would_overwrite(dir.file("a"), ""));
-    EXPECT_FALSE(would_overwrite(dir.file("b"), dir.file("a")));  // names differ in case only
+    EXPECT_FALSE(would_overwrite(dir.file("b"), dir.file("a"))); // names differ in case only
     // The file time 0 is a time like any other.
     timespec zero[2] = {{0, 0}, {0, 0}};
     ::utimensat(AT_FDCWD, dir.file("B").c_str(), zero, 0);
@@ -226,14 +238,17 @@ struct MessageCase {
 
 class Messages : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(Messages, HaveTheirForms) { EXPECT_EQ(GetParam().build(), GetParam().expected); }
+TEST_P(Messages, HaveTheirForms) {
+    EXPECT_EQ(GetParam().build(), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Messages,
     ::testing::Values(
         MessageCase{"OpenError", [] { return open_error_message("x.txt", ENOENT); },
                     "File \"x.txt\": No such file or directory"},
-        MessageCase{"OpenErrorUnknown", [] { return open_error_message("x", 4711); }, "File \"x\": File read error"},
+        MessageCase{"OpenErrorUnknown", [] { return open_error_message("x", 4711); },
+                    "File \"x\": File read error"},
         MessageCase{"OpenErrorCutsName",
                     [] { return open_error_message(std::string(100, 'n'), EACCES); },
                     "File \"" + std::string(71 - 17, 'n') + "\": Permission denied"},
@@ -241,16 +256,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error writing file \"a\" (No space left on device)"},
         MessageCase{"WriteErrorUnknown", [] { return write_error_message("deleting", "a", 4711); },
                     "Error deleting file \"a\""},
-        MessageCase{"WriteErrorWithin79", [] { return write_error_message("writing", std::string(100, 'n'), EIO); },
-                    "Error writing file \"" + std::string(79 - 20 - 22, 'n') + "\" (Input/output error)"},
-        MessageCase{"TabsConverted", [] { return load_outcome_message(true, true, true, false, true, true); },
+        MessageCase{"WriteErrorWithin79",
+                    [] { return write_error_message("writing", std::string(100, 'n'), EIO); },
+                    "Error writing file \"" + std::string(79 - 20 - 22, 'n') +
+                        "\" (Input/output error)"},
+        MessageCase{"TabsConverted",
+                    [] { return load_outcome_message(true, true, true, false, true, true); },
                     "Attention: tabs have been converted to spaces"},
-        MessageCase{"Unicode", [] { return load_outcome_message(true, true, true, true, true, true); },
+        MessageCase{"Unicode",
+                    [] { return load_outcome_message(true, true, true, true, true, true); },
                     "This is a unicode file"},
-        MessageCase{"UnicodeNonAnsi", [] { return load_outcome_message(true, true, false, false, true, false); },
+        MessageCase{"UnicodeNonAnsi",
+                    [] { return load_outcome_message(true, true, false, false, true, false); },
                     "This is a unicode file with non-ansi characters!"},
-        MessageCase{"Nothing", [] { return load_outcome_message(true, true, false, false, false, true); }, ""}),
+        MessageCase{"Nothing",
+                    [] { return load_outcome_message(true, true, false, false, false, true); },
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -18,7 +18,7 @@
 namespace ko::files::test {
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ko_files_XXXXXX").string();
         m_path = ::mkdtemp(pattern.data());
@@ -32,7 +32,7 @@ public:
     std::string file(const std::string& name) const { return m_path + "/" + name; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -53,8 +53,8 @@ struct Loaded {
 };
 
 // Reads `bytes` as the file `name` of `dir` with `settings`.
-inline Loaded load_bytes(const ScratchDir& dir, const std::string& bytes, const ReadWriteSettings& settings,
-                         const std::string& name = "in.txt") {
+inline Loaded load_bytes(const ScratchDir& dir, const std::string& bytes,
+                         const ReadWriteSettings& settings, const std::string& name = "in.txt") {
     write_file(dir.file(name), bytes);
     VectorLines lines;
     Loaded loaded;
@@ -74,4 +74,4 @@ inline ReadWriteSettings binary_settings(const char* eol = "\r\n") {
     return s;
 }
 
-}  // namespace ko::files::test
+} // namespace ko::files::test

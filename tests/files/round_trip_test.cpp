@@ -63,7 +63,8 @@ TEST_P(RoundTrip, ComesBackByteForByte) {
 
 std::string all_upper_bytes() {
     std::string bytes;
-    for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
     return bytes + "\r\n";
 }
 
@@ -74,19 +75,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Fixture{"DosLines", "abc\r\ndef\r\n", kEveryMode},
         Fixture{"NoFinalLineEnd", "abc\r\ndef", kEveryMode},
-        Fixture{"UnixLines", "abc\ndef\n", kEveryMode},
-        Fixture{"EmptyFile", "", kEveryMode},
+        Fixture{"UnixLines", "abc\ndef\n", kEveryMode}, Fixture{"EmptyFile", "", kEveryMode},
         Fixture{"EmptyLines", "\r\n\r\n\n\n", kEveryMode},
-        Fixture{"LoneCrAndLf", "a\rb\nc\r", kEveryMode},
-        Fixture{"CrCrLf", "a\r\r\nb", kEveryMode},
-        Fixture{"Tabs", "\tindent\r\nx \tY\r\n\t\t", {kText, kUnix, kEscapes, kOem, kNoTabs, kBinary}},
-        Fixture{"ControlCharacters", "a\x07" "b\x1b[0m\x00\x01\x1f\x7f\r\n"s, kEveryMode},
-        Fixture{"InnerCtrlZ", "a\x1a" "b\r\n", kEveryMode},
+        Fixture{"LoneCrAndLf", "a\rb\nc\r", kEveryMode}, Fixture{"CrCrLf", "a\r\r\nb", kEveryMode},
+        Fixture{
+            "Tabs", "\tindent\r\nx \tY\r\n\t\t", {kText, kUnix, kEscapes, kOem, kNoTabs, kBinary}},
+        Fixture{"ControlCharacters",
+                "a\x07"
+                "b\x1b[0m\x00\x01\x1f\x7f\r\n"s,
+                kEveryMode},
+        Fixture{"InnerCtrlZ",
+                "a\x1a"
+                "b\r\n",
+                kEveryMode},
         Fixture{"BlanksOfUnendedLastLine", "a\r\ntail  ", kEveryMode},
         Fixture{"UpperHalf", all_upper_bytes(), kEveryMode},
-        Fixture{"Utf16", "\xff\xfe" "a\0\t\0b\0\r\0\n\0\xe4\0"s, {kText, kEscapes, kOem}},
+        Fixture{"Utf16",
+                "\xff\xfe"
+                "a\0\t\0b\0\r\0\n\0\xe4\0"s,
+                {kText, kEscapes, kOem}},
         Fixture{"Utf16Empty", "\xff\xfe"s, {kText}},
-        Fixture{"BinaryKeepsEverything", "\xff\xfe" "a  \r\n\t\x1a"s, {kBinary, kBinaryUnix}}),
+        Fixture{"BinaryKeepsEverything",
+                "\xff\xfe"
+                "a  \r\n\t\x1a"s,
+                {kBinary, kBinaryUnix}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the documented exceptions do instead of coming back unchanged.
@@ -111,11 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Exception{"FinalCtrlZ", "a\r\n\x1a", [](ReadWriteSettings&) {}, "a\r\n"},
         Exception{"TrailingBlanks", "a  \r\nb\t\r\n", [](ReadWriteSettings&) {}, "a\r\nb\r\n"},
-        Exception{"TabsToBlanks", "\tX\r\n", [](ReadWriteSettings& s) { s.keep_tabs = false; }, "        X\r\n"},
-        Exception{"EscapesDeleted", "a\x07" "b\r\n", [](ReadWriteSettings& s) { s.delete_escapes = true; },
-                  "ab\r\n"},
-        Exception{"UnixFileReadAsDos", "a\nb\n", [](ReadWriteSettings& s) { s.eol_translations[LF2CRLF] = true; },
-                  "a\r\nb\r\n"}),
+        Exception{"TabsToBlanks", "\tX\r\n", [](ReadWriteSettings& s) { s.keep_tabs = false; },
+                  "        X\r\n"},
+        Exception{"EscapesDeleted",
+                  "a\x07"
+                  "b\r\n",
+                  [](ReadWriteSettings& s) { s.delete_escapes = true; }, "ab\r\n"},
+        Exception{"UnixFileReadAsDos", "a\nb\n",
+                  [](ReadWriteSettings& s) { s.eol_translations[LF2CRLF] = true; }, "a\r\nb\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random files, fixed seed: in binary mode every byte string comes back; in text modes the
@@ -129,7 +144,8 @@ TEST(RoundTripProperty, RandomFilesComeBack) {
         const std::size_t length = random() % (round < 50 ? 64 : 9000);
         std::string bytes;
         for (std::size_t i = 0; i < length; ++i)
-            bytes += (random() % 3 == 0) ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+            bytes += (random() % 3 == 0) ? static_cast<char>(random() % 256)
+                                         : alphabet[random() % alphabet.size()];
         for (const Mode& mode : modes) {
             ReadWriteSettings settings;
             mode.setup(settings);
@@ -139,7 +155,8 @@ TEST(RoundTripProperty, RandomFilesComeBack) {
                 if (file.size() >= 2 && file[0] == '\xff' && file[1] == '\xfe') file[0] = 'x';
                 if (!file.empty() && file.back() == '\x1a') file.back() = 'z';
             }
-            ASSERT_EQ(round_trip(file, settings), file) << "mode " << mode.name << ", round " << round;
+            ASSERT_EQ(round_trip(file, settings), file)
+                << "mode " << mode.name << ", round " << round;
         }
     }
 }
@@ -160,5 +177,5 @@ TEST(RoundTripProperty, RandomUtf16FilesComeBack) {
     }
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -19,21 +19,31 @@ using Lines = std::vector<std::string>;
 using Setup = std::function<void(ReadWriteSettings&)>;
 
 void dos(ReadWriteSettings&) {}
-void unix_mode(ReadWriteSettings& s) { s.eol_string = "\n"; }
+void unix_mode(ReadWriteSettings& s) {
+    s.eol_string = "\n";
+}
 Setup translate(EolTranslation t, Setup mode = dos) {
     return [=](ReadWriteSettings& s) {
         mode(s);
         s.eol_translations[t] = true;
     };
 }
-void binary(ReadWriteSettings& s) { s = test::binary_settings(); }
-void t2b(ReadWriteSettings& s) { s.keep_tabs = false; }
+void binary(ReadWriteSettings& s) {
+    s = test::binary_settings();
+}
+void t2b(ReadWriteSettings& s) {
+    s.keep_tabs = false;
+}
 void nt(ReadWriteSettings& s) {
     s.keep_tabs = false;
     s.interpret_tabs = false;
 }
-void escapes_shown(ReadWriteSettings& s) { s.escape_display = 1; }
-void escapes_deleted(ReadWriteSettings& s) { s.delete_escapes = true; }
+void escapes_shown(ReadWriteSettings& s) {
+    s.escape_display = 1;
+}
+void escapes_deleted(ReadWriteSettings& s) {
+    s.delete_escapes = true;
+}
 
 struct ReadCase {
     const char* name;
@@ -77,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Lf2CrlfReadsUnixFiles", "a\nb\n", translate(LF2CRLF), {"a", "b"}, true},
         ReadCase{"Crlf2CrJoinsLines", "a\r\nb\r\n", translate(CRLF2CR), {"a\rb\r"}, false},
         ReadCase{"Cr2LfInUnix", "a\rb", translate(CR2LF, unix_mode), {"a", "b"}, false},
-        ReadCase{"Cr2CrlfInUnixKeepsCr", "a\rb", translate(CR2CRLF, unix_mode), {"a\r", "b"}, false},
+        ReadCase{
+            "Cr2CrlfInUnixKeepsCr", "a\rb", translate(CR2CRLF, unix_mode), {"a\r", "b"}, false},
         ReadCase{"Lf2NulDrops", "a\nb", translate(LF2NUL), {"ab"}, false},
         ReadCase{"Crlf2NulDrops", "a\r\nb", translate(CRLF2NUL), {"ab"}, false},
         ReadCase{"Cr2NulDropsLoneCr", "a\rb\r\n", translate(CR2NUL), {"ab"}, true},
@@ -85,54 +96,147 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Crlf2LfInUnix", "a\r\nb", translate(CRLF2LF, unix_mode), {"a", "b"}, false},
         ReadCase{"FinalCtrlZDropped", "ab\x1a", dos, {"ab"}, false},
         ReadCase{"CtrlZAfterLineEnd", "ab\r\n\x1a", dos, {"ab"}, true},
-        ReadCase{"InnerCtrlZKept", "a\x1a" "b", dos, {"a\x1a" "b"}, false},
+        ReadCase{"InnerCtrlZKept",
+                 "a\x1a"
+                 "b",
+                 dos,
+                 {"a\x1a"
+                  "b"},
+                 false},
         ReadCase{"BinaryKeepsCtrlZ", "ab\x1a", binary, {"ab\x1a"}, false},
-        ReadCase{"Utf16", "\xff\xfe" "a\0b\0\r\0\n\0"s, dos, {"ab"}, true, true, true},
-        ReadCase{"Utf16NonAnsi", "\xff\xfe" "a\0\x01\x04"s, dos, {"a\x01"}, false, true, false},
-        ReadCase{"Utf16OddLength", "\xff\xfe" "A\0B"s, dos, {"AB"}, false, true, false},
-        ReadCase{"BinaryKeepsHeader", "\xff\xfe" "a\0"s, binary, {"\xff\xfe" "a\0"s}, false},
-        ReadCase{"ForceUnicodeWithoutHeader", "a\0b\0"s, [](ReadWriteSettings& s) { s.force_unicode = true; },
-                 {"ab"}, false, true, true},
-        ReadCase{"BinaryForceUnicodeDropsHeader", "\xff\xfe" "a\0"s,
+        ReadCase{"Utf16",
+                 "\xff\xfe"
+                 "a\0b\0\r\0\n\0"s,
+                 dos,
+                 {"ab"},
+                 true,
+                 true,
+                 true},
+        ReadCase{"Utf16NonAnsi",
+                 "\xff\xfe"
+                 "a\0\x01\x04"s,
+                 dos,
+                 {"a\x01"},
+                 false,
+                 true,
+                 false},
+        ReadCase{"Utf16OddLength",
+                 "\xff\xfe"
+                 "A\0B"s,
+                 dos,
+                 {"AB"},
+                 false,
+                 true,
+                 false},
+        ReadCase{"BinaryKeepsHeader",
+                 "\xff\xfe"
+                 "a\0"s,
+                 binary,
+                 {"\xff\xfe"
+                  "a\0"s},
+                 false},
+        ReadCase{"ForceUnicodeWithoutHeader",
+                 "a\0b\0"s,
+                 [](ReadWriteSettings& s) { s.force_unicode = true; },
+                 {"ab"},
+                 false,
+                 true,
+                 true},
+        ReadCase{"BinaryForceUnicodeDropsHeader",
+                 "\xff\xfe"
+                 "a\0"s,
                  [](ReadWriteSettings& s) {
                      binary(s);
                      s.force_unicode = true;
                  },
-                 {"a"}, false, true, true},
+                 {"a"},
+                 false,
+                 true,
+                 true},
         ReadCase{"TabExpandsToTabs", "\tX", dos, {eight_tabs + "X"}, false},
         ReadCase{"TabRunToNextStop", "ab\tX", dos, {"ab" + std::string(6, '\t') + "X"}, false},
         ReadCase{"TabToBlanks", "\tX", t2b, {"        X"}, false},
         ReadCase{"TabNotInterpreted", "\tX", nt, {"\tX"}, false},
-        ReadCase{"TabSpacingFour", "a\tX", [](ReadWriteSettings& s) { s.tab_spacing = 4; }, {"a\t\t\tX"}, false},
-        ReadCase{"TabSpacingZeroReadsAsEight", "\tX", [](ReadWriteSettings& s) { s.tab_spacing = 0; },
-                 {eight_tabs + "X"}, false},
-        ReadCase{"EscapeShown", "a\x07" "b", escapes_shown, {"a\x1bGb"}, false},
-        ReadCase{"EscapeDeleted", "a\x07" "b", escapes_deleted, {"ab"}, false},
-        ReadCase{"DeleteWinsOverShow", "a\x07" "b",
+        ReadCase{"TabSpacingFour",
+                 "a\tX",
+                 [](ReadWriteSettings& s) { s.tab_spacing = 4; },
+                 {"a\t\t\tX"},
+                 false},
+        ReadCase{"TabSpacingZeroReadsAsEight",
+                 "\tX",
+                 [](ReadWriteSettings& s) { s.tab_spacing = 0; },
+                 {eight_tabs + "X"},
+                 false},
+        ReadCase{"EscapeShown",
+                 "a\x07"
+                 "b",
+                 escapes_shown,
+                 {"a\x1bGb"},
+                 false},
+        ReadCase{"EscapeDeleted",
+                 "a\x07"
+                 "b",
+                 escapes_deleted,
+                 {"ab"},
+                 false},
+        ReadCase{"DeleteWinsOverShow",
+                 "a\x07"
+                 "b",
                  [](ReadWriteSettings& s) {
                      escapes_shown(s);
                      escapes_deleted(s);
                  },
-                 {"ab"}, false},
-        ReadCase{"EscapePairCountsOneColumn", "\x01\tX", escapes_shown, {"\x1b" "A" + std::string(7, '\t') + "X"},
+                 {"ab"},
+                 false},
+        ReadCase{"EscapePairCountsOneColumn",
+                 "\x01\tX",
+                 escapes_shown,
+                 {"\x1b"
+                  "A" +
+                  std::string(7, '\t') + "X"},
                  false},
         ReadCase{"TrimEndedLinesOnly", "a  \r\nb  ", dos, {"a", "b  "}, false},
         ReadCase{"TrimTabs", "a\t\r\n", dos, {"a"}, true},
-        ReadCase{"NoTrim", "a  \r\n", [](ReadWriteSettings& s) { s.trim_trailing = false; }, {"a  "}, true},
-        ReadCase{"OemFile", "\x81\xc4\xe1", [](ReadWriteSettings& s) { s.oem_file = true; }, {"\xfc\x97\xdf"},
+        ReadCase{"NoTrim",
+                 "a  \r\n",
+                 [](ReadWriteSettings& s) { s.trim_trailing = false; },
+                 {"a  "},
+                 true},
+        ReadCase{"OemFile",
+                 "\x81\xc4\xe1",
+                 [](ReadWriteSettings& s) { s.oem_file = true; },
+                 {"\xfc\x97\xdf"},
                  false},
-        ReadCase{"OemToAnsi", "\x94", [](ReadWriteSettings& s) { s.oem_to_ansi = true; }, {"\xf6"}, false},
-        ReadCase{"AnsiToOem", "\xf6", [](ReadWriteSettings& s) { s.ansi_to_oem = true; }, {"\x94"}, false},
-        ReadCase{"BothTranslationsAnsiFirst", "\xf6",
+        ReadCase{"OemToAnsi",
+                 "\x94",
+                 [](ReadWriteSettings& s) { s.oem_to_ansi = true; },
+                 {"\xf6"},
+                 false},
+        ReadCase{"AnsiToOem",
+                 "\xf6",
+                 [](ReadWriteSettings& s) { s.ansi_to_oem = true; },
+                 {"\x94"},
+                 false},
+        ReadCase{"BothTranslationsAnsiFirst",
+                 "\xf6",
                  [](ReadWriteSettings& s) {
                      s.ansi_to_oem = true;
                      s.oem_to_ansi = true;
                  },
-                 {"\xf6"}, false},
+                 {"\xf6"},
+                 false},
         ReadCase{"LongLine", std::string(2000, 'x') + "\r\n", dos, {std::string(2000, 'x')}, true},
-        ReadCase{"CtrlZEndingFirstBlockStays", std::string(4095, 'a') + "\x1a" "b", dos,
-                 {std::string(4095, 'a') + "\x1a" "b"}, false},
-        ReadCase{"CtrlZEndingFileAtBlockEnd", std::string(4095, 'a') + "\x1a", dos, {std::string(4095, 'a')},
+        ReadCase{"CtrlZEndingFirstBlockStays",
+                 std::string(4095, 'a') + "\x1a"
+                                          "b",
+                 dos,
+                 {std::string(4095, 'a') + "\x1a"
+                                           "b"},
+                 false},
+        ReadCase{"CtrlZEndingFileAtBlockEnd",
+                 std::string(4095, 'a') + "\x1a",
+                 dos,
+                 {std::string(4095, 'a')},
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -155,7 +259,8 @@ TEST(ReadUtf16, LongFileNarrowsAcrossBlocks) {
 TEST(ReadUtf16, OddSizedReadsKeepThePairs) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    const std::string wide = "\xff\xfe" "a\0b\0c\0"s;
+    const std::string wide = "\xff\xfe"
+                             "a\0b\0c\0"s;
     ASSERT_EQ(::write(pipe_fds[1], wide.data(), 3), 3);
     ASSERT_EQ(::write(pipe_fds[1], wide.data() + 3, 5), 5);
     ::close(pipe_fds[1]);
@@ -190,10 +295,12 @@ TEST_P(InsertCases, PutTheTextAtTheCursor) {
     LoadRequest request{c.line, c.column, c.last_column, -1, false};
     LoadResult result;
     if (c.clipboard) {
-        result = insert_text_memory(c.bytes.data(), c.bytes.size(), lines, ReadWriteSettings{}, flags, request);
+        result = insert_text_memory(c.bytes.data(), c.bytes.size(), lines, ReadWriteSettings{},
+                                    flags, request);
     } else {
         test::write_file(dir.file("ins"), c.bytes);
-        ReadFileResult file = insert_text_file(dir.file("ins"), lines, ReadWriteSettings{}, flags, request);
+        ReadFileResult file =
+            insert_text_file(dir.file("ins"), lines, ReadWriteSettings{}, flags, request);
         EXPECT_EQ(file.error, 0);
         result = file.load;
     }
@@ -202,26 +309,92 @@ TEST_P(InsertCases, PutTheTextAtTheCursor) {
     EXPECT_EQ(result.block_begin, c.block_begin);
     EXPECT_EQ(result.block_end, c.block_end);
     EXPECT_EQ(result.lines_cut, c.lines_cut);
-    EXPECT_TRUE(flags.line_end_seen);  // an insert never changes the text's own flags
+    EXPECT_TRUE(flags.line_end_seen); // an insert never changes the text's own flags
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inserting, InsertCases,
     ::testing::Values(
-        InsertCase{"InsideLine", {"abcd"}, "12", true, 1, 3, 0, {"ab12cd"}, {1, 3, 0}, {1, 5, 0}, 0},
-        InsertCase{"ClipboardLineEndOpensLine", {"abcd"}, "12\r\n", true, 1, 3, 0, {"ab12", "cd"}, {1, 3, 0},
-                   {2, 1, 0}, 0},
-        InsertCase{"ClipboardOnlyLineEnd", {"abcd"}, "\r\n", true, 1, 3, 0, {"ab", "cd"}, {1, 3, 0}, {2, 1, 0}, 0},
-        InsertCase{"FileLineEndJoinsTail", {"abcd"}, "12\r\n", false, 1, 3, 0, {"ab12cd"}, {1, 3, 0}, {1, 5, 0},
+        InsertCase{
+            "InsideLine", {"abcd"}, "12", true, 1, 3, 0, {"ab12cd"}, {1, 3, 0}, {1, 5, 0}, 0},
+        InsertCase{"ClipboardLineEndOpensLine",
+                   {"abcd"},
+                   "12\r\n",
+                   true,
+                   1,
+                   3,
+                   0,
+                   {"ab12", "cd"},
+                   {1, 3, 0},
+                   {2, 1, 0},
                    0},
-        InsertCase{"SeveralLines", {"abcd", "z"}, "x\r\ny", true, 1, 3, 0, {"abx", "ycd", "z"}, {1, 3, 0},
-                   {2, 2, 0}, 0},
+        InsertCase{"ClipboardOnlyLineEnd",
+                   {"abcd"},
+                   "\r\n",
+                   true,
+                   1,
+                   3,
+                   0,
+                   {"ab", "cd"},
+                   {1, 3, 0},
+                   {2, 1, 0},
+                   0},
+        InsertCase{"FileLineEndJoinsTail",
+                   {"abcd"},
+                   "12\r\n",
+                   false,
+                   1,
+                   3,
+                   0,
+                   {"ab12cd"},
+                   {1, 3, 0},
+                   {1, 5, 0},
+                   0},
+        InsertCase{"SeveralLines",
+                   {"abcd", "z"},
+                   "x\r\ny",
+                   true,
+                   1,
+                   3,
+                   0,
+                   {"abx", "ycd", "z"},
+                   {1, 3, 0},
+                   {2, 2, 0},
+                   0},
         InsertCase{"PadsShortLine", {"ab"}, "X", true, 1, 5, 0, {"ab  X"}, {1, 5, 0}, {1, 6, 0}, 0},
-        InsertCase{"TailLosesTrailingBlanks", {"ab  "}, "X", true, 1, 2, 0, {"aXb"}, {1, 2, 0}, {1, 3, 0}, 0},
-        InsertCase{"AppendBehindLastLine", {"a"}, "b\r\nc", true, 2, 1, 0, {"a", "b", "c"}, {2, 1, 0},
-                   {3, 2, 0}, 0},
-        InsertCase{"LastColumnCutsAndCounts", {"abc"}, "123456", true, 1, 2, 5, {"a1234bc"}, {1, 2, 0},
-                   {1, 6, 0}, 1}),
+        InsertCase{"TailLosesTrailingBlanks",
+                   {"ab  "},
+                   "X",
+                   true,
+                   1,
+                   2,
+                   0,
+                   {"aXb"},
+                   {1, 2, 0},
+                   {1, 3, 0},
+                   0},
+        InsertCase{"AppendBehindLastLine",
+                   {"a"},
+                   "b\r\nc",
+                   true,
+                   2,
+                   1,
+                   0,
+                   {"a", "b", "c"},
+                   {2, 1, 0},
+                   {3, 2, 0},
+                   0},
+        InsertCase{"LastColumnCutsAndCounts",
+                   {"abc"},
+                   "123456",
+                   true,
+                   1,
+                   2,
+                   5,
+                   {"a1234bc"},
+                   {1, 2, 0},
+                   {1, 6, 0},
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InsertFile, ReadErrorKeepsTheDocument) {
@@ -232,7 +405,8 @@ TEST(InsertFile, ReadErrorKeepsTheDocument) {
     int fd = ::open(dir.path().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ReadSource source = file_source(fd);
-    LoadResult result = load_text(lines, source, ReadWriteSettings{}, flags, LoadRequest{1, 2, 0, -1, false});
+    LoadResult result =
+        load_text(lines, source, ReadWriteSettings{}, flags, LoadRequest{1, 2, 0, -1, false});
     ::close(fd);
     EXPECT_EQ(result.error, EISDIR);
     EXPECT_EQ(lines.lines(), (Lines{"abcd", "efg"}));
@@ -245,7 +419,8 @@ TEST(InsertFile, EightBitFileIntoUtf16TextIsNotNarrowed) {
     VectorLines lines(Lines{""});
     TextFlags flags;
     flags.unicode_file = true;
-    ReadFileResult result = insert_text_file(dir.file("plain"), lines, ReadWriteSettings{}, flags, LoadRequest{});
+    ReadFileResult result =
+        insert_text_file(dir.file("plain"), lines, ReadWriteSettings{}, flags, LoadRequest{});
     EXPECT_EQ(result.error, 0);
     EXPECT_EQ(lines.lines(), Lines{"ab"});
     EXPECT_TRUE(flags.unicode_file);
@@ -255,7 +430,8 @@ TEST(InsertFile, MissingFileLeavesTextAndSaysWhy) {
     ScratchDir dir;
     VectorLines lines(Lines{"keep"});
     TextFlags flags;
-    ReadFileResult result = insert_text_file(dir.file("none"), lines, ReadWriteSettings{}, flags, LoadRequest{});
+    ReadFileResult result =
+        insert_text_file(dir.file("none"), lines, ReadWriteSettings{}, flags, LoadRequest{});
     EXPECT_EQ(result.error, ENOENT);
     EXPECT_EQ(result.message, "File \"" + dir.file("none") + "\": No such file or directory");
     EXPECT_EQ(lines.lines(), Lines{"keep"});
@@ -297,14 +473,17 @@ TEST_P(PositionSearch, FindsTheLineAndColumnOfAByte) {
     EXPECT_EQ(result.found_position, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Searching, PositionSearch,
-    ::testing::Values(SearchCase{"SecondLine", "ab\r\ncd", 4, {2, 1, 0}},
-                      SearchCase{"SameLine", "ab\r\ncd", 1, {1, 2, 0}},
-                      SearchCase{"BehindTab", "\tX", 1, {1, 9, 0}},
-                      SearchCase{"ByteAfterHeldCr", "a\rb", 2, {1, 3, 0}},
-                      SearchCase{"Utf16CountsFileBytes", "\xff\xfe" "a\0b\0\r\0\n\0c\0"s, 10, {2, 1, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Searching, PositionSearch,
+                         ::testing::Values(SearchCase{"SecondLine", "ab\r\ncd", 4, {2, 1, 0}},
+                                           SearchCase{"SameLine", "ab\r\ncd", 1, {1, 2, 0}},
+                                           SearchCase{"BehindTab", "\tX", 1, {1, 9, 0}},
+                                           SearchCase{"ByteAfterHeldCr", "a\rb", 2, {1, 3, 0}},
+                                           SearchCase{"Utf16CountsFileBytes",
+                                                      "\xff\xfe"
+                                                      "a\0b\0\r\0\n\0c\0"s,
+                                                      10,
+                                                      {2, 1, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

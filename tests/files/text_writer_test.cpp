@@ -40,85 +40,120 @@ const std::string eight_tabs(8, '\t');
 
 INSTANTIATE_TEST_SUITE_P(
     Writing, WriteCases,
-    ::testing::Values(
-        WriteCase{"LineEnds", {"a", "b"}, plain, "a\r\nb\r\n"},
-        WriteCase{"NoFinalLineEnd", {"a", "b"},
-                  [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; }, "a\r\nb"},
-        WriteCase{"UnixLineEnds", {"a", "b"}, [](ReadWriteSettings& s, auto&, auto&) { s.eol_string = "\n"; },
-                  "a\nb\n"},
-        WriteCase{"Utf16", {"ab"}, [](auto&, auto&, WriteOptions& o) { o.utf16 = true; },
-                  "\xff\xfe" "a\0b\0\r\0\n\0"s},
-        WriteCase{"Utf16WithoutHeader", {"a"},
-                  [](auto&, auto&, WriteOptions& o) {
-                      o.utf16 = true;
-                      o.utf16_header = false;
-                  },
-                  "a\0\r\0\n\0"s},
-        WriteCase{"TabRunCollapses", {eight_tabs + "X"}, plain, "\tX\r\n"},
-        WriteCase{"ShortRunBecomesSpaces", {"\t\t\tX"}, plain, "   X\r\n"},
-        WriteCase{"RunWithNonBlankIsSpace", {"ab\t\tX"}, plain, "ab  X\r\n"},
-        WriteCase{"RunOfBlanksAndTabs", {"a\t   \t\t\tX"}, plain, "a\tX\r\n"},
-        WriteCase{"TabsKeptWithoutKeepTabs", {"\tX"},
-                  [](ReadWriteSettings& s, auto&, auto&) { s.keep_tabs = false; }, "\tX\r\n"},
-        WriteCase{"TabSpacingZeroWritesAsEight", {eight_tabs + "X"},
-                  [](ReadWriteSettings& s, auto&, auto&) { s.tab_spacing = 0; }, "\tX\r\n"},
-        WriteCase{"EscapePairs", {"\x1b" "A\x1b?\x1b[x\x1b"},
-                  [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; }, "\x01\x7f\x1bx\r\n"},
-        WriteCase{"EscapeBeforeOtherByteDropped", {"\x1bz"},
-                  [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; }, "z\r\n"},
-        WriteCase{"EscapesRawWithoutDisplay", {"\x1b" "A"}, plain, "\x1b" "A\r\n"},
-        WriteCase{"TrimsEndedLines", {"a  ", "b\t"}, plain, "a\r\nb\r\n"},
-        WriteCase{"LastLineWithoutLineEndKeepsBlanks", {"a  ", "b  "},
-                  [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; }, "a\r\nb  "},
-        WriteCase{"NoTrim", {"a  "}, [](ReadWriteSettings& s, auto&, auto&) { s.trim_trailing = false; },
-                  "a  \r\n"},
-        WriteCase{"OemFile", {"\xfc\x97"}, [](ReadWriteSettings& s, auto&, auto&) { s.oem_file = true; },
-                  "\x81\xc4\r\n"},
-        WriteCase{"ClipboardNotOem", {"\xfc"},
-                  [](ReadWriteSettings& s, auto&, WriteOptions& o) {
-                      s.oem_file = true;
-                      o.target = TargetKind::Clipboard;
-                  },
-                  "\xfc\r\n"},
-        WriteCase{"ClipboardKeepsBlanks", {"a  ", "b"},
-                  [](auto&, WriteRange& r, WriteOptions& o) {
-                      o.target = TargetKind::Clipboard;
-                      r.last_column = 2;
-                  },
-                  "a  \r\nb"},
-        WriteCase{"ClipboardBlockEndingInsideLine", {"abc", "def"},
-                  [](auto&, WriteRange& r, WriteOptions& o) {
-                      o.target = TargetKind::Clipboard;
-                      r.first_column = 2;
-                      r.last_column = 3;
-                  },
-                  "bc\r\nde"},
-        WriteCase{"ClipboardBlockBeyondLineEnd", {"abc", "de"},
-                  [](auto&, WriteRange& r, WriteOptions& o) {
-                      o.target = TargetKind::Clipboard;
-                      r.last_column = 9;
-                  },
-                  "abc\r\nde\r\n"},
-        WriteCase{"ColumnBlock", {"abcdef", "123456", "xy"},
-                  [](auto&, WriteRange& r, auto&) {
-                      r.column_block = true;
-                      r.first_column = 2;
-                      r.last_column = 5;
-                  },
-                  "bcd\r\n234\r\ny\r\n"},
-        WriteCase{"LastColumnLimit", {"abcdef"}, [](auto&, auto&, WriteOptions& o) { o.last_column = 3; },
-                  "abc\r\n"},
-        WriteCase{"RangeOfLines", {"a", "b", "c", "d"},
-                  [](auto&, WriteRange& r, auto&) {
-                      r.first_line = 2;
-                      r.last_line = 3;
-                  },
-                  "b\r\nc\r\n"},
-        WriteCase{"EmptyText", {}, plain, ""}),
+    ::testing::Values(WriteCase{"LineEnds", {"a", "b"}, plain, "a\r\nb\r\n"},
+                      WriteCase{"NoFinalLineEnd",
+                                {"a", "b"},
+                                [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; },
+                                "a\r\nb"},
+                      WriteCase{"UnixLineEnds",
+                                {"a", "b"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.eol_string = "\n"; },
+                                "a\nb\n"},
+                      WriteCase{"Utf16",
+                                {"ab"},
+                                [](auto&, auto&, WriteOptions& o) { o.utf16 = true; },
+                                "\xff\xfe"
+                                "a\0b\0\r\0\n\0"s},
+                      WriteCase{"Utf16WithoutHeader",
+                                {"a"},
+                                [](auto&, auto&, WriteOptions& o) {
+                                    o.utf16 = true;
+                                    o.utf16_header = false;
+                                },
+                                "a\0\r\0\n\0"s},
+                      WriteCase{"TabRunCollapses", {eight_tabs + "X"}, plain, "\tX\r\n"},
+                      WriteCase{"ShortRunBecomesSpaces", {"\t\t\tX"}, plain, "   X\r\n"},
+                      WriteCase{"RunWithNonBlankIsSpace", {"ab\t\tX"}, plain, "ab  X\r\n"},
+                      WriteCase{"RunOfBlanksAndTabs", {"a\t   \t\t\tX"}, plain, "a\tX\r\n"},
+                      WriteCase{"TabsKeptWithoutKeepTabs",
+                                {"\tX"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.keep_tabs = false; },
+                                "\tX\r\n"},
+                      WriteCase{"TabSpacingZeroWritesAsEight",
+                                {eight_tabs + "X"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.tab_spacing = 0; },
+                                "\tX\r\n"},
+                      WriteCase{"EscapePairs",
+                                {"\x1b"
+                                 "A\x1b?\x1b[x\x1b"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; },
+                                "\x01\x7f\x1bx\r\n"},
+                      WriteCase{"EscapeBeforeOtherByteDropped",
+                                {"\x1bz"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.escape_display = 1; },
+                                "z\r\n"},
+                      WriteCase{"EscapesRawWithoutDisplay",
+                                {"\x1b"
+                                 "A"},
+                                plain,
+                                "\x1b"
+                                "A\r\n"},
+                      WriteCase{"TrimsEndedLines", {"a  ", "b\t"}, plain, "a\r\nb\r\n"},
+                      WriteCase{"LastLineWithoutLineEndKeepsBlanks",
+                                {"a  ", "b  "},
+                                [](auto&, auto&, WriteOptions& o) { o.final_line_end = false; },
+                                "a\r\nb  "},
+                      WriteCase{"NoTrim",
+                                {"a  "},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.trim_trailing = false; },
+                                "a  \r\n"},
+                      WriteCase{"OemFile",
+                                {"\xfc\x97"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.oem_file = true; },
+                                "\x81\xc4\r\n"},
+                      WriteCase{"ClipboardNotOem",
+                                {"\xfc"},
+                                [](ReadWriteSettings& s, auto&, WriteOptions& o) {
+                                    s.oem_file = true;
+                                    o.target = TargetKind::Clipboard;
+                                },
+                                "\xfc\r\n"},
+                      WriteCase{"ClipboardKeepsBlanks",
+                                {"a  ", "b"},
+                                [](auto&, WriteRange& r, WriteOptions& o) {
+                                    o.target = TargetKind::Clipboard;
+                                    r.last_column = 2;
+                                },
+                                "a  \r\nb"},
+                      WriteCase{"ClipboardBlockEndingInsideLine",
+                                {"abc", "def"},
+                                [](auto&, WriteRange& r, WriteOptions& o) {
+                                    o.target = TargetKind::Clipboard;
+                                    r.first_column = 2;
+                                    r.last_column = 3;
+                                },
+                                "bc\r\nde"},
+                      WriteCase{"ClipboardBlockBeyondLineEnd",
+                                {"abc", "de"},
+                                [](auto&, WriteRange& r, WriteOptions& o) {
+                                    o.target = TargetKind::Clipboard;
+                                    r.last_column = 9;
+                                },
+                                "abc\r\nde\r\n"},
+                      WriteCase{"ColumnBlock",
+                                {"abcdef", "123456", "xy"},
+                                [](auto&, WriteRange& r, auto&) {
+                                    r.column_block = true;
+                                    r.first_column = 2;
+                                    r.last_column = 5;
+                                },
+                                "bcd\r\n234\r\ny\r\n"},
+                      WriteCase{"LastColumnLimit",
+                                {"abcdef"},
+                                [](auto&, auto&, WriteOptions& o) { o.last_column = 3; },
+                                "abc\r\n"},
+                      WriteCase{"RangeOfLines",
+                                {"a", "b", "c", "d"},
+                                [](auto&, WriteRange& r, auto&) {
+                                    r.first_line = 2;
+                                    r.last_line = 3;
+                                },
+                                "b\r\nc\r\n"},
+                      WriteCase{"EmptyText", {}, plain, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PrinterSink final : public ByteSink {
-public:
+  public:
     bool put(const char* bytes, std::size_t length) override {
         current.append(bytes, length);
         return true;
@@ -145,7 +180,7 @@ TEST(WritePrinter, GetsWholeLinesWithoutLineEndsTabsOrBlanks) {
 }
 
 class FailingSink final : public ByteSink {
-public:
+  public:
     bool put(const char*, std::size_t) override { return false; }
 };
 
@@ -183,9 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CounterCase{"SecondLine", {"abc", "def"}, false, {2, 2, 0}, 6},
                       CounterCase{"FirstByte", {"abc"}, false, {1, 1, 0}, 0},
                       CounterCase{"BehindLineEnd", {"abc", "d"}, false, {1, 9, 0}, 3},
-                      CounterCase{"TabRunIsOneByte", {std::string(8, '\t') + "X"}, false, {1, 9, 0}, 1},
+                      CounterCase{
+                          "TabRunIsOneByte", {std::string(8, '\t') + "X"}, false, {1, 9, 0}, 1},
                       CounterCase{"Utf16", {"ab", "c"}, true, {2, 1, 0}, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

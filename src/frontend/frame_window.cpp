@@ -369,7 +369,11 @@ void FrameWindow::screen_font_dialog() {
     if (m_ctx.settings) write_screen_font(*m_ctx.settings, m_ctx.font_values);
     m_ctx.font = make_screen_font(m_ctx.font_values);
     ++m_ctx.font_serial;
-    for (TextChild* child : children()) child->request_repaint(true);
+    // New cells: every window tells the engine its rows and columns again.
+    for (TextChild* child : children()) {
+        child->report_size();
+        child->request_repaint(true);
+    }
     emit font_changed();
 }
 

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
@@ -87,7 +88,9 @@ int run_window_mode(WindowModeSetup& setup) {
     }
     int argc = setup.argc;
     char* no_args[] = {nullptr};
-    QApplication app(argc, setup.argv ? setup.argv : no_args);
+    // One application per process; an existing one (tests) is used as it is.
+    std::optional<QApplication> app;
+    if (!QApplication::instance()) app.emplace(argc, setup.argv ? setup.argv : no_args);
     QApplication::setApplicationName(QStringLiteral("ko"));
 
     platform::Registry session_registry;  // values for this run only when none was given

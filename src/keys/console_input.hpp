@@ -39,6 +39,7 @@ public:
     bool discard_waiting_keys() override;
     bool wait_for_key() override;
     bool at_end() const { return m_at_end; }  // the input ended (end of file)
+    bool ended() const override { return m_at_end; }
 
 private:
     // 1 readable, 0 timed out, -1 error or end.

@@ -37,6 +37,8 @@ public:
     virtual bool wait_for_key() = 0;
     // Forgets a menu command chosen while a prompt waited.
     virtual void clear_menu_command() {}
+    // True once no key will come any more (end of input, the program is ending).
+    virtual bool ended() const { return false; }
 };
 
 }  // namespace ko::keys

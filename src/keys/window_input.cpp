@@ -27,6 +27,11 @@ bool virtual_key_pair(const KeyEvent& event, int& first, int& second) {
     return true;
 }
 
+bool WindowKeySource::wait() {
+    if (m_input.ended || !m_input.wait_for_event) return false;
+    return m_input.wait_for_event(m_input.wait_context);
+}
+
 RawRead WindowKeySource::deliver(int byte, bool starts_pair) {
     if (byte == 0) byte = 255;
     m_input.last_byte = byte;
@@ -37,9 +42,8 @@ RawRead WindowKeySource::read_first(int, bool) {
     if (m_input.pending_byte >= 0) return read_next();
     for (;;) {
         if (m_input.events.empty()) {
-            if (m_input.pending_menu_command != 0 || !m_input.wait_for_event ||
-                !m_input.wait_for_event(m_input.wait_context) || m_input.events.empty())
-                return {};
+            if (m_input.pending_menu_command != 0 || !wait()) return {};
+            if (m_input.events.empty()) return {};
         }
         const KeyEvent event = m_input.events.front();
         // Mouse events and menu commands go to the main loop, not through the key reader.
@@ -99,7 +103,7 @@ bool WindowKeySource::wait_for_key() {
             return kind == key_event_character || kind == key_event_virtual_key;
         }
         if (m_input.pending_menu_command != 0) return false;
-        if (!m_input.wait_for_event || !m_input.wait_for_event(m_input.wait_context)) return false;
+        if (!wait()) return false;
     }
 }
 

@@ -17,9 +17,11 @@ struct WindowInput {
     int last_byte = 0;              // the byte delivered last
     bool extension_shifted_keys = true;  // option "s": Shift gives its own two-byte codes
     // The front end pumps its messages until an event or a menu command is queued; it
-    // returns false when the program is ending. Null: never wait (tests, scripts).
+    // returns false when it gave up (the message loop ended: it then also sets `ended`).
+    // Null: never wait (tests).
     bool (*wait_for_event)(void* context) = nullptr;
     void* wait_context = nullptr;
+    bool ended = false;  // no key will come any more
 };
 
 void push_key_event(WindowInput& input, const KeyEvent& event);
@@ -40,9 +42,11 @@ public:
     bool discard_waiting_keys() override;
     bool wait_for_key() override;
     void clear_menu_command() override { m_input.pending_menu_command = 0; }
+    bool ended() const override { return m_input.ended; }
 
 private:
     RawRead deliver(int byte, bool starts_pair);
+    bool wait();  // the front end's wait hook; false when it gave up or the program ends
     WindowInput& m_input;
 };
 

@@ -166,3 +166,41 @@ TEST(RawTerminal, NotATerminalStaysInactive) {
 
 }  // namespace
 }  // namespace ko::engine
+
+#include "engine/command_codes.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+#include "text_fill.hpp"
+
+namespace ko::engine {
+namespace {
+
+TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
+    reset_engine();
+    ConsoleScreen screen(fds[1], 80, 25, false);
+    engine().screen = &screen;
+    install_message_hook(status_writer);
+    ASSERT_EQ(open_window(storage::kFanOut, "c.txt", true, false), 1);
+    EXPECT_EQ(engine().values.rows, 24);
+    EXPECT_EQ(engine().values.columns, 81);
+    testing::fill_current({"first", "second"});
+    execute_command(BLOCK_L, 0, nullptr, nullptr);
+    execute_command(DOWN, 0, nullptr, nullptr);  // cancels the block, repaints
+    repaint_all();
+    // Text rows start below the message line.
+    EXPECT_EQ(screen.cell(1, 2).byte, 'f');
+    EXPECT_EQ(screen.cell(1, 3).byte, 's');
+    EXPECT_EQ(screen.cell(1, 2).attribute, 0x07);
+    EXPECT_EQ(screen.cell(1, 1).byte, 'L');  // "Line: 2 …" in reverse
+    EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
+    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent ");
+    execute_command(FILE_Q, 0, nullptr, nullptr);
+    EXPECT_EQ(used_windows(), 0);
+    // The closed window's area is cleared.
+    EXPECT_EQ(screen.cell(1, 2).byte, ' ');
+    reset_engine();
+}
+
+}  // namespace
+}  // namespace ko::engine

@@ -11,6 +11,7 @@
 
 #include "pty_child.hpp"
 #include "startup/key_code_display.hpp"
+#include "startup_test_helpers.hpp"
 
 namespace ko::startup {
 namespace {
@@ -66,6 +67,26 @@ TEST_F(KeyCodeDisplay, TerminalRestoredWhenASignalEndsIt) {
     ASSERT_EQ(tcgetattr(child.master(), &after), 0);
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ISIG, 0u);
+}
+
+TEST(KeyCodeDisplayProgram, HexModeNameRunsItToo) {
+    std::string ko = testing::program_binary();
+    std::string ya = ko.substr(0, ko.size() - 2) + "ya";
+    if (!std::filesystem::exists(ya)) GTEST_SKIP() << "the program is not built: " << ya;
+    testing::PtyChild child([&] {
+        execl(ya.c_str(), "ya", "-C", static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("ends program")) << child.output();
+    ASSERT_TRUE(child.type("\x1bOP"));
+    ASSERT_TRUE(child.read_until("1B 4F 50 \r\n")) << child.output();
+    ASSERT_TRUE(child.type("\x1b"));
+    ASSERT_TRUE(child.read_until("1B \r\n")) << child.output();
+    ASSERT_TRUE(child.type("\x1b"));
+    int status = child.wait_status();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(KeyCodeDisplayWithoutTerminal, EndsWithStatusOne) {

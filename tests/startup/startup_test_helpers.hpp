@@ -91,6 +91,13 @@ struct ArgumentEnvironment {
     }
 };
 
+// The built program: KO_BIN_DIR, else the bin directory beside the tests' directory.
+inline std::string program_binary() {
+    if (const char* bin = std::getenv("KO_BIN_DIR")) return std::string(bin) + "/ko";
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "bin" / "ko").string();
+}
+
 // Processes a command line (without the program name) in text or hex mode, with the
 // working directory "/w".
 inline ArgumentOutcome run_arguments(const std::vector<std::string>& argv, ArgumentContext& context,

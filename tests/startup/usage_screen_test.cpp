@@ -121,9 +121,7 @@ TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
 
 // The whole program: a usage error ends with 1 after the screen, -h and --help with 0.
 int run_ko(const std::vector<std::string>& arguments, std::string& output) {
-    const char* bin = std::getenv("KO_BIN_DIR");
-    if (bin == nullptr) return -2;
-    std::string command = std::string(bin) + "/ko";
+    std::string command = testing::program_binary();
     for (const std::string& a : arguments)
         command += " '" + a + "'";
     command += " </dev/null 2>/dev/null";
@@ -138,9 +136,8 @@ int run_ko(const std::vector<std::string>& arguments, std::string& output) {
 }
 
 TEST(UsageScreen, ProgramExitStatus) {
-    if (std::getenv("KO_BIN_DIR") == nullptr ||
-        !std::filesystem::exists(std::string(std::getenv("KO_BIN_DIR")) + "/ko"))
-        GTEST_SKIP() << "the program is not built";
+    if (!std::filesystem::exists(testing::program_binary()))
+        GTEST_SKIP() << "the program is not built: " << testing::program_binary();
     struct Case {
         std::vector<std::string> arguments;
         int status;

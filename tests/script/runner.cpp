@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "engine/screen_headless.hpp"
 #include "../engine/text_fill.hpp"
 #include "engine/window_table.hpp"
+#include "key_path.hpp"
 
 namespace {
 
@@ -58,7 +60,7 @@ std::string trim(const std::string& s) {
 
 // One item of the keys file.
 struct ScriptItem {
-    enum Kind { Command, Text, Open, Switch, ScrollBar } kind = Command;
+    enum Kind { Command, Text, Open, Switch, ScrollBar, Key } kind = Command;
     int code = 0;
     bool scroll_mode = false;
     std::string text;  // Text: the characters; Open: the file name
@@ -106,6 +108,22 @@ bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::st
         }
         ScriptItem item;
         item.line = line_number;
+        if (ko::script::is_key_item(word)) {
+            // A key pressed: the case runs on the key path (key_path.hpp).
+            if (!ko::script::is_known_key_item(word)) {
+                error = "line " + std::to_string(line_number) + ": unknown key " + word;
+                return false;
+            }
+            item.kind = ScriptItem::Key;
+            item.text = word;
+            int repeat = 1;
+            if (words >> repeat && repeat < 1) {
+                error = "line " + std::to_string(line_number) + ": bad repeat count";
+                return false;
+            }
+            for (int i = 0; i < repeat; ++i) items.push_back(item);
+            continue;
+        }
         if (word[0] == '~') {
             item.scroll_mode = true;
             word.erase(0, 1);
@@ -186,8 +204,26 @@ public:
     ScriptSource(const std::vector<ScriptItem>& items, const std::string& dir)
         : m_items(items), m_dir(dir) {}
 
+    // Key items (and typed text) go through the key reader from now on.
+    void use_key_path(ko::script::KeyPath* keys) { m_keys = keys; }
+
+    // The key reader waits for a further key: the next item's keys, if it has any.
+    static bool more_keys(void* context) {
+        auto* self = static_cast<ScriptSource*>(context);
+        if (self->m_next >= self->m_items.size()) return false;
+        const ScriptItem& item = self->m_items[self->m_next];
+        if (item.kind != ScriptItem::Key && item.kind != ScriptItem::Text) return false;
+        ++self->m_next;
+        self->m_keys->push(item.text);
+        return true;
+    }
+
     bool next_command(SourceCommand& command) override {
         while (true) {
+            if (m_keys && m_keys->has_keys()) {
+                if (m_keys->next_command(command)) return true;
+                continue;
+            }
             if (m_pending < m_text.size()) {
                 const auto byte = static_cast<unsigned char>(m_text[m_pending++]);
                 command = {0, byte == 0 ? 256 : byte, false};
@@ -200,8 +236,15 @@ public:
                     command = {item.code, 0, item.scroll_mode};
                     return true;
                 case ScriptItem::Text:
+                    if (m_keys) {
+                        m_keys->push(item.text);
+                        break;
+                    }
                     m_text = item.text;
                     m_pending = 0;
+                    break;
+                case ScriptItem::Key:
+                    if (m_keys) m_keys->push(item.text);
                     break;
                 case ScriptItem::Open:
                     open_case_file(m_dir, item.text);
@@ -223,6 +266,7 @@ private:
     std::size_t m_next = 0;
     std::string m_text;
     std::size_t m_pending = 0;
+    ko::script::KeyPath* m_keys = nullptr;
 };
 
 std::string current_text() {
@@ -450,6 +494,16 @@ int main(int argc, char** argv) {
     open_case_file(dir, "in");
     show_message(nullptr);
     ScriptSource source(items, dir);
+    ko::script::KeyPath key_path;
+    const bool on_key_path = std::any_of(items.begin(), items.end(),
+                                         [](const ScriptItem& i) { return i.kind == ScriptItem::Key; });
+    if (on_key_path) {
+        if (!key_path.setup(dir, engine().options.edit_allowed != 0, &ScriptSource::more_keys, &source, error)) {
+            std::cerr << dir << ": " << error << "\n";
+            return 2;
+        }
+        source.use_key_path(&key_path);
+    }
     run_loop(source);
 
     const std::vector<std::pair<std::string, std::string>> results = {

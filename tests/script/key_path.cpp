@@ -1,0 +1,80 @@
+#include "key_path.hpp"
+
+#include <cstdlib>
+#include <vector>
+
+#include "keys/key_file.hpp"
+#include "keys/key_script.hpp"
+#include "keys/terminal_table.hpp"
+
+namespace ko::script {
+
+namespace {
+
+std::string data_directory() {
+    if (const char* d = std::getenv("KO_TEST_DATA"); d && *d) return d;
+    return KO_DATA_DIR;
+}
+
+}  // namespace
+
+bool is_key_item(const std::string& word) {
+    return word.rfind("KEY_", 0) == 0 || (word.size() == 2 && word[0] == '^');
+}
+
+bool is_known_key_item(const std::string& word) {
+    std::vector<ko::keys::KeyEvent> events;
+    return ko::keys::key_events_for_item(word, events);
+}
+
+bool KeyPath::setup(const std::string& case_dir, bool edit_allowed, MoreKeys more, void* context,
+                    std::string& error) {
+    using namespace ko::keys;
+    const std::string data = data_directory() + "/";
+    std::string content;
+    int error_number = 0;
+    if (!read_whole_file(data + "term.cod", content, &error_number)) {
+        error = file_open_error_message(data + "term.cod", error_number);
+        return false;
+    }
+    TerminalParse parsed;
+    if (LoadResult r = parse_terminal_file(content, "ibm", parsed); r.status != 0) {
+        error = r.message;
+        return false;
+    }
+    m_tables.terminal = std::move(parsed.table);
+
+    std::string key_file = case_dir + "/key_file";
+    if (!read_whole_file(key_file, content, nullptr)) {
+        key_file = data + "ko.key";
+        if (!read_whole_file(key_file, content, &error_number)) {
+            error = file_open_error_message(key_file, error_number);
+            return false;
+        }
+    }
+    if (LoadResult r = parse_key_file(content, key_file, m_tables.definitions, nullptr); r.status != 0) {
+        error = r.message;
+        return false;
+    }
+    if (build_text_command_table(m_table, edit_allowed, 0) != 0) {
+        error = command_table_full_message;
+        return false;
+    }
+    m_input.wait_for_event = more;
+    m_input.wait_context = context;
+    m_source = std::make_unique<WindowKeySource>(m_input);
+    m_reader.source = m_source.get();
+    m_reader.tables = &m_tables;
+    m_commands = std::make_unique<KeyCommandSource>(m_reader, m_table, &m_input);
+    return true;
+}
+
+void KeyPath::push(const std::string& item) {
+    std::vector<ko::keys::KeyEvent> events;
+    ko::keys::key_events_for_item(item, events);
+    for (const ko::keys::KeyEvent& e : events) ko::keys::push_key_event(m_input, e);
+}
+
+bool KeyPath::next_command(ko::engine::SourceCommand& command) { return m_commands->next_command(command); }
+
+}  // namespace ko::script

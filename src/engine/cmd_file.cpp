@@ -177,8 +177,9 @@ void cmd_file_save_exit(CommandContext& context) {
     if (save_command(SaveKind::Save)) context.follow_up = FILE_Q;
 }
 
-bool confirm_close_changed() {
-    if (current_record() < 1) return true;
+namespace {
+
+bool may_close() {
     const WindowRecord& rec = current_window_record();
     if (!rec.list || !(rec.change_flags & kChangedSinceSaved) || list_shared(current_record())) {
         return true;
@@ -187,6 +188,17 @@ bool confirm_close_changed() {
         "File \"" + rec.name + "\" has been changed.\n\nDo you want to save the changes?", true, 0);
     if (answer == kAnswerYes) return save_current_file();
     return answer == kAnswerNo;
+}
+
+}  // namespace
+
+bool confirm_close_changed() {
+    if (current_record() < 1) return true;
+    if (!may_close()) return false;
+    // The file list keeps where the user was, for the next opening of the file.
+    const EngineValues& v = engine().values;
+    if (engine().current_window > 0 && v.list) save_view(1, v.top, v.row, v.left, v.col);
+    return true;
 }
 
 void cmd_file_delete(CommandContext& /*context*/) {

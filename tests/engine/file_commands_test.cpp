@@ -1,0 +1,477 @@
+// The window-level file commands on real files: read-only files, files changed on disk, full
+// disks, inserting a file, remembered positions, backups and the emergency save.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/edit_services.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/undo.hpp"
+#include "engine_fixture.hpp"
+#include "files/item_list_lines.hpp"
+#include "files/text_writer.hpp"
+#include "storage/fatal.hpp"
+
+namespace ko::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FileCommandsTest : public EngineTest {
+protected:
+    std::string dir;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "ko_filecmd_XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        reset_file_commands();
+        reset_edit_services();
+        install_file_commands();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        reset_file_commands();
+        reset_edit_services();
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir, ignored);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Opens a window on file `name` of the scratch directory holding `bytes`.
+    void open_file(const std::string& name, const std::string& bytes) {
+        write_bytes(path(name), bytes);
+        ASSERT_EQ(open_window(storage::kFanOut, path(name).c_str(), true, true), 1);
+    }
+    static void type(const std::string& text) {
+        for (char c : text) execute_command(0, static_cast<unsigned char>(c), nullptr, nullptr);
+    }
+    static void command(int code) { execute_command(code, 0, nullptr, nullptr); }
+    static bool changed() { return (current_window_record().change_flags & kChangedSinceSaved) != 0; }
+    void answer(ScriptedAnswer::Kind kind, const std::string& text = "") {
+        host.answers.push_back({kind, text});
+    }
+    bool asked(const std::string& question) const {
+        return std::any_of(host.asked.begin(), host.asked.end(),
+                           [&](const AskedQuestion& q) { return q.prompt == question; });
+    }
+};
+
+TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    open_file("ro.txt", "text\r\n");
+    ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
+    command(FILE_R);  // read again, now read-only
+    EXPECT_EQ(current_window_record().read_only, 1);
+    EXPECT_EQ(screen.message_line(), "\"" + path("ro.txt") + "\" Read only");
+    type("X");
+    command(FILE_S);
+    EXPECT_EQ(screen.message_line(), "\"" + path("ro.txt") + "\" Read only");
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(read_bytes(path("ro.txt")), "text\r\n");
+    // Saving under another name works and the window is no longer read-only.
+    answer(ScriptedAnswer::Text, path("copy.txt"));
+    command(FILE_W);
+    EXPECT_EQ(read_bytes(path("copy.txt")), "Xtext\r\n");
+    EXPECT_EQ(current_window_record().read_only, 0);
+    EXPECT_EQ(current_window_record().name, path("copy.txt"));
+    EXPECT_FALSE(changed());
+}
+
+TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {
+    open_file("a.txt", "old\r\n");
+    // Replaced behind the editor's back with the same size and an older time.
+    write_bytes(path("a.txt"), "new\r\n");
+    const timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("a.txt").c_str(), times, 0), 0);
+    type("X");
+    answer(ScriptedAnswer::No);
+    command(FILE_S);
+    EXPECT_TRUE(asked("Date/time of file has changed!\nOverwrite ?"));
+    EXPECT_EQ(read_bytes(path("a.txt")), "new\r\n");
+    EXPECT_TRUE(changed());
+    answer(ScriptedAnswer::Yes);
+    command(FILE_S);
+    EXPECT_EQ(read_bytes(path("a.txt")), "Xold\r\n");
+    EXPECT_FALSE(changed());
+    // The stamp of the save is the new reference: no question the next time.
+    host.asked.clear();
+    type("Y");
+    command(FILE_S);
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(read_bytes(path("a.txt")), "XYold\r\n");
+}
+
+TEST_F(FileCommandsTest, FullDeviceKeepsTheTextChanged) {
+    open_file("a.txt", "line\r\n");
+    type("X");
+    answer(ScriptedAnswer::Text, "/dev/full");
+    answer(ScriptedAnswer::Yes);  // "File already exists!"
+    command(FILE_W);
+    EXPECT_EQ(screen.message_line().rfind("Error writing file \"/dev/full\" (No space left on device)", 0), 0u)
+        << screen.message_line();
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(current_window_record().name, path("a.txt"));
+    EXPECT_EQ(read_bytes(path("a.txt")), "line\r\n");
+}
+
+TEST_F(FileCommandsTest, FileSizeLimitLeavesTheOriginalIntact) {
+    const std::string original(4000, 'o');
+    open_file("big.txt", original + "\r\n");
+    // A child process with a file-size limit below the new text's size saves and reports.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        type(std::string(200, 'n'));
+        command(FILE_S);
+        const bool reported = screen.message_line().rfind("Error writing file", 0) == 0;
+        ::_exit(reported && changed() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(path("big.txt")), original + "\r\n");
+    // No temporary file of the failed save is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileCommandsTest, AFileThatCannotBeReadClosesTheNewWindow) {
+    fs::create_directory(path("sub"));
+    EXPECT_EQ(open_window(storage::kFanOut, path("sub").c_str(), true, true), 0);
+    EXPECT_EQ(used_windows(), 0);
+    const std::string message = "File \"" + path("sub") + "\": Is a directory";
+    EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(), message), screen.messages.end());
+}
+
+TEST_F(FileCommandsTest, PickOfAnUnreadableFileKeepsTheText) {
+    open_file("a.txt", "keep\r\n");
+    type("X");
+    fs::create_directory(path("sub"));
+    answer(ScriptedAnswer::Text, path("sub"));
+    answer(ScriptedAnswer::No);  // do not save first
+    command(FILE_P);
+    EXPECT_EQ(current_window_record().name, path("a.txt"));
+    EXPECT_EQ(line_text(1), "Xkeep");
+    EXPECT_TRUE(changed());
+}
+
+TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
+    open_file("a.txt", "text\r\n");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3, 3};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        type("X");
+        answer(ScriptedAnswer::Yes);  // save the changes
+        command(FILE_Q);
+        ::_exit(used_windows() == 1 && changed() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(path("a.txt")), "text\r\n");
+}
+
+TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
+    open_file("a.txt", "abcd\r\n");
+    write_bytes(path("ins.txt"), "12\r\n34");
+    command(RIGHT);
+    command(RIGHT);
+    ASSERT_TRUE(insert_file_at_cursor(path("ins.txt")));
+    EXPECT_EQ(engine().values.line_count, 2);
+    EXPECT_EQ(line_text(1), "ab12");
+    EXPECT_EQ(line_text(2), "34cd");
+    EXPECT_EQ(engine().values.block_begin, (Position{1, 3, 0}));
+    EXPECT_EQ(engine().values.block_end, (Position{2, 2, 0}));
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 3);
+    EXPECT_EQ(screen.message_line(), "File \"" + path("ins.txt") + "\" inserted");
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(current_window_record().line_end_seen, 1);
+    undo();
+    EXPECT_EQ(engine().values.line_count, 1);
+    EXPECT_EQ(line_text(1), "abcd");
+}
+
+TEST_F(FileCommandsTest, InsertOfAMissingFileChangesNothing) {
+    open_file("a.txt", "abcd\r\n");
+    EXPECT_FALSE(insert_file_at_cursor(path("none.txt")));
+    EXPECT_EQ(line_text(1), "abcd");
+    EXPECT_FALSE(changed());
+    EXPECT_EQ(screen.message_line(), "File \"" + path("none.txt") + "\": No such file or directory");
+}
+
+TEST_F(FileCommandsTest, PositionComesBackWhenTheFileIsOpenedAgain) {
+    std::string text;
+    for (int i = 1; i <= 50; ++i) text += "line " + std::to_string(i) + "\r\n";
+    open_file("a.txt", text);
+    set_window_size(1, 81, 20);
+    for (int i = 0; i < 30; ++i) command(DOWN);
+    command(RIGHT);
+    command(FILE_Q);
+    ASSERT_EQ(used_windows(), 0);
+    ASSERT_EQ(open_window(storage::kFanOut, path("a.txt").c_str(), true, true), 1);
+    EXPECT_EQ(cursor_line(), 31);
+    EXPECT_EQ(cursor_column(), 2);
+}
+
+TEST_F(FileCommandsTest, SavedFileIsMarkedOnDiskInTheFileList) {
+    answer(ScriptedAnswer::Text, path("new.txt"));
+    command(FILE_P);  // no window yet: the file opens in a new one
+    ASSERT_EQ(used_windows(), 1);
+    const files::FileEntry* entry = files::find_entry(file_commands().file_list, path("new.txt"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->positions.state.flags & files::kStateOnDisk, 0);
+    type("x");
+    command(FILE_S);
+    entry = files::find_entry(file_commands().file_list, path("new.txt"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->positions.state.flags & files::kStateStored, files::kStateStored);
+    EXPECT_EQ(read_bytes(path("new.txt")), "x\r\n");
+}
+
+TEST_F(FileCommandsTest, BackupAfterTheSetNumberOfChanges) {
+    reset_file_commands();
+    file_commands().backup_lines = 3;
+    install_file_commands();
+    open_file("a.c", "text\r\n");
+    type("ab");
+    EXPECT_FALSE(fs::exists(path("a.bak")));
+    // The third change, as the editing operations count it.
+    count_change();
+    EXPECT_EQ(read_bytes(path("a.bak")), "abtext\r\n");
+    EXPECT_EQ(screen.message_line(), "Backup \"" + path("a.bak") + "\"");
+    EXPECT_EQ(current_window_record().change_flags & 2, 0);
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(read_bytes(path("a.c")), "text\r\n");
+    // Typing counts its changes too.
+    type("cde");
+    EXPECT_NE(read_bytes(path("a.bak")), "abtext\r\n");
+    delete_backups_at_exit();
+    EXPECT_FALSE(fs::exists(path("a.bak")));
+}
+
+TEST_F(FileCommandsTest, BackupsStayWithOptionK) {
+    reset_file_commands();
+    file_commands().keep_backups = true;
+    install_file_commands();
+    open_file("a.bak", "text\r\n");
+    type("x");
+    const std::string name = path("a.bak");
+    EXPECT_TRUE(make_backups(&name));
+    EXPECT_EQ(read_bytes(path("a.ba~")), "xtext\r\n");
+    delete_backups_at_exit();
+    EXPECT_TRUE(fs::exists(path("a.ba~")));
+}
+
+TEST_F(FileCommandsTest, BackupOfAnExistingFileOfTheUserTakesAnotherName) {
+    write_bytes(path("a.bak"), "mine");
+    open_file("a.c", "text\r\n");
+    type("x");
+    EXPECT_TRUE(make_backups(nullptr));
+    EXPECT_EQ(read_bytes(path("a.bak")), "mine");
+    EXPECT_EQ(read_bytes(path("a.c.bak")), "xtext\r\n");
+    delete_backups_at_exit();
+    EXPECT_TRUE(fs::exists(path("a.bak")));
+    EXPECT_FALSE(fs::exists(path("a.c.bak")));
+}
+
+TEST_F(FileCommandsTest, TimedBackupWhenDue) {
+    reset_file_commands();
+    file_commands().backup_seconds = 10;
+    install_file_commands();
+    open_file("a.c", "text\r\n");
+    EXPECT_FALSE(backup_due(1000));  // nothing changed: the interval starts at 1000
+    EXPECT_EQ(seconds_to_next_backup(1000), -1);
+    type("x");
+    EXPECT_FALSE(backup_due(1005));
+    EXPECT_EQ(seconds_to_next_backup(1005), 5);
+    EXPECT_TRUE(backup_due(1010));
+    perform_due_backups(1010);
+    EXPECT_EQ(read_bytes(path("a.bak")), "xtext\r\n");
+    EXPECT_FALSE(backup_due(1030));  // nothing changed since
+    type("y");
+    mark_backup_due();  // the timer fired
+    EXPECT_TRUE(backup_due(1031));
+    perform_due_backups(1031);
+    EXPECT_EQ(read_bytes(path("a.bak")), "xytext\r\n");
+}
+
+// The crash handler's writer gives the bytes of the ordinary writer.
+struct RawCase {
+    const char* name;
+    std::vector<std::string> lines;
+    RawTextSettings settings;
+};
+
+TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
+    RawTextSettings unix_eol;
+    unix_eol.eol = "\n";
+    unix_eol.eol_length = 1;
+    RawTextSettings utf16;
+    utf16.utf16 = true;
+    RawTextSettings no_final;
+    no_final.final_line_end = false;
+    RawTextSettings escapes;
+    escapes.escape_pairs = true;
+    RawTextSettings oem;
+    oem.oem = true;
+    RawTextSettings spaces;
+    spaces.keep_tabs = false;
+    spaces.trim_trailing = false;
+    RawTextSettings spacing0;
+    spacing0.tab_spacing = 0;
+    const std::vector<RawCase> cases = {
+        {"plain", {"abc", "", "d e  "}, {}},
+        {"unix", {"abc", "x"}, unix_eol},
+        {"utf16", {"a\xe4", "b"}, utf16},
+        {"no final line end keeps blanks", {"a  ", "b  "}, no_final},
+        {"tab runs", {std::string(8, '\t') + "X", "\t\t\t\t\t\t\tZ\t", "ab\t\t\t\t\t\tc"}, {}},
+        {"escape pairs", {"\x1b" "A\x1b?", "x\x1b", "\x1b" "a"}, escapes},
+        {"oem", {"\xc4\xfc\xe9", "\x80"}, oem},
+        {"tabs without keep", {"a\tb\t", "c  "}, spaces},
+        {"spacing 0 writes as 8", {std::string(8, '\t') + "X"}, spacing0},
+    };
+    for (const RawCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage::ItemList* list = storage::create_list(storage::kFanOut);
+        files::ItemListLines lines(list);
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            lines.insert_line(static_cast<std::int32_t>(i) + 1, c.lines[i]);
+
+        files::ReadWriteSettings s;
+        s.eol_string.assign(c.settings.eol, static_cast<std::size_t>(c.settings.eol_length));
+        s.keep_tabs = c.settings.keep_tabs;
+        s.trim_trailing = c.settings.trim_trailing;
+        s.escape_display = c.settings.escape_pairs ? 1 : 2;
+        s.oem_file = c.settings.oem;
+        s.tab_spacing = c.settings.tab_spacing;
+        files::TextFlags flags;
+        flags.unicode_file = c.settings.utf16;
+        flags.line_end_seen = c.settings.final_line_end;
+        files::StringSink expected;
+        ASSERT_EQ(files::encode_lines(lines, files::whole_text(), s, files::whole_text_options(flags), expected),
+                  0);
+
+        char name[] = "/tmp/ko_rawXXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        char buffer[7];  // small, so that the buffer is flushed many times
+        EXPECT_TRUE(write_text_raw(list, c.settings, fd, buffer, sizeof buffer));
+        ::close(fd);
+        EXPECT_EQ(read_bytes(name), expected.text);
+        ::unlink(name);
+        storage::destroy_list(list);
+    }
+}
+
+// The emergency save in a child process: two changed windows, one unchanged, then a signal
+// or a fatal error. The temporary files must hold exactly the two changed texts.
+class EmergencySaveTest : public FileCommandsTest {
+protected:
+    enum class Ending { Terminate, Segfault, Fatal };
+
+    int run_child(Ending ending) {
+        const std::string tmp = path("tmp");
+        fs::create_directory(tmp);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("TMP", tmp.c_str(), 1);
+            const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            install_signal_handlers();
+            open_file("one.txt", "first\r\n");
+            type("1");
+            open_file("two.txt", "second");
+            type("2");
+            open_file("three.txt", "unchanged\r\n");
+            switch (ending) {
+                case Ending::Terminate:
+                    ::raise(SIGTERM);
+                    check_stop_signal();
+                    break;
+                case Ending::Segfault: ::raise(SIGSEGV); break;
+                case Ending::Fatal: storage::fatal_error(storage::kMallocOutOfMemory);
+            }
+            ::_exit(42);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+
+    void expect_saved_texts() {
+        std::set<std::string> texts;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path("tmp"))) {
+            EXPECT_EQ(entry.path().filename().string().rfind("ko", 0), 0u);
+            EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            texts.insert(read_bytes(entry.path().string()));
+            names.push_back(entry.path().string());
+        }
+        EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
+        const std::string report = read_bytes(path("stderr"));
+        for (const std::string& name : names) EXPECT_NE(report.find(name), std::string::npos) << report;
+        EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos) << report;
+        EXPECT_EQ(read_bytes(path("one.txt")), "first\r\n");
+    }
+};
+
+TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithZero) {
+    const int status = run_child(Ending::Terminate);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_saved_texts();
+}
+
+TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
+    const int status = run_child(Ending::Segfault);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_saved_texts();
+    EXPECT_NE(read_bytes(path("stderr")).find("segmentation violation error"), std::string::npos);
+}
+
+TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
+    const int status = run_child(Ending::Fatal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_saved_texts();
+}
+
+}  // namespace
+}  // namespace ko::engine::testing

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "platform/device_names.hpp"
+
 namespace ko::files {
 
 std::optional<FileStamp> query_file(const std::string& path) {
@@ -49,7 +51,7 @@ bool file_time_changed(const std::optional<FileStamp>& stored, const std::string
 }
 
 bool would_overwrite(const std::string& target, const std::string& own) {
-    if (!query_file(target)) return false;
+    if (ko::platform::is_device_name(target) || !query_file(target)) return false;
     return own.empty() || !same_file(target, own);
 }
 

@@ -29,6 +29,7 @@ bool file_time_changed(const std::optional<FileStamp>& stored, const std::string
 
 // Whether saving under `target` would replace an existing file other than the text's own
 // file `own` (empty: the text has none), so that "File already exists!" must be asked.
+// Disk drive names are never asked about.
 bool would_overwrite(const std::string& target, const std::string& own);
 
 } // namespace ko::files

@@ -169,4 +169,35 @@ LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& 
     return result;
 }
 
+RereadResult reread_temp_copy(const std::string& temp_name, TextLines& fresh,
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              std::int64_t hex_offset) {
+    RereadResult result;
+    const bool line_end_seen = flags.line_end_seen;
+    const bool unicode_file = flags.unicode_file;
+    int error = 0;
+    int fd = open_text_file(temp_name, error);
+    if (fd < 0) {
+        result.status = 6;
+        result.message = "Temporary file could not be opened. Original file is reedited.";
+        return result;
+    }
+    ReadSource source = file_source(fd);
+    LoadRequest request;
+    request.search_limit = hex_offset;
+    LoadResult load = load_text(fresh, source, settings, flags, request);
+    ::close(fd);
+    flags.line_end_seen = line_end_seen;
+    flags.unicode_file = unicode_file;
+    if (load.error != 0) {
+        result.status = 5;
+        result.message = "Temporary file could not be read: \"" + temp_name + "\" kept";
+        return result;
+    }
+    ::unlink(temp_name.c_str());
+    result.found = load.found;
+    result.position = load.found_position;
+    return result;
+}
+
 } // namespace ko::files

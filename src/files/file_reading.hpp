@@ -42,4 +42,20 @@ LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& 
                               const ReadWriteSettings& settings, TextFlags& flags,
                               LoadRequest request);
 
+// Reading back the temporary copy the hex editor worked on.
+struct RereadResult {
+    int status = 0;      // 0 read; 5 the copy could not be read; 6 it could not be opened
+    std::string message; // for the message line on failure
+    bool found = false;  // where the byte under the hex cursor went
+    ko::storage::Position position;
+};
+
+// Loads `temp_name` into `fresh` (an empty list that replaces the text only on success) with
+// the position search for the byte at `hex_offset`. line_end_seen and unicode_file keep
+// their values. On success the copy is deleted; on failure it is kept, since it may hold the
+// only copy of the edits, and the message names it.
+RereadResult reread_temp_copy(const std::string& temp_name, TextLines& fresh,
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              std::int64_t hex_offset);
+
 } // namespace ko::files

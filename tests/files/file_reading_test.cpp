@@ -153,3 +153,34 @@ TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
 
 } // namespace
 } // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+TEST(RereadAfterHex, LoadsTheCopyAndFindsTheHexCursor) {
+    test::ScratchDir dir;
+    const std::string temp = dir.file("ko123456");
+    test::write_file(temp, "ab\r\ncd\r\n");
+    VectorLines fresh;
+    TextFlags flags;
+    flags.line_end_seen = false;
+    RereadResult result = reread_temp_copy(temp, fresh, ReadWriteSettings{}, flags, 5);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(fresh.lines(), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.position, (ko::storage::Position{2, 2, 0}));
+    EXPECT_FALSE(flags.line_end_seen); // the text keeps its own flags
+    EXPECT_NE(::access(temp.c_str(), F_OK), 0);
+}
+
+TEST(RereadAfterHex, MissingCopyKeepsTheText) {
+    test::ScratchDir dir;
+    VectorLines fresh;
+    TextFlags flags;
+    RereadResult result = reread_temp_copy(dir.file("gone"), fresh, ReadWriteSettings{}, flags, 0);
+    EXPECT_EQ(result.status, 6);
+    EXPECT_EQ(result.message, "Temporary file could not be opened. Original file is reedited.");
+}
+
+} // namespace
+} // namespace ko::files

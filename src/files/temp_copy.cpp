@@ -77,4 +77,19 @@ EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSetting
     return result;
 }
 
+bool emergency_write(char* name_template, TextLines& lines, const ReadWriteSettings& settings,
+                     const TextFlags& flags) {
+    int fd = ::mkstemp(name_template);
+    if (fd < 0) return false;
+    FdSink sink(fd);
+    bool written =
+        encode_lines(lines, whole_text(), settings, whole_text_options(flags), sink) == 0;
+    if (::close(fd) != 0) written = false;
+    if (!written) {
+        ::unlink(name_template);
+        name_template[0] = '\0';
+    }
+    return written;
+}
+
 } // namespace ko::files

@@ -36,4 +36,11 @@ struct EmergencySaveResult {
 EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSettings& settings,
                                         const TextFlags& flags, const std::string& directory);
 
+// The crash-signal form of the emergency save: writes the text to a new file made by mkstemp
+// from `name_template` (a writable "<dir>/koXXXXXX", filled in place with the name), without
+// allocating memory. The caller builds the template at start-up. False when nothing could be
+// written; the template then holds no name.
+bool emergency_write(char* name_template, TextLines& lines, const ReadWriteSettings& settings,
+                     const TextFlags& flags);
+
 } // namespace ko::files

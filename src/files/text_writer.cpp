@@ -1,6 +1,7 @@
 #include "files/text_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "files/charset_tables.hpp"
@@ -30,18 +31,18 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
     return from + end;
 }
 
+// Collects the output in a fixed buffer handed to the sink in chunks of 4096 bytes; it
+// allocates nothing, so the emergency save can use it too.
 class Output {
   public:
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
         : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
-          m_utf16(options.utf16 && options.target != TargetKind::Printer) {
-        m_buffer.reserve(kChunk + 2);
-    }
+          m_utf16(options.utf16 && options.target != TargetKind::Printer) {}
     void byte(unsigned char b) {
         if (m_oem) b = kAnsiToOem[b];
-        m_buffer.push_back(static_cast<char>(b));
-        if (m_utf16) m_buffer.push_back('\0');
-        if (m_buffer.size() >= kChunk) flush();
+        m_buffer[m_fill++] = static_cast<char>(b);
+        if (m_utf16) m_buffer[m_fill++] = '\0';
+        if (m_fill >= kChunk) flush();
     }
     void bytes(const char* run, std::size_t length) {
         if (m_oem || m_utf16) {
@@ -49,23 +50,29 @@ class Output {
                 byte(static_cast<unsigned char>(run[i]));
             return;
         }
-        m_buffer.append(run, length);
-        if (m_buffer.size() >= kChunk) flush();
+        while (length > 0) {
+            const std::size_t n = std::min(length, kChunk - m_fill);
+            std::memcpy(m_buffer.data() + m_fill, run, n);
+            m_fill += n;
+            run += n;
+            length -= n;
+            if (m_fill >= kChunk) flush();
+        }
     }
     void raw(unsigned char b) {
-        m_buffer.push_back(static_cast<char>(b));
-        if (m_buffer.size() >= kChunk) flush();
+        m_buffer[m_fill++] = static_cast<char>(b);
+        if (m_fill >= kChunk) flush();
     }
     bool flush() {
-        if (!m_buffer.empty() && m_ok) {
-            m_ok = m_sink.put(m_buffer.data(), m_buffer.size());
-            m_written += static_cast<std::int64_t>(m_buffer.size());
+        if (m_fill > 0 && m_ok) {
+            m_ok = m_sink.put(m_buffer.data(), m_fill);
+            m_written += static_cast<std::int64_t>(m_fill);
         }
-        m_buffer.clear();
+        m_fill = 0;
         return m_ok;
     }
     bool ok() const { return m_ok; }
-    std::int64_t position() const { return m_written + static_cast<std::int64_t>(m_buffer.size()); }
+    std::int64_t position() const { return m_written + static_cast<std::int64_t>(m_fill); }
 
   private:
     ByteSink& m_sink;
@@ -73,7 +80,8 @@ class Output {
     bool m_utf16;
     bool m_ok = true;
     std::int64_t m_written = 0;
-    std::string m_buffer;
+    std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 1
+    std::size_t m_fill = 0;
 };
 
 } // namespace

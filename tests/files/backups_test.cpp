@@ -158,3 +158,27 @@ TEST(EmergencySave, ReportsTheName) {
 
 } // namespace
 } // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+TEST(EmergencySave, CrashFormWritesIntoAReservedName) {
+    test::ScratchDir dir;
+    std::string reserved = dir.path() + "/koXXXXXX";
+    VectorLines lines(std::vector<std::string>{"one", "two"});
+    TextFlags flags;
+    flags.unicode_file = true;
+    ASSERT_TRUE(emergency_write(reserved.data(), lines, ReadWriteSettings{}, flags));
+    EXPECT_EQ(reserved.find("XXXXXX"), std::string::npos);
+    EXPECT_EQ(test::read_file(reserved),
+              std::string("\xff\xfeo\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22));
+}
+
+TEST(EmergencySave, CrashFormReportsFailure) {
+    std::string reserved = "/nonexistent-dir/koXXXXXX";
+    VectorLines lines(std::vector<std::string>{"x"});
+    EXPECT_FALSE(emergency_write(reserved.data(), lines, ReadWriteSettings{}, TextFlags{}));
+}
+
+} // namespace
+} // namespace ko::files

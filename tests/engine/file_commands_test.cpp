@@ -23,6 +23,7 @@
 #include "engine/undo.hpp"
 #include "engine_fixture.hpp"
 #include "files/item_list_lines.hpp"
+#include "files/settings_store.hpp"
 #include "files/text_writer.hpp"
 #include "storage/fatal.hpp"
 
@@ -328,6 +329,78 @@ TEST_F(FileCommandsTest, TimedBackupWhenDue) {
     EXPECT_TRUE(backup_due(1031));
     perform_due_backups(1031);
     EXPECT_EQ(read_bytes(path("a.bak")), "xytext\r\n");
+}
+
+TEST_F(FileCommandsTest, NonAnsiUnicodeTextAsksBeforeSaving) {
+    const std::string utf16("\xff\xfe" "A\0" "\x3a\x26" "\r\0\n\0", 10);
+    open_file("u.txt", utf16);
+    EXPECT_EQ(screen.message_line(), "This is a unicode file with non-ansi characters!");
+    EXPECT_EQ(host.beeps, 1);
+    type("B");
+    answer(ScriptedAnswer::No);
+    command(FILE_S);
+    EXPECT_TRUE(asked("File contained non-Ansi Unicode characters!\nResult file will probably be "
+                      "corrupted\nAre you sure ?"));
+    EXPECT_EQ(screen.message_line(), "");
+    EXPECT_EQ(read_bytes(path("u.txt")), utf16);
+    EXPECT_TRUE(changed());
+    answer(ScriptedAnswer::Yes);
+    command(FILE_S);
+    EXPECT_EQ(read_bytes(path("u.txt")), std::string("\xff\xfe" "B\0" "A\0" ":\0" "\r\0\n\0", 12));
+}
+
+TEST_F(FileCommandsTest, ViewModeRefusesToSaveOverTheOriginal) {
+    open_file("a.txt", "text\r\n");
+    ASSERT_EQ(::link(path("a.txt").c_str(), path("link.txt").c_str()), 0);
+    engine().options.edit_allowed = 0;
+    answer(ScriptedAnswer::Text, path("link.txt"));
+    command(FILE_W);
+    EXPECT_EQ(screen.message_line(), "You must enter a different name from the original !");
+    // Another file is written, and the window keeps its name in view mode.
+    answer(ScriptedAnswer::Text, path("copy.txt"));
+    command(FILE_W);
+    EXPECT_EQ(read_bytes(path("copy.txt")), "text\r\n");
+    EXPECT_EQ(current_window_record().name, path("a.txt"));
+}
+
+TEST_F(FileCommandsTest, AlreadyLoadedGoesByFileIdentityNotByLetterCase) {
+    open_file("a.txt", "small\r\n");
+    write_bytes(path("A.txt"), "CAPITAL\r\n");
+    ASSERT_EQ(::symlink(path("a.txt").c_str(), path("alias.txt").c_str()), 0);
+    ASSERT_EQ(open_window(storage::kFanOut, nullptr, true, false), 1);
+    answer(ScriptedAnswer::Text, path("A.txt"));
+    command(FILE_P);
+    EXPECT_TRUE(host.asked.size() == 1) << "only the file prompt";
+    EXPECT_EQ(line_text(1), "CAPITAL");
+    // The same file under another name is the same text.
+    answer(ScriptedAnswer::Text, path("alias.txt"));
+    answer(ScriptedAnswer::Yes);
+    command(FILE_P);
+    EXPECT_TRUE(asked("File \"" + path("alias.txt") +
+                      "\" already loaded.\n\nDo you want to refer to this version?"));
+    EXPECT_EQ(engine().windows[1].list, engine().windows[2].list);
+    EXPECT_EQ(line_text(1), "small");
+}
+
+TEST_F(FileCommandsTest, StoredPositionComesBackFromTheSettingsStore) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+    write_bytes(path("a.txt"), text);
+    files::FileList list;
+    files::FilePositions positions;
+    positions.state = files::FileState{10, 3, 0, 4, files::kStateStored};
+    positions.markers[2] = {20, 1, 0};
+    files::enter_name(list, path("a.txt"), positions, true);
+    list.entries.front().positions = positions;  // opened and on disk: a record is written
+    ASSERT_EQ(files::write_settings_store(path("ko.cfg"), files::StoreSettings{}, list, 0),
+              files::StoreStatus::ok);
+    reset_file_commands();
+    file_commands().store_path = path("ko.cfg");
+    install_file_commands();
+    ASSERT_EQ(open_window(storage::kFanOut, path("a.txt").c_str(), true, true), 1);
+    EXPECT_EQ(cursor_line(), 13);
+    EXPECT_EQ(cursor_column(), 4);
+    EXPECT_EQ(engine().values.markers[2], (Position{20, 1, 0}));
 }
 
 // The crash handler's writer gives the bytes of the ordinary writer.

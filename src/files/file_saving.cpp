@@ -38,12 +38,20 @@ std::string base_of(const std::string& path) {
 
 // The file a save replaces: a symbolic link is followed to its target.
 std::string resolve_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+    std::string target = path;
+    // Follow the chain of links by hand, so that a link to a file not yet made leads to the
+    // name where the file belongs; a loop of links stops after a while and writes the last.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> link(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size() - 1);
+        if (length <= 0) break;
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        if (next.front() != '/') next = directory_of(target) + "/" + next;
+        target = next;
     }
-    return path;
+    return target;
 }
 
 int close_checked(int fd) {
@@ -217,6 +225,10 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
 
     std::string temp = directory_of(target) + "/." + base_of(target) + ".koXXXXXX";
     int fd = ::mkstemp(temp.data());
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        temp = directory_of(target) + "/.koXXXXXX";
+        fd = ::mkstemp(temp.data());
+    }
     if (fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM || error == EROFS))

@@ -37,7 +37,7 @@ class Output {
   public:
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
         : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
-          m_utf16(options.utf16 && options.target != TargetKind::Printer) {}
+          m_utf16(options.utf16 && options.target == TargetKind::File) {}
     void byte(unsigned char b) {
         if (m_oem) b = kAnsiToOem[b];
         m_buffer[m_fill++] = static_cast<char>(b);
@@ -107,7 +107,7 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
     bool position_set = options.cursor.line <= 0;
     std::int64_t position_counter = 0;
 
-    if (options.utf16 && options.utf16_header && !printer) {
+    if (options.utf16 && options.utf16_header && options.target == TargetKind::File) {
         out.raw(0xFF);
         out.raw(0xFE);
     }

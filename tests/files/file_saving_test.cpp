@@ -60,6 +60,26 @@ TEST(Save, FollowsSymbolicLinkAndReplacesTarget) {
     EXPECT_EQ(test::read_file(dir.file("target")), "new\r\n");
 }
 
+TEST(Save, LinkToAMissingFileCreatesTheFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::symlink("sub/../target", dir.file("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    VectorLines lines(Lines{"new"});
+    EXPECT_EQ(save_text(dir.file("link"), lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_EQ(test::read_file(dir.file("target")), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(Save, LongestFileNameStillSaves) {
+    ScratchDir dir;
+    const std::string path = dir.file(std::string(255, 'n'));
+    VectorLines lines(Lines{"x"});
+    EXPECT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_EQ(test::read_file(path), "x\r\n");
+}
+
 TEST(Save, KeepsHardLinksByWritingInPlace) {
     ScratchDir dir;
     test::write_file(dir.file("one"), "old");

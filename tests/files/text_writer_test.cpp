@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     o.target = TargetKind::Clipboard;
                                 },
                                 "\xfc\r\n"},
+                      WriteCase{"ClipboardNeverUtf16",
+                                {"a"},
+                                [](auto&, auto&, WriteOptions& o) {
+                                    o.target = TargetKind::Clipboard;
+                                    o.utf16 = true;
+                                },
+                                "a\r\n"},
                       WriteCase{"ClipboardKeepsBlanks",
                                 {"a  ", "b"},
                                 [](auto&, WriteRange& r, WriteOptions& o) {

@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -26,8 +27,18 @@ namespace storage = ko::storage;
 
 constexpr int kKeystrokes = 10000;
 
+// The headless screen keeps every message for the tests; here only the last one is kept, so
+// that the heap growth is the editor's own.
+class QuietScreen : public HeadlessScreen {
+public:
+    QuietScreen() : HeadlessScreen(80, 25) {}
+    void set_message_line(std::string_view text) override { last.assign(text); }
+    std::string message_line() const override { return last; }
+    std::string last;
+};
+
 struct Bench {
-    HeadlessScreen screen{80, 25};
+    QuietScreen screen;
     ScriptedHost host;
     int previous = 0;
     bool quit = false;
@@ -92,12 +103,32 @@ void BM_TypeInMillionLineText(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeInMillionLineText)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_TypeInTenMegabyteLine(benchmark::State& state) {
+constexpr int kTenMegabytes = 10 * 1024 * 1024;
+
+// A line is one block of bytes: typing in its middle moves the bytes behind the cursor.
+void BM_TypeInTheMiddleOfATenMegabyteLine(benchmark::State& state) {
     Bench bench;
-    fill_lines(1, 10 * 1024 * 1024);
-    show_position(1, 5 * 1024 * 1024, false);
+    fill_lines(1, kTenMegabytes);
+    show_position(1, kTenMegabytes / 2, false);
     type_undo_redo(state, bench);
 }
-BENCHMARK(BM_TypeInTenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInTheMiddleOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypeAtTheEndOfATenMegabyteLine(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1, kTenMegabytes);
+    show_position(1, kTenMegabytes + 1, false);
+    type_undo_redo(state, bench);
+}
+BENCHMARK(BM_TypeAtTheEndOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Near the end: the bytes moved per keystroke stay few while the line is 10 MB long.
+void BM_TypeNearTheEndOfATenMegabyteLine(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1, kTenMegabytes);
+    show_position(1, kTenMegabytes - 100, false);
+    type_undo_redo(state, bench);
+}
+BENCHMARK(BM_TypeNearTheEndOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -41,6 +41,7 @@ public:
     QLabel* message_label() const { return m_message; }
 
     QMdiArea* mdi_area() const { return m_mdi; }
+    FrontendContext& context() const { return m_ctx; }
     // A new text child in the MDI area, maximised when children were last maximised.
     TextChild* create_text_child(const QString& title);
     // Closes a child the engine has closed; it is deleted when control returns to the loop.

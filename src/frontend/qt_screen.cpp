@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.hpp"
 #include "frontend/frame_window.hpp"
+#include "frontend/recent_files.hpp"
 #include "frontend/text_child.hpp"
 #include "frontend/win1252.hpp"
 
@@ -26,6 +27,10 @@ std::string QtScreen::message_line() const {
 engine::ChildWindow* QtScreen::create_child(int number, bool /*hex*/, const std::string& title) {
     // Hex windows are shown by the text child until the hex child exists.
     TextChild* child = m_frame.create_text_child(QString::fromLocal8Bit(title.c_str()));
+    // A window opened on a file puts the file first in the recent-files list.
+    if (!title.empty() && m_frame.context().settings) {
+        remember_recent_file(*m_frame.context().settings, title);
+    }
     // The record learns its child now, so that the size measured while the window opened
     // reaches the engine.
     if (number >= 1 && number <= engine::kMaxWindows) {

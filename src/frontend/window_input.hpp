@@ -18,8 +18,10 @@ struct WindowSlots {
     bool stop = false;        // the frame was closed: the main loop ends
     bool frame_closing = false;      // Close All on behalf of closing the frame
     bool close_cancelled = false;    // Escape at a save question during the frame close
+    bool backup_timer_fired = false; // the timed-backup timer ran out: wake the engine's wait
     bool has_input() const {
-        return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop;
+        return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop ||
+               backup_timer_fired;
     }
     void clear() {
         keys.events.clear();

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <optional>
 
+#include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "frontend/engine_bridge.hpp"
@@ -73,6 +76,13 @@ bool WindowCommandSource::next_command(engine::SourceCommand& command) {
             }
             continue;  // nothing to do: an unbound key or a cancelled two-key prompt
         }
+        if (m_ctx.input.backup_timer_fired) {
+            // Timed backups are made while the engine waits at the top, never inside a command.
+            m_ctx.input.backup_timer_fired = false;
+            const std::time_t now = std::time(nullptr);
+            if (engine::backup_due(now)) engine::perform_due_backups(now);
+            continue;
+        }
         if (!wait_for_window_input(m_ctx)) return false;
     }
 }
@@ -125,6 +135,15 @@ int run_window_mode(WindowModeSetup& setup) {
     if (setup.open_files) setup.open_files(ctx);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
 
+    QTimer backup_timer;
+    if (setup.backup_seconds > 0) {
+        QObject::connect(&backup_timer, &QTimer::timeout, [&ctx] {
+            engine::mark_backup_due();
+            ctx.input.backup_timer_fired = true;
+        });
+        backup_timer.start(setup.backup_seconds * 1000);
+    }
+
     if (setup.reader && setup.table) {
         WindowCommandSource source(ctx, *setup.reader, *setup.table);
         source.local_command = [&](int code) {
@@ -144,6 +163,7 @@ int run_window_mode(WindowModeSetup& setup) {
         };
         engine::run_loop(source);
     }
+    backup_timer.stop();
     if (setup.before_shutdown) setup.before_shutdown();
     frame.save_placement();
 

@@ -19,6 +19,7 @@
 #include "frontend/frame_window.hpp"
 #include "frontend/qt_host.hpp"
 #include "frontend/qt_screen.hpp"
+#include "frontend/recent_files.hpp"
 #include "frontend/text_child.hpp"
 #include "frontend/window_mode.hpp"
 #include "keys/key_file.hpp"
@@ -91,6 +92,9 @@ TEST_F(EngineBridgeTest, AnOpenedWindowGetsItsChildAndItsSize) {
     EXPECT_EQ(record_of(child), 1);
     EXPECT_EQ(engine::engine().values.rows, child->rows());
     EXPECT_EQ(engine::engine().values.columns, child->columns() + 1);
+    const auto recent = load_recent_files(settings);
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front(), "/tmp/bridge.txt");
 }
 
 TEST_F(EngineBridgeTest, CellsComeFromTheEngineWithTheBlockMarked) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "engine/edit_services.hpp"
 #include "engine/engine_state.hpp"
@@ -241,6 +242,107 @@ void apply_record(UndoRecord* record, int direction) {
     }
 }
 
+// The record applied after `record` in `direction` within one undo or redo, or null.
+UndoRecord* next_in_group(UndoRecord* record, int direction) {
+    if (direction == kUndoDirection) return record->grouped ? record->older : nullptr;
+    UndoRecord* next = record->newer;
+    return next && next->grouped ? next : nullptr;
+}
+
+// Runs of line insertions or deletions on adjacent lines, as block commands record them, are
+// applied with one bulk change of the item list instead of one change per line.
+struct Run {
+    UndoRecord* first = nullptr;
+    int length = 1;
+    int step = 0;  // line of each record minus the line of the one before: 0, 1 or −1
+};
+
+Run find_run(UndoRecord* first, int direction) {
+    Run run{first, 1, 0};
+    const std::uint8_t kind = first->kind;
+    if (kind != kUndoLineInserted && kind != kUndoLineDeleted) return run;
+    const bool inserts = kind == kUndoLineDeleted;  // applying a deleted line inserts it
+    UndoRecord* last = first;
+    for (UndoRecord* next = next_in_group(first, direction);
+         next && next->line > 0 && next->kind == kind; next = next_in_group(next, direction)) {
+        const int step = next->line - last->line;
+        if (run.length == 1) {
+            if (step != 0 && step != (inserts ? 1 : -1)) break;
+            run.step = step;
+        } else if (step != run.step) {
+            break;
+        }
+        ++run.length;
+        last = next;
+    }
+    return run;
+}
+
+// Applies a run of two or more records; false when it cannot be done in bulk (then nothing
+// has changed). Returns the last record through `last`.
+bool apply_run(const Run& run, int direction, UndoRecord*& last) {
+    EngineValues& v = values();
+    const int n = run.length;
+    const int first_line = run.first->line;
+    std::vector<UndoRecord*> records;
+    records.reserve(static_cast<std::size_t>(n));
+    for (UndoRecord* r = run.first; static_cast<int>(records.size()) < n;
+         r = next_in_group(r, direction)) {
+        records.push_back(r);
+    }
+    if (run.first->kind == kUndoLineDeleted) {
+        // Insertions: ascending runs fill lines first … first + n − 1 in order; runs on one
+        // line put the last record's line first.
+        if (first_line > v.line_count + 1) return false;
+        storage::insert_items(v.list, first_line, n, 0);
+        for (int i = 0; i < n; ++i) {
+            UndoRecord* r = run.step == 1 ? records[static_cast<std::size_t>(i)]
+                                          : records[static_cast<std::size_t>(n - 1 - i)];
+            const char* text = direction == kRedoDirection ? r->text1 : r->text0;
+            const int length = direction == kRedoDirection ? r->length1 : r->length0;
+            char* data = storage::resize_item(v.list, first_line + i, static_cast<std::size_t>(length));
+            if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
+            storage::set_item_length(v.list, data, length);
+            r->kind = kUndoLineInserted;
+        }
+        v.line_count += n;
+        move_positions_lines(first_line, 1, n);
+    } else {
+        // Deletions: on one line they remove the lines from it on, descending ones the lines
+        // up to it.
+        const int low = run.step == 0 ? first_line : first_line - n + 1;
+        if (low < 1 || low + n - 1 > v.line_count || v.line_count - n < 1) return false;
+        for (int i = 0; i < n; ++i) {
+            UndoRecord* r = records[static_cast<std::size_t>(i)];
+            if (direction == kUndoDirection) {
+                const int line = run.step == 0 ? low + i : first_line - i;
+                const std::string_view text = line_view(line);
+                std::free(r->text1);
+                r->text1 = copy_text(text);
+                r->length1 = static_cast<std::int32_t>(text.size());
+            }
+            r->kind = kUndoLineDeleted;
+        }
+        storage::delete_items(v.list, low, n);
+        v.line_count -= n;
+        move_positions_lines(low, 1, -n);
+    }
+    last = records.back();
+    set_change_flags(v.change_flags, kChangedAll);
+    v.last_change = {last->line, 1, 0};
+    return true;
+}
+
+// Applies `record` or, when it starts a run, the whole run; returns the last record applied.
+UndoRecord* apply_step(UndoRecord* record, int direction) {
+    const Run run = find_run(record, direction);
+    UndoRecord* last = record;
+    if (run.length > 1 && apply_run(run, direction, last)) return last;
+    if (direction == kUndoDirection && record->kind != kUndoLineDeleted) keep_for_redo(record);
+    apply_record(record, direction);
+    return record;
+}
+
 void finish_applying(const UndoRecord* last, int direction) {
     if (direction == kRedoDirection) {
         show_position(last->line_after, last->column_after, true);
@@ -298,16 +400,13 @@ void undo() {
     EngineValues& v = values();
     invalidate_other_windows();
     UndoRecord* record = *v.undo_position;
-    UndoRecord* last = record;
     while (true) {
-        if (record->kind != kUndoLineDeleted) keep_for_redo(record);
-        apply_record(record, kUndoDirection);
-        last = record;
+        record = apply_step(record, kUndoDirection);
         *v.undo_position = record->older;
         if (!record->grouped || !usable(record->older)) break;
         record = record->older;
     }
-    finish_applying(last, kUndoDirection);
+    finish_applying(record, kUndoDirection);
 }
 
 void undo_line() {
@@ -334,7 +433,7 @@ void redo() {
     EngineValues& v = values();
     invalidate_other_windows();
     while (true) {
-        apply_record(record, kRedoDirection);
+        record = apply_step(record, kRedoDirection);
         *v.undo_position = record;
         UndoRecord* next = record->newer;
         if (!next || !next->grouped || !usable(next)) break;

@@ -206,6 +206,86 @@ TEST_F(UndoTest, GroupedChangesOfOneLineShareOneRecord) {
     EXPECT_EQ(lines(), Lines{"hello world"});
 }
 
+// Block commands record one line at a time; these stand in for them.
+void delete_line_recorded(int line, bool group) {
+    EngineValues& v = engine().values;
+    undo_record(line, cursor_line(), cursor_column(), kUndoLineDeleted, group, true);
+    storage::delete_item(v.list, line);
+    --v.line_count;
+}
+
+void insert_line_recorded(int line, const std::string& text, bool group) {
+    EngineValues& v = engine().values;
+    undo_record(line, cursor_line(), cursor_column(), kUndoLineInserted, group, true);
+    storage::insert_item(v.list, line, text.size());
+    ++v.line_count;
+    set_line(v.list, line, text);
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<int> lines;  // the line of each recorded change, in order
+    bool deletes;
+};
+
+const RunCase kRunCases[] = {
+    {"DeletedFromTheEndBack", {7, 6, 5, 4, 3}, true},
+    {"DeletedOnOneLine", {3, 3, 3, 3, 3}, true},
+    {"DeletedMixed", {3, 3, 8, 7, 2}, true},
+    {"InsertedAscending", {3, 4, 5, 6, 7}, false},
+    {"InsertedOnOneLine", {3, 3, 3, 3}, false},
+    {"InsertedAtTheEnd", {11, 12, 13}, false},
+    {"InsertedDescending", {6, 5, 4}, false},
+};
+
+class UndoRuns : public TypingTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(UndoRuns, OneUndoRevertsTheGroupAndRedoRepeatsIt) {
+    const RunCase& c = GetParam();
+    start(numbered_lines(10), 1, 1);
+    const Lines before = lines();
+    engine().values.markers[0] = {10, 2, 0};
+    bool group = false;
+    int n = 0;
+    for (int line : c.lines) {
+        if (c.deletes) {
+            delete_line_recorded(line, group);
+        } else {
+            insert_line_recorded(line, "new " + std::to_string(++n), group);
+        }
+        group = true;
+    }
+    const Lines after = lines();
+    run(MISC_U);
+    EXPECT_EQ(lines(), before);
+    run(MISC_R);
+    EXPECT_EQ(lines(), after);
+    run(MISC_U);
+    EXPECT_EQ(lines(), before);
+    run(MISC_U);
+    EXPECT_TRUE(was_shown("Nothing to undo!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UndoRuns, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UndoTest, UndoOfALargeDeletionMovesPositionsOnce) {
+    start(numbered_lines(20000), 1, 1);
+    engine().values.markers[0] = {15000, 3, 0};
+    bool group = false;
+    for (int line = 12000; line >= 2; --line) {
+        delete_line_recorded(line, group);
+        group = true;
+    }
+    engine().values.markers[0].line -= 11999;
+    run(MISC_U);
+    EXPECT_EQ(engine().values.line_count, 20000);
+    EXPECT_EQ(line_text(2), "line 2");
+    EXPECT_EQ(line_text(12000), "line 12000");
+    EXPECT_EQ(line_text(12001), "line 12001");
+    EXPECT_EQ(engine().values.markers[0], (Position{15000, 3, 0}));
+}
+
 // A random walk of edits under changing options: undoing every change gives the text back
 // as it was, and redoing them gives the edited text.
 struct Walk {

@@ -131,14 +131,15 @@ TEST(OpenFile, FlagsOfThePreviousTextDoNotCarryOver) {
 // The reader and the writer on a window's item list.
 TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
     ScratchDir dir;
-    const std::string bytes = "first\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast";
+    const std::string bytes = "first\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\n\r\nlast";
     test::write_file(dir.file("in"), bytes);
     ko::storage::ItemList* list = ko::storage::create_list();
     ItemListLines lines(list);
     TextFlags flags;
     ReadFileResult result = read_text_file(dir.file("in"), lines, ReadWriteSettings{}, flags);
     EXPECT_EQ(result.error, 0);
-    EXPECT_EQ(lines.count(), 4);
+    EXPECT_EQ(lines.count(), 5);
+    EXPECT_EQ(lines.line(4), "");
     EXPECT_EQ(lines.line(2), std::string(8, '\t') + "second");
     const std::string pasted = "A\r\nB";
     insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags,
@@ -147,7 +148,7 @@ TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
     EXPECT_EQ(lines.line(2), "Brst");
     EXPECT_EQ(save_text(dir.file("out"), lines, ReadWriteSettings{}, flags).error, 0);
     EXPECT_EQ(test::read_file(dir.file("out")),
-              "fiA\r\nBrst\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\nlast");
+              "fiA\r\nBrst\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\n\r\nlast");
     ko::storage::destroy_list(list);
 }
 

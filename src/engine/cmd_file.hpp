@@ -5,6 +5,7 @@
 // to the file list of the settings store. Their state lives in one record, FileCommands,
 // which start-up fills and then installs with install_file_commands().
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -84,6 +85,19 @@ bool save_current_file();
 // marking is replaced), with undo; the inserted text becomes the block and the cursor goes
 // behind it. Returns false (with the message shown) when nothing was inserted.
 bool insert_file_at_cursor(const std::string& name);
+
+// The text side of FORMAT_H. create_hex_copy writes the current text to a temporary file
+// ("Creating temporary file") and gives its name (empty on failure, with the message shown)
+// and the byte offset of the cursor in it. reread_after_hex reads the copy back after the
+// hex editor returned with changes, the cursor on the byte at `offset`, and deletes it:
+// 0 on success; 6 when it cannot be opened, 5 when it cannot be read (the window keeps its
+// text and the copy stays, its name shown).
+struct HexCopy {
+    std::string name;
+    std::int64_t cursor_offset = 0;
+};
+HexCopy create_hex_copy();
+int reread_after_hex(const std::string& temp_name, std::int64_t offset);
 
 // Backups. make_backups writes the backup of every window of file `name` (null: of every
 // window changed since its last backup); returns whether one was written.

@@ -403,6 +403,31 @@ TEST_F(FileCommandsTest, StoredPositionComesBackFromTheSettingsStore) {
     EXPECT_EQ(engine().values.markers[2], (Position{20, 1, 0}));
 }
 
+TEST_F(FileCommandsTest, HexCopyIsReadBackWithTheCursorOnItsByte) {
+    open_file("a.txt", "abc\r\ndef\r\n");
+    command(DOWN);
+    command(RIGHT);
+    const HexCopy copy = create_hex_copy();
+    ASSERT_FALSE(copy.name.empty());
+    EXPECT_EQ(copy.cursor_offset, 6);
+    EXPECT_EQ(read_bytes(copy.name), "abc\r\ndef\r\n");
+    write_bytes(copy.name, "abc\r\ndXf\r\nghi\r\n");  // what the hex editor left
+    EXPECT_EQ(reread_after_hex(copy.name, 6), 0);
+    EXPECT_EQ(engine().values.line_count, 3);
+    EXPECT_EQ(line_text(2), "dXf");
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 2);
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(fs::exists(copy.name));
+}
+
+TEST_F(FileCommandsTest, HexCopyThatCannotBeOpenedKeepsTheText) {
+    open_file("a.txt", "abc\r\n");
+    EXPECT_EQ(reread_after_hex(path("gone"), 0), 6);
+    EXPECT_EQ(line_text(1), "abc");
+    EXPECT_EQ(screen.message_line(), "Temporary file could not be opened. Original file is reedited.");
+}
+
 // The crash handler's writer gives the bytes of the ordinary writer.
 struct RawCase {
     const char* name;

@@ -30,7 +30,7 @@ constexpr int kKeystrokes = 10000;
 // The headless screen keeps every message for the tests; here only the last one is kept, so
 // that the heap growth is the editor's own.
 class QuietScreen : public HeadlessScreen {
-public:
+  public:
     QuietScreen() : HeadlessScreen(80, 25) {}
     void set_message_line(std::string_view text) override { last.assign(text); }
     std::string message_line() const override { return last; }
@@ -69,7 +69,9 @@ void fill_lines(int count, std::size_t bytes) {
     v.line_count = storage::item_count(v.list);
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+std::size_t heap_in_use() {
+    return mallinfo2().uordblks;
+}
 
 // Types 10,000 characters at the cursor, then undoes and redoes all of them; reports the
 // time per keystroke, undo and redo, and the heap growth per keystroke.
@@ -77,12 +79,15 @@ void type_undo_redo(benchmark::State& state, Bench& bench) {
     for (auto _ : state) {
         const std::size_t heap_before = heap_in_use();
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kKeystrokes; ++i) bench.run(0, 'a' + i % 26);
+        for (int i = 0; i < kKeystrokes; ++i)
+            bench.run(0, 'a' + i % 26);
         auto typed = std::chrono::steady_clock::now();
         const std::size_t heap_after = heap_in_use();
-        for (int i = 0; i < kKeystrokes; ++i) bench.run(MISC_U);
+        for (int i = 0; i < kKeystrokes; ++i)
+            bench.run(MISC_U);
         auto undone = std::chrono::steady_clock::now();
-        for (int i = 0; i < kKeystrokes; ++i) bench.run(MISC_R);
+        for (int i = 0; i < kKeystrokes; ++i)
+            bench.run(MISC_R);
         auto redone = std::chrono::steady_clock::now();
         const auto micro = [](auto a, auto b) {
             return std::chrono::duration<double, std::micro>(b - a).count() / kKeystrokes;
@@ -131,4 +136,4 @@ void BM_TypeNearTheEndOfATenMegabyteLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeNearTheEndOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

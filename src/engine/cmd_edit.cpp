@@ -22,8 +22,12 @@ namespace ko::engine {
 
 namespace {
 
-EngineValues& values() { return engine().values; }
-const Options& options() { return engine().options; }
+EngineValues& values() {
+    return engine().values;
+}
+const Options& options() {
+    return engine().options;
+}
 
 bool delete_marked_block(bool group) {
     auto hook = edit_services().delete_block_unless_persistent;
@@ -37,7 +41,8 @@ bool blank_at(std::string_view text, int index) {
 bool escape_pair_at(std::string_view text, int index) {
     return index >= 0 && index + 1 < static_cast<int>(text.size()) &&
            static_cast<unsigned char>(text[static_cast<std::size_t>(index)]) == kEsc &&
-           is_escape_follower(static_cast<unsigned char>(text[static_cast<std::size_t>(index) + 1]));
+           is_escape_follower(
+               static_cast<unsigned char>(text[static_cast<std::size_t>(index) + 1]));
 }
 
 // Deletes the character at `column` of `line` (both bytes of an escape pair); nothing behind
@@ -56,7 +61,8 @@ void delete_character(int line, int column, bool record) {
     const int end = fill ? last_column : length;
     if (record) record_line_change(line, c - 1, length - end, false);
     char* data = line_room(line, length);
-    std::memmove(data + c - 1, data + c - 1 + count, static_cast<std::size_t>(end - (c - 1 + count)));
+    std::memmove(data + c - 1, data + c - 1 + count,
+                 static_cast<std::size_t>(end - (c - 1 + count)));
     if (fill) {
         std::memset(data + end - count, ' ', static_cast<std::size_t>(count));
     } else {
@@ -82,7 +88,8 @@ void join_with_previous(int line) {
     int join = above_length;
     if (reaches) {
         join = last_column;
-        while (join > 0 && blank_at(above, join - 1)) --join;
+        while (join > 0 && blank_at(above, join - 1))
+            --join;
     }
     // Refused before anything is recorded.
     if (last_column != 0 && last_column - join < length) {
@@ -133,7 +140,8 @@ void unindent(int line, int column) {
     record_line_change(line, target - 1, length - end, false);
     if (count > 0) {
         char* data = line_room(line, length);
-        std::memmove(data + target - 1, data + removed_end, static_cast<std::size_t>(end - removed_end));
+        std::memmove(data + target - 1, data + removed_end,
+                     static_cast<std::size_t>(end - removed_end));
         if (fill) {
             std::memset(data + end - count, ' ', static_cast<std::size_t>(count));
         } else {
@@ -154,7 +162,7 @@ bool only_blanks_before(std::string_view text, int column) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void cmd_backspace(CommandContext& /*context*/) {
     if (!options().edit_allowed) return;
@@ -229,13 +237,15 @@ void cmd_enter(CommandContext& context) {
     if (o.auto_indent && first > column) split = first;
     const int last_column = o.last_column;
     const int tail_end = last_column != 0 && length > last_column ? last_column : length;
-    std::string tail = split <= tail_end ? std::string(text.substr(split - 1, tail_end - (split - 1)))
-                                         : std::string();
+    std::string tail = split <= tail_end
+                           ? std::string(text.substr(split - 1, tail_end - (split - 1)))
+                           : std::string();
     const int indent_column = line_indent(line);
     int indent = o.auto_indent && !tail.empty() ? indent_column - 1 : 0;
     if (last_column != 0) {
         indent = std::min(indent, last_column);
-        tail.resize(std::min<std::size_t>(tail.size(), static_cast<std::size_t>(last_column - indent)));
+        tail.resize(
+            std::min<std::size_t>(tail.size(), static_cast<std::size_t>(last_column - indent)));
     }
     const std::int64_t new_length = std::int64_t{indent} + static_cast<std::int64_t>(tail.size());
     if (!line_length_allowed(new_length)) return;
@@ -243,7 +253,8 @@ void cmd_enter(CommandContext& context) {
     // The old line: cut at the split point, or blanked up to a last column that it reaches.
     const bool reaches = last_column != 0 && length >= last_column;
     const bool ends_blank = length > 0 && blank_at(text, length - 1);
-    const bool changes = split <= length || (o.trim_trailing && ends_blank) || o.escape_display == 1;
+    const bool changes =
+        split <= length || (o.trim_trailing && ends_blank) || o.escape_display == 1;
     if (changes) {
         record_line_change(line, split - 1, reaches ? length - last_column : 0, group);
         group = true;
@@ -258,7 +269,8 @@ void cmd_enter(CommandContext& context) {
         if (reaches) {
             if (split <= last_column) {
                 char* data = line_room(line, length);
-                std::memset(data + split - 1, ' ', static_cast<std::size_t>(last_column - split + 1));
+                std::memset(data + split - 1, ' ',
+                            static_cast<std::size_t>(last_column - split + 1));
             }
         } else {
             set_line_length(line, split - 1);
@@ -289,4 +301,4 @@ void cmd_enter(CommandContext& context) {
     context.follow_up = DOWN;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

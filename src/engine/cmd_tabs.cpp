@@ -28,7 +28,9 @@ namespace {
 // The cursor column never passes the longest line the store accepts.
 constexpr std::int64_t kMaxColumn = static_cast<std::int64_t>(storage::kMaxLineLength) - 1;
 
-const Options& options() { return engine().options; }
+const Options& options() {
+    return engine().options;
+}
 
 // TABCHAR's target from `column`, or 0 when it cannot move.
 int tab_char_target(int column) {
@@ -85,7 +87,7 @@ bool tab_char_possible(bool report) {
     return tab_char_target(column) != 0;
 }
 
-}  // namespace
+} // namespace
 
 void cmd_tab(CommandContext& /*context*/) {
     cancel_block();
@@ -118,7 +120,7 @@ void cmd_tab_char(CommandContext& /*context*/) {
 
     std::int64_t new_length = std::int64_t{length} + count;
     int tail = length - (column - 1);
-    int pushed_from = length;  // bytes from here up to pushed_end are pushed out
+    int pushed_from = length; // bytes from here up to pushed_end are pushed out
     int pushed_end = length;
     if (last_column != 0 && length > last_column) {
         new_length = length;
@@ -183,4 +185,4 @@ void cmd_format_last_column(CommandContext& /*context*/) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -9,9 +9,11 @@ namespace ko::engine {
 
 namespace {
 
-bool may_change() { return engine().options.edit_allowed != 0; }
+bool may_change() {
+    return engine().options.edit_allowed != 0;
+}
 
-}  // namespace
+} // namespace
 
 void cmd_undo(CommandContext& /*context*/) {
     if (!may_change()) return;
@@ -37,4 +39,4 @@ void cmd_redo_line(CommandContext& /*context*/) {
     redo_line();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

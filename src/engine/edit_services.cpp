@@ -7,10 +7,14 @@ namespace {
 // The services installed by start-up; tests install their own.
 EditServices g_services;
 
-}  // namespace
+} // namespace
 
-EditServices& edit_services() { return g_services; }
+EditServices& edit_services() {
+    return g_services;
+}
 
-void reset_edit_services() { g_services = EditServices{}; }
+void reset_edit_services() {
+    g_services = EditServices{};
+}
 
-}  // namespace ko::engine
+} // namespace ko::engine

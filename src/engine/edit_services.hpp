@@ -21,4 +21,4 @@ EditServices& edit_services();
 // Uninstalls every service (for tests and start-up).
 void reset_edit_services();
 
-}  // namespace ko::engine
+} // namespace ko::engine

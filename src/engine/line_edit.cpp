@@ -21,9 +21,11 @@ std::int64_t room_with_slack(std::int64_t length) {
     return std::min<std::int64_t>(length + slack, storage::kMaxLineLength);
 }
 
-}  // namespace
+} // namespace
 
-bool is_blank(unsigned char c) { return c == ' ' || (c == '\t' && engine().options.keep_tabs); }
+bool is_blank(unsigned char c) {
+    return c == ' ' || (c == '\t' && engine().options.keep_tabs);
+}
 
 bool column_allowed(int column) {
     const int last_column = engine().options.last_column;
@@ -73,7 +75,8 @@ int unindent_column(int line, int column) {
 
 std::int32_t trim_line(const char* data, std::int32_t length) {
     if (!engine().options.trim_trailing) return length;
-    while (length > 0 && is_blank(static_cast<unsigned char>(data[length - 1]))) --length;
+    while (length > 0 && is_blank(static_cast<unsigned char>(data[length - 1])))
+        --length;
     return length;
 }
 
@@ -130,7 +133,8 @@ void record_line_change(int line, int start, int tail, bool group) {
         if (tail > 0 && ends_blank) tail = 0;
         // When the changed part ends the line, trimming may reach back over blanks before it.
         if (tail == 0) {
-            while (start > 0 && is_blank(static_cast<unsigned char>(text[start - 1]))) --start;
+            while (start > 0 && is_blank(static_cast<unsigned char>(text[start - 1])))
+                --start;
         }
     }
     undo_record_span(line, cursor_line(), cursor_column(), group, true, start, tail);
@@ -156,4 +160,4 @@ bool append_lines_up_to(int line) {
     return recorded;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

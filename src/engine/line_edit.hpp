@@ -13,7 +13,9 @@ constexpr unsigned char kEsc = 27;
 // A space, or a TAB byte while tabs are kept in the text.
 bool is_blank(unsigned char c);
 // A byte that may follow ESC in an escape pair ("?" … "_").
-constexpr bool is_escape_follower(unsigned char c) { return c >= 63 && c <= 95; }
+constexpr bool is_escape_follower(unsigned char c) {
+    return c >= 63 && c <= 95;
+}
 
 // True without a last column or when `column` lies at or left of it; otherwise shows
 // "You may can not make changes after column %d", beeps and gives false.
@@ -55,4 +57,4 @@ void mark_changed(int line, int column, int line_after, int column_after);
 // it recorded anything.
 bool append_lines_up_to(int line);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -14,15 +14,24 @@ int digit_value(char c) {
 // The code of a backslash followed by one letter, or −1.
 int escape_letter(char c) {
     switch (c) {
-        case '\\': return 92;
-        case 'a': return 7;
-        case 'b': return 8;
-        case 'f': return 12;
-        case 'n': return 10;
-        case 'r': return 13;
-        case 't': return 9;
-        case 'v': return 11;
-        default: return -1;
+    case '\\':
+        return 92;
+    case 'a':
+        return 7;
+    case 'b':
+        return 8;
+    case 'f':
+        return 12;
+    case 'n':
+        return 10;
+    case 'r':
+        return 13;
+    case 't':
+        return 9;
+    case 'v':
+        return 11;
+    default:
+        return -1;
     }
 }
 
@@ -34,7 +43,7 @@ int whole_number(std::string_view text, int base) {
     return static_cast<int>(value);
 }
 
-}  // namespace
+} // namespace
 
 int read_digits(std::string_view text, int base, std::int64_t max, std::int64_t& value) {
     std::int64_t result = 0;
@@ -76,4 +85,4 @@ int parse_char_code(std::string_view answer) {
     return whole_number(rest, 10);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -18,4 +18,4 @@ bool parse_decimal(std::string_view text, std::int64_t max, std::int64_t& value)
 // −1 for anything else or a value outside 0 … 255.
 int parse_char_code(std::string_view answer);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -41,13 +41,13 @@ const char* read_tabs(std::string_view text, TabSettings& result) {
         } else {
             return "Illegal tab value specified";
         }
-        ++at;  // the separator
+        ++at; // the separator
     }
     if (text.find(':') == std::string_view::npos && result.spacing == 0) result.spacing = 8;
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int parse_tabs(std::string_view text, TabSettings& settings) {
     TabSettings result;
@@ -100,4 +100,4 @@ int previous_tab_stop(const TabSettings& settings, int column) {
     return *(at_or_right - 1);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

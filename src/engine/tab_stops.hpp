@@ -9,9 +9,9 @@
 namespace ko::engine {
 
 struct TabSettings {
-    std::vector<std::int32_t> stops;  // ascending columns ≥ 1
-    std::int32_t spacing = 8;         // behind the last stop; 0 = none
-    std::int32_t last_column = 0;     // 0 = none
+    std::vector<std::int32_t> stops; // ascending columns ≥ 1
+    std::int32_t spacing = 8;        // behind the last stop; 0 = none
+    std::int32_t last_column = 0;    // 0 = none
 };
 
 // Reads "tab1:tab2…tabn:[xS][yE]" into `settings`. 0 on success; 1 after an error, which is
@@ -27,4 +27,4 @@ int previous_tab_stop(const TabSettings& settings, int column);
 // The engine's current settings.
 TabSettings current_tab_settings();
 
-}  // namespace ko::engine
+} // namespace ko::engine

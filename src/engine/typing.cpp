@@ -43,8 +43,8 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     const std::string_view text = line_view(line);
     const auto length = static_cast<int>(text.size());
     const int last_column = o.last_column;
-    const bool limited = o.insert_mode && column <= length && last_column != 0 &&
-                         length >= last_column;
+    const bool limited =
+        o.insert_mode && column <= length && last_column != 0 && length >= last_column;
     // The character at the last column is pushed out.
     if (limited && !is_blank(static_cast<unsigned char>(text[last_column - 1]))) beep();
 
@@ -84,7 +84,7 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     mark_changed(line, column, line, column + 1);
 }
 
-}  // namespace
+} // namespace
 
 bool type_character(int character) {
     const Options& o = engine().options;
@@ -97,7 +97,8 @@ bool type_character(int character) {
     const int extra = pair ? 1 : 0;
     if (!line_length_allowed(
             length_after_typing(static_cast<std::int64_t>(line_view(cursor_line()).size()),
-                                cursor_column()) + extra)) {
+                                cursor_column()) +
+            extra)) {
         return false;
     }
 
@@ -138,4 +139,4 @@ void cmd_code(CommandContext& context) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -13,28 +13,28 @@ namespace ko::engine {
 bool type_character(int character);
 
 // Typing (typing.cpp).
-void cmd_type(CommandContext& context);  // code 0: the typed character
-void cmd_code(CommandContext& context);  // CODE: a character by its code
+void cmd_type(CommandContext& context); // code 0: the typed character
+void cmd_code(CommandContext& context); // CODE: a character by its code
 
 // Line editing (cmd_edit.cpp).
-void cmd_backspace(CommandContext& context);  // BACKSPACE
-void cmd_delchar(CommandContext& context);    // DELCHAR
-void cmd_delline(CommandContext& context);    // DELLINE
-void cmd_enter(CommandContext& context);      // ENTER
+void cmd_backspace(CommandContext& context); // BACKSPACE
+void cmd_delchar(CommandContext& context);   // DELCHAR
+void cmd_delline(CommandContext& context);   // DELLINE
+void cmd_enter(CommandContext& context);     // ENTER
 
 // Tabs, word moves and their settings (cmd_tabs.cpp).
-void cmd_tab(CommandContext& context);         // TAB
-void cmd_back_tab(CommandContext& context);    // BTAB
-void cmd_tab_char(CommandContext& context);    // TABCHAR
-void cmd_word_left(CommandContext& context);   // WLEFT, SWLEFT
-void cmd_word_right(CommandContext& context);  // WRIGHT, SWRIGHT
-void cmd_format_tab(CommandContext& context);  // FORMAT_T: the tab spacing
-void cmd_format_last_column(CommandContext& context);  // FORMAT_L
+void cmd_tab(CommandContext& context);                // TAB
+void cmd_back_tab(CommandContext& context);           // BTAB
+void cmd_tab_char(CommandContext& context);           // TABCHAR
+void cmd_word_left(CommandContext& context);          // WLEFT, SWLEFT
+void cmd_word_right(CommandContext& context);         // WRIGHT, SWRIGHT
+void cmd_format_tab(CommandContext& context);         // FORMAT_T: the tab spacing
+void cmd_format_last_column(CommandContext& context); // FORMAT_L
 
 // Undo and redo (cmd_undo.cpp).
-void cmd_undo(CommandContext& context);       // MISC_U
-void cmd_redo(CommandContext& context);       // MISC_R
-void cmd_undo_line(CommandContext& context);  // MISC_D
-void cmd_redo_line(CommandContext& context);  // MISC_E
+void cmd_undo(CommandContext& context);      // MISC_U
+void cmd_redo(CommandContext& context);      // MISC_R
+void cmd_undo_line(CommandContext& context); // MISC_D
+void cmd_redo_line(CommandContext& context); // MISC_E
 
-}  // namespace ko::engine
+} // namespace ko::engine

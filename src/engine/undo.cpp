@@ -27,9 +27,13 @@ namespace {
 constexpr int kUndoDirection = 0;
 constexpr int kRedoDirection = 1;
 
-EngineValues& values() { return engine().values; }
+EngineValues& values() {
+    return engine().values;
+}
 
-char* inline_text(UndoRecord* record) { return reinterpret_cast<char*>(record + 1); }
+char* inline_text(UndoRecord* record) {
+    return reinterpret_cast<char*>(record + 1);
+}
 
 UndoRecord* new_record(std::size_t inline_length) {
     void* block = storage::checked_zalloc(sizeof(UndoRecord) + inline_length);
@@ -80,7 +84,8 @@ void invalidate_other_windows() {
         WindowRecord& rec = e.windows[i];
         if (rec.list != v.list || &rec.undo_list == v.undo_list) continue;
         // Marked records are always an unbroken run up to the oldest one.
-        for (UndoRecord* r = rec.undo_list; r && r->line != 0; r = r->older) r->line = 0;
+        for (UndoRecord* r = rec.undo_list; r && r->line != 0; r = r->older)
+            r->line = 0;
     }
 }
 
@@ -115,8 +120,7 @@ void widen_record(UndoRecord* record, int start, int tail) {
     if (new_start == record->start && new_tail == record->tail) return;
     // The text before the first change: unchanged bytes around the kept span.
     const std::string_view front = text.substr(new_start, record->start - new_start);
-    const std::string_view back =
-        text.substr(length - record->tail, record->tail - new_tail);
+    const std::string_view back = text.substr(length - record->tail, record->tail - new_tail);
     const auto total = front.size() + static_cast<std::size_t>(record->length0) + back.size();
     char* widened = nullptr;
     if (total > 0) {
@@ -213,32 +217,33 @@ void apply_record(UndoRecord* record, int direction) {
     const int length = direction == kRedoDirection ? record->length1 : record->length0;
     const int line = record->line;
     switch (record->kind) {
-        case kUndoLineChanged:
-            write_line_span(line, record->start, record->tail, text, length);
-            break;
-        case kUndoLineInserted:
-            if (v.line_count <= 1) {
-                // A text always keeps one line: the last one is emptied instead.
-                set_line_length(line, 0);
-            } else {
-                storage::delete_item(v.list, line);
-                --v.line_count;
-                move_positions_lines(line, 1, -1);
-            }
-            v.last_change = {line, 1, 0};
-            record->kind = kUndoLineDeleted;
-            break;
-        case kUndoLineDeleted: {
-            char* data = storage::insert_item(v.list, line, static_cast<std::size_t>(length));
-            if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
-            storage::set_item_length(v.list, data, length);
-            ++v.line_count;
-            move_positions_lines(line, 1, 1);
-            v.last_change = {line, 1, 0};
-            record->kind = kUndoLineInserted;
-            break;
+    case kUndoLineChanged:
+        write_line_span(line, record->start, record->tail, text, length);
+        break;
+    case kUndoLineInserted:
+        if (v.line_count <= 1) {
+            // A text always keeps one line: the last one is emptied instead.
+            set_line_length(line, 0);
+        } else {
+            storage::delete_item(v.list, line);
+            --v.line_count;
+            move_positions_lines(line, 1, -1);
         }
-        default: break;
+        v.last_change = {line, 1, 0};
+        record->kind = kUndoLineDeleted;
+        break;
+    case kUndoLineDeleted: {
+        char* data = storage::insert_item(v.list, line, static_cast<std::size_t>(length));
+        if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
+        storage::set_item_length(v.list, data, length);
+        ++v.line_count;
+        move_positions_lines(line, 1, 1);
+        v.last_change = {line, 1, 0};
+        record->kind = kUndoLineInserted;
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -254,14 +259,14 @@ UndoRecord* next_in_group(UndoRecord* record, int direction) {
 struct Run {
     UndoRecord* first = nullptr;
     int length = 1;
-    int step = 0;  // line of each record minus the line of the one before: 0, 1 or −1
+    int step = 0; // line of each record minus the line of the one before: 0, 1 or −1
 };
 
 Run find_run(UndoRecord* first, int direction) {
     Run run{first, 1, 0};
     const std::uint8_t kind = first->kind;
     if (kind != kUndoLineInserted && kind != kUndoLineDeleted) return run;
-    const bool inserts = kind == kUndoLineDeleted;  // applying a deleted line inserts it
+    const bool inserts = kind == kUndoLineDeleted; // applying a deleted line inserts it
     UndoRecord* last = first;
     for (UndoRecord* next = next_in_group(first, direction);
          next && next->line > 0 && next->kind == kind; next = next_in_group(next, direction)) {
@@ -300,7 +305,8 @@ bool apply_run(const Run& run, int direction, UndoRecord*& last) {
                                           : records[static_cast<std::size_t>(n - 1 - i)];
             const char* text = direction == kRedoDirection ? r->text1 : r->text0;
             const int length = direction == kRedoDirection ? r->length1 : r->length0;
-            char* data = storage::resize_item(v.list, first_line + i, static_cast<std::size_t>(length));
+            char* data =
+                storage::resize_item(v.list, first_line + i, static_cast<std::size_t>(length));
             if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
             storage::set_item_length(v.list, data, length);
             r->kind = kUndoLineInserted;
@@ -368,7 +374,8 @@ UndoRecord* record_to_redo() {
             record = (*v.undo_position)->newer;
         } else {
             record = *v.undo_list;
-            while (record && record->older) record = record->older;
+            while (record && record->older)
+                record = record->older;
         }
     }
     if (usable(record)) return record;
@@ -376,10 +383,9 @@ UndoRecord* record_to_redo() {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-void undo_record(int line, int line_before, int column_before, int kind, bool group,
-                 bool count) {
+void undo_record(int line, int line_before, int column_before, int kind, bool group, bool count) {
     make_record(line, line_before, column_before, kind, group, count, 0, 0);
 }
 
@@ -469,7 +475,9 @@ void free_undo(UndoRecord*& head, UndoRecord*& position) {
     position = nullptr;
 }
 
-void free_undo_list(UndoRecord* newest) { free_older_from(newest); }
+void free_undo_list(UndoRecord* newest) {
+    free_older_from(newest);
+}
 
 void count_change() {
     const EditServices& services = edit_services();
@@ -480,4 +488,4 @@ void count_change() {
     if (services.timed_backup) services.timed_backup();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -15,19 +15,19 @@ constexpr std::uint8_t kUndoLineInserted = 2;
 constexpr std::uint8_t kUndoLineDeleted = 3;
 
 struct UndoRecord {
-    std::int32_t line = 0;           // the line the record concerns; 0 = unusable
-    std::int32_t line_before = 0;    // cursor before the change
-    std::int32_t line_after = 0;     // cursor after the change (undo_after)
+    std::int32_t line = 0;        // the line the record concerns; 0 = unusable
+    std::int32_t line_before = 0; // cursor before the change
+    std::int32_t line_after = 0;  // cursor after the change (undo_after)
     std::int32_t column_before = 0;
     std::int32_t column_after = 0;
-    std::uint8_t kind = 0;           // kUndoLineChanged, kUndoLineInserted, kUndoLineDeleted
-    std::uint8_t grouped = 0;        // undoing this record also undoes the older one
-    char* text0 = nullptr;           // the span before the change (whole text for kind 3)
-    char* text1 = nullptr;           // the span as it was before the last undo (for redo)
+    std::uint8_t kind = 0;    // kUndoLineChanged, kUndoLineInserted, kUndoLineDeleted
+    std::uint8_t grouped = 0; // undoing this record also undoes the older one
+    char* text0 = nullptr;    // the span before the change (whole text for kind 3)
+    char* text1 = nullptr;    // the span as it was before the last undo (for redo)
     std::int32_t length0 = 0;
     std::int32_t length1 = 0;
-    std::int32_t start = 0;          // kind 1: bytes in front of this offset are not kept
-    std::int32_t tail = 0;           // kind 1: the last `tail` bytes of the line are not kept
+    std::int32_t start = 0; // kind 1: bytes in front of this offset are not kept
+    std::int32_t tail = 0;  // kind 1: the last `tail` bytes of the line are not kept
     UndoRecord* older = nullptr;
     UndoRecord* newer = nullptr;
 };
@@ -36,8 +36,7 @@ struct UndoRecord {
 // (or, with `group`, widens the line-changed record of the same line at the undo position)
 // and, with `count`, counts the change for the line-count backup. Kind 2 keeps no text.
 // Any change also makes the undo records of the other windows on the list unusable.
-void undo_record(int line, int line_before, int column_before, int kind, bool group,
-                 bool count);
+void undo_record(int line, int line_before, int column_before, int kind, bool group, bool count);
 // The same for a line-changed record whose change keeps the bytes in front of `start` and
 // the last `tail` bytes of the line as they are (offsets in bytes, 0-based).
 void undo_record_span(int line, int line_before, int column_before, bool group, bool count,
@@ -45,10 +44,10 @@ void undo_record_span(int line, int line_before, int column_before, bool group, 
 // Stores the cursor position after the change in the newest record.
 void undo_after(int line_after, int column_after);
 
-void undo();       // MISC_U: "Nothing to undo!" when there is nothing
-void undo_line();  // MISC_D
-void redo();       // MISC_R: "Nothing to redo!" when there is nothing
-void redo_line();  // MISC_E
+void undo();      // MISC_U: "Nothing to undo!" when there is nothing
+void undo_line(); // MISC_D
+void redo();      // MISC_R: "Nothing to redo!" when there is nothing
+void redo_line(); // MISC_E
 
 // Frees all records of a window and their texts; both references become null.
 void free_undo(UndoRecord*& head, UndoRecord*& position);
@@ -58,4 +57,4 @@ void free_undo_list(UndoRecord* newest);
 // Counts one change of the current window for the backup every N changed lines.
 void count_change();
 
-}  // namespace ko::engine
+} // namespace ko::engine

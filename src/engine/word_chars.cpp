@@ -30,11 +30,15 @@ Kind kind_at(std::string_view text, int column) {
     return kind_of(static_cast<unsigned char>(text[static_cast<std::size_t>(column - 1)]));
 }
 
-}  // namespace
+} // namespace
 
-WordChars& word_chars() { return g_word_chars; }
+WordChars& word_chars() {
+    return g_word_chars;
+}
 
-void reset_word_chars() { g_word_chars = make_default(); }
+void reset_word_chars() {
+    g_word_chars = make_default();
+}
 
 int parse_wordchars(std::string_view text, WordChars& chars) {
     std::vector<WordRange> ranges;
@@ -63,31 +67,40 @@ int parse_wordchars(std::string_view text, WordChars& chars) {
     chars.ranges = std::move(ranges);
     chars.table.fill(false);
     for (const WordRange& range : chars.ranges) {
-        for (int c = range.from; c <= range.to; ++c) chars.table[static_cast<std::size_t>(c)] = true;
+        for (int c = range.from; c <= range.to; ++c)
+            chars.table[static_cast<std::size_t>(c)] = true;
     }
     return 0;
 }
 
-int parse_wordchars(std::string_view text) { return parse_wordchars(text, g_word_chars); }
+int parse_wordchars(std::string_view text) {
+    return parse_wordchars(text, g_word_chars);
+}
 
-bool is_word_char(unsigned char c) { return g_word_chars.table[c]; }
+bool is_word_char(unsigned char c) {
+    return g_word_chars.table[c];
+}
 
 int word_move_in(std::string_view text, int column, int direction) {
     const auto length = static_cast<int>(text.size());
     if (direction < 0) {
         int c = std::min(column - 1, length);
         if (c < 1) return 1;
-        while (c > 1 && kind_at(text, c) == Kind::Blank) --c;
+        while (c > 1 && kind_at(text, c) == Kind::Blank)
+            --c;
         const Kind kind = kind_at(text, c);
         if (kind == Kind::Blank) return c;
-        while (c > 1 && kind_at(text, c - 1) == kind) --c;
+        while (c > 1 && kind_at(text, c - 1) == kind)
+            --c;
         return c;
     }
     int c = std::max(column, 1);
     if (c > length) return length + 1;
     const Kind kind = kind_at(text, c);
-    while (c <= length && kind_at(text, c) == kind) ++c;
-    while (c <= length && kind_at(text, c) == Kind::Blank) ++c;
+    while (c <= length && kind_at(text, c) == kind)
+        ++c;
+    while (c <= length && kind_at(text, c) == Kind::Blank)
+        ++c;
     return c;
 }
 
@@ -95,4 +108,4 @@ int word_move(int line, int column, int direction) {
     return word_move_in(line_view(line), column, direction);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

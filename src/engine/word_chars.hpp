@@ -10,12 +10,12 @@ namespace ko::engine {
 
 struct WordRange {
     unsigned char from = 0;
-    unsigned char to = 0;  // inclusive
+    unsigned char to = 0; // inclusive
 };
 
 struct WordChars {
     std::vector<WordRange> ranges;
-    std::array<bool, 256> table{};  // the ranges by byte, for the moves
+    std::array<bool, 256> table{}; // the ranges by byte, for the moves
 };
 
 // "a-z,A-Z,0-9,_," followed by C0h "-" FFh.
@@ -37,4 +37,4 @@ int word_move(int line, int column, int direction);
 // The same on a given text.
 int word_move_in(std::string_view text, int column, int direction);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -16,7 +16,7 @@ struct TabCase {
     std::vector<std::int32_t> stops;
     std::int32_t spacing;
     std::int32_t last_column;
-    const char* message;  // "" when none
+    const char* message; // "" when none
 };
 
 // Parsing starts from spacing 3 and last column 9, which an error keeps.
@@ -73,18 +73,12 @@ struct BackTabCase {
 };
 
 const BackTabCase kBackTabCases[] = {
-    {{5, 12, 37}, 6, 49, 43},
-    {{5, 12, 37}, 6, 45, 43},
-    {{5, 12, 37}, 6, 40, 37},
-    {{5, 12, 37}, 6, 37, 12},
-    {{5, 12, 37}, 6, 12, 5},
-    {{5, 12, 37}, 6, 5, 1},
-    {{5, 12, 37}, 6, 3, 1},
-    {{}, 8, 17, 9},
-    {{}, 8, 12, 9},
-    {{}, 8, 5, 1},
-    {{5, 12}, 0, 20, 12},
-    {{}, 0, 20, 1},
+    {{5, 12, 37}, 6, 49, 43}, {{5, 12, 37}, 6, 45, 43},
+    {{5, 12, 37}, 6, 40, 37}, {{5, 12, 37}, 6, 37, 12},
+    {{5, 12, 37}, 6, 12, 5},  {{5, 12, 37}, 6, 5, 1},
+    {{5, 12, 37}, 6, 3, 1},   {{}, 8, 17, 9},
+    {{}, 8, 12, 9},           {{}, 8, 5, 1},
+    {{5, 12}, 0, 20, 12},     {{}, 0, 20, 1},
 };
 
 class BackTabCases : public TypingTest, public ::testing::WithParamInterface<BackTabCase> {};
@@ -117,8 +111,8 @@ TEST_F(TypingTest, BackTabAtColumnOneDoesNothing) {
 struct WordCharsCase {
     const char* text;
     int status;
-    const char* word;      // bytes that must be word characters
-    const char* not_word;  // bytes that must not
+    const char* word;     // bytes that must be word characters
+    const char* not_word; // bytes that must not
 };
 
 const WordCharsCase kWordCharsCases[] = {
@@ -138,10 +132,12 @@ TEST_P(WordCharsCases, ParseWordchars) {
     const WordCharsCase& c = GetParam();
     EXPECT_EQ(parse_wordchars(c.text), c.status);
     for (const char* p = c.word; *p; ++p) {
-        EXPECT_TRUE(is_word_char(static_cast<unsigned char>(*p))) << int(static_cast<unsigned char>(*p));
+        EXPECT_TRUE(is_word_char(static_cast<unsigned char>(*p)))
+            << int(static_cast<unsigned char>(*p));
     }
     for (const char* p = c.not_word; *p; ++p) {
-        EXPECT_FALSE(is_word_char(static_cast<unsigned char>(*p))) << int(static_cast<unsigned char>(*p));
+        EXPECT_FALSE(is_word_char(static_cast<unsigned char>(*p)))
+            << int(static_cast<unsigned char>(*p));
     }
     if (c.status != 0) {
         EXPECT_EQ(screen.message_line(),
@@ -172,7 +168,9 @@ const WordMoveCase kWordMoveCases[] = {
     {"ab,  cd", 8, 1, 8},
     {"ab,  cd", 20, 1, 8},
     {"  ab", 1, 1, 3},
-    {"ab\xE9" "c d", 1, 1, 6},
+    {"ab\xE9"
+     "c d",
+     1, 1, 6},
     {"ab\tcd", 1, 1, 4},
     {"ab,  cd", 8, -1, 6},
     {"ab,  cd", 6, -1, 3},
@@ -200,12 +198,16 @@ struct CodeCase {
 };
 
 const CodeCase kCodeCases[] = {
-    {"A", 65},      {"^", 94},      {"^a", 1},      {"^?", 127},    {"^_", 31},
-    {"^@", 0},      {"^1", -1},     {"^ab", -1},    {"\\\\", 92},   {"\\a", 7},
-    {"\\b", 8},     {"\\f", 12},    {"\\n", 10},    {"\\r", 13},    {"\\t", 9},
-    {"\\v", 11},    {"\\x41", 65},  {"\\xff", 255}, {"\\x100", -1}, {"\\x", -1},
-    {"\\012", 10},  {"\\09", -1},   {"\\0", 0},     {"\\65", 65},   {"\\255", 255},
-    {"\\256", -1},  {"\\4294967361", -1}, {"\\-1", -1}, {"\\ 5", -1}, {"ab", -1},
+    {"A", 65},      {"^", 94},     {"^a", 1},
+    {"^?", 127},    {"^_", 31},    {"^@", 0},
+    {"^1", -1},     {"^ab", -1},   {"\\\\", 92},
+    {"\\a", 7},     {"\\b", 8},    {"\\f", 12},
+    {"\\n", 10},    {"\\r", 13},   {"\\t", 9},
+    {"\\v", 11},    {"\\x41", 65}, {"\\xff", 255},
+    {"\\x100", -1}, {"\\x", -1},   {"\\012", 10},
+    {"\\09", -1},   {"\\0", 0},    {"\\65", 65},
+    {"\\255", 255}, {"\\256", -1}, {"\\4294967361", -1},
+    {"\\-1", -1},   {"\\ 5", -1},  {"ab", -1},
     {"\xE9", 233},
 };
 
@@ -228,5 +230,5 @@ TEST(ParseDecimal, RefusesOverflowSignsAndBlanks) {
     EXPECT_FALSE(parse_decimal("", INT32_MAX, value));
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

@@ -16,7 +16,7 @@
 namespace ko::engine::testing {
 
 class TypingTest : public EngineTest {
-protected:
+  protected:
     int previous = 0;
     bool quit = false;
 
@@ -33,7 +33,8 @@ protected:
 
     void run(int code, int character = 0) { execute_command(code, character, &previous, &quit); }
     void type(const std::string& text) {
-        for (char c : text) run(0, static_cast<unsigned char>(c));
+        for (char c : text)
+            run(0, static_cast<unsigned char>(c));
     }
     void go(int line, int column) { show_position(line, column, false); }
     // Opens `lines` with the cursor at (line, column).
@@ -52,7 +53,8 @@ protected:
     }
     static std::vector<std::string> lines() {
         std::vector<std::string> result;
-        for (int i = 1; i <= engine().values.line_count; ++i) result.push_back(line_text(i));
+        for (int i = 1; i <= engine().values.line_count; ++i)
+            result.push_back(line_text(i));
         return result;
     }
     static Position cursor() { return {cursor_line(), cursor_column(), 0}; }
@@ -62,4 +64,4 @@ protected:
     }
 };
 
-}  // namespace ko::engine::testing
+} // namespace ko::engine::testing

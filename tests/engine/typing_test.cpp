@@ -27,69 +27,199 @@ struct EditCase {
 };
 
 void defaults(Options&) {}
-void replace_mode(Options& o) { o.insert_mode = 0; }
-void last_column_10(Options& o) { o.last_column = 10; }
-void last_column_5(Options& o) { o.last_column = 5; }
-void no_indent(Options& o) { o.auto_indent = 0; }
-void escapes(Options& o) { o.escape_display = 1; }
-void no_trim(Options& o) { o.trim_trailing = 0; }
+void replace_mode(Options& o) {
+    o.insert_mode = 0;
+}
+void last_column_10(Options& o) {
+    o.last_column = 10;
+}
+void last_column_5(Options& o) {
+    o.last_column = 5;
+}
+void no_indent(Options& o) {
+    o.auto_indent = 0;
+}
+void escapes(Options& o) {
+    o.escape_display = 1;
+}
+void no_trim(Options& o) {
+    o.trim_trailing = 0;
+}
 
-Step ch(char c) { return {0, static_cast<unsigned char>(c)}; }
+Step ch(char c) {
+    return {0, static_cast<unsigned char>(c)};
+}
 
 const EditCase kEditCases[] = {
     {"TypeBehindTheEndPads", {"abc"}, {1, 10}, defaults, {ch('x')}, {"abc      x"}, {1, 11}},
-    {"TypeBehindTheEndPadsInReplaceMode", {"abc"}, {1, 10}, replace_mode, {ch('x')},
-     {"abc      x"}, {1, 11}},
+    {"TypeBehindTheEndPadsInReplaceMode",
+     {"abc"},
+     {1, 10},
+     replace_mode,
+     {ch('x')},
+     {"abc      x"},
+     {1, 11}},
     {"InsertInTheMiddle", {"abcd"}, {1, 3}, defaults, {ch('X')}, {"abXcd"}, {1, 4}},
     {"ReplaceInTheMiddle", {"abcd"}, {1, 2}, replace_mode, {ch('X')}, {"aXcd"}, {1, 3}},
-    {"InsertAtTheLastColumnLosesTheLastCharacter", {"abcdefghiz"}, {1, 1}, last_column_10,
-     {ch('x')}, {"xabcdefghi"}, {1, 2}, 1},
-    {"InsertKeepsTextBehindTheLastColumn", {"abcdefghijKL"}, {1, 3}, last_column_10,
-     {ch('x')}, {"abxcdefghiKL"}, {1, 4}, 1},
-    {"TypingPastTheLastColumnIsRefused", {"abc"}, {1, 6}, last_column_5, {ch('x')}, {"abc"},
-     {1, 6}, 1},
-    {"ReplacingTheLastCharacterByABlankTrims", {"ab c"}, {1, 4}, replace_mode, {ch(' ')},
-     {"ab"}, {1, 5}},
-    {"ControlCharacterBecomesAnEscapePair", {"ab"}, {1, 2}, escapes, {{0, 1}},
-     {"a\x1b" "Ab"}, {1, 4}},
-    {"CharacterZeroIsStoredAsZero", {"ab"}, {1, 2}, defaults, {{0, 256}},
-     {std::string("a\0b", 3)}, {1, 3}},
+    {"InsertAtTheLastColumnLosesTheLastCharacter",
+     {"abcdefghiz"},
+     {1, 1},
+     last_column_10,
+     {ch('x')},
+     {"xabcdefghi"},
+     {1, 2},
+     1},
+    {"InsertKeepsTextBehindTheLastColumn",
+     {"abcdefghijKL"},
+     {1, 3},
+     last_column_10,
+     {ch('x')},
+     {"abxcdefghiKL"},
+     {1, 4},
+     1},
+    {"TypingPastTheLastColumnIsRefused",
+     {"abc"},
+     {1, 6},
+     last_column_5,
+     {ch('x')},
+     {"abc"},
+     {1, 6},
+     1},
+    {"ReplacingTheLastCharacterByABlankTrims",
+     {"ab c"},
+     {1, 4},
+     replace_mode,
+     {ch(' ')},
+     {"ab"},
+     {1, 5}},
+    {"ControlCharacterBecomesAnEscapePair",
+     {"ab"},
+     {1, 2},
+     escapes,
+     {{0, 1}},
+     {"a\x1b"
+      "Ab"},
+     {1, 4}},
+    {"CharacterZeroIsStoredAsZero",
+     {"ab"},
+     {1, 2},
+     defaults,
+     {{0, 256}},
+     {std::string("a\0b", 3)},
+     {1, 3}},
     {"SpaceBehindTheEndOnlyMoves", {"ab"}, {1, 3}, defaults, {ch(' ')}, {"ab"}, {1, 4}},
-    {"BackspaceAtTheStartOfTheTextDoesNothing", {"ab"}, {1, 1}, defaults, {{BACKSPACE}},
-     {"ab"}, {1, 1}},
+    {"BackspaceAtTheStartOfTheTextDoesNothing",
+     {"ab"},
+     {1, 1},
+     defaults,
+     {{BACKSPACE}},
+     {"ab"},
+     {1, 1}},
     {"BackspaceDeletesLeft", {"abcd"}, {1, 3}, defaults, {{BACKSPACE}}, {"acd"}, {1, 2}},
-    {"BackspaceJoinsLines", {"ab", "cd", "ef"}, {2, 1}, defaults, {{BACKSPACE}},
-     {"abcd", "ef"}, {1, 3}},
-    {"BackspaceUnindents", {"    x", "        y"}, {2, 9}, defaults, {{BACKSPACE}},
-     {"    x", "    y"}, {2, 5}},
-    {"BackspaceWithoutIndentDeletesOneBlank", {"    x", "        y"}, {2, 9}, no_indent,
-     {{BACKSPACE}}, {"    x", "       y"}, {2, 8}},
-    {"BackspaceJoinPastTheLastColumnOnlyBeeps", {"abc", "defghij"}, {2, 1}, last_column_5,
-     {{BACKSPACE}}, {"abc", "defghij"}, {2, 1}, 1},
-    {"BackspaceJoinOverwritesBlanksAtTheLastColumn", {"ab   XY", "cd"}, {2, 1}, last_column_5,
-     {{BACKSPACE}}, {"abcd XY"}, {1, 3}},
-    {"DelcharBehindTheEndDoesNothing", {"ab", "cd"}, {1, 5}, defaults, {{DELCHAR}},
-     {"ab", "cd"}, {1, 5}},
+    {"BackspaceJoinsLines",
+     {"ab", "cd", "ef"},
+     {2, 1},
+     defaults,
+     {{BACKSPACE}},
+     {"abcd", "ef"},
+     {1, 3}},
+    {"BackspaceUnindents",
+     {"    x", "        y"},
+     {2, 9},
+     defaults,
+     {{BACKSPACE}},
+     {"    x", "    y"},
+     {2, 5}},
+    {"BackspaceWithoutIndentDeletesOneBlank",
+     {"    x", "        y"},
+     {2, 9},
+     no_indent,
+     {{BACKSPACE}},
+     {"    x", "       y"},
+     {2, 8}},
+    {"BackspaceJoinPastTheLastColumnOnlyBeeps",
+     {"abc", "defghij"},
+     {2, 1},
+     last_column_5,
+     {{BACKSPACE}},
+     {"abc", "defghij"},
+     {2, 1},
+     1},
+    {"BackspaceJoinOverwritesBlanksAtTheLastColumn",
+     {"ab   XY", "cd"},
+     {2, 1},
+     last_column_5,
+     {{BACKSPACE}},
+     {"abcd XY"},
+     {1, 3}},
+    {"DelcharBehindTheEndDoesNothing",
+     {"ab", "cd"},
+     {1, 5},
+     defaults,
+     {{DELCHAR}},
+     {"ab", "cd"},
+     {1, 5}},
     {"DelcharDeletesUnderTheCursor", {"abcd"}, {1, 2}, defaults, {{DELCHAR}}, {"acd"}, {1, 2}},
-    {"DelcharFillsAtTheLastColumn", {"abcdefgXY"}, {1, 2}, last_column_5, {{DELCHAR}},
-     {"acde fgXY"}, {1, 2}},
-    {"DelcharRemovesAWholeEscapePair", {"a\x1b" "Ab"}, {1, 3}, escapes, {{DELCHAR}}, {"ab"},
+    {"DelcharFillsAtTheLastColumn",
+     {"abcdefgXY"},
+     {1, 2},
+     last_column_5,
+     {{DELCHAR}},
+     {"acde fgXY"},
      {1, 2}},
-    {"DelcharKeepsTrailingBlanksWithoutTrimming", {"ab  c"}, {1, 5}, no_trim, {{DELCHAR}},
-     {"ab  "}, {1, 5}},
+    {"DelcharRemovesAWholeEscapePair",
+     {"a\x1b"
+      "Ab"},
+     {1, 3},
+     escapes,
+     {{DELCHAR}},
+     {"ab"},
+     {1, 2}},
+    {"DelcharKeepsTrailingBlanksWithoutTrimming",
+     {"ab  c"},
+     {1, 5},
+     no_trim,
+     {{DELCHAR}},
+     {"ab  "},
+     {1, 5}},
     {"DellineOnTheOnlyLineEmptiesIt", {"abc"}, {1, 2}, defaults, {{DELLINE}}, {""}, {1, 1}},
-    {"DellineOnTheLastLineGoesUp", {"a", "b", "c"}, {3, 1}, defaults, {{DELLINE}}, {"a", "b"},
+    {"DellineOnTheLastLineGoesUp",
+     {"a", "b", "c"},
+     {3, 1},
+     defaults,
+     {{DELLINE}},
+     {"a", "b"},
      {2, 1}},
     {"DellineInTheMiddle", {"a", "b", "c"}, {2, 1}, defaults, {{DELLINE}}, {"a", "c"}, {2, 1}},
-    {"EnterWithAutoIndentSplitsAndIndents", {"    abc def"}, {1, 9}, defaults, {{ENTER}},
-     {"    abc", "    def"}, {2, 5}},
-    {"EnterBeforeTheIndentMovesTheSplit", {"    abc"}, {1, 2}, defaults, {{ENTER}},
-     {"", "    abc"}, {2, 5}},
-    {"EnterBehindTheEndGoesToTheIndent", {"  ab"}, {1, 5}, defaults, {{ENTER}}, {"  ab", ""},
+    {"EnterWithAutoIndentSplitsAndIndents",
+     {"    abc def"},
+     {1, 9},
+     defaults,
+     {{ENTER}},
+     {"    abc", "    def"},
+     {2, 5}},
+    {"EnterBeforeTheIndentMovesTheSplit",
+     {"    abc"},
+     {1, 2},
+     defaults,
+     {{ENTER}},
+     {"", "    abc"},
+     {2, 5}},
+    {"EnterBehindTheEndGoesToTheIndent",
+     {"  ab"},
+     {1, 5},
+     defaults,
+     {{ENTER}},
+     {"  ab", ""},
      {2, 3}},
     {"EnterWithoutIndent", {"  ab cd"}, {1, 6}, no_indent, {{ENTER}}, {"  ab", "cd"}, {2, 1}},
     {"EnterTrimsTheOldLine", {"ab   cd"}, {1, 6}, no_indent, {{ENTER}}, {"ab", "cd"}, {2, 1}},
-    {"TypeAndEnterMakeLines", {""}, {1, 1}, no_indent, {ch('a'), {ENTER}, ch('b')}, {"a", "b"},
+    {"TypeAndEnterMakeLines",
+     {""},
+     {1, 1},
+     no_indent,
+     {ch('a'), {ENTER}, ch('b')},
+     {"a", "b"},
      {2, 2}},
 };
 
@@ -99,7 +229,8 @@ TEST_P(EditCases, GiveTheLinesAndCursor) {
     const EditCase& c = GetParam();
     c.setup(engine().options);
     start(c.before, c.start.line, c.start.column);
-    for (const Step& s : c.steps) run(s.code, s.character);
+    for (const Step& s : c.steps)
+        run(s.code, s.character);
     EXPECT_EQ(lines(), c.after);
     EXPECT_EQ(cursor(), c.cursor);
     EXPECT_EQ(host.beeps, c.beeps);
@@ -129,7 +260,7 @@ TEST_F(TypingTest, RefusedJoinLeavesNoUndoRecord) {
 TEST_F(TypingTest, ALineLongerThanTheStoreAcceptsIsRefused) {
     start({"abc"});
     engine().values.left = 0;
-    engine().values.col = INT32_MAX;  // a cursor far behind the end
+    engine().values.col = INT32_MAX; // a cursor far behind the end
     run(0, 'x');
     EXPECT_EQ(lines(), std::vector<std::string>{"abc"});
     EXPECT_EQ(host.beeps, 1);
@@ -283,7 +414,7 @@ TEST_F(TypingTest, FormatLSetsTheLastColumnAndCancelKeepsIt) {
     EXPECT_EQ(engine().options.last_column, 70);
     EXPECT_EQ(host.asked.front().prompt, "Enter last column (now 0) (0=no last column)");
     EXPECT_TRUE(was_shown("Illegal value"));
-    run(FORMAT_L);  // cancelled
+    run(FORMAT_L); // cancelled
     EXPECT_EQ(engine().options.last_column, 70);
 }
 
@@ -315,5 +446,5 @@ TEST_F(TypingTest, ViewOnlyModeChangesNothing) {
     EXPECT_EQ(lines(), std::vector<std::string>{"ab"});
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

@@ -139,10 +139,10 @@ TEST_F(UndoTest, AChangeThroughAnotherWindowMakesUndoUnusable) {
     start({"one", "two"}, 2, 1);
     type("x");
     open_twin();
-    switch_window(2);  // the twin, on the same text
+    switch_window(2); // the twin, on the same text
     go(1, 1);
     run(ENTER);
-    switch_window(2);  // back to the first window
+    switch_window(2); // back to the first window
     run(MISC_U);
     EXPECT_TRUE(was_shown("Nothing to undo!"));
     EXPECT_EQ(lines(), (Lines{"", "one", "xtwo"}));
@@ -166,7 +166,9 @@ TEST_F(UndoTest, TypingInALongLineKeepsOnlyTheTouchedSpan) {
 }
 
 int g_backups = 0;
-void count_backup() { ++g_backups; }
+void count_backup() {
+    ++g_backups;
+}
 
 TEST_F(UndoTest, EveryNChangesMakeABackup) {
     g_backups = 0;
@@ -224,17 +226,14 @@ void insert_line_recorded(int line, const std::string& text, bool group) {
 
 struct RunCase {
     const char* name;
-    std::vector<int> lines;  // the line of each recorded change, in order
+    std::vector<int> lines; // the line of each recorded change, in order
     bool deletes;
 };
 
 const RunCase kRunCases[] = {
-    {"DeletedFromTheEndBack", {7, 6, 5, 4, 3}, true},
-    {"DeletedOnOneLine", {3, 3, 3, 3, 3}, true},
-    {"DeletedMixed", {3, 3, 8, 7, 2}, true},
-    {"InsertedAscending", {3, 4, 5, 6, 7}, false},
-    {"InsertedOnOneLine", {3, 3, 3, 3}, false},
-    {"InsertedAtTheEnd", {11, 12, 13}, false},
+    {"DeletedFromTheEndBack", {7, 6, 5, 4, 3}, true}, {"DeletedOnOneLine", {3, 3, 3, 3, 3}, true},
+    {"DeletedMixed", {3, 3, 8, 7, 2}, true},          {"InsertedAscending", {3, 4, 5, 6, 7}, false},
+    {"InsertedOnOneLine", {3, 3, 3, 3}, false},       {"InsertedAtTheEnd", {11, 12, 13}, false},
     {"InsertedDescending", {6, 5, 4}, false},
 };
 
@@ -304,11 +303,13 @@ TEST_P(UndoWalk, UndoAndRedoEveryChangeExactly) {
     o.escape_display = walk.pick(3) == 0 ? 1 : 2;
     o.last_column = walk.pick(3) == 0 ? 12 : 0;
     o.interpret_tabs = static_cast<std::uint8_t>(walk.pick(2));
-    const Lines original{"  alpha beta", "", "    gamma  ", "delta\x1b" "Aepsilon zeta eta",
+    const Lines original{"  alpha beta", "", "    gamma  ",
+                         "delta\x1b"
+                         "Aepsilon zeta eta",
                          "theta"};
     start(original, 1, 1);
-    const int codes[] = {0, 0, 0, 0, 0, BACKSPACE, DELCHAR, ENTER, DELLINE, TABCHAR,
-                         RIGHT, LEFT, UP, DOWN, WRIGHT, LEND, 0, BACKSPACE};
+    const int codes[] = {0,       0,     0,    0,  0,    BACKSPACE, DELCHAR, ENTER, DELLINE,
+                         TABCHAR, RIGHT, LEFT, UP, DOWN, WRIGHT,    LEND,    0,     BACKSPACE};
     const char typed[] = {'x', ' ', 'Q', '\x01', '\t', '-'};
     int changes = 0;
     for (int i = 0; i < 120; ++i) {
@@ -321,7 +322,8 @@ TEST_P(UndoWalk, UndoAndRedoEveryChangeExactly) {
         (void)changes;
     }
     const Lines edited = lines();
-    for (int i = 0; i < 1000 && *engine().values.undo_position; ++i) run(MISC_U);
+    for (int i = 0; i < 1000 && *engine().values.undo_position; ++i)
+        run(MISC_U);
     EXPECT_EQ(lines(), original);
     for (int i = 0; i < 1000; ++i) {
         const UndoRecord* position = *engine().values.undo_position;
@@ -330,7 +332,8 @@ TEST_P(UndoWalk, UndoAndRedoEveryChangeExactly) {
     }
     EXPECT_EQ(lines(), edited);
     // By line: undo_line and redo_line keep the text consistent too.
-    for (int i = 0; i < 1000 && *engine().values.undo_position; ++i) run(MISC_D);
+    for (int i = 0; i < 1000 && *engine().values.undo_position; ++i)
+        run(MISC_D);
     EXPECT_EQ(lines(), original);
     for (int i = 0; i < 1000; ++i) {
         const UndoRecord* position = *engine().values.undo_position;
@@ -342,5 +345,5 @@ TEST_P(UndoWalk, UndoAndRedoEveryChangeExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UndoWalk, ::testing::Range(1u, 41u));
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

@@ -15,6 +15,7 @@
 #include "engine/engine_state.hpp"
 #include "frontend/engine_bridge.hpp"
 #include "frontend/frame_window.hpp"
+#include "frontend/mouse_actions.hpp"
 #include "frontend/qt_host.hpp"
 #include "frontend/qt_screen.hpp"
 #include "frontend/registry_settings.hpp"
@@ -53,10 +54,12 @@ bool WindowCommandSource::next_command(engine::SourceCommand& command) {
             return true;
         }
         if (!m_ctx.input.mouse.empty()) {
+            // Clicks, drags and double clicks move the cursor and mark the block here; the
+            // engine's loop only sees the keys and commands.
             m_ctx.input.last_mouse = m_ctx.input.mouse.front();
             m_ctx.input.mouse.pop_front();
-            command.character = static_cast<int>(m_ctx.input.last_mouse.kind);
-            return true;
+            apply_mouse_event(m_ctx.input.last_mouse);
+            continue;
         }
         if (!m_ctx.input.keys.events.empty()) {
             int code = 0;

@@ -17,6 +17,7 @@
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/frame_window.hpp"
+#include "frontend/mouse_actions.hpp"
 #include "frontend/qt_host.hpp"
 #include "frontend/qt_screen.hpp"
 #include "frontend/recent_files.hpp"
@@ -190,10 +191,14 @@ TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
     EXPECT_EQ(command.code, 0);
     EXPECT_EQ(command.character, 'x');
 
-    ctx.input.mouse.push_back(MouseEvent{MouseKind::double_click, 1, 16, 8});
+    // Mouse events are carried out by the window side; the loop goes on to the next key.
+    ctx.input.mouse.push_back(MouseEvent{MouseKind::double_click, 1, 16, 0});
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(child, &end);
     ASSERT_TRUE(source.next_command(command));
-    EXPECT_EQ(command.character, -3);
+    EXPECT_EQ(command.code, engine::LEND);
     EXPECT_EQ(ctx.input.last_mouse.x_units, 16);
+    EXPECT_EQ(engine::engine().values.block_begin.column, 1);  // the word "abc"
 
     // The font dialog is the windows' own; the engine never sees the command.
     bool font_dialog = false;
@@ -211,6 +216,66 @@ TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
 
     ctx.input.stop = true;
     EXPECT_FALSE(source.next_command(command));  // the frame closed
+}
+
+TEST_F(EngineBridgeTest, ClickMovesTheCursorAndDragMarksTheBlock) {
+    open_text({"hello world", "second line", "third"});
+    const engine::EngineValues& v = engine::engine().values;
+    MouseEvent press{MouseKind::click, 1, 1 * 8, 0};
+    press.press = true;
+    apply_mouse_event(press);
+    EXPECT_EQ(engine::cursor_line(), 1);
+    EXPECT_EQ(engine::cursor_column(), 2);
+    EXPECT_EQ(v.block_begin.line, 0);
+
+    MouseEvent drag{MouseKind::click, 1, 3 * 8, 2 * 8};
+    drag.dragging = true;
+    apply_mouse_event(drag);
+    EXPECT_EQ(engine::cursor_line(), 3);
+    EXPECT_EQ(engine::cursor_column(), 4);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 2, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{3, 3, 0}));
+
+    // A new press without Shift unmarks; with Shift it extends from the anchor.
+    apply_mouse_event(press);
+    EXPECT_EQ(v.block_begin.line, 0);
+    MouseEvent shift_click{MouseKind::click, 1, 0, 1 * 8};
+    shift_click.press = true;
+    shift_click.shift = true;
+    apply_mouse_event(shift_click);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 2, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{1, -1, 0}));  // to the end of line 1
+
+    MouseEvent dbl{MouseKind::double_click, 1, 7 * 8, 0};
+    apply_mouse_event(dbl);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 7, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{1, 11, 0}));
+}
+
+TEST(WordAt, RunsOfTheSameClassBoundedByBlanks) {
+    struct Case {
+        const char* text;
+        int column;
+        bool found;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"hello world", 3, true, 1, 5},   {"hello world", 6, false, 0, 0},
+        {"a+=b", 2, true, 2, 3},          {"foo_bar(x)", 5, true, 1, 7},
+        {"x\ty", 1, true, 1, 1},         {"abc", 4, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        int first = 0;
+        int last = 0;
+        const bool found = word_at(text.data(), static_cast<int>(text.size()), c.column, true, first, last);
+        EXPECT_EQ(found, c.found);
+        if (!found) continue;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ int read_file_into_window(const std::string& name) {
     return 0;
 }
 
-void cmd_file_pick(CommandContext& /*context*/) {
+void cmd_file_pick(CommandContext& context) {
     Engine& e = engine();
     if (current_record() < 1 || !current_window_record().list) {
         std::string name;
@@ -206,6 +206,7 @@ void cmd_file_pick(CommandContext& /*context*/) {
         // user has typed into it.
         if (unnamed && !(rec.change_flags & kChangedSinceSaved)) {
             close_window();
+            if (context.quit_passed && used_windows() == 0) *context.quit = true;
         } else {
             show_message(nullptr);
         }

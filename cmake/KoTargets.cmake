@@ -27,6 +27,6 @@ function(ko_add_tests folder)
     target_include_directories(ko_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     gtest_discover_tests(ko_${folder}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "KO_TEST_DATA=${PROJECT_SOURCE_DIR}/data;KO_BIN_DIR=${PROJECT_BINARY_DIR}/bin"
+        PROPERTIES ENVIRONMENT "KO_TEST_DATA=${PROJECT_SOURCE_DIR}/data\\;KO_BIN_DIR=${PROJECT_BINARY_DIR}/bin\\;KO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -118,6 +119,14 @@ TEST_F(PromptTest, MessageBoxFormHasTitleKoAndTheDefaultButtonFromTheFlags) {
     EXPECT_EQ(host.ask_yes_no("Save changes?", true, 0, nullptr), engine::kAnswerEscape);
 }
 
+TEST_F(PromptTest, MessageBoxAnswersTheLettersYAndN) {
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_N); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, 0, nullptr), engine::kAnswerNo);
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Y); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, engine::kDefaultButton2, nullptr),
+              engine::kAnswerYes);
+}
+
 TEST_F(PromptTest, EscapeDuringTheFrameCloseStopsFurtherClosing) {
     ctx.input.frame_closing = true;
     when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
@@ -193,6 +202,27 @@ TEST_F(PromptTest, FilePromptReturnsAFullPath) {
     host.ask_file("Open file", cancelled, AskFileDialog::Open, nullptr);
     EXPECT_TRUE(cancelled.empty());
     QDir::setCurrent(old);
+}
+
+TEST_F(PromptTest, OkOnADirectoryBrowsesInsideIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString browsed_in;
+    std::string answer = dir.path().toStdString();
+    when_dialog_opens([&](QWidget* ask) {
+        // The browser opens inside the directory instead of answering with it.
+        when_dialog_opens([&, ask](QWidget* browser) {
+            auto* files = qobject_cast<QFileDialog*>(browser);
+            ASSERT_NE(files, nullptr);
+            browsed_in = files->directory().absolutePath();
+            when_dialog_opens([](QWidget* still_open) { QTest::keyClick(focus_in(still_open), Qt::Key_Escape); });
+            files->reject();
+        });
+        QTest::keyClick(focus_in(ask), Qt::Key_Return);
+    });
+    host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
+    EXPECT_EQ(browsed_in, QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(answer.empty());  // cancelled in the end
 }
 
 TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {

@@ -1,6 +1,6 @@
 // libFuzzer entry for the settings-store reader and builder. Build, for example:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I src \
-//       tests/files/fuzz/settings_store_fuzz.cpp src/files/settings_store_format.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I src
+//       tests/files/fuzz/settings_store_fuzz.cpp src/files/settings_store_format.cpp
 //       src/files/file_list.cpp -o settings_store_fuzz
 // Any input is a candidate store: the parser must keep its bounds, and the store a writer makes
 // from it must parse to its last byte.

@@ -1,7 +1,7 @@
 // libFuzzer entry for the text reader and writer. Build, for example:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I src \
-//       tests/files/fuzz/text_reader_fuzz.cpp src/files/text_reader.cpp src/files/text_writer.cpp \
-//       src/files/charset_tables.cpp src/platform/device.cpp src/platform/device_names.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I src
+//       tests/files/fuzz/text_reader_fuzz.cpp src/files/text_reader.cpp src/files/text_writer.cpp
+//       src/files/charset_tables.cpp src/platform/device.cpp src/platform/device_names.cpp
 //       -o text_reader_fuzz
 // The first two bytes choose the read settings, the rest is the file. Any file must load
 // without a crash; in binary mode, and in text mode without trimming for files that avoid the

@@ -309,6 +309,28 @@ TEST_F(TypingTest, JoinMovesPositionsOfTheJoinedLine) {
     EXPECT_EQ(engine().values.markers[1], (Position{2, 1, 0}));
 }
 
+TEST_F(TypingTest, EnterMovesTheOtherWindowsCursorBelow) {
+    start({"one", "two", "three"}, 1, 4);
+    open_twin();
+    engine().windows[2].cursor = {3, 2, 0};
+    engine().windows[2].markers[4] = {1, 2, 0};
+    run(ENTER);
+    EXPECT_EQ(engine().windows[2].cursor, (Position{4, 2, 0}));
+    EXPECT_EQ(engine().windows[2].markers[4], (Position{1, 2, 0}));
+}
+
+TEST_F(TypingTest, DellineMovesABlockEndOnTheLineToThePreviousLine) {
+    engine().options.block_persistent = 1;
+    start({"a", "bb", "c", "d"}, 3, 1);
+    set_block_begin(1, 1);
+    engine().values.block_end = {3, 1, 0};
+    engine().values.markers[0] = {4, 1, 0};
+    run(DELLINE);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a", "bb", "d"}));
+    EXPECT_EQ(engine().values.block_end, (Position{2, -1, 0}));
+    EXPECT_EQ(engine().values.markers[0], (Position{3, 1, 0}));
+}
+
 int g_block_deletions = 0;
 bool delete_first_two(bool /*group*/) {
     // Stands in for the block deletion: removes the first two characters of line 1.

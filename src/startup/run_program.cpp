@@ -6,6 +6,8 @@
 
 #include "startup/command_line.hpp"
 #include "startup/key_code_display.hpp"
+#include "startup/run_context.hpp"
+#include "startup/startup_run.hpp"
 #include "startup/usage_screen.hpp"
 
 namespace ko::startup {
@@ -35,9 +37,11 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
 int run_program(int argc, char** argv) {
     StartupOptions options;
     int status = handle_arguments(argc, argv, ArgumentHooks{}, options);
-    if (status >= 0) return status;
-    std::fprintf(stderr, "%s: the editor front end is not built yet\n", options.base_name.c_str());
-    return 1;
+    if (status < 0) {
+        RunContext context;
+        status = run_editor(argc, argv, options, context);
+    }
+    exit_program(status);
 }
 
 } // namespace ko::startup

@@ -10,7 +10,8 @@ namespace ko::startup {
 int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hooks,
                      StartupOptions& options);
 
-// The program: arguments, usage screen, key-code display, then the editor.
-int run_program(int argc, char** argv);
+// The program: arguments, usage screen, key-code display, then the editor; ends the process
+// through the exit routine.
+[[noreturn]] int run_program(int argc, char** argv);
 
 } // namespace ko::startup

@@ -1,0 +1,89 @@
+// The options of the command line handed to the engine, the file commands and the keys, and
+// the header of the settings store taken into the engine's options and back.
+
+#include "engine/cmd_file.hpp"
+#include "engine/engine_state.hpp"
+#include "startup/startup_run.hpp"
+
+namespace ko::startup {
+
+void apply_options_to_engine(const StartupOptions& options) {
+    engine::Options& o = engine::engine().options;
+    o.edit_allowed = options.edit_allowed ? 1 : 0;
+    o.escape_display = static_cast<std::uint8_t>(options.escape_display);
+    o.trim_trailing = options.trim_trailing ? 1 : 0;
+    o.keep_tabs = options.keep_tabs ? 1 : 0;
+    o.interpret_tabs = options.interpret_tabs ? 1 : 0;
+    o.default_unicode = options.force_unicode ? 1 : 0;
+    // A blank hard-return character is no hard-return marker at all.
+    o.hard_return = options.hard_return_char == ' ' ? 0 : options.hard_return_char;
+    o.show_high_chars = options.show_high_chars ? 1 : 0;
+}
+
+void apply_options_to_files(const StartupOptions& options, const std::string& store_path) {
+    engine::FileCommands& fc = engine::file_commands();
+    files::ReadWriteSettings& s = fc.settings;
+    s.eol_string = options.eol_string;
+    static_assert(static_cast<int>(kEolTranslationCount) ==
+                  static_cast<int>(files::kEolTranslationCount));
+    for (int i = 0; i < kEolTranslationCount; ++i) {
+        s.eol_translations[static_cast<std::size_t>(i)] =
+            options.eol_translations[static_cast<std::size_t>(i)];
+    }
+    s.binary_mode = options.binary_mode;
+    s.delete_escapes = options.delete_escapes;
+    s.escape_display = options.escape_display;
+    s.keep_tabs = options.keep_tabs;
+    s.interpret_tabs = options.interpret_tabs;
+    s.trim_trailing = options.trim_trailing;
+    s.force_unicode = options.force_unicode;
+    s.oem_to_ansi = options.oem_to_ansi;
+    s.ansi_to_oem = options.ansi_to_oem;
+    s.oem_file = options.oem_file;
+    s.edit_allowed = options.edit_allowed;
+    fc.store_path = store_path;
+    fc.backup_lines = options.backup_lines;
+    fc.backup_seconds = options.backup_seconds;
+    fc.keep_backups = options.keep_backups;
+}
+
+void apply_key_assignments(const StartupOptions& options, keys::KeyTables& tables) {
+    tables.assignments.clear();
+    for (const KeyAssignment& a : options.key_assignments) {
+        if (a.key_code == 0) continue;  // no known key name: the option is ignored
+        tables.assignments.push_back(keys::KeyAssignment{a.key_code, a.command});
+    }
+    engine::engine().loop.key_assignment_count = static_cast<int>(tables.assignments.size());
+}
+
+void apply_store_header(const files::StoreSettings& settings) {
+    engine::Options& o = engine::engine().options;
+    if (settings.tab_spacing != 0) o.tab_spacing = settings.tab_spacing;
+    o.block_kind = settings.block_kind;
+    o.print_wrap = settings.print_wrap ? 1 : 0;
+    o.ignore_case = settings.find_ignore_case ? 1 : 0;
+    o.find_word = settings.find_word ? 1 : 0;
+    o.find_direction = settings.find_direction < 0 ? -1 : 1;
+    o.auto_indent = settings.indent ? 1 : 0;
+    o.compare_ignore_leading = settings.compare_ignore_leading ? 1 : 0;
+    o.compare_ignore_trailing = settings.compare_ignore_trailing ? 1 : 0;
+    o.compare_ignore_spaces = settings.compare_ignore_all_spaces ? 1 : 0;
+    o.compare_ignore_empty = settings.compare_ignore_empty_lines ? 1 : 0;
+}
+
+void collect_store_header(files::StoreSettings& settings) {
+    const engine::Options& o = engine::engine().options;
+    settings.tab_spacing = static_cast<std::uint16_t>(o.tab_spacing < 0 ? 0 : o.tab_spacing);
+    settings.block_kind = o.block_kind;
+    settings.print_wrap = o.print_wrap != 0;
+    settings.find_ignore_case = o.ignore_case != 0;
+    settings.find_word = o.find_word != 0;
+    settings.find_direction = o.find_direction < 0 ? -1 : 1;
+    settings.indent = o.auto_indent != 0;
+    settings.compare_ignore_leading = o.compare_ignore_leading != 0;
+    settings.compare_ignore_trailing = o.compare_ignore_trailing != 0;
+    settings.compare_ignore_all_spaces = o.compare_ignore_spaces != 0;
+    settings.compare_ignore_empty_lines = o.compare_ignore_empty != 0;
+}
+
+}  // namespace ko::startup

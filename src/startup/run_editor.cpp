@@ -1,0 +1,83 @@
+// The run after the arguments: which front end, the shared preparation, the front end with
+// its loop, and the shutdown.
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "engine/cmd_file.hpp"
+#include "engine/window_table.hpp"
+#include "startup/startup_run.hpp"
+#include "startup/terminal_mode.hpp"
+#include "startup/window_front_end.hpp"
+
+namespace ko::startup {
+
+// TEMPORARY until terminal_mode.cpp lands: weak references so that the program links without it.
+bool terminal_available(int input_fd, int output_fd) __attribute__((weak));
+int run_terminal_mode(TerminalModeSetup& setup) __attribute__((weak));
+
+FrontEnd choose_front_end(bool window_front_end_built, bool display, bool force_terminal,
+                          bool terminals) {
+    if (force_terminal) return FrontEnd::Terminal;
+    if (window_front_end_built && display) return FrontEnd::Window;
+    if (terminals) return FrontEnd::Terminal;
+    return FrontEnd::None;
+}
+
+int refuse_hex_mode(const StartupOptions& options) {
+    std::fprintf(stderr,
+                 "%s: the hex editor is not part of this build yet; start \"ko\" without -ya to "
+                 "edit the file as text\n",
+                 options.base_name.c_str());
+    return 1;
+}
+
+int refuse_no_front_end(const StartupOptions& options) {
+    std::fprintf(stderr, "%s: no display and no terminal to show the editor on\n",
+                 options.base_name.c_str());
+    return 1;
+}
+
+namespace {
+
+int run_in_terminal(StartupOptions& options, RunContext& context) {
+    TerminalModeSetup setup;
+    setup.hex_mode = options.hex_mode;
+    setup.reader = &context.reader;
+    setup.table = &context.command_table;
+    setup.screen_output = context.screen_output;
+    setup.backup_seconds = options.backup_seconds;
+    bool keep_running = true;
+    setup.open_files = [&] { keep_running = open_start_files(options, context); };
+    setup.before_shutdown = [&] { shut_down(context); };
+    // The "New file" question was cancelled: the loop finds no window and ends at once.
+    (void)keep_running;
+    const int status = run_terminal_mode(setup);
+    shut_down(context);
+    return status;
+}
+
+}  // namespace
+
+int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
+    if (options.hex_mode) return refuse_hex_mode(options);
+    const bool terminals =
+        &terminal_available != nullptr && &run_terminal_mode != nullptr &&
+        terminal_available(STDIN_FILENO, STDOUT_FILENO);
+    const FrontEnd front_end = choose_front_end(window_front_end_built(), window_display_available(),
+                                                false /* -tty */, terminals);
+    if (front_end == FrontEnd::None) return refuse_no_front_end(options);
+    context.window_keys = front_end == FrontEnd::Window;
+    if (prepare_run(options, context) != 0) return 1;
+    int status = 0;
+    if (front_end == FrontEnd::Window) {
+        status = run_in_window(argc, argv, options, context);
+    } else {
+        status = run_in_terminal(options, context);
+    }
+    shut_down(context);
+    return status;
+}
+
+}  // namespace ko::startup

@@ -1,0 +1,250 @@
+// The part of a run that both front ends share: the preparation between the arguments and
+// the front end, the files opened at the start, the shutdown and the exit routine.
+
+#include "startup/startup_run.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen_console.hpp"
+#include "engine/tab_stops.hpp"
+#include "engine/view.hpp"
+#include "engine/window_table.hpp"
+#include "engine/word_chars.hpp"
+#include "files/settings_store.hpp"
+#include "keys/console_input.hpp"
+#include "keys/key_file.hpp"
+#include "keys/key_paths.hpp"
+#include "platform/registry_keys.hpp"
+#include "storage/fatal.hpp"
+
+namespace ko::startup {
+namespace {
+
+// The run whose settings store the emergency save writes; set by prepare_run.
+RunContext* g_store_run = nullptr;
+// The run whose key tables are being loaded, for the screen strings of term.cod.
+RunContext* g_loading_run = nullptr;
+// The engine's writer of fatal messages, which the start-up writer calls after its own line.
+void (*g_engine_fatal_writer)(const char* format) = nullptr;
+// The exit routine has started: a second entry only ends the process.
+bool g_exit_started = false;
+
+// Before a front end exists, messages (a wrong KO_TAB, for instance) go to standard error.
+void early_message(const char* text) {
+    if (text && *text) std::fprintf(stderr, "ko: %s\n", text);
+}
+
+// A fatal message is always on standard error too: the window it is drawn in is gone a moment
+// later.
+void fatal_writer(const char* format) {
+    const std::string_view text = storage::fatal_text(format);
+    std::fprintf(stderr, "ko: %.*s\n", static_cast<int>(text.size()), text.data());
+    if (g_engine_fatal_writer) g_engine_fatal_writer(format);
+}
+
+void exit_hook(int status) { exit_program(status); }
+
+void write_store(RunContext& context) {
+    if (context.store_path.empty()) return;
+    engine::Engine& e = engine::engine();
+    // A window still open (the emergency save) keeps its position too.
+    if (const int current = engine::current_record(); current > 0 && e.windows[current].list) {
+        const engine::EngineValues& v = e.values;
+        engine::save_view(current, v.top, v.row, v.left, v.col);
+    }
+    engine::FileCommands& fc = engine::file_commands();
+    collect_store_header(context.store_settings);
+    if (!fc.file_list.entries.empty()) {
+        context.store_settings.current_name = fc.file_list.entries.front().name;
+    }
+    files::write_settings_store(context.store_path, context.store_settings, fc.file_list,
+                                store_time_now());
+}
+
+void write_store_of_run() {
+    if (g_store_run) write_store(*g_store_run);
+}
+
+void keep_screen_output(std::string_view bytes) {
+    if (g_loading_run) g_loading_run->screen_output.emplace_back(bytes);
+}
+
+void pause_after_settings_error(const RunContext& context) {
+    if (context.settings_error_pause > 0) ::sleep(static_cast<unsigned>(context.settings_error_pause));
+}
+
+// Puts the cursor of the current window on (line, column): the line is brought inside the text
+// and comes to the second row of the window, as a jump does.
+void place_start_cursor(int line, int column) {
+    engine::Engine& e = engine::engine();
+    engine::EngineValues& v = e.values;
+    if (!v.list || line < 1) return;
+    if (line > v.line_count) line = v.line_count > 0 ? v.line_count : 1;
+    if (column < 1) column = 1;
+    if (v.rows > 0) {
+        engine::show_position(line, column, true);
+    } else {
+        // The window has no size yet: the view is set so that the size, when it comes, keeps
+        // the cursor inside.
+        v.top = line > 1 ? line - 2 : 0;
+        v.row = line - v.top;
+        v.left = 0;
+        v.col = column;
+    }
+    engine::save_view(engine::current_record(), v.top, v.row, v.left, v.col);
+}
+
+}  // namespace
+
+std::uint32_t store_time_now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+int prepare_run(StartupOptions& options, RunContext& context) {
+    engine::Engine& e = engine::engine();
+
+    if (context.install_signals) {
+        if (!engine::install_signal_handlers()) {
+            std::fprintf(stderr, "ko: the stop signals cannot be watched; an interrupt ends the "
+                                 "program without saving\n");
+        }
+    }
+    storage::fatal_state().hooks.exit_program = exit_hook;
+    context.steps.push_back(StartupStep::SignalHandlers);
+
+    engine::install_message_hook(early_message);
+    engine::install_fatal_writer();
+    if (storage::fatal_state().hooks.write_message != fatal_writer) {
+        g_engine_fatal_writer = storage::fatal_state().hooks.write_message;
+        storage::fatal_state().hooks.write_message = fatal_writer;
+    }
+    context.steps.push_back(StartupStep::FatalWriter);
+
+    const bool store_used = options.settings_store_used && !options.hex_mode;
+    context.store_path =
+        store_used ? files::settings_store_path(options.cfg_dir.empty() ? nullptr : options.cfg_dir.c_str())
+                   : std::string();
+    if (store_used) {
+        files::read_settings_phase1(context.store_path, context.store_settings);
+        apply_store_header(context.store_settings);
+    }
+    context.steps.push_back(StartupStep::SettingsPhase1);
+
+    // The environment's tab stops and word characters first, then those of the options. A
+    // wrong environment value is reported and the run goes on; a wrong option ends it.
+    bool env_error = false;
+    if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0) env_error = true;
+    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0) env_error = true;
+    if (env_error) pause_after_settings_error(context);
+    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return 1;
+    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0) return 1;
+    context.steps.push_back(StartupStep::TabsAndWordChars);
+
+    apply_options_to_engine(options);
+    apply_options_to_files(options, context.store_path);
+    context.steps.push_back(StartupStep::OptionsApplied);
+
+    // The file list holds the files of the arguments, the first one in front.
+    files::FileList& list = engine::file_commands().file_list;
+    list.entries.clear();
+    list.entries.reserve(std::max<std::size_t>(100, options.files.size() + 10));
+    for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
+        files::enter_name(list, *it, files::FilePositions{}, false);
+    }
+    if (store_used) files::read_settings_phase2(context.store_path, list);
+    context.steps.push_back(StartupStep::SettingsPhase2);
+
+    context.registry = context.registry_file.empty() ? platform::open_registry()
+                                                     : platform::open_registry(context.registry_file);
+    platform::create_program_keys(context.registry);
+    context.steps.push_back(StartupStep::RegistryKeys);
+
+    context.menus = keys::make_menu_model();
+    keys::KeyLoadSettings load;
+    load.key_directory = options.home_dir;
+    load.base_name = options.base_name;
+    load.main_key_file = options.key_file;
+    load.terminal_name = keys::terminal_name(context.window_keys);
+    load.menus = &context.menus;
+    load.write_screen_init = keep_screen_output;
+    g_loading_run = &context;
+    const bool tables_loaded = keys::load_terminal_table(context.tables, load) == 0 &&
+                               keys::load_key_files(context.tables, load) == 0;
+    g_loading_run = nullptr;
+    if (!tables_loaded) return 1;
+    apply_key_assignments(options, context.tables);
+    if (keys::build_text_command_table(context.command_table, options.edit_allowed,
+                                       context.tables.assignments.size()) != 0) {
+        return 1;
+    }
+    context.reader.tables = &context.tables;
+    context.steps.push_back(StartupStep::KeyTables);
+
+    engine::install_file_commands();
+    engine::file_commands().write_store = write_store_of_run;
+    g_store_run = &context;
+    // From here on messages go to the message line of the front end.
+    engine::install_message_hook(engine::status_writer);
+    context.steps.push_back(StartupStep::EngineHooks);
+    (void)e;
+    return 0;
+}
+
+bool open_start_files(const StartupOptions& options, RunContext& /*context*/) {
+    if (options.first_file.empty()) {
+        engine::open_window(storage::kFanOut, nullptr, true, false);
+        // The new window asks for its file; without an answer it closes and the run ends.
+        bool quit = false;
+        engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
+        return !quit;
+    }
+    if (options.open_all) {
+        // The further files first, from the back, so that the first file ends on top.
+        for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
+            if (*it == options.first_file) continue;
+            engine::open_window(storage::kFanOut, it->c_str(), true, true);
+        }
+    }
+    if (engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) != 0 &&
+        options.start_line > 0) {
+        place_start_cursor(options.start_line, options.start_column);
+    }
+    return true;
+}
+
+void shut_down(RunContext& context) {
+    if (context.shut_down) return;
+    context.shut_down = true;
+    write_store(context);
+    engine::delete_backups_at_exit();
+    if (g_store_run == &context) g_store_run = nullptr;
+    if (engine::file_commands().write_store == write_store_of_run) {
+        engine::file_commands().write_store = nullptr;
+    }
+}
+
+void exit_program(int status) {
+    if (!g_exit_started) {
+        g_exit_started = true;
+        // Stop signals arriving from here on are ignored; the crash signals keep their
+        // default, since ignoring a fault makes the faulting instruction repeat for ever.
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        engine::restore_terminal();
+        keys::restore_terminal_mode();
+    }
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+}  // namespace ko::startup

@@ -1,0 +1,20 @@
+#pragma once
+// The window front end as start-up sees it. Builds without the window front end answer that
+// it is not built and never run it.
+
+#include "startup/run_context.hpp"
+#include "startup/startup_options.hpp"
+
+namespace ko::startup {
+
+// True when this build has the window front end.
+bool window_front_end_built();
+// True when the window front end is built and a display can be reached.
+bool window_display_available();
+
+// Runs the editor in the frame window: the frame shows, the start files open, the loop runs
+// until the frame closes; the settings store is written before the frame's placement. The
+// exit status (1 when no display could be opened).
+int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context);
+
+}  // namespace ko::startup

@@ -26,7 +26,7 @@ bool backup_pending() {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool make_backups(const std::string* name) {
     Engine& e = engine();
@@ -35,7 +35,8 @@ bool make_backups(const std::string* name) {
     const files::ReadWriteSettings settings = read_write_settings();
     std::vector<std::string> open_files;
     for (int i = 1; i <= kMaxWindows; ++i) {
-        if (e.windows[i].list && !e.windows[i].name.empty()) open_files.push_back(e.windows[i].name);
+        if (e.windows[i].list && !e.windows[i].name.empty())
+            open_files.push_back(e.windows[i].name);
     }
     std::vector<storage::ItemList*> done;
     bool written = false;
@@ -58,7 +59,8 @@ bool make_backups(const std::string* name) {
         show_message(files::backup_message(result.name).c_str());
         for (int j = 1; j <= kMaxWindows; ++j) {
             WindowRecord& other = e.windows[j];
-            if (other.list == rec.list) other.change_flags &= static_cast<std::uint8_t>(~kChangedSinceBackup);
+            if (other.list == rec.list)
+                other.change_flags &= static_cast<std::uint8_t>(~kChangedSinceBackup);
         }
         written = true;
     }
@@ -72,7 +74,9 @@ void backup_current_file() {
     if (!name.empty()) make_backups(&name);
 }
 
-void mark_backup_due() { file_commands().backup_timer_fired = true; }
+void mark_backup_due() {
+    file_commands().backup_timer_fired = true;
+}
 
 bool backup_due(std::time_t now) {
     FileCommands& fc = file_commands();
@@ -106,8 +110,9 @@ std::vector<std::string> delete_backups_at_exit() {
     FileCommands& fc = file_commands();
     std::vector<std::string> messages = files::delete_backups(fc.backups, fc.keep_backups);
     // The windows are gone by now: the failures go to standard error.
-    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "%s\n", message.c_str());
     return messages;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -51,7 +51,9 @@ bool same_identity(const std::string& a, const std::string& b) {
            sa->inode == sb->inode;
 }
 
-bool is_device(const std::string& name) { return platform::is_device_name(name); }
+bool is_device(const std::string& name) {
+    return platform::is_device_name(name);
+}
 
 // The questions before a file is written; true when the save may go on.
 bool may_overwrite(const std::string& target, bool own_file, const files::TextFlags& flags) {
@@ -155,7 +157,8 @@ bool save_command(SaveKind kind) {
     }
     const bool renamed = kind == SaveKind::Write && settings.edit_allowed && !own_file;
     if (own_file || renamed) saved_as(rec, renamed ? target : own, result, renamed);
-    set_change_flags(v.change_flags, static_cast<std::uint8_t>(rec.change_flags & ~kChangedSinceSaved));
+    set_change_flags(v.change_flags,
+                     static_cast<std::uint8_t>(rec.change_flags & ~kChangedSinceSaved));
     files::forget_backup(fc.backups, target);
     if (fc.remember_recent_file) fc.remember_recent_file(target);
     set_title(current_record());
@@ -163,15 +166,23 @@ bool save_command(SaveKind kind) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool save_current_file() { return save_command(SaveKind::Save); }
+bool save_current_file() {
+    return save_command(SaveKind::Save);
+}
 
-void cmd_file_save(CommandContext& /*context*/) { save_command(SaveKind::Save); }
+void cmd_file_save(CommandContext& /*context*/) {
+    save_command(SaveKind::Save);
+}
 
-void cmd_file_write(CommandContext& /*context*/) { save_command(SaveKind::Write); }
+void cmd_file_write(CommandContext& /*context*/) {
+    save_command(SaveKind::Write);
+}
 
-void cmd_file_append(CommandContext& /*context*/) { save_command(SaveKind::Append); }
+void cmd_file_append(CommandContext& /*context*/) {
+    save_command(SaveKind::Append);
+}
 
 void cmd_file_save_exit(CommandContext& context) {
     if (save_command(SaveKind::Save)) context.follow_up = FILE_Q;
@@ -190,7 +201,7 @@ bool may_close() {
     return answer == kAnswerNo;
 }
 
-}  // namespace
+} // namespace
 
 bool confirm_close_changed() {
     if (current_record() < 1) return true;
@@ -214,7 +225,8 @@ void cmd_file_delete(CommandContext& /*context*/) {
         show_error(with_name("File \"%-.55s\" does not exist !", name));
         return;
     }
-    if (ask_yes_no(with_name("Delete file \"%-.53s\".\nOk?", name), true, kDefaultButton2) != kAnswerYes) {
+    if (ask_yes_no(with_name("Delete file \"%-.53s\".\nOk?", name), true, kDefaultButton2) !=
+        kAnswerYes) {
         show_message(nullptr);
         return;
     }
@@ -225,4 +237,4 @@ void cmd_file_delete(CommandContext& /*context*/) {
     show_message(with_name("File \"%-.64s\" deleted", name).c_str());
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -23,7 +23,7 @@ namespace ko::engine {
 // Kept per list, since every window of a list shows the same file.
 struct ListStamp {
     storage::ItemList* list = nullptr;
-    std::string name;                     // the file the stamp belongs to
+    std::string name; // the file the stamp belongs to
     std::optional<files::FileStamp> stamp;
 };
 
@@ -31,14 +31,14 @@ struct FileCommands {
     // Read and write settings of the command line; the fields the engine's options also hold
     // (tabs, escapes, trailing blanks, view mode, unicode default) are taken from those.
     files::ReadWriteSettings settings;
-    files::FileList file_list;        // every file asked for in this run, most recent first
-    std::string store_path;           // the settings store "ko.cfg"; empty = none is used
-    files::BackupList backups;        // backups written in this run
-    int backup_lines = 0;             // option sl#: back up after this many changes; 0 = off
-    int backup_seconds = 0;           // option st#: back up every so many seconds; 0 = off
-    bool keep_backups = false;        // option k: the backups stay after exit
-    std::time_t last_backup = 0;      // the seconds trigger counts from here
-    bool backup_timer_fired = false;  // set by the platform timer; performed when idle
+    files::FileList file_list;       // every file asked for in this run, most recent first
+    std::string store_path;          // the settings store "ko.cfg"; empty = none is used
+    files::BackupList backups;       // backups written in this run
+    int backup_lines = 0;            // option sl#: back up after this many changes; 0 = off
+    int backup_seconds = 0;          // option st#: back up every so many seconds; 0 = off
+    bool keep_backups = false;       // option k: the backups stay after exit
+    std::time_t last_backup = 0;     // the seconds trigger counts from here
+    bool backup_timer_fired = false; // set by the platform timer; performed when idle
     std::vector<ListStamp> stamps;
     // Start-up's services (null: not installed). The store writer is called by the
     // emergency save; the recent-file list is told of every file read or saved.
@@ -60,13 +60,13 @@ files::ReadWriteSettings read_write_settings();
 std::string file_list_key(const std::string& name);
 
 // Command handlers.
-void cmd_file_save(CommandContext& context);        // FILE_S
-void cmd_file_write(CommandContext& context);       // FILE_W
-void cmd_file_append(CommandContext& context);      // FILE_A
-void cmd_file_save_exit(CommandContext& context);   // FILE_E: continues as FILE_Q on success
-void cmd_file_pick(CommandContext& context);        // FILE_P, FILE_N
-void cmd_file_reload(CommandContext& context);      // FILE_R
-void cmd_file_delete(CommandContext& context);      // FILE_D
+void cmd_file_save(CommandContext& context);      // FILE_S
+void cmd_file_write(CommandContext& context);     // FILE_W
+void cmd_file_append(CommandContext& context);    // FILE_A
+void cmd_file_save_exit(CommandContext& context); // FILE_E: continues as FILE_Q on success
+void cmd_file_pick(CommandContext& context);      // FILE_P, FILE_N
+void cmd_file_reload(CommandContext& context);    // FILE_R
+void cmd_file_delete(CommandContext& context);    // FILE_D
 
 // The read_file hook of open_window: loads `name` into the current window's (empty) list and
 // sets the window's flags. 0 on success (also for a file that does not exist yet: a new
@@ -115,4 +115,4 @@ int seconds_to_next_backup(std::time_t now);
 // to standard error and returned.
 std::vector<std::string> delete_backups_at_exit();
 
-}  // namespace ko::engine
+} // namespace ko::engine

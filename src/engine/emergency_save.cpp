@@ -26,9 +26,9 @@ namespace {
 
 // What the crash handler needs besides EmergencyState, all of fixed size.
 struct CrashScratch {
-    std::array<char, 4200> name{};     // the temporary file being written
-    std::array<char, 65536> stack{};   // alternate stack: a stack overflow can still save
-    unsigned attempt = 0;              // varies the temporary names
+    std::array<char, 4200> name{};   // the temporary file being written
+    std::array<char, 65536> stack{}; // alternate stack: a stack overflow can still save
+    unsigned attempt = 0;            // varies the temporary names
 };
 
 EmergencyState g_emergency;
@@ -53,10 +53,12 @@ void write_all(int fd, const char* bytes, std::size_t length) {
     }
 }
 
-void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
+void write_text(int fd, const char* text) {
+    write_all(fd, text, std::strlen(text));
+}
 
 class RawOut {
-public:
+  public:
     RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool oem)
         : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_oem(oem) {}
     void put(unsigned char b) {
@@ -82,7 +84,7 @@ public:
         return m_ok;
     }
 
-private:
+  private:
     int m_fd;
     char* m_buffer;
     std::size_t m_size;
@@ -92,7 +94,9 @@ private:
     bool m_ok = true;
 };
 
-bool is_blank(unsigned char b, bool keep_tabs) { return b == ' ' || (keep_tabs && b == '\t'); }
+bool is_blank(unsigned char b, bool keep_tabs) {
+    return b == ' ' || (keep_tabs && b == '\t');
+}
 
 // "<directory>/koXXXXXX" opened exclusively with mode 0600; the name stays in `name`.
 int open_crash_temp(const char* directory, char* name, std::size_t size) {
@@ -120,11 +124,16 @@ int open_crash_temp(const char* directory, char* name, std::size_t size) {
 
 const char* crash_text(int signo) {
     switch (signo) {
-        case SIGSEGV: return "segmentation violation error";
-        case SIGBUS: return "bus error";
-        case SIGFPE: return "floating point error";
-        case SIGILL: return "illegal instruction";
-        default: return "abnormal termination";
+    case SIGSEGV:
+        return "segmentation violation error";
+    case SIGBUS:
+        return "bus error";
+    case SIGFPE:
+        return "floating point error";
+    case SIGILL:
+        return "illegal instruction";
+    default:
+        return "abnormal termination";
     }
 }
 
@@ -163,7 +172,7 @@ void crash_save_all() {
         int fd = open_crash_temp(g_emergency.temp_directory.data(), name, g_scratch.name.size());
         if (fd < 0) fd = open_crash_temp(".", name, g_scratch.name.size());
         bool saved = fd >= 0 && write_text_raw(rec.list, s, fd, g_emergency.buffer.data(),
-                                                g_emergency.buffer.size());
+                                               g_emergency.buffer.size());
         if (fd >= 0) {
             saved = ::close(fd) == 0 && saved;
             if (!saved) ::unlink(name);
@@ -201,9 +210,11 @@ void stop_handler(int signo) {
     errno = saved_errno;
 }
 
-}  // namespace
+} // namespace
 
-EmergencyState& emergency_state() { return g_emergency; }
+EmergencyState& emergency_state() {
+    return g_emergency;
+}
 
 bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, char* buffer,
                     std::size_t buffer_size) {
@@ -216,20 +227,23 @@ bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, c
     }
     for (std::int32_t number = 1; number <= count; ++number) {
         std::int32_t length = 0;
-        const auto* data = reinterpret_cast<const unsigned char*>(storage::get_item(list, number, &length));
+        const auto* data =
+            reinterpret_cast<const unsigned char*>(storage::get_item(list, number, &length));
         const bool last = number == count;
         const bool line_end = !last || s.final_line_end;
         auto end = static_cast<std::size_t>(length);
         // The last line of a file without a final line end keeps its blanks, as it was read.
         if (s.trim_trailing && line_end) {
-            while (end > 0 && is_blank(data[end - 1], s.keep_tabs)) --end;
+            while (end > 0 && is_blank(data[end - 1], s.keep_tabs))
+                --end;
         }
         std::int64_t column = 0;
         for (std::size_t i = 0; i < end;) {
             const unsigned char b = data[i];
             if (b == 0x1B && s.escape_pairs) {
                 if (i + 1 < end && data[i + 1] >= 0x3F && data[i + 1] <= 0x5F) {
-                    out.byte(data[i + 1] == '?' ? 0x7F : static_cast<unsigned char>(data[i + 1] - 0x40));
+                    out.byte(data[i + 1] == '?' ? 0x7F
+                                                : static_cast<unsigned char>(data[i + 1] - 0x40));
                     i += 2;
                     ++column;
                     continue;
@@ -256,7 +270,8 @@ bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, c
             ++column;
         }
         if (line_end) {
-            for (int k = 0; k < s.eol_length; ++k) out.byte(static_cast<unsigned char>(s.eol[k]));
+            for (int k = 0; k < s.eol_length; ++k)
+                out.byte(static_cast<unsigned char>(s.eol[k]));
         }
     }
     return out.flush();
@@ -292,7 +307,8 @@ std::vector<std::string> emergency_save() {
         std::fprintf(stderr, "%s: %s\n", label.c_str(), report.c_str());
     }
     std::string final_message = "Stop signal received !";
-    for (const std::string& name : names) final_message += " " + name;
+    for (const std::string& name : names)
+        final_message += " " + name;
     show_message(final_message.c_str());
     if (current_record() >= 1 && e.values.list) {
         const EngineValues& v = e.values;
@@ -323,7 +339,8 @@ bool install_signal_handlers() {
     stop.sa_handler = stop_handler;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    for (int signo : kStopSignals) ::sigaction(signo, &stop, nullptr);
+    for (int signo : kStopSignals)
+        ::sigaction(signo, &stop, nullptr);
 
     // SA_NODEFER: a crash inside the handler enters it again and ends with status 1,
     // instead of being killed by the blocked signal.
@@ -331,11 +348,14 @@ bool install_signal_handlers() {
     crash.sa_handler = crash_handler;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_NODEFER | SA_ONSTACK;
-    for (int signo : kCrashSignals) ::sigaction(signo, &crash, nullptr);
+    for (int signo : kCrashSignals)
+        ::sigaction(signo, &crash, nullptr);
     return true;
 }
 
-int stop_signal_fd() { return g_emergency.pipe_read; }
+int stop_signal_fd() {
+    return g_emergency.pipe_read;
+}
 
 int take_stop_signal() {
     unsigned char byte = 0;
@@ -354,4 +374,4 @@ void check_stop_signal() {
     if (take_stop_signal() != 0) end_after_stop_signal();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

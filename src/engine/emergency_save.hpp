@@ -19,12 +19,12 @@
 namespace ko::engine {
 
 struct EmergencyState {
-    int pipe_read = -1;   // the loop watches this end
-    int pipe_write = -1;  // the stop-signal handler writes the signal number here
-    volatile std::sig_atomic_t saving = 0;  // a save is running: a crash now exits at once
+    int pipe_read = -1;                    // the loop watches this end
+    int pipe_write = -1;                   // the stop-signal handler writes the signal number here
+    volatile std::sig_atomic_t saving = 0; // a save is running: a crash now exits at once
     // Reserved for the crash handler, which must not allocate.
-    std::array<char, 4096> temp_directory{};  // where the temporary files go
-    std::array<char, 8192> buffer{};          // output of the text being written
+    std::array<char, 4096> temp_directory{}; // where the temporary files go
+    std::array<char, 8192> buffer{};         // output of the text being written
 };
 
 EmergencyState& emergency_state();
@@ -59,11 +59,11 @@ struct RawTextSettings {
     bool final_line_end = true;
     bool keep_tabs = true;
     bool trim_trailing = true;
-    bool escape_pairs = false;  // escape_display 1
+    bool escape_pairs = false; // escape_display 1
     bool oem = false;
     int tab_spacing = 8;
 };
 bool write_text_raw(storage::ItemList* list, const RawTextSettings& settings, int fd, char* buffer,
                     std::size_t buffer_size);
 
-}  // namespace ko::engine
+} // namespace ko::engine

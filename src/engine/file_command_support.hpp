@@ -41,4 +41,4 @@ void mark_file_on_disk(const std::string& name);
 // text, and the window is repainted.
 void settle_loaded_view();
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -160,7 +160,7 @@ void open_into_current(const std::string& name, bool reload) {
     load_new_text(name);
 }
 
-}  // namespace
+} // namespace
 
 int read_file_into_window(const std::string& name) {
     Engine& e = engine();
@@ -253,7 +253,8 @@ bool insert_file_at_cursor(const std::string& name) {
     const int line = cursor_line();
     const int column = cursor_column();
     const int count_before = v.line_count;
-    if (line <= count_before) undo_record(line, line, column, kUndoLineChanged, block_deleted, false);
+    if (line <= count_before)
+        undo_record(line, line, column, kUndoLineChanged, block_deleted, false);
     WindowRecord& rec = current_window_record();
     files::TextFlags flags = text_flags(rec);
     files::ItemListLines lines(v.list);
@@ -305,4 +306,4 @@ bool insert_file_at_cursor(const std::string& name) {
     return true;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

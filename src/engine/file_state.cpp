@@ -73,13 +73,19 @@ void settings_store_position_hook(int top, int row, int left, int col) {
                                   engine().current_window < 0);
 }
 
-void fatal_emergency_save() { emergency_save(); }
+void fatal_emergency_save() {
+    emergency_save();
+}
 
-}  // namespace
+} // namespace
 
-FileCommands& file_commands() { return g_file_commands; }
+FileCommands& file_commands() {
+    return g_file_commands;
+}
 
-void reset_file_commands() { g_file_commands = FileCommands{}; }
+void reset_file_commands() {
+    g_file_commands = FileCommands{};
+}
 
 void install_file_commands() {
     EngineHooks& hooks = engine().hooks;
@@ -121,7 +127,8 @@ files::TextFlags text_flags(const WindowRecord& record) {
     return flags;
 }
 
-void store_text_flags(WindowRecord& record, const files::TextFlags& flags, const std::string& name) {
+void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
+                      const std::string& name) {
     Engine& e = engine();
     storage::ItemList* list = record.list;
     for (int i = 1; i <= kMaxWindows; ++i) {
@@ -179,9 +186,13 @@ files::FilePositions current_positions(int top, int row, int left, int col) {
     return p;
 }
 
-void enter_file_in_list(const std::string& name) { enter_file_name(name, true); }
+void enter_file_in_list(const std::string& name) {
+    enter_file_name(name, true);
+}
 
-void enter_file_in_list_keeping_view(const std::string& name) { enter_file_name(name, false); }
+void enter_file_in_list_keeping_view(const std::string& name) {
+    enter_file_name(name, false);
+}
 
 void mark_file_on_disk(const std::string& name) {
     files::mark_on_disk(file_commands().file_list, file_list_key(name));
@@ -213,4 +224,4 @@ void settle_loaded_view() {
     repaint_list();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

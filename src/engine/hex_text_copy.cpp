@@ -64,7 +64,8 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
     ::close(fd);
     if (result.error != 0) {
         storage::destroy_list(list);
-        show_messagef("Temporary file could not be read: the edits are in \"%s\"", temp_name.c_str());
+        show_messagef("Temporary file could not be read: the edits are in \"%s\"",
+                      temp_name.c_str());
         beep();
         return 5;
     }
@@ -96,4 +97,4 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
     return 0;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

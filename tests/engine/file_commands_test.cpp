@@ -43,7 +43,7 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 }
 
 class FileCommandsTest : public EngineTest {
-protected:
+  protected:
     std::string dir;
 
     void SetUp() override {
@@ -70,10 +70,13 @@ protected:
         ASSERT_EQ(open_window(storage::kFanOut, path(name).c_str(), true, true), 1);
     }
     static void type(const std::string& text) {
-        for (char c : text) execute_command(0, static_cast<unsigned char>(c), nullptr, nullptr);
+        for (char c : text)
+            execute_command(0, static_cast<unsigned char>(c), nullptr, nullptr);
     }
     static void command(int code) { execute_command(code, 0, nullptr, nullptr); }
-    static bool changed() { return (current_window_record().change_flags & kChangedSinceSaved) != 0; }
+    static bool changed() {
+        return (current_window_record().change_flags & kChangedSinceSaved) != 0;
+    }
     void answer(ScriptedAnswer::Kind kind, const std::string& text = "") {
         host.answers.push_back({kind, text});
     }
@@ -87,7 +90,7 @@ TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
     open_file("ro.txt", "text\r\n");
     ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
-    command(FILE_R);  // read again, now read-only
+    command(FILE_R); // read again, now read-only
     EXPECT_EQ(current_window_record().read_only, 1);
     EXPECT_EQ(screen.message_line(), "\"" + path("ro.txt") + "\" Read only");
     type("X");
@@ -133,9 +136,11 @@ TEST_F(FileCommandsTest, FullDeviceKeepsTheTextChanged) {
     open_file("a.txt", "line\r\n");
     type("X");
     answer(ScriptedAnswer::Text, "/dev/full");
-    answer(ScriptedAnswer::Yes);  // "File already exists!"
+    answer(ScriptedAnswer::Yes); // "File already exists!"
     command(FILE_W);
-    EXPECT_EQ(screen.message_line().rfind("Error writing file \"/dev/full\" (No space left on device)", 0), 0u)
+    EXPECT_EQ(screen.message_line().rfind(
+                  "Error writing file \"/dev/full\" (No space left on device)", 0),
+              0u)
         << screen.message_line();
     EXPECT_TRUE(changed());
     EXPECT_EQ(current_window_record().name, path("a.txt"));
@@ -171,7 +176,8 @@ TEST_F(FileCommandsTest, AFileThatCannotBeReadClosesTheNewWindow) {
     EXPECT_EQ(open_window(storage::kFanOut, path("sub").c_str(), true, true), 0);
     EXPECT_EQ(used_windows(), 0);
     const std::string message = "File \"" + path("sub") + "\": Is a directory";
-    EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(), message), screen.messages.end());
+    EXPECT_NE(std::find(screen.messages.begin(), screen.messages.end(), message),
+              screen.messages.end());
 }
 
 TEST_F(FileCommandsTest, PickOfAnUnreadableFileKeepsTheText) {
@@ -179,7 +185,7 @@ TEST_F(FileCommandsTest, PickOfAnUnreadableFileKeepsTheText) {
     type("X");
     fs::create_directory(path("sub"));
     answer(ScriptedAnswer::Text, path("sub"));
-    answer(ScriptedAnswer::No);  // do not save first
+    answer(ScriptedAnswer::No); // do not save first
     command(FILE_P);
     EXPECT_EQ(current_window_record().name, path("a.txt"));
     EXPECT_EQ(line_text(1), "Xkeep");
@@ -195,7 +201,7 @@ TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
         const rlimit limit{3, 3};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         type("X");
-        answer(ScriptedAnswer::Yes);  // save the changes
+        answer(ScriptedAnswer::Yes); // save the changes
         command(FILE_Q);
         ::_exit(used_windows() == 1 && changed() ? 0 : 1);
     }
@@ -232,15 +238,18 @@ TEST_F(FileCommandsTest, InsertOfAMissingFileChangesNothing) {
     EXPECT_FALSE(insert_file_at_cursor(path("none.txt")));
     EXPECT_EQ(line_text(1), "abcd");
     EXPECT_FALSE(changed());
-    EXPECT_EQ(screen.message_line(), "File \"" + path("none.txt") + "\": No such file or directory");
+    EXPECT_EQ(screen.message_line(),
+              "File \"" + path("none.txt") + "\": No such file or directory");
 }
 
 TEST_F(FileCommandsTest, PositionComesBackWhenTheFileIsOpenedAgain) {
     std::string text;
-    for (int i = 1; i <= 50; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 50; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
     open_file("a.txt", text);
     set_window_size(1, 81, 20);
-    for (int i = 0; i < 30; ++i) command(DOWN);
+    for (int i = 0; i < 30; ++i)
+        command(DOWN);
     command(RIGHT);
     command(FILE_Q);
     ASSERT_EQ(used_windows(), 0);
@@ -251,7 +260,7 @@ TEST_F(FileCommandsTest, PositionComesBackWhenTheFileIsOpenedAgain) {
 
 TEST_F(FileCommandsTest, SavedFileIsMarkedOnDiskInTheFileList) {
     answer(ScriptedAnswer::Text, path("new.txt"));
-    command(FILE_P);  // no window yet: the file opens in a new one
+    command(FILE_P); // no window yet: the file opens in a new one
     ASSERT_EQ(used_windows(), 1);
     const files::FileEntry* entry = files::find_entry(file_commands().file_list, path("new.txt"));
     ASSERT_NE(entry, nullptr);
@@ -315,7 +324,7 @@ TEST_F(FileCommandsTest, TimedBackupWhenDue) {
     file_commands().backup_seconds = 10;
     install_file_commands();
     open_file("a.c", "text\r\n");
-    EXPECT_FALSE(backup_due(1000));  // nothing changed: the interval starts at 1000
+    EXPECT_FALSE(backup_due(1000)); // nothing changed: the interval starts at 1000
     EXPECT_EQ(seconds_to_next_backup(1000), -1);
     type("x");
     EXPECT_FALSE(backup_due(1005));
@@ -323,16 +332,20 @@ TEST_F(FileCommandsTest, TimedBackupWhenDue) {
     EXPECT_TRUE(backup_due(1010));
     perform_due_backups(1010);
     EXPECT_EQ(read_bytes(path("a.bak")), "xtext\r\n");
-    EXPECT_FALSE(backup_due(1030));  // nothing changed since
+    EXPECT_FALSE(backup_due(1030)); // nothing changed since
     type("y");
-    mark_backup_due();  // the timer fired
+    mark_backup_due(); // the timer fired
     EXPECT_TRUE(backup_due(1031));
     perform_due_backups(1031);
     EXPECT_EQ(read_bytes(path("a.bak")), "xytext\r\n");
 }
 
 TEST_F(FileCommandsTest, NonAnsiUnicodeTextAsksBeforeSaving) {
-    const std::string utf16("\xff\xfe" "A\0" "\x3a\x26" "\r\0\n\0", 10);
+    const std::string utf16("\xff\xfe"
+                            "A\0"
+                            "\x3a\x26"
+                            "\r\0\n\0",
+                            10);
     open_file("u.txt", utf16);
     EXPECT_EQ(screen.message_line(), "This is a unicode file with non-ansi characters!");
     EXPECT_EQ(host.beeps, 1);
@@ -346,7 +359,12 @@ TEST_F(FileCommandsTest, NonAnsiUnicodeTextAsksBeforeSaving) {
     EXPECT_TRUE(changed());
     answer(ScriptedAnswer::Yes);
     command(FILE_S);
-    EXPECT_EQ(read_bytes(path("u.txt")), std::string("\xff\xfe" "B\0" "A\0" ":\0" "\r\0\n\0", 12));
+    EXPECT_EQ(read_bytes(path("u.txt")), std::string("\xff\xfe"
+                                                     "B\0"
+                                                     "A\0"
+                                                     ":\0"
+                                                     "\r\0\n\0",
+                                                     12));
 }
 
 TEST_F(FileCommandsTest, ViewModeRefusesToSaveOverTheOriginal) {
@@ -384,14 +402,15 @@ TEST_F(FileCommandsTest, AlreadyLoadedGoesByFileIdentityNotByLetterCase) {
 
 TEST_F(FileCommandsTest, StoredPositionComesBackFromTheSettingsStore) {
     std::string text;
-    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
     write_bytes(path("a.txt"), text);
     files::FileList list;
     files::FilePositions positions;
     positions.state = files::FileState{10, 3, 0, 4, files::kStateStored};
     positions.markers[2] = {20, 1, 0};
     files::enter_name(list, path("a.txt"), positions, true);
-    list.entries.front().positions = positions;  // opened and on disk: a record is written
+    list.entries.front().positions = positions; // opened and on disk: a record is written
     ASSERT_EQ(files::write_settings_store(path("ko.cfg"), files::StoreSettings{}, list, 0),
               files::StoreStatus::ok);
     reset_file_commands();
@@ -411,7 +430,7 @@ TEST_F(FileCommandsTest, HexCopyIsReadBackWithTheCursorOnItsByte) {
     ASSERT_FALSE(copy.name.empty());
     EXPECT_EQ(copy.cursor_offset, 6);
     EXPECT_EQ(read_bytes(copy.name), "abc\r\ndef\r\n");
-    write_bytes(copy.name, "abc\r\ndXf\r\nghi\r\n");  // what the hex editor left
+    write_bytes(copy.name, "abc\r\ndXf\r\nghi\r\n"); // what the hex editor left
     EXPECT_EQ(reread_after_hex(copy.name, 6), 0);
     EXPECT_EQ(engine().values.line_count, 3);
     EXPECT_EQ(line_text(2), "dXf");
@@ -425,7 +444,30 @@ TEST_F(FileCommandsTest, HexCopyThatCannotBeOpenedKeepsTheText) {
     open_file("a.txt", "abc\r\n");
     EXPECT_EQ(reread_after_hex(path("gone"), 0), 6);
     EXPECT_EQ(line_text(1), "abc");
-    EXPECT_EQ(screen.message_line(), "Temporary file could not be opened. Original file is reedited.");
+    EXPECT_EQ(screen.message_line(),
+              "Temporary file could not be opened. Original file is reedited.");
+}
+
+TEST_F(FileCommandsTest, EmergencySaveWritesASharedTextOnce) {
+    const std::string tmp = path("tmp");
+    fs::create_directory(tmp);
+    ::setenv("TMP", tmp.c_str(), 1);
+    open_file("a.txt", "text\r\n");
+    ASSERT_EQ(open_window(storage::kFanOut, nullptr, true, false), 1);
+    answer(ScriptedAnswer::Text, path("a.txt"));
+    answer(ScriptedAnswer::Yes); // refer to the loaded version
+    command(FILE_P);
+    ASSERT_EQ(engine().windows[1].list, engine().windows[2].list);
+    type("x");
+    const std::vector<std::string> names = emergency_save();
+    // A second entry saves nothing.
+    EXPECT_TRUE(emergency_save().empty());
+    emergency_state().saving = 0;
+    ::unsetenv("TMP");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(fs::path(names[0]).parent_path(), fs::path(tmp));
+    EXPECT_EQ(read_bytes(names[0]), "xtext\r\n");
+    EXPECT_EQ(screen.message_line(), "Stop signal received ! " + names[0]);
 }
 
 // The crash handler's writer gives the bytes of the ordinary writer.
@@ -458,7 +500,13 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
         {"utf16", {"a\xe4", "b"}, utf16},
         {"no final line end keeps blanks", {"a  ", "b  "}, no_final},
         {"tab runs", {std::string(8, '\t') + "X", "\t\t\t\t\t\t\tZ\t", "ab\t\t\t\t\t\tc"}, {}},
-        {"escape pairs", {"\x1b" "A\x1b?", "x\x1b", "\x1b" "a"}, escapes},
+        {"escape pairs",
+         {"\x1b"
+          "A\x1b?",
+          "x\x1b",
+          "\x1b"
+          "a"},
+         escapes},
         {"oem", {"\xc4\xfc\xe9", "\x80"}, oem},
         {"tabs without keep", {"a\tb\t", "c  "}, spaces},
         {"spacing 0 writes as 8", {std::string(8, '\t') + "X"}, spacing0},
@@ -481,13 +529,14 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
         flags.unicode_file = c.settings.utf16;
         flags.line_end_seen = c.settings.final_line_end;
         files::StringSink expected;
-        ASSERT_EQ(files::encode_lines(lines, files::whole_text(), s, files::whole_text_options(flags), expected),
+        ASSERT_EQ(files::encode_lines(lines, files::whole_text(), s,
+                                      files::whole_text_options(flags), expected),
                   0);
 
         char name[] = "/tmp/ko_rawXXXXXX";
         const int fd = ::mkstemp(name);
         ASSERT_GE(fd, 0);
-        char buffer[7];  // small, so that the buffer is flushed many times
+        char buffer[7]; // small, so that the buffer is flushed many times
         EXPECT_TRUE(write_text_raw(list, c.settings, fd, buffer, sizeof buffer));
         ::close(fd);
         EXPECT_EQ(read_bytes(name), expected.text);
@@ -499,7 +548,7 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
 // The emergency save in a child process: two changed windows, one unchanged, then a signal
 // or a fatal error. The temporary files must hold exactly the two changed texts.
 class EmergencySaveTest : public FileCommandsTest {
-protected:
+  protected:
     enum class Ending { Terminate, Segfault, Fatal };
 
     int run_child(Ending ending) {
@@ -517,12 +566,15 @@ protected:
             type("2");
             open_file("three.txt", "unchanged\r\n");
             switch (ending) {
-                case Ending::Terminate:
-                    ::raise(SIGTERM);
-                    check_stop_signal();
-                    break;
-                case Ending::Segfault: ::raise(SIGSEGV); break;
-                case Ending::Fatal: storage::fatal_error(storage::kMallocOutOfMemory);
+            case Ending::Terminate:
+                ::raise(SIGTERM);
+                check_stop_signal();
+                break;
+            case Ending::Segfault:
+                ::raise(SIGSEGV);
+                break;
+            case Ending::Fatal:
+                storage::fatal_error(storage::kMallocOutOfMemory);
             }
             ::_exit(42);
         }
@@ -543,8 +595,10 @@ protected:
         }
         EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
         const std::string report = read_bytes(path("stderr"));
-        for (const std::string& name : names) EXPECT_NE(report.find(name), std::string::npos) << report;
-        EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos) << report;
+        for (const std::string& name : names)
+            EXPECT_NE(report.find(name), std::string::npos) << report;
+        EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos)
+            << report;
         EXPECT_EQ(read_bytes(path("one.txt")), "first\r\n");
     }
 };
@@ -571,5 +625,5 @@ TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     expect_saved_texts();
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

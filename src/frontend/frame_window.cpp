@@ -390,8 +390,14 @@ TextChild* FrameWindow::create_text_child(const QString& title) {
     }
     sub->installEventFilter(this);
     child->set_title(title.toStdString());
-    if (m_ctx.child_maximized) sub->showMaximized();
-    else sub->show();
+    if (m_ctx.child_maximized) {
+        sub->showMaximized();
+    } else {
+        // A new window takes most of the area, as windows opened at the default size do.
+        const QSize area = m_mdi->viewport()->size();
+        sub->resize(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+        sub->show();
+    }
     child->activate();
     return child;
 }

@@ -92,6 +92,14 @@ void restore_terminal() {
     g_terminal.raw = false;
     static constexpr char kReset[] = "\x1b[0m\x1b[?25h\x1b[0 q";
     write_all(g_terminal.fd, kReset, sizeof kReset - 1);
+    if (g_terminal.screen_modes) {
+        // Mouse reports, bracketed paste and the alternate screen off, in that order, so the
+        // shell gets its own screen back and no stray reports.
+        static constexpr char kLeave[] =
+            "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
+        write_all(g_terminal.fd, kLeave, sizeof kLeave - 1);
+        g_terminal.screen_modes = false;
+    }
     ::tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.saved);
 }
 

@@ -19,6 +19,9 @@ struct TerminalState {
     termios saved{};
     bool raw = false;
     bool restore_at_exit = false;  // restore_terminal is registered with atexit
+    // The full-screen modes (alternate screen, mouse reports, bracketed paste) are on and
+    // are switched off again on the way out.
+    bool screen_modes = false;
 };
 TerminalState& terminal_state();
 
@@ -79,6 +82,8 @@ public:
     int cursor_column() const { return m_cursor_column; }
     int cursor_row() const { return m_cursor_row; }
     bool write_failed() const { return m_write_failed; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
 
     // Colours: the normal, reverse and background attributes; bright swap exchanges the
     // intensity bit.
@@ -87,12 +92,15 @@ public:
     std::uint8_t background_attribute = 0x00;
     bool bright_swap = false;
 
+protected:
+    ScreenCell& at(int column, int row);  // 1-based, inside the model
+    // The current window's cells at its place on the screen (render_window).
+    void paint_current_window();
+
 private:
     std::uint8_t current_attribute() const;
-    ScreenCell& at(int column, int row);
     void put(std::uint8_t byte);
     void line_feed();
-    void paint_current_window();
 
     int m_fd;
     int m_columns;

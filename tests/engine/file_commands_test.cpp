@@ -549,7 +549,7 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
 // or a fatal error. The temporary files must hold exactly the two changed texts.
 class EmergencySaveTest : public FileCommandsTest {
   protected:
-    enum class Ending { Terminate, Segfault, Fatal };
+    enum class Ending { Terminate, Segfault, Fatal, CrashDuringSave };
 
     int run_child(Ending ending) {
         const std::string tmp = path("tmp");
@@ -575,6 +575,10 @@ class EmergencySaveTest : public FileCommandsTest {
                 break;
             case Ending::Fatal:
                 storage::fatal_error(storage::kMallocOutOfMemory);
+            case Ending::CrashDuringSave:
+                emergency_state().saving = 1;
+                ::raise(SIGSEGV);
+                break;
             }
             ::_exit(42);
         }
@@ -623,6 +627,13 @@ TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expect_saved_texts();
+}
+
+TEST_F(EmergencySaveTest, CrashDuringASaveEndsAtOnceWithOne) {
+    const int status = run_child(Ending::CrashDuringSave);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
 }
 
 } // namespace

@@ -180,6 +180,10 @@ ArgumentOutcome opt_t(std::string_view, ArgumentContext& c) {
     c.options.open_all = true;
     return ArgumentOutcome::Run;
 }
+ArgumentOutcome opt_tty(std::string_view, ArgumentContext& c) {
+    c.options.force_terminal = true;
+    return ArgumentOutcome::Run;
+}
 ArgumentOutcome opt_s_minus(std::string_view, ArgumentContext& c) {
     c.options.extension_shift_keys = false;
     return ArgumentOutcome::Run;
@@ -266,6 +270,7 @@ constexpr std::array kOptions = {
     OptionRow{"v", false, Modes::Both, opt_v},
     OptionRow{"v+", false, Modes::Both, opt_v_plus},
     OptionRow{"t", false, Modes::TextOnly, opt_t},
+    OptionRow{"tty", false, Modes::Both, opt_tty},
     OptionRow{"s-", false, Modes::Both, opt_s_minus},
     OptionRow{"s+", false, Modes::Both, opt_s_plus},
     OptionRow{"i-", false, Modes::Both, opt_i_minus},

@@ -116,6 +116,7 @@ struct StartupOptions {
 
     // Files.
     bool open_all = false;          // -t: open every file at once, tiled
+    bool force_terminal = false;    // -tty: run in the terminal even with a display
     int start_line = 0;             // -lline[,column]: line of the first file; 0 = not given
     int start_column = 0;           // column of -l; 1 when only a line was given; 0 = not given
     std::vector<std::string> files; // the file list, front first; entering them from the

@@ -59,6 +59,7 @@ constexpr OptionLine kCommonOptions[] = {
     {"v+", "View file only (use .cfg file)", "All change commands are disabled"},
     {"h", "This help screen", ""},
     {"t", "Open all files immediately (tile)", ""},
+    {"tty", "Edit in the terminal, even when a display is there", ""},
     {"s-", "Disable extension shifted keys", ""},
     {"s+", "Enable extension shifted keys (default)", ""},
     {"i-", "Do not set ko icon", ""},

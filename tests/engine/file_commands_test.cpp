@@ -87,9 +87,23 @@ class FileCommandsTest : public EngineTest {
 };
 
 TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    // Root may write every file: then the scenario runs in a child as an ordinary user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        fs::permissions(dir, fs::perms::all);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid > 0) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "the scenario failed for user nobody";
+            return;
+        }
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    }
     open_file("ro.txt", "text\r\n");
-    ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
+    EXPECT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
     command(FILE_R); // read again, now read-only
     EXPECT_EQ(current_window_record().read_only, 1);
     EXPECT_EQ(screen.message_line(), "\"" + path("ro.txt") + "\" Read only");
@@ -106,6 +120,7 @@ TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
     EXPECT_EQ(current_window_record().read_only, 0);
     EXPECT_EQ(current_window_record().name, path("copy.txt"));
     EXPECT_FALSE(changed());
+    if (root) ::_exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {

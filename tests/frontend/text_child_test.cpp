@@ -69,6 +69,14 @@ TEST_F(TextChildTest, KeysArriveAsKeyEventsForTheReader) {
     EXPECT_TRUE(child->hasFocus());
 }
 
+TEST_F(TextChildTest, AltHGoesToTheEngineNotToTheHelpMenu) {
+    QTest::keyClick(child, Qt::Key_H, Qt::AltModifier);
+    ASSERT_EQ(ctx.input.keys.events.size(), 1u);
+    EXPECT_EQ(ctx.input.keys.events[0].code, 'H');
+    EXPECT_EQ(ctx.input.keys.events[0].scan_code, 0x23);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
 TEST_F(TextChildTest, NoKeysWhileBusy) {
     ctx.input.busy = true;
     QTest::keyClick(child, Qt::Key_B);

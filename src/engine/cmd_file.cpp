@@ -70,6 +70,12 @@ bool may_overwrite(const std::string& target, bool own_file, const files::TextFl
             show_message(nullptr);
             return false;
         }
+        // A new text whose file was made by somebody else in the meantime.
+        if (!flags.stamp && exists &&
+            ask_yes_no("File already exists!\nOverwrite ?", true, 0) != kAnswerYes) {
+            show_message(nullptr);
+            return false;
+        }
     } else if (exists && ask_yes_no("File already exists!\nOverwrite ?", true, 0) != kAnswerYes) {
         show_message(nullptr);
         return false;

@@ -147,6 +147,25 @@ TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {
     EXPECT_EQ(read_bytes(path("a.txt")), "XYold\r\n");
 }
 
+TEST_F(FileCommandsTest, NewFileMadeByAnotherProgramIsNotOverwrittenUnasked) {
+    ASSERT_EQ(open_window(storage::kFanOut, path("new.txt").c_str(), true, true), 1);
+    type("mine");
+    write_bytes(path("new.txt"), "theirs\n");
+    answer(ScriptedAnswer::No);
+    command(FILE_S);
+    EXPECT_TRUE(asked("File already exists!\nOverwrite ?"));
+    EXPECT_EQ(read_bytes(path("new.txt")), "theirs\n");
+    EXPECT_TRUE(changed());
+    // Once saved, the file is the text's own: no question the next time.
+    answer(ScriptedAnswer::Yes);
+    command(FILE_S);
+    host.asked.clear();
+    type("!");
+    command(FILE_S);
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(read_bytes(path("new.txt")), "mine!\r\n");
+}
+
 TEST_F(FileCommandsTest, FullDeviceKeepsTheTextChanged) {
     open_file("a.txt", "line\r\n");
     type("X");

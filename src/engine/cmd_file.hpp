@@ -5,6 +5,7 @@
 // to the file list of the settings store. Their state lives in one record, FileCommands,
 // which start-up fills and then installs with install_file_commands().
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -85,6 +86,10 @@ bool save_current_file();
 // marking is replaced), with undo; the inserted text becomes the block and the cursor goes
 // behind it. Returns false (with the message shown) when nothing was inserted.
 bool insert_file_at_cursor(const std::string& name);
+// PASTECLIP's half: the same for text from memory (the clipboard text, already narrowed);
+// a final line end leaves the cursor at the start of a line. Check that there is text before
+// calling: the block is deleted first.
+bool insert_text_at_cursor(const char* bytes, std::size_t length);
 
 // The text side of FORMAT_H. create_hex_copy writes the current text to a temporary file
 // ("Creating temporary file") and gives its name (empty on failure, with the message shown)

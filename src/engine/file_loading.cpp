@@ -223,32 +223,60 @@ void cmd_file_reload(CommandContext& /*context*/) {
     open_into_current(rec.name, true);
 }
 
-bool insert_file_at_cursor(const std::string& name) {
+namespace {
+
+using InsertLoader = files::ReadFileResult (*)(const void* source, files::TextLines& lines,
+                                               files::TextFlags& flags,
+                                               const files::LoadRequest& request);
+
+struct MemorySource {
+    const char* bytes;
+    std::size_t length;
+};
+
+files::ReadFileResult load_file_source(const void* source, files::TextLines& lines,
+                                       files::TextFlags& flags, const files::LoadRequest& request) {
+    const auto& name = *static_cast<const std::string*>(source);
+    return files::insert_text_file(name, lines, read_write_settings(), flags, request);
+}
+
+files::ReadFileResult load_memory_source(const void* source, files::TextLines& lines,
+                                         files::TextFlags& flags,
+                                         const files::LoadRequest& request) {
+    const auto& memory = *static_cast<const MemorySource*>(source);
+    const files::ReadWriteSettings settings = read_write_settings();
+    files::ReadFileResult result;
+    result.load =
+        files::insert_text_memory(memory.bytes, memory.length, lines, settings, flags, request);
+    result.error = result.load.error;
+    if (result.error == 0) {
+        result.message =
+            files::load_outcome_message(true, settings.edit_allowed, result.load.tabs_converted,
+                                        settings.keep_tabs, false, true);
+    }
+    return result;
+}
+
+bool cursor_beyond_last_column() {
+    const int last_column = engine().options.last_column;
+    if (last_column <= 0 || cursor_column() <= last_column) return false;
+    show_messagef("You may can not make changes after column %d", last_column);
+    beep();
+    return true;
+}
+
+// The insertion shared by files and memory text: the block of a non-persistent marking goes
+// first, the text comes in at the cursor with undo records, becomes the block, and the cursor
+// goes behind it. `name` is the file's (null for memory text, which gets no messages of its own).
+bool insert_at_cursor(InsertLoader loader, const void* source, const std::string* name) {
     Engine& e = engine();
     EngineValues& v = e.values;
-    if (!v.list || e.current_window < 0 || name.empty()) return false;
     const int last_column = e.options.last_column;
-    if (last_column > 0 && cursor_column() > last_column) {
-        show_messagef("You may can not make changes after column %d", last_column);
-        beep();
-        return false;
-    }
-    // The file is opened before the block goes, so a name that cannot be read changes nothing.
-    if (!platform::is_device_name(name)) {
-        int error = 0;
-        const int fd = files::open_text_file(name, error);
-        if (fd < 0) {
-            show_message(files::open_error_message(name, error).c_str());
-            beep();
-            return false;
-        }
-        ::close(fd);
-    }
     bool block_deleted = false;
     if (auto delete_block = edit_services().delete_block_unless_persistent) {
         block_deleted = delete_block(false);
     }
-    show_messagef("Inserting file \"%-.58s\" ...", name.c_str());
+    if (name) show_messagef("Inserting file \"%-.58s\" ...", name->c_str());
 
     const int line = cursor_line();
     const int column = cursor_column();
@@ -262,8 +290,7 @@ bool insert_file_at_cursor(const std::string& name) {
     request.line = line;
     request.column = column;
     request.last_column = last_column;
-    const files::ReadFileResult result =
-        files::insert_text_file(name, lines, read_write_settings(), flags, request);
+    const files::ReadFileResult result = loader(source, lines, flags, request);
     v.line_count = storage::item_count(v.list);
     if (result.error != 0) {
         show_message(result.message.c_str());
@@ -294,7 +321,7 @@ bool insert_file_at_cursor(const std::string& name) {
         v.block_end = {};
     }
     show_position(load.block_end.line, std::max(load.block_end.column, 1), true);
-    show_messagef("File \"%-.63s\" inserted", name.c_str());
+    if (name) show_messagef("File \"%-.63s\" inserted", name->c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();
@@ -304,6 +331,34 @@ bool insert_file_at_cursor(const std::string& name) {
         beep();
     }
     return true;
+}
+
+} // namespace
+
+bool insert_file_at_cursor(const std::string& name) {
+    Engine& e = engine();
+    if (!e.values.list || e.current_window < 0 || name.empty() || cursor_beyond_last_column()) {
+        return false;
+    }
+    // The file is opened before the block goes, so a name that cannot be read changes nothing.
+    if (!platform::is_device_name(name)) {
+        int error = 0;
+        const int fd = files::open_text_file(name, error);
+        if (fd < 0) {
+            show_message(files::open_error_message(name, error).c_str());
+            beep();
+            return false;
+        }
+        ::close(fd);
+    }
+    return insert_at_cursor(load_file_source, &name, &name);
+}
+
+bool insert_text_at_cursor(const char* bytes, std::size_t length) {
+    Engine& e = engine();
+    if (!e.values.list || e.current_window < 0 || cursor_beyond_last_column()) return false;
+    const MemorySource memory{bytes, length};
+    return insert_at_cursor(load_memory_source, &memory, nullptr);
 }
 
 } // namespace ko::engine

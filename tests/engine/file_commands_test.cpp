@@ -267,6 +267,22 @@ TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
     EXPECT_EQ(line_text(1), "abcd");
 }
 
+TEST_F(FileCommandsTest, InsertTextFromMemoryEndsOnANewLine) {
+    open_file("a.txt", "abcd\r\n");
+    command(RIGHT);
+    command(RIGHT);
+    const std::string clip = "12\r\n";
+    ASSERT_TRUE(insert_text_at_cursor(clip.data(), clip.size()));
+    EXPECT_EQ(engine().values.line_count, 2);
+    EXPECT_EQ(line_text(1), "ab12");
+    EXPECT_EQ(line_text(2), "cd");
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 1);
+    EXPECT_EQ(engine().values.block_end, (Position{1, -1, 0}));
+    undo();
+    EXPECT_EQ(line_text(1), "abcd");
+}
+
 TEST_F(FileCommandsTest, InsertOfAMissingFileChangesNothing) {
     open_file("a.txt", "abcd\r\n");
     EXPECT_FALSE(insert_file_at_cursor(path("none.txt")));

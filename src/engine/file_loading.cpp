@@ -83,15 +83,17 @@ void replace_text(storage::ItemList* list, const std::string& name) {
 }
 
 // Loads `name` into a list of its own and, when that worked (or the file does not exist
-// yet), makes it the current window's text. A file that exists but cannot be read leaves
-// the window as it was.
-bool load_new_text(const std::string& name) {
+// yet and this is no reload), makes it the current window's text. A file that exists but cannot be
+// read leaves the window as it was.
+bool load_new_text(const std::string& name, bool reload) {
     const files::ReadWriteSettings settings = read_write_settings();
     storage::ItemList* list = storage::create_list(storage::kFanOut);
     files::ItemListLines lines(list);
     files::TextFlags flags;
     const files::ReadFileResult result = files::read_text_file(name, lines, settings, flags);
-    if (result.error != 0 && !result.missing) {
+    // A reload of a file deleted behind the editor's back keeps the text: it may be the
+    // only copy left.
+    if (result.error != 0 && (!result.missing || reload)) {
         storage::destroy_list(list);
         show_message(result.message.c_str());
         beep();
@@ -157,7 +159,7 @@ void open_into_current(const std::string& name, bool reload) {
             }
         }
     }
-    load_new_text(name);
+    load_new_text(name, reload);
 }
 
 } // namespace

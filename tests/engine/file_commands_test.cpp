@@ -226,6 +226,15 @@ TEST_F(FileCommandsTest, PickOfAnUnreadableFileKeepsTheText) {
     EXPECT_TRUE(changed());
 }
 
+TEST_F(FileCommandsTest, ReloadOfADeletedFileKeepsTheText) {
+    open_file("a.txt", "only copy\r\n");
+    fs::remove(path("a.txt"));
+    command(FILE_R);
+    EXPECT_EQ(line_text(1), "only copy");
+    EXPECT_EQ(screen.message_line(), "File \"" + path("a.txt") + "\": No such file or directory");
+    EXPECT_EQ(host.beeps, 1);
+}
+
 TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
     open_file("a.txt", "text\r\n");
     const pid_t pid = ::fork();

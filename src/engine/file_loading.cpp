@@ -82,9 +82,9 @@ void replace_text(storage::ItemList* list, const std::string& name) {
     e.loop.anchor_reset = true;
 }
 
-// Loads `name` into a list of its own and, when that worked (or the file does not exist
-// yet and this is no reload), makes it the current window's text. A file that exists but cannot be
-// read leaves the window as it was.
+// Loads `name` into a list of its own and, when that worked (or the file does not exist yet
+// and this is no reload), makes it the current window's text. A file that exists but cannot
+// be read leaves the window as it was.
 bool load_new_text(const std::string& name, bool reload) {
     const files::ReadWriteSettings settings = read_write_settings();
     storage::ItemList* list = storage::create_list(storage::kFanOut);

@@ -29,4 +29,4 @@ int alt_letter_scan_code(int letter);
 // (0x48 Up becomes 0xA8, 0x0E Alt+Backspace becomes 0x4A); other bytes stay.
 std::uint8_t shifted_second_byte(std::uint8_t second);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -15,14 +15,16 @@ constexpr struct {
     int command;
     bool edit_only;
 } single_commands[] = {
-    {NPAGE, false}, {PPAGE, false}, {DOWN, false}, {UP, false}, {RIGHT, false}, {LEFT, false},
-    {LBEGIN, false}, {LEND, false}, {SNPAGE, false}, {SPPAGE, false}, {SDOWN, false}, {SUP, false},
-    {SRIGHT, false}, {SLEFT, false}, {SLBEGIN, false}, {SLEND, false}, {WLEFT, false}, {WRIGHT, false},
-    {SWLEFT, false}, {SWRIGHT, false}, {TAB, false}, {CODE, true}, {PBEGIN, false}, {PEND, false},
-    {FBEGIN, false}, {FEND, false}, {SPBEGIN, false}, {SPEND, false}, {SFBEGIN, false}, {SFEND, false},
-    {INSREPL, true}, {BACKSPACE, true}, {DELCHAR, true}, {BTAB, false}, {DELLINE, true}, {ENTER, false},
-    {ESC, false}, {FINDSTR, false}, {REPLSTR, true}, {NEXTSTR, false}, {LISTOC, false}, {TABCHAR, true},
-    {HELP, false}, {COPYCLIP, false}, {PASTECLIP, true}, {CUTCLIP, true},
+    {NPAGE, false},  {PPAGE, false},    {DOWN, false},    {UP, false},       {RIGHT, false},
+    {LEFT, false},   {LBEGIN, false},   {LEND, false},    {SNPAGE, false},   {SPPAGE, false},
+    {SDOWN, false},  {SUP, false},      {SRIGHT, false},  {SLEFT, false},    {SLBEGIN, false},
+    {SLEND, false},  {WLEFT, false},    {WRIGHT, false},  {SWLEFT, false},   {SWRIGHT, false},
+    {TAB, false},    {CODE, true},      {PBEGIN, false},  {PEND, false},     {FBEGIN, false},
+    {FEND, false},   {SPBEGIN, false},  {SPEND, false},   {SFBEGIN, false},  {SFEND, false},
+    {INSREPL, true}, {BACKSPACE, true}, {DELCHAR, true},  {BTAB, false},     {DELLINE, true},
+    {ENTER, false},  {ESC, false},      {FINDSTR, false}, {REPLSTR, true},   {NEXTSTR, false},
+    {LISTOC, false}, {TABCHAR, true},   {HELP, false},    {COPYCLIP, false}, {PASTECLIP, true},
+    {CUTCLIP, true},
 };
 static_assert(std::size(single_commands) == 46);
 
@@ -30,60 +32,69 @@ struct GroupKey {
     char key;
     int result;
     bool edit_only;
-    bool passed_alone;  // also accepted as a command of its own
+    bool passed_alone; // also accepted as a command of its own
 };
 
 struct Group {
     int command;
     std::string_view prompt;
-    std::string_view view_prompt;  // empty: the group is empty in view mode
+    std::string_view view_prompt; // empty: the group is empty in view mode
     const GroupKey* keys;
     std::size_t count;
 };
 
-constexpr GroupKey print_keys[] = {
-    {'S', PRINT_S, false, true}, {'F', PRINT_F, false, true}, {'W', PRINT_W, false, true}, {'P', PRINT_P, false, true}};
-constexpr GroupKey file_keys[] = {
-    {'W', FILE_W, false, true}, {'A', FILE_A, false, true}, {'Q', FILE_Q, false, true}, {'P', FILE_P, false, true},
-    {'F', FILE_F, false, true}, {'S', FILE_S, true, true},  {'E', FILE_E, true, true},  {'N', FILE_N, true, true},
-    {'R', FILE_R, true, true},  {'D', FILE_D, true, true}};
+constexpr GroupKey print_keys[] = {{'S', PRINT_S, false, true},
+                                   {'F', PRINT_F, false, true},
+                                   {'W', PRINT_W, false, true},
+                                   {'P', PRINT_P, false, true}};
+constexpr GroupKey file_keys[] = {{'W', FILE_W, false, true}, {'A', FILE_A, false, true},
+                                  {'Q', FILE_Q, false, true}, {'P', FILE_P, false, true},
+                                  {'F', FILE_F, false, true}, {'S', FILE_S, true, true},
+                                  {'E', FILE_E, true, true},  {'N', FILE_N, true, true},
+                                  {'R', FILE_R, true, true},  {'D', FILE_D, true, true}};
 constexpr GroupKey block_keys[] = {
-    {'B', BLOCK_B, true, true}, {'E', BLOCK_E, true, true}, {'A', BLOCK_ALL, true, true}, {'Y', BLOCK_Y, true, true},
-    {'C', BLOCK_C, true, true}, {'M', BLOCK_M, true, true}, {'S', BLOCK_S, true, true},   {'N', BLOCK_A, true, true},
-    {'R', BLOCK_R, true, true}, {'F', BLOCK_F, true, true}, {'P', BLOCK_P, true, true},   {'O', BLOCK_O, true, true},
-    {'I', BLOCK_I, true, true}, {'L', BLOCK_L, true, true}, {'U', BLOCK_U, true, true},   {'W', BLOCK_W, true, true},
-    {'H', BLOCK_H, true, true}, {'G', GOTO_BLOCK, true, true}, {'T', BLOCK_T, true, true}};
+    {'B', BLOCK_B, true, true}, {'E', BLOCK_E, true, true}, {'A', BLOCK_ALL, true, true},
+    {'Y', BLOCK_Y, true, true}, {'C', BLOCK_C, true, true}, {'M', BLOCK_M, true, true},
+    {'S', BLOCK_S, true, true}, {'N', BLOCK_A, true, true}, {'R', BLOCK_R, true, true},
+    {'F', BLOCK_F, true, true}, {'P', BLOCK_P, true, true}, {'O', BLOCK_O, true, true},
+    {'I', BLOCK_I, true, true}, {'L', BLOCK_L, true, true}, {'U', BLOCK_U, true, true},
+    {'W', BLOCK_W, true, true}, {'H', BLOCK_H, true, true}, {'G', GOTO_BLOCK, true, true},
+    {'T', BLOCK_T, true, true}};
 // Toggling the find word option changes no text, so view mode keeps it as its prompt says.
-constexpr GroupKey format_keys[] = {
-    {'C', FORMAT_C, false, true}, {'D', FORMAT_D, false, true}, {'W', FORMAT_W, false, true},
-    {'I', FORMAT_I, true, true},  {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
-    {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true}};
-constexpr GroupKey misc_keys[] = {
-    {'M', MISC_M, false, true}, {'L', MISC_L, true, true},  {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
-    {'D', MISC_D, true, true},  {'E', MISC_E, true, true},  {'G', MISC_G, false, true}, {'C', MISC_C, false, true},
-    {'P', MISC_P, false, true}, {'N', MISC_N, false, true}};
-constexpr GroupKey learn_keys[] = {
-    {'B', LEARN_B, false, true}, {'E', LEARN_E, false, true},     {'W', LEARN_W, false, true},
-    {'R', LEARN_R, false, true}, {'X', LEARN_X, false, true},     {'L', LEARN_BLOCK, false, true},
-    {'F', LEARN_FILE, false, true}};
-constexpr GroupKey window_keys[] = {
-    {'N', WINDOW_N, true, true},  {'C', WINDOW_C, true, true},  {'L', _WINDOW_L, true, true},
-    {'I', _WINDOW_I, true, true}, {'G', _WINDOW_G, true, true}, {'E', _WINDOW_E, true, true},
-    {'P', WINDOW_P, true, true},  {'T', WINDOW_T, true, true}};
+constexpr GroupKey format_keys[] = {{'C', FORMAT_C, false, true}, {'D', FORMAT_D, false, true},
+                                    {'W', FORMAT_W, false, true}, {'I', FORMAT_I, true, true},
+                                    {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
+                                    {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true}};
+constexpr GroupKey misc_keys[] = {{'M', MISC_M, false, true}, {'L', MISC_L, true, true},
+                                  {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
+                                  {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
+                                  {'G', MISC_G, false, true}, {'C', MISC_C, false, true},
+                                  {'P', MISC_P, false, true}, {'N', MISC_N, false, true}};
+constexpr GroupKey learn_keys[] = {{'B', LEARN_B, false, true},   {'E', LEARN_E, false, true},
+                                   {'W', LEARN_W, false, true},   {'R', LEARN_R, false, true},
+                                   {'X', LEARN_X, false, true},   {'L', LEARN_BLOCK, false, true},
+                                   {'F', LEARN_FILE, false, true}};
+constexpr GroupKey window_keys[] = {{'N', WINDOW_N, true, true},  {'C', WINDOW_C, true, true},
+                                    {'L', _WINDOW_L, true, true}, {'I', _WINDOW_I, true, true},
+                                    {'G', _WINDOW_G, true, true}, {'E', _WINDOW_E, true, true},
+                                    {'P', WINDOW_P, true, true},  {'T', WINDOW_T, true, true}};
 constexpr GroupKey mark_set_keys[] = {
-    {'0', MARK_SET, false, false},    {'1', MARK_SET + 1, false, false}, {'2', MARK_SET + 2, false, false},
-    {'3', MARK_SET + 3, false, false}, {'4', MARK_SET + 4, false, false}, {'5', MARK_SET + 5, false, false},
-    {'6', MARK_SET + 6, false, false}, {'7', MARK_SET + 7, false, false}, {'8', MARK_SET + 8, false, false},
-    {'9', MARK_SET + 9, false, false}};
+    {'0', MARK_SET, false, false},     {'1', MARK_SET + 1, false, false},
+    {'2', MARK_SET + 2, false, false}, {'3', MARK_SET + 3, false, false},
+    {'4', MARK_SET + 4, false, false}, {'5', MARK_SET + 5, false, false},
+    {'6', MARK_SET + 6, false, false}, {'7', MARK_SET + 7, false, false},
+    {'8', MARK_SET + 8, false, false}, {'9', MARK_SET + 9, false, false}};
 constexpr GroupKey mark_go_keys[] = {
-    {'0', MARK_GO, false, false},    {'1', MARK_GO + 1, false, false}, {'2', MARK_GO + 2, false, false},
-    {'3', MARK_GO + 3, false, false}, {'4', MARK_GO + 4, false, false}, {'5', MARK_GO + 5, false, false},
-    {'6', MARK_GO + 6, false, false}, {'7', MARK_GO + 7, false, false}, {'8', MARK_GO + 8, false, false},
-    {'9', MARK_GO + 9, false, false}};
+    {'0', MARK_GO, false, false},     {'1', MARK_GO + 1, false, false},
+    {'2', MARK_GO + 2, false, false}, {'3', MARK_GO + 3, false, false},
+    {'4', MARK_GO + 4, false, false}, {'5', MARK_GO + 5, false, false},
+    {'6', MARK_GO + 6, false, false}, {'7', MARK_GO + 7, false, false},
+    {'8', MARK_GO + 8, false, false}, {'9', MARK_GO + 9, false, false}};
 
 #define KO_GROUP(keys) keys, std::size(keys)
 constexpr Group text_groups[] = {
-    {PRINT, "PRINTER: Setup  Font  Wrap  Print", "PRINTER: Setup  Font  Wrap  Print", KO_GROUP(print_keys)},
+    {PRINT, "PRINTER: Setup  Font  Wrap  Print", "PRINTER: Setup  Font  Wrap  Print",
+     KO_GROUP(print_keys)},
     {FILE, "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files",
      "FILE: Quit  Write-to  Append-to  Pick   Find-in-files", KO_GROUP(file_keys)},
     {BLOCK, "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT", "",
@@ -93,7 +104,8 @@ constexpr Group text_groups[] = {
     {MISC, "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line",
      "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number", KO_GROUP(misc_keys)},
     {LEARN, "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
-     "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File", KO_GROUP(learn_keys)},
+     "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
+     KO_GROUP(learn_keys)},
     {WINDOW, "WINDOW: New Prev Comp Transfer ign-Lead-sp Ign-trail-sp iGn-all-sp ig-Empty-ln", "",
      KO_GROUP(window_keys)},
     {MARK_SET, "^Z set marker 0-9", "^Z set marker 0-9", KO_GROUP(mark_set_keys)},
@@ -101,16 +113,21 @@ constexpr Group text_groups[] = {
 };
 #undef KO_GROUP
 
-char upper(int c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
+char upper(int c) {
+    return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+}
 
 int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count) {
-    auto add = [&](int command, char key, int result) { return add_command_entry(table, command, key, result); };
+    auto add = [&](int command, char key, int result) {
+        return add_command_entry(table, command, key, result);
+    };
     for (const auto& c : single_commands)
         if ((edit_allowed || !c.edit_only) && !add(c.command, 0, c.command)) return 1;
     for (const Group& g : text_groups)
         for (std::size_t i = 0; i < g.count; ++i) {
             const GroupKey& k = g.keys[i];
-            if (k.passed_alone && (edit_allowed || !k.edit_only) && !add(k.result, 0, k.result)) return 1;
+            if (k.passed_alone && (edit_allowed || !k.edit_only) && !add(k.result, 0, k.result))
+                return 1;
         }
     if (edit_allowed && !add(SHELL, 0, SHELL)) return 1;
     for (std::size_t i = 0; i < assignment_count; ++i) {
@@ -141,7 +158,7 @@ void show(KeyReader& reader, std::string_view text) {
     reader.show_message(copy.c_str());
 }
 
-}  // namespace
+} // namespace
 
 bool add_command_entry(CommandTable& table, int command, char second_key, int result) {
     if (table.entries.size() >= max_command_entries) return false;
@@ -206,4 +223,4 @@ int get_command(KeyReader& reader, const CommandTable& table, bool allow_prompts
     }
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -15,18 +15,18 @@ constexpr std::size_t max_command_entries = 229;
 inline constexpr const char* command_table_full_message = "maxNkeys too small";
 
 struct CommandEntry {
-    int command = 0;      // the command the key reader gave
-    char second_key = 0;  // 0: passed on as result; else the upper-case second key of a group
-    int result = 0;       // the command that comes out
+    int command = 0;     // the command the key reader gave
+    char second_key = 0; // 0: passed on as result; else the upper-case second key of a group
+    int result = 0;      // the command that comes out
 };
 
 struct GroupPrompt {
     int command = 0;
-    std::string_view text;  // shown on the message line while the second key is awaited
+    std::string_view text; // shown on the message line while the second key is awaited
 };
 
 struct CommandTable {
-    std::vector<CommandEntry> entries;  // in search order
+    std::vector<CommandEntry> entries; // in search order
     std::vector<GroupPrompt> prompts;
 };
 
@@ -44,4 +44,4 @@ int build_text_command_table(CommandTable& table, bool edit_allowed, std::size_t
 // nothing to do); -1 when a group prompt was cancelled; or a mouse result.
 int get_command(KeyReader& reader, const CommandTable& table, bool allow_prompts, int& command);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -3,8 +3,10 @@
 namespace ko::keys {
 
 namespace {
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+} // namespace
 
 int command_code_by_prefix(std::string_view name) {
     // An empty name would be a leading part of every name and bind NPAGE silently.
@@ -12,7 +14,8 @@ int command_code_by_prefix(std::string_view name) {
     for (const CommandNameRow& row : command_name_table) {
         if (row.name.size() < name.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) same = upper(name[i]) == row.name[i];
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = upper(name[i]) == row.name[i];
         if (same) return row.code;
     }
     return 0;
@@ -24,4 +27,4 @@ std::string_view command_name_of(int code) {
     return {};
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -70,4 +70,4 @@ int command_code_by_prefix(std::string_view name);
 // The name of a command code, or empty for the codes that have none (84, 85, 155, markers).
 std::string_view command_name_of(int code);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -15,7 +15,7 @@ struct ActiveRawMode {
     volatile bool set = false;
 };
 ActiveRawMode active_raw_mode;
-}  // namespace
+} // namespace
 
 TerminalRawMode::TerminalRawMode(int fd) : m_fd(fd) {
     if (::tcgetattr(fd, &m_saved) != 0) return;
@@ -31,7 +31,9 @@ TerminalRawMode::TerminalRawMode(int fd) : m_fd(fd) {
     active_raw_mode.set = true;
 }
 
-TerminalRawMode::~TerminalRawMode() { restore(); }
+TerminalRawMode::~TerminalRawMode() {
+    restore();
+}
 
 void TerminalRawMode::restore() {
     if (!m_active) return;
@@ -54,7 +56,7 @@ int ConsoleKeySource::wait_readable(int timeout_ms) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) return 0;
-        return 1;  // readable, or hung up: the read tells
+        return 1; // readable, or hung up: the read tells
     }
 }
 
@@ -88,7 +90,9 @@ RawRead ConsoleKeySource::read_next() {
     return b;
 }
 
-bool ConsoleKeySource::key_waiting() { return wait_readable(0) > 0; }
+bool ConsoleKeySource::key_waiting() {
+    return wait_readable(0) > 0;
+}
 
 bool ConsoleKeySource::discard_waiting_keys() {
     int last = -1;
@@ -100,6 +104,8 @@ bool ConsoleKeySource::discard_waiting_keys() {
     return last == 3 || last == 27;
 }
 
-bool ConsoleKeySource::wait_for_key() { return wait_readable(-1) > 0; }
+bool ConsoleKeySource::wait_for_key() {
+    return wait_readable(-1) > 0;
+}
 
-}  // namespace ko::keys
+} // namespace ko::keys

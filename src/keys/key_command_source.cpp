@@ -11,14 +11,16 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             }
             if (!m_window->events.empty()) {
                 const KeyEvent& front = m_window->events.front();
-                if (front.kind == key_event_mouse_click || front.kind == key_event_mouse_double_click) {
+                if (front.kind == key_event_mouse_click ||
+                    front.kind == key_event_mouse_double_click) {
                     // The engine reads the mouse fields the child window stored with the event.
                     m_window->events.pop_front();
                     command = {0, -2, false};
                     return true;
                 }
             } else if (m_window->pending_byte < 0) {
-                if (m_window->ended || !m_window->wait_for_event || !m_window->wait_for_event(m_window->wait_context))
+                if (m_window->ended || !m_window->wait_for_event ||
+                    !m_window->wait_for_event(m_window->wait_context))
                     return false;
                 continue;
             }
@@ -44,4 +46,4 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
     }
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -10,17 +10,17 @@
 namespace ko::keys {
 
 class KeyCommandSource final : public ko::engine::CommandSource {
-public:
+  public:
     // window_input: the queue of the window front end, or null for the terminal.
     KeyCommandSource(KeyReader& reader, const CommandTable& table, WindowInput* window_input)
         : m_reader(reader), m_table(table), m_window(window_input) {}
     // Waits for the next command; false once the key source has ended.
     bool next_command(ko::engine::SourceCommand& command) override;
 
-private:
+  private:
     KeyReader& m_reader;
     const CommandTable& m_table;
     WindowInput* m_window;
 };
 
-}  // namespace ko::keys
+} // namespace ko::keys

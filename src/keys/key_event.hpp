@@ -8,18 +8,18 @@ namespace ko::keys {
 
 enum KeyEventKind : int {
     key_event_none = 0,
-    key_event_character = 1,    // code is the character (8-bit, Windows-1252)
-    key_event_virtual_key = 2,  // code is the Windows virtual-key code
+    key_event_character = 1,   // code is the character (8-bit, Windows-1252)
+    key_event_virtual_key = 2, // code is the Windows virtual-key code
     key_event_mouse_click = -2,
     key_event_mouse_double_click = -3,
 };
 
 struct KeyEvent {
     int kind = key_event_none;
-    int code = 0;           // character (kind 1) or virtual-key code (kind 2)
-    int scan_code = 0;      // set-1 scan code of the key, 8 bits
-    bool extended = false;  // a key of the grey cursor block (extended flag)
-    bool shift = false;     // modifier state when the key was pressed
+    int code = 0;          // character (kind 1) or virtual-key code (kind 2)
+    int scan_code = 0;     // set-1 scan code of the key, 8 bits
+    bool extended = false; // a key of the grey cursor block (extended flag)
+    bool shift = false;    // modifier state when the key was pressed
     bool ctrl = false;
     bool alt = false;
 };
@@ -29,22 +29,23 @@ struct KeyEvent {
 namespace host_key {
 constexpr int escape = 0x01000000, tab = 0x01000001, backtab = 0x01000002, backspace = 0x01000003,
               return_key = 0x01000004, enter = 0x01000005, insert = 0x01000006, del = 0x01000007,
-              home = 0x01000010, end = 0x01000011, left = 0x01000012, up = 0x01000013, right = 0x01000014,
-              down = 0x01000015, page_up = 0x01000016, page_down = 0x01000017, f1 = 0x01000030,
-              f24 = 0x01000047, menu = 0x01000055, letter_a = 0x41, letter_z = 0x5A;
-}  // namespace host_key
+              home = 0x01000010, end = 0x01000011, left = 0x01000012, up = 0x01000013,
+              right = 0x01000014, down = 0x01000015, page_up = 0x01000016, page_down = 0x01000017,
+              f1 = 0x01000030, f24 = 0x01000047, menu = 0x01000055, letter_a = 0x41,
+              letter_z = 0x5A;
+} // namespace host_key
 
 enum HostModifier : unsigned {
     host_shift = 1,
     host_ctrl = 2,
     host_alt = 4,
-    host_keypad = 8,  // the key is on the numeric keypad
+    host_keypad = 8, // the key is on the numeric keypad
 };
 
 struct HostKeyPress {
-    int key = 0;             // a host_key value (Qt::Key)
-    unsigned modifiers = 0;  // HostModifier bits
-    int text_byte = -1;      // the typed character in Windows-1252, or -1 when there is none
+    int key = 0;            // a host_key value (Qt::Key)
+    unsigned modifiers = 0; // HostModifier bits
+    int text_byte = -1;     // the typed character in Windows-1252, or -1 when there is none
 };
 
 // The key event for a key press; false when the key gives none (Alt+F-keys and Alt with
@@ -52,4 +53,4 @@ struct HostKeyPress {
 // application key opens the popup menu, F13 and above have no key code pair).
 bool key_event_from_host(const HostKeyPress& press, KeyEvent& event);
 
-}  // namespace ko::keys
+} // namespace ko::keys

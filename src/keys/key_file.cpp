@@ -11,11 +11,15 @@ namespace ko::keys {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim_blanks(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -28,20 +32,27 @@ LoadResult entry_error(std::string_view file_name, std::string_view line, const 
     return {1, std::move(message)};
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The shortcut text a menu shows for a key as written in the file.
-void offer_shortcut(MenuModel* menus, int command, std::string_view prefix, std::string_view key_text) {
+void offer_shortcut(MenuModel* menus, int command, std::string_view prefix,
+                    std::string_view key_text) {
     if (!menus) return;
     add_shortcut_text(menus->text, command, prefix, key_text);
     add_shortcut_text(menus->hex, command, prefix, key_text);
 }
 
 void offer_key_name(MenuModel* menus, int command, std::string_view name) {
-    if (name == "KEY_ALT_SBACKSPACE") offer_shortcut(menus, command, "Alt+", "Shift+BACKSPACE");
-    else if (name.starts_with("KEY_ALT_")) offer_shortcut(menus, command, "Alt+", name.substr(8));
-    else if (name == "KEY_CDC") offer_shortcut(menus, command, "Ctrl+", "Delete");
-    else offer_shortcut(menus, command, "", name.substr(4));
+    if (name == "KEY_ALT_SBACKSPACE")
+        offer_shortcut(menus, command, "Alt+", "Shift+BACKSPACE");
+    else if (name.starts_with("KEY_ALT_"))
+        offer_shortcut(menus, command, "Alt+", name.substr(8));
+    else if (name == "KEY_CDC")
+        offer_shortcut(menus, command, "Ctrl+", "Delete");
+    else
+        offer_shortcut(menus, command, "", name.substr(4));
 }
 
 // Code of one key of a definition, 0 when it is none of the three forms.
@@ -64,12 +75,13 @@ int parse_key(std::string_view key, int command, MenuModel* menus) {
     return static_cast<int>(value);
 }
 
-LoadResult parse_line(std::string_view line, std::string_view file_name, std::vector<KeyDefinition>& definitions,
-                      MenuModel* menus) {
+LoadResult parse_line(std::string_view line, std::string_view file_name,
+                      std::vector<KeyDefinition>& definitions, MenuModel* menus) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return entry_error(file_name, line, " has no = sign");
     std::string_view name = line.substr(0, eq);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
     const int command = command_code_by_prefix(name);
     if (command == 0) return entry_error(file_name, line, " unknown");
 
@@ -97,7 +109,7 @@ void call_fatal(const KeyLoadSettings& settings, const std::string& message) {
     (settings.fatal ? settings.fatal : exit_with_load_error)(message.c_str());
 }
 
-}  // namespace
+} // namespace
 
 LoadResult parse_key_file(std::string_view content, std::string_view file_name,
                           std::vector<KeyDefinition>& definitions, MenuModel* menus) {
@@ -109,7 +121,8 @@ LoadResult parse_key_file(std::string_view content, std::string_view file_name,
         start = end + 1;
         // Files written on other systems end their lines with CR LF.
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line[0] == '#' || line[0] == '\r' || trim_blanks(line).empty()) continue;
+        if (line.empty() || line[0] == '#' || line[0] == '\r' || trim_blanks(line).empty())
+            continue;
         if (LoadResult r = parse_line(line, file_name, definitions, menus); r.status != 0) return r;
     }
     return {};
@@ -118,12 +131,15 @@ LoadResult parse_key_file(std::string_view content, std::string_view file_name,
 bool add_key_assignment(KeyTables& tables, std::string_view option_text) {
     std::size_t end = 0;
     const int key = key_name_lookup(option_text, &end);
-    if (key == 0 || end >= option_text.size() || (option_text[end] != '=' && option_text[end] != '#')) return false;
+    if (key == 0 || end >= option_text.size() ||
+        (option_text[end] != '=' && option_text[end] != '#'))
+        return false;
     tables.assignments.push_back({key, std::string(option_text.substr(end + 1))});
     return true;
 }
 
-KeyLoadSettings key_load_settings_from_environment(std::string_view program_name, bool window_mode) {
+KeyLoadSettings key_load_settings_from_environment(std::string_view program_name,
+                                                   bool window_mode) {
     KeyLoadSettings settings;
     settings.base_name = program_base_name(program_name);
     std::string exe = running_executable_path();
@@ -142,20 +158,23 @@ int load_terminal_table(KeyTables& tables, const KeyLoadSettings& settings) {
         return 1;
     }
     TerminalParse parsed;
-    if (LoadResult r = parse_terminal_file(content, settings.terminal_name, parsed); r.status != 0) {
+    if (LoadResult r = parse_terminal_file(content, settings.terminal_name, parsed);
+        r.status != 0) {
         call_fatal(settings, r.message);
         return 1;
     }
     tables.terminal = std::move(parsed.table);
     if (settings.write_screen_init)
-        for (const std::string& s : parsed.screen_output) settings.write_screen_init(s);
+        for (const std::string& s : parsed.screen_output)
+            settings.write_screen_init(s);
     return 0;
 }
 
 int read_key_file(KeyTables& tables, const std::string& path, const KeyLoadSettings& settings) {
     std::string content;
     if (!read_whole_file(path, content, nullptr)) return 1;
-    if (LoadResult r = parse_key_file(content, path, tables.definitions, settings.menus); r.status != 0) {
+    if (LoadResult r = parse_key_file(content, path, tables.definitions, settings.menus);
+        r.status != 0) {
         call_fatal(settings, r.message);
         return 2;
     }
@@ -177,11 +196,12 @@ int load_key_files(KeyTables& tables, const KeyLoadSettings& settings) {
         call_fatal(settings, file_open_error_message(main_file, error_number));
         return 1;
     }
-    if (LoadResult r = parse_key_file(content, main_file, tables.definitions, settings.menus); r.status != 0) {
+    if (LoadResult r = parse_key_file(content, main_file, tables.definitions, settings.menus);
+        r.status != 0) {
         call_fatal(settings, r.message);
         return 1;
     }
     return 0;
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

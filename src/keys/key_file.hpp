@@ -19,13 +19,13 @@ LoadResult parse_key_file(std::string_view content, std::string_view file_name,
 // What start-up knows when it loads the key tables.
 struct KeyLoadSettings {
     std::string key_directory;    // where term.cod and <base>.key are, ending with "/"
-    std::string base_name = "ko";  // "ko", or "ya" in hex mode
+    std::string base_name = "ko"; // "ko", or "ya" in hex mode
     std::string main_key_file;    // option "d": used instead of <key directory><base>.key
     std::string terminal_name = "ibm";
     FatalLoadHook fatal = exit_with_load_error;
     // Receives the -1 strings of the terminal section (terminal front end); null: ignored.
     void (*write_screen_init)(std::string_view bytes) = nullptr;
-    MenuModel* menus = nullptr;   // gets the shortcut texts; null when there are no menus
+    MenuModel* menus = nullptr; // gets the shortcut texts; null when there are no menus
 };
 
 // Settings from the environment: base name from the name the program was started under,
@@ -45,4 +45,4 @@ int read_key_file(KeyTables& tables, const std::string& path, const KeyLoadSetti
 // (whose absence is fatal). Returns 0, or 1 after the fatal hook was called.
 int load_key_files(KeyTables& tables, const KeyLoadSettings& settings);
 
-}  // namespace ko::keys
+} // namespace ko::keys

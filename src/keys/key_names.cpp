@@ -5,10 +5,17 @@ namespace ko::keys {
 bool is_key_name_delimiter(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return true;
     switch (text[pos]) {
-        case '=': case '#': case ',': case ':': case ' ': case '\t': case '\r': case '\n':
-            return true;
-        default:
-            return false;
+    case '=':
+    case '#':
+    case ',':
+    case ':':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -55,9 +62,11 @@ std::string_view key_name_of(int code) {
 
 std::string key_display_name(int code) {
     if (const std::string_view name = key_name_of(code); !name.empty()) return std::string(name);
-    if (code > KEY_ALT_BASE + 0x20 && code < KEY_ALT_BASE + 0x7F) return "KEY_ALT_" + std::string(1, static_cast<char>(code - KEY_ALT_BASE));
-    if (code > KEY_ALT_F_BASE && code <= KEY_ALT_F_BASE + 12) return "KEY_ALT_F" + std::to_string(code - KEY_ALT_F_BASE);
+    if (code > KEY_ALT_BASE + 0x20 && code < KEY_ALT_BASE + 0x7F)
+        return "KEY_ALT_" + std::string(1, static_cast<char>(code - KEY_ALT_BASE));
+    if (code > KEY_ALT_F_BASE && code <= KEY_ALT_F_BASE + 12)
+        return "KEY_ALT_F" + std::to_string(code - KEY_ALT_F_BASE);
     return std::to_string(code);
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

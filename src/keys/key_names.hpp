@@ -17,25 +17,76 @@ struct KeyNameRow {
 // Stored order: the cursor-key matrix, the other keys, KEY_F10 … KEY_F24, then KEY_F1 …
 // KEY_F9, so that the first name that is a leading part of a text is the longest one.
 inline constexpr KeyNameRow key_name_table[] = {
-    {"KEY_DOWN", KEY_DOWN}, {"KEY_SDOWN", KEY_SDOWN}, {"KEY_CDOWN", KEY_CDOWN}, {"KEY_SCDOWN", KEY_SCDOWN},
-    {"KEY_UP", KEY_UP}, {"KEY_SUP", KEY_SUP}, {"KEY_CUP", KEY_CUP}, {"KEY_SCUP", KEY_SCUP},
-    {"KEY_LEFT", KEY_LEFT}, {"KEY_SLEFT", KEY_SLEFT}, {"KEY_CLEFT", KEY_CLEFT}, {"KEY_SCLEFT", KEY_SCLEFT},
-    {"KEY_RIGHT", KEY_RIGHT}, {"KEY_SRIGHT", KEY_SRIGHT}, {"KEY_CRIGHT", KEY_CRIGHT}, {"KEY_SCRIGHT", KEY_SCRIGHT},
-    {"KEY_HOME", KEY_HOME}, {"KEY_SHOME", KEY_SHOME}, {"KEY_CHOME", KEY_CHOME}, {"KEY_SCHOME", KEY_SCHOME},
-    {"KEY_END", KEY_END}, {"KEY_SEND", KEY_SEND}, {"KEY_CEND", KEY_CEND}, {"KEY_SCEND", KEY_SCEND},
-    {"KEY_NPAGE", KEY_NPAGE}, {"KEY_SNPAGE", KEY_SNPAGE}, {"KEY_CNPAGE", KEY_CNPAGE}, {"KEY_SCNPAGE", KEY_SCNPAGE},
-    {"KEY_PPAGE", KEY_PPAGE}, {"KEY_SPPAGE", KEY_SPPAGE}, {"KEY_CPPAGE", KEY_CPPAGE}, {"KEY_SCPPAGE", KEY_SCPPAGE},
-    {"KEY_DC", KEY_DC}, {"KEY_SDC", KEY_SDC}, {"KEY_CDC", KEY_CDC},
-    {"KEY_IC", KEY_IC}, {"KEY_SIC", KEY_SIC}, {"KEY_CIC", KEY_CIC},
-    {"KEY_TAB", KEY_TAB}, {"KEY_ESC", KEY_ESC}, {"KEY_BACKSPACE", KEY_BACKSPACE}, {"KEY_ENTER", KEY_ENTER},
-    {"KEY_BTAB", KEY_BTAB}, {"KEY_BEG", KEY_BEG}, {"KEY_ALT_BACKSPACE", KEY_ALT_BACKSPACE},
+    {"KEY_DOWN", KEY_DOWN},
+    {"KEY_SDOWN", KEY_SDOWN},
+    {"KEY_CDOWN", KEY_CDOWN},
+    {"KEY_SCDOWN", KEY_SCDOWN},
+    {"KEY_UP", KEY_UP},
+    {"KEY_SUP", KEY_SUP},
+    {"KEY_CUP", KEY_CUP},
+    {"KEY_SCUP", KEY_SCUP},
+    {"KEY_LEFT", KEY_LEFT},
+    {"KEY_SLEFT", KEY_SLEFT},
+    {"KEY_CLEFT", KEY_CLEFT},
+    {"KEY_SCLEFT", KEY_SCLEFT},
+    {"KEY_RIGHT", KEY_RIGHT},
+    {"KEY_SRIGHT", KEY_SRIGHT},
+    {"KEY_CRIGHT", KEY_CRIGHT},
+    {"KEY_SCRIGHT", KEY_SCRIGHT},
+    {"KEY_HOME", KEY_HOME},
+    {"KEY_SHOME", KEY_SHOME},
+    {"KEY_CHOME", KEY_CHOME},
+    {"KEY_SCHOME", KEY_SCHOME},
+    {"KEY_END", KEY_END},
+    {"KEY_SEND", KEY_SEND},
+    {"KEY_CEND", KEY_CEND},
+    {"KEY_SCEND", KEY_SCEND},
+    {"KEY_NPAGE", KEY_NPAGE},
+    {"KEY_SNPAGE", KEY_SNPAGE},
+    {"KEY_CNPAGE", KEY_CNPAGE},
+    {"KEY_SCNPAGE", KEY_SCNPAGE},
+    {"KEY_PPAGE", KEY_PPAGE},
+    {"KEY_SPPAGE", KEY_SPPAGE},
+    {"KEY_CPPAGE", KEY_CPPAGE},
+    {"KEY_SCPPAGE", KEY_SCPPAGE},
+    {"KEY_DC", KEY_DC},
+    {"KEY_SDC", KEY_SDC},
+    {"KEY_CDC", KEY_CDC},
+    {"KEY_IC", KEY_IC},
+    {"KEY_SIC", KEY_SIC},
+    {"KEY_CIC", KEY_CIC},
+    {"KEY_TAB", KEY_TAB},
+    {"KEY_ESC", KEY_ESC},
+    {"KEY_BACKSPACE", KEY_BACKSPACE},
+    {"KEY_ENTER", KEY_ENTER},
+    {"KEY_BTAB", KEY_BTAB},
+    {"KEY_BEG", KEY_BEG},
+    {"KEY_ALT_BACKSPACE", KEY_ALT_BACKSPACE},
     {"KEY_ALT_SBACKSPACE", KEY_ALT_SBACKSPACE},
-    {"KEY_F10", KEY_F10}, {"KEY_F11", KEY_F11}, {"KEY_F12", KEY_F12}, {"KEY_F13", KEY_F13},
-    {"KEY_F14", KEY_F14}, {"KEY_F15", KEY_F15}, {"KEY_F16", KEY_F16}, {"KEY_F17", KEY_F17},
-    {"KEY_F18", KEY_F18}, {"KEY_F19", KEY_F19}, {"KEY_F20", KEY_F20}, {"KEY_F21", KEY_F21},
-    {"KEY_F22", KEY_F22}, {"KEY_F23", KEY_F23}, {"KEY_F24", KEY_F24},
-    {"KEY_F1", KEY_F1}, {"KEY_F2", KEY_F2}, {"KEY_F3", KEY_F3}, {"KEY_F4", KEY_F4},
-    {"KEY_F5", KEY_F5}, {"KEY_F6", KEY_F6}, {"KEY_F7", KEY_F7}, {"KEY_F8", KEY_F8}, {"KEY_F9", KEY_F9},
+    {"KEY_F10", KEY_F10},
+    {"KEY_F11", KEY_F11},
+    {"KEY_F12", KEY_F12},
+    {"KEY_F13", KEY_F13},
+    {"KEY_F14", KEY_F14},
+    {"KEY_F15", KEY_F15},
+    {"KEY_F16", KEY_F16},
+    {"KEY_F17", KEY_F17},
+    {"KEY_F18", KEY_F18},
+    {"KEY_F19", KEY_F19},
+    {"KEY_F20", KEY_F20},
+    {"KEY_F21", KEY_F21},
+    {"KEY_F22", KEY_F22},
+    {"KEY_F23", KEY_F23},
+    {"KEY_F24", KEY_F24},
+    {"KEY_F1", KEY_F1},
+    {"KEY_F2", KEY_F2},
+    {"KEY_F3", KEY_F3},
+    {"KEY_F4", KEY_F4},
+    {"KEY_F5", KEY_F5},
+    {"KEY_F6", KEY_F6},
+    {"KEY_F7", KEY_F7},
+    {"KEY_F8", KEY_F8},
+    {"KEY_F9", KEY_F9},
 };
 static_assert(std::size(key_name_table) == 70);
 
@@ -49,7 +100,6 @@ inline constexpr bool f_keys_longest_first() {
     return f10 < f1 && key_name_table[f1 + 8].name == "KEY_F9";
 }
 static_assert(f_keys_longest_first());
-
 
 // True for the characters that may end a key name: "=", "#", ",", ":", blanks, the end.
 bool is_key_name_delimiter(std::string_view text, std::size_t pos);
@@ -65,4 +115,4 @@ std::string_view key_name_of(int code);
 // A readable name for any key code: the table name, KEY_ALT_c, KEY_ALT_Fn, or the number.
 std::string key_display_name(int code);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -8,8 +8,10 @@ namespace ko::keys {
 
 std::string program_base_name(std::string_view program_path) {
     const std::size_t slash = program_path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+    std::string_view name =
+        slash == std::string_view::npos ? program_path : program_path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
+        name = name.substr(0, dot);
     return std::string(name);
 }
 
@@ -46,4 +48,4 @@ std::string terminal_name(bool window_mode) {
     return name;
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

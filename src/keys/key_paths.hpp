@@ -27,4 +27,4 @@ std::string environment_value(const char* name);
 // select a section no window key produces.
 std::string terminal_name(bool window_mode);
 
-}  // namespace ko::keys
+} // namespace ko::keys

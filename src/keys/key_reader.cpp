@@ -8,14 +8,16 @@ namespace {
 
 constexpr int esc_byte = 0x1B;
 
-bool is_csi_final(int b) { return b >= 0x40 && b <= 0x7E; }
+bool is_csi_final(int b) {
+    return b >= 0x40 && b <= 0x7E;
+}
 
 // After a mismatch inside an escape sequence the rest of it is read and dropped, so that
 // its tail ("5A" of ESC [ 1 ; 5 A) is never typed into the text.
 void drop_rest_of_escape_sequence(KeySource& source, const std::string& seq) {
     if (seq.size() < 2) return;
     const int introducer = static_cast<unsigned char>(seq[1]);
-    if (introducer == 'O') {  // SS3: one final byte
+    if (introducer == 'O') { // SS3: one final byte
         if (seq.size() < 3) source.read_next();
         return;
     }
@@ -29,10 +31,11 @@ void drop_rest_of_escape_sequence(KeySource& source, const std::string& seq) {
 }
 
 void record(KeyReader& reader, int mouse, int character, int command) {
-    if (reader.learn.record_item) reader.learn.record_item(reader.learn.context, mouse, character, command);
+    if (reader.learn.record_item)
+        reader.learn.record_item(reader.learn.context, mouse, character, command);
 }
 
-}  // namespace
+} // namespace
 
 KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
     KeySource& source = *reader.source;
@@ -49,24 +52,25 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
             r = {RawRead::byte, reader.unread_byte, false};
             reader.unread_byte = -1;
         } else {
-            r = seq.empty() ? source.read_first(reader.timeout_seconds, allow_mouse) : source.read_next();
+            r = seq.empty() ? source.read_first(reader.timeout_seconds, allow_mouse)
+                            : source.read_next();
         }
         switch (r.kind) {
-            case RawRead::mouse:
-                if (seq.empty()) return {0, 0, r.value};
-                return {};
-            case RawRead::timeout:
-                reader.timed_backup_due = true;
-                if (seq.empty()) return {};
-                [[fallthrough]];
-            case RawRead::nothing:
-            case RawRead::key_end:
-                // The key ended inside a prefix: a single byte is itself (a lone Esc, a typed
-                // ÿ); a longer unknown sequence is dropped.
-                if (seq.size() == 1 && !starts_pair) return {static_cast<unsigned char>(seq[0]), 0, 0};
-                return {};
-            case RawRead::byte:
-                break;
+        case RawRead::mouse:
+            if (seq.empty()) return {0, 0, r.value};
+            return {};
+        case RawRead::timeout:
+            reader.timed_backup_due = true;
+            if (seq.empty()) return {};
+            [[fallthrough]];
+        case RawRead::nothing:
+        case RawRead::key_end:
+            // The key ended inside a prefix: a single byte is itself (a lone Esc, a typed
+            // ÿ); a longer unknown sequence is dropped.
+            if (seq.size() == 1 && !starts_pair) return {static_cast<unsigned char>(seq[0]), 0, 0};
+            return {};
+        case RawRead::byte:
+            break;
         }
         // Without terminal entries every byte is a key of its own.
         if (table.longest == 0) return {r.value, 0, 0};
@@ -76,7 +80,8 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
         bool prefix = false;
         for (const TerminalEntry& e : table.entries) {
             if (e.bytes == seq) return {0, e.code, 0};
-            if (e.bytes.size() > seq.size() && e.bytes.compare(0, seq.size(), seq) == 0) prefix = true;
+            if (e.bytes.size() > seq.size() && e.bytes.compare(0, seq.size(), seq) == 0)
+                prefix = true;
         }
         if (prefix && seq.size() < table.longest) continue;
         if (seq.size() == 1 && !prefix) {
@@ -90,8 +95,10 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
         if (static_cast<unsigned char>(seq[0]) == esc_byte) {
             // An Esc inside a broken sequence begins the next key (Esc typed twice, Alt+Up
             // sent as ESC ESC [ A).
-            if (r.value == esc_byte) reader.unread_byte = esc_byte;
-            else drop_rest_of_escape_sequence(source, seq);
+            if (r.value == esc_byte)
+                reader.unread_byte = esc_byte;
+            else
+                drop_rest_of_escape_sequence(source, seq);
         }
         return {};
     }
@@ -137,7 +144,8 @@ int get_key(KeyReader& reader, bool allow_mouse, bool allow_backup, int& charact
         for (const KeyDefinition& d : tables.definitions) {
             if (d.keys.size() < typed.size()) continue;
             bool same = true;
-            for (std::size_t i = 0; i < typed.size() && same; ++i) same = d.keys[i] == typed[i];
+            for (std::size_t i = 0; i < typed.size() && same; ++i)
+                same = d.keys[i] == typed[i];
             if (!same) continue;
             if (d.keys.size() == typed.size()) {
                 command = d.command;
@@ -149,7 +157,7 @@ int get_key(KeyReader& reader, bool allow_mouse, bool allow_backup, int& charact
         }
         if (started) continue;
         if (typed.size() == 1) {
-            if (k.byte == 0) return 0;  // a key code bound to nothing
+            if (k.byte == 0) return 0; // a key code bound to nothing
             character = k.byte;
             record(reader, 0, character, 0);
             return 0;
@@ -169,8 +177,12 @@ bool interrupt_requested(KeyReader& reader) {
     return reader.source->discard_waiting_keys();
 }
 
-bool key_waiting(KeyReader& reader) { return reader.source && reader.source->key_waiting(); }
+bool key_waiting(KeyReader& reader) {
+    return reader.source && reader.source->key_waiting();
+}
 
-void request_interrupt(KeyReader& reader) { reader.interrupt_flag = true; }
+void request_interrupt(KeyReader& reader) {
+    reader.interrupt_flag = true;
+}
 
-}  // namespace ko::keys
+} // namespace ko::keys

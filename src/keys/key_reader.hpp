@@ -22,21 +22,21 @@ struct KeyReader {
     KeySource* source = nullptr;
     const KeyTables* tables = nullptr;
     LearnHooks learn;
-    int timeout_seconds = -1;           // wait for a first byte (terminal); -1: no limit
-    bool timed_backup_due = false;      // set when that wait timed out
+    int timeout_seconds = -1;      // wait for a first byte (terminal); -1: no limit
+    bool timed_backup_due = false; // set when that wait timed out
     void (*run_timed_backup)() = nullptr;
-    bool interrupt_flag = false;        // request_interrupt
-    int unread_byte = -1;               // an Esc that began the next key inside a broken sequence
+    bool interrupt_flag = false; // request_interrupt
+    int unread_byte = -1;        // an Esc that began the next key inside a broken sequence
     void (*beep)() = &ko::engine::beep;
-    void (*show_message)(const char* text) = &ko::engine::show_message;  // "" clears the line
-    void (*restore_cursor)() = nullptr;  // puts the cursor back after a cancelled prompt
+    void (*show_message)(const char* text) = &ko::engine::show_message; // "" clears the line
+    void (*restore_cursor)() = nullptr; // puts the cursor back after a cancelled prompt
 };
 
 // What the terminal matcher yields: a byte, a key code, a mouse result, or (all 0) nothing.
 struct KeyRead {
-    int byte = 0;   // 1 … 255 when no terminal entry claimed the byte
-    int code = 0;   // key code of a terminal entry
-    int mouse = 0;  // -2 click, -3 double click
+    int byte = 0;  // 1 … 255 when no terminal entry claimed the byte
+    int code = 0;  // key code of a terminal entry
+    int mouse = 0; // -2 click, -3 double click
 };
 
 // Terminal matcher: groups bytes into the sequences of the terminal table.
@@ -53,4 +53,4 @@ bool interrupt_requested(KeyReader& reader);
 bool key_waiting(KeyReader& reader);
 void request_interrupt(KeyReader& reader);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -9,7 +9,7 @@ namespace {
 
 struct MatrixRow {
     int host;
-    int plain, shift, ctrl, shift_ctrl;  // 0: no such key code
+    int plain, shift, ctrl, shift_ctrl; // 0: no such key code
 };
 
 constexpr MatrixRow cursor_matrix[] = {
@@ -25,7 +25,7 @@ constexpr MatrixRow cursor_matrix[] = {
     {host_key::insert, KEY_IC, KEY_SIC, KEY_CIC, 0},
 };
 
-}  // namespace
+} // namespace
 
 bool host_press_for_key(int code, HostKeyPress& press) {
     press = {};
@@ -42,19 +42,34 @@ bool host_press_for_key(int code, HostKeyPress& press) {
         press = {host_key::f1 + code - KEY_F1, 0, -1};
         return true;
     }
-    if (code >= KEY_F13 && code <= KEY_F24) {  // Shift with F1 … F12
+    if (code >= KEY_F13 && code <= KEY_F24) { // Shift with F1 … F12
         press = {host_key::f1 + code - KEY_F13, host_shift, -1};
         return true;
     }
     switch (code) {
-        case KEY_TAB: press = {host_key::tab, 0, 9}; return true;
-        case KEY_ESC: press = {host_key::escape, 0, 27}; return true;
-        case KEY_BACKSPACE: press = {host_key::backspace, 0, 8}; return true;
-        case KEY_ENTER: press = {host_key::enter, host_keypad, 13}; return true;
-        case KEY_BTAB: press = {host_key::backtab, host_shift, -1}; return true;
-        case KEY_ALT_BACKSPACE: press = {host_key::backspace, host_alt, -1}; return true;
-        case KEY_ALT_SBACKSPACE: press = {host_key::backspace, host_alt | host_shift, -1}; return true;
-        default: break;
+    case KEY_TAB:
+        press = {host_key::tab, 0, 9};
+        return true;
+    case KEY_ESC:
+        press = {host_key::escape, 0, 27};
+        return true;
+    case KEY_BACKSPACE:
+        press = {host_key::backspace, 0, 8};
+        return true;
+    case KEY_ENTER:
+        press = {host_key::enter, host_keypad, 13};
+        return true;
+    case KEY_BTAB:
+        press = {host_key::backtab, host_shift, -1};
+        return true;
+    case KEY_ALT_BACKSPACE:
+        press = {host_key::backspace, host_alt, -1};
+        return true;
+    case KEY_ALT_SBACKSPACE:
+        press = {host_key::backspace, host_alt | host_shift, -1};
+        return true;
+    default:
+        break;
     }
     const int c = code - KEY_ALT_BASE;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
@@ -71,7 +86,8 @@ bool key_events_for_item(std::string_view item, std::vector<KeyEvent>& events) {
         const int code = key_name_lookup(item, &end);
         HostKeyPress press;
         KeyEvent event;
-        if (code == 0 || end != item.size() || !host_press_for_key(code, press) || !key_event_from_host(press, event))
+        if (code == 0 || end != item.size() || !host_press_for_key(code, press) ||
+            !key_event_from_host(press, event))
             return false;
         events.push_back(event);
         return true;
@@ -97,4 +113,4 @@ bool key_events_for_item(std::string_view item, std::vector<KeyEvent>& events) {
     return true;
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -16,4 +16,4 @@ bool host_press_for_key(int key_code, HostKeyPress& press);
 // typed character by character. False (nothing appended) for an unknown key name.
 bool key_events_for_item(std::string_view item, std::vector<KeyEvent>& events);
 
-}  // namespace ko::keys
+} // namespace ko::keys

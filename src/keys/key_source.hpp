@@ -8,19 +8,19 @@ namespace ko::keys {
 
 struct RawRead {
     enum Kind {
-        byte,     // value: 1 … 255 (a zero byte of the keyboard is 255)
-        key_end,  // the key has no more bytes
-        nothing,  // no key came (the wait was given up, input ended, or a menu command came)
-        timeout,  // the wait for a first byte timed out (timed backups become due)
-        mouse,    // value: -2 click, -3 double click
+        byte,    // value: 1 … 255 (a zero byte of the keyboard is 255)
+        key_end, // the key has no more bytes
+        nothing, // no key came (the wait was given up, input ended, or a menu command came)
+        timeout, // the wait for a first byte timed out (timed backups become due)
+        mouse,   // value: -2 click, -3 double click
     };
     Kind kind = nothing;
     int value = 0;
-    bool starts_pair = false;  // the byte begins a two-byte key of the window variant
+    bool starts_pair = false; // the byte begins a two-byte key of the window variant
 };
 
 class KeySource {
-public:
+  public:
     virtual ~KeySource() = default;
     // First byte of the next key; waits up to timeout_seconds (-1: no limit) where the
     // source can wait at all.
@@ -41,4 +41,4 @@ public:
     virtual bool ended() const { return false; }
 };
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -12,29 +12,29 @@ constexpr std::size_t max_sequence_bytes = 80;
 constexpr std::size_t max_definition_keys = 10;
 
 struct TerminalEntry {
-    std::string bytes;  // 0 … 80 bytes; a zero byte of the keyboard is written as 255
-    int code = 0;       // key code, 1 … 65535
+    std::string bytes; // 0 … 80 bytes; a zero byte of the keyboard is written as 255
+    int code = 0;      // key code, 1 … 65535
 };
 
 struct TerminalTable {
-    std::vector<TerminalEntry> entries;  // ascending sequence length after loading
-    std::size_t longest = 0;             // length of the longest sequence
+    std::vector<TerminalEntry> entries; // ascending sequence length after loading
+    std::size_t longest = 0;            // length of the longest sequence
 };
 
 struct KeyDefinition {
     int command = 0;                 // command code
-    std::vector<std::uint16_t> keys;  // 1 … 10 key codes, typed in this order
+    std::vector<std::uint16_t> keys; // 1 … 10 key codes, typed in this order
 };
 
 struct KeyAssignment {
-    int key = 0;       // key code
-    std::string text;  // what the engine runs; "$0" stands for the current file name
+    int key = 0;      // key code
+    std::string text; // what the engine runs; "$0" stands for the current file name
 };
 
 struct KeyTables {
     TerminalTable terminal;
-    std::vector<KeyDefinition> definitions;  // in the order read, home key file first
-    std::vector<KeyAssignment> assignments;  // option "f", numbered from 0
+    std::vector<KeyDefinition> definitions; // in the order read, home key file first
+    std::vector<KeyAssignment> assignments; // option "f", numbered from 0
 };
 
 // Adds a key assignment from the text of an option "f" (the text after the letter):
@@ -42,4 +42,4 @@ struct KeyTables {
 // when the text does not have that form; such an option is ignored.
 bool add_key_assignment(KeyTables& tables, std::string_view option_text);
 
-}  // namespace ko::keys
+} // namespace ko::keys

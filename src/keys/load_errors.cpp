@@ -18,7 +18,8 @@ void exit_with_load_error(const char* message) {
 
 std::string file_open_error_message(std::string_view file_name, int error_number) {
     std::string error_text = error_number > 0 ? std::strerror(error_number) : "File read error";
-    if (const std::size_t nl = error_text.find('\n'); nl != std::string::npos) error_text.resize(nl);
+    if (const std::size_t nl = error_text.find('\n'); nl != std::string::npos)
+        error_text.resize(nl);
     const std::size_t room = error_text.size() < 71 ? 71 - error_text.size() : 0;
     std::string message = "File \"";
     message += file_name.substr(0, room);
@@ -27,7 +28,7 @@ std::string file_open_error_message(std::string_view file_name, int error_number
     return message;
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys
 
 namespace ko::keys {
 
@@ -40,7 +41,8 @@ bool read_whole_file(const std::string& path, std::string& content, int* error_n
     }
     char buffer[8192];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
     const bool failed = std::ferror(f) != 0;
     const int saved = errno;
     std::fclose(f);
@@ -62,4 +64,4 @@ bool parse_table_number(std::string_view text, long long& value) {
     return errno == 0 && end == copy.c_str() + copy.size();
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

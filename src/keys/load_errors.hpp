@@ -18,7 +18,7 @@ using FatalLoadHook = void (*)(const char* message);
 // line, as every file open error of the program reads.
 std::string file_open_error_message(std::string_view file_name, int error_number);
 
-}  // namespace ko::keys
+} // namespace ko::keys
 
 namespace ko::keys {
 
@@ -37,4 +37,4 @@ bool read_whole_file(const std::string& path, std::string& content, int* error_n
 // leading "0" octal, optional minus sign) that makes up the whole text.
 bool parse_table_number(std::string_view text, long long& value);
 
-}  // namespace ko::keys
+} // namespace ko::keys

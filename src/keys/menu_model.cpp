@@ -11,64 +11,132 @@ namespace {
 using K = MenuRowKind;
 using namespace ko::engine;
 
-constexpr MenuRow popup(std::string_view label) { return {K::popup, 0, label}; }
-constexpr MenuRow end() { return {K::end_popup, 0, {}}; }
-constexpr MenuRow item(int id, std::string_view label) { return {K::item, id, label}; }
-constexpr MenuRow separator() { return {K::separator, 0, {}}; }
+constexpr MenuRow popup(std::string_view label) {
+    return {K::popup, 0, label};
+}
+constexpr MenuRow end() {
+    return {K::end_popup, 0, {}};
+}
+constexpr MenuRow item(int id, std::string_view label) {
+    return {K::item, id, label};
+}
+constexpr MenuRow separator() {
+    return {K::separator, 0, {}};
+}
 
 constexpr MenuRow text_menu_rows[] = {
     popup("&File"),
-    item(WINDOW_N, "&New ..."), item(FILE_P, "&Open ..."), item(FILE_R, "&Reload"),
-    item(FILE_Q, "&Close\tCtrl+F4"), item(FILE_D, "&Delete ..."), separator(),
-    item(FILE_S, "&Save"), item(FILE_W, "Save &As ..."), item(FILE_A, "Append &To ..."), separator(),
-    item(PRINT_S, "Print set&up ..."), item(PRINT_F, "Print &Font ..."), item(PRINT_W, "Print &Wrap"),
-    item(PRINT_P, "&Print..."), separator(),
-    popup("R&ecent files"), end(),  // filled at run time
-    separator(), item(MENU_EXIT, "E&xit\tAlt+F4"),
+    item(WINDOW_N, "&New ..."),
+    item(FILE_P, "&Open ..."),
+    item(FILE_R, "&Reload"),
+    item(FILE_Q, "&Close\tCtrl+F4"),
+    item(FILE_D, "&Delete ..."),
+    separator(),
+    item(FILE_S, "&Save"),
+    item(FILE_W, "Save &As ..."),
+    item(FILE_A, "Append &To ..."),
+    separator(),
+    item(PRINT_S, "Print set&up ..."),
+    item(PRINT_F, "Print &Font ..."),
+    item(PRINT_W, "Print &Wrap"),
+    item(PRINT_P, "&Print..."),
+    separator(),
+    popup("R&ecent files"),
+    end(), // filled at run time
+    separator(),
+    item(MENU_EXIT, "E&xit\tAlt+F4"),
     end(),
     popup("E&dit"),
-    item(MISC_U, "&Undo"), item(MISC_D, "Un&do line"), item(MISC_R, "&Redo"), item(MISC_E, "R&edo line"),
+    item(MISC_U, "&Undo"),
+    item(MISC_D, "Un&do line"),
+    item(MISC_R, "&Redo"),
+    item(MISC_E, "R&edo line"),
     separator(),
-    item(CUTCLIP, "Cu&t"), item(COPYCLIP, "&Copy"), item(PASTECLIP, "&Paste"), item(DELLINE, "Delete &Line"),
+    item(CUTCLIP, "Cu&t"),
+    item(COPYCLIP, "&Copy"),
+    item(PASTECLIP, "&Paste"),
+    item(DELLINE, "Delete &Line"),
     separator(),
-    item(FINDSTR, "&Find ..."), item(REPLSTR, "Repl&ace ...\tCtrl+H"), item(NEXTSTR, "&Next"),
+    item(FINDSTR, "&Find ..."),
+    item(REPLSTR, "Repl&ace ...\tCtrl+H"),
+    item(NEXTSTR, "&Next"),
     end(),
     popup("Bl&ock"),
-    item(BLOCK_B, "&Begin"), item(BLOCK_E, "&End"), item(BLOCK_L, "Block &Line"), item(BLOCK_ALL, "Selec&t all"),
-    item(BLOCK_U, "&Unset"), separator(),
-    item(BLOCK_Y, "&Delete"), item(BLOCK_C, "&Copy"), item(BLOCK_M, "&Move"), item(WINDOW_T, "Tra&nsfert"),
-    item(BLOCK_F, "&Flip case"), item(BLOCK_I, "F&ill with character ..."), item(BLOCK_P, "U&pper case"),
-    item(BLOCK_O, "L&ower case"), item(BLOCK_H, "&Shift"), item(GOTO_BLOCK, "&Goto"), separator(),
-    item(BLOCK_W, "&Wrap"), item(BLOCK_T, "Persist"), separator(),
-    item(BLOCK_R, "&Read ..."), item(BLOCK_S, "Save &As ..."), item(BLOCK_A, "Append &To ..."),
+    item(BLOCK_B, "&Begin"),
+    item(BLOCK_E, "&End"),
+    item(BLOCK_L, "Block &Line"),
+    item(BLOCK_ALL, "Selec&t all"),
+    item(BLOCK_U, "&Unset"),
+    separator(),
+    item(BLOCK_Y, "&Delete"),
+    item(BLOCK_C, "&Copy"),
+    item(BLOCK_M, "&Move"),
+    item(WINDOW_T, "Tra&nsfert"),
+    item(BLOCK_F, "&Flip case"),
+    item(BLOCK_I, "F&ill with character ..."),
+    item(BLOCK_P, "U&pper case"),
+    item(BLOCK_O, "L&ower case"),
+    item(BLOCK_H, "&Shift"),
+    item(GOTO_BLOCK, "&Goto"),
+    separator(),
+    item(BLOCK_W, "&Wrap"),
+    item(BLOCK_T, "Persist"),
+    separator(),
+    item(BLOCK_R, "&Read ..."),
+    item(BLOCK_S, "Save &As ..."),
+    item(BLOCK_A, "Append &To ..."),
     end(),
     popup("Form&at"),
-    item(FORMAT_I, "Auto &Indent"), item(FORMAT_U, "&Unicode"), item(FORMAT_T, "&Tab size ..."),
-    item(FORMAT_L, "Last &Column ..."), item(FORMAT_C, "&Match case"), item(FORMAT_H, "&Hex edit"),
-    item(FORMAT_F, "Screen &Font ..."), item(FORMAT_CUR, "&Cursor size ..."),
+    item(FORMAT_I, "Auto &Indent"),
+    item(FORMAT_U, "&Unicode"),
+    item(FORMAT_T, "&Tab size ..."),
+    item(FORMAT_L, "Last &Column ..."),
+    item(FORMAT_C, "&Match case"),
+    item(FORMAT_H, "&Hex edit"),
+    item(FORMAT_F, "Screen &Font ..."),
+    item(FORMAT_CUR, "&Cursor size ..."),
     end(),
     popup("M&isc"),
-    item(MISC_L, "Goto l&ast changed line"), item(MISC_G, "Goto &Line ..."), item(MISC_C, "Goto &Column ..."),
-    item(MISC_P, "Goto &Page ..."), item(MISC_M, "&Matching character"), item(MISC_N, "Show page &Number"),
+    item(MISC_L, "Goto l&ast changed line"),
+    item(MISC_G, "Goto &Line ..."),
+    item(MISC_C, "Goto &Column ..."),
+    item(MISC_P, "Goto &Page ..."),
+    item(MISC_M, "&Matching character"),
+    item(MISC_N, "Show page &Number"),
     separator(),
-    item(CODE, "&Enter code ..."), item(SHELL, "S&hell"), item(TABCHAR, "&Tab character"),
-    item(MARK_SET, "&Set marker"), item(MARK_GO, "&Goto marker"),
+    item(CODE, "&Enter code ..."),
+    item(SHELL, "S&hell"),
+    item(TABCHAR, "&Tab character"),
+    item(MARK_SET, "&Set marker"),
+    item(MARK_GO, "&Goto marker"),
     end(),
     popup("Lear&n"),
-    item(LEARN_B, "&Begin"), item(LEARN_E, "&End"), item(LEARN_X, "E&xecute once"),
-    item(LEARN_BLOCK, "Execute bl&ock"), item(LEARN_FILE, "Execute &File"), separator(),
-    item(LEARN_R, "&Read ..."), item(LEARN_W, "Save &As ..."),
+    item(LEARN_B, "&Begin"),
+    item(LEARN_E, "&End"),
+    item(LEARN_X, "E&xecute once"),
+    item(LEARN_BLOCK, "Execute bl&ock"),
+    item(LEARN_FILE, "Execute &File"),
+    separator(),
+    item(LEARN_R, "&Read ..."),
+    item(LEARN_W, "Save &As ..."),
     end(),
     popup("&Window"),
-    item(MENU_CASCADE, "&Cascade\tShift+F5"), item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
-    item(MENU_TILE_VERTICAL, "Tile &Vertically"), item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
-    item(MENU_CLOSE_ALL, "Close &All"), separator(),
-    item(WINDOW_C, "C&ompare"), item(WINDOW_P, "&Previous window"), item(_WINDOW_L, "Ignore &Leading spaces"),
-    item(_WINDOW_I, "Ignore &Trailing spaces"), item(_WINDOW_G, "Ignore a&ll spaces"),
+    item(MENU_CASCADE, "&Cascade\tShift+F5"),
+    item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
+    item(MENU_TILE_VERTICAL, "Tile &Vertically"),
+    item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
+    item(MENU_CLOSE_ALL, "Close &All"),
+    separator(),
+    item(WINDOW_C, "C&ompare"),
+    item(WINDOW_P, "&Previous window"),
+    item(_WINDOW_L, "Ignore &Leading spaces"),
+    item(_WINDOW_I, "Ignore &Trailing spaces"),
+    item(_WINDOW_G, "Ignore a&ll spaces"),
     item(_WINDOW_E, "Ignore &empty lines"),
     end(),
     popup("&Help"),
-    item(HELP, "&Contents..."), item(MENU_ABOUT, "&About ko ..."),
+    item(HELP, "&Contents..."),
+    item(MENU_ABOUT, "&About ko ..."),
     end(),
 };
 
@@ -77,37 +145,62 @@ constexpr int group_byte = 68, group_word = 69, group_dword = 70, group_qword = 
 
 constexpr MenuRow hex_menu_rows[] = {
     popup("&File"),
-    item(FILE_P, "&Open ..."), item(FILE_Q, "&Close\tCtrl+F4"), separator(), item(FILE_S, "&Save"),
-    separator(), item(MENU_EXIT, "E&xit\tAlt+F4"),
+    item(FILE_P, "&Open ..."),
+    item(FILE_Q, "&Close\tCtrl+F4"),
+    separator(),
+    item(FILE_S, "&Save"),
+    separator(),
+    item(MENU_EXIT, "E&xit\tAlt+F4"),
     end(),
     popup("E&dit"),
-    item(FINDSTR, "&Find ..."), item(REPLSTR, "Repl&ace ...\tCtrl+H"), item(NEXTSTR, "&Next"),
+    item(FINDSTR, "&Find ..."),
+    item(REPLSTR, "Repl&ace ...\tCtrl+H"),
+    item(NEXTSTR, "&Next"),
     end(),
     popup("Bl&ock"),
-    item(BLOCK_B, "&Begin"), item(BLOCK_E, "&End"), item(BLOCK_U, "&Unset"), separator(),
-    item(BLOCK_C, "&Copy"), separator(),
-    item(BLOCK_R, "&Read ..."), item(BLOCK_S, "Save &As ..."), item(BLOCK_A, "Append &To ..."),
+    item(BLOCK_B, "&Begin"),
+    item(BLOCK_E, "&End"),
+    item(BLOCK_U, "&Unset"),
+    separator(),
+    item(BLOCK_C, "&Copy"),
+    separator(),
+    item(BLOCK_R, "&Read ..."),
+    item(BLOCK_S, "Save &As ..."),
+    item(BLOCK_A, "Append &To ..."),
     end(),
     popup("Form&at"),
-    item(group_byte, "Group by &Byte"), item(group_word, "Group by &Word"),
-    item(group_dword, "Group by &Double word"), item(group_qword, "Group by &Quad word"), separator(),
-    item(FORMAT_F, "Screen &Font ..."), item(FORMAT_CUR, "&Cursor size ..."),
+    item(group_byte, "Group by &Byte"),
+    item(group_word, "Group by &Word"),
+    item(group_dword, "Group by &Double word"),
+    item(group_qword, "Group by &Quad word"),
+    separator(),
+    item(FORMAT_F, "Screen &Font ..."),
+    item(FORMAT_CUR, "&Cursor size ..."),
     end(),
     popup("M&isc"),
-    item(MISC_L, "Goto &Last changed byte"), item(MISC_G, "&Goto block"), item(MISC_B, "Goto &Byte"),
-    separator(), item(SHELL, "S&hell"), item(MARK_SET, "&Set marker"), item(MARK_GO, "&Goto marker"),
+    item(MISC_L, "Goto &Last changed byte"),
+    item(MISC_G, "&Goto block"),
+    item(MISC_B, "Goto &Byte"),
+    separator(),
+    item(SHELL, "S&hell"),
+    item(MARK_SET, "&Set marker"),
+    item(MARK_GO, "&Goto marker"),
     end(),
     popup("&Window"),
-    item(MENU_CASCADE, "&Cascade\tShift+F5"), item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
-    item(MENU_TILE_VERTICAL, "Tile &Vertically"), item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
+    item(MENU_CASCADE, "&Cascade\tShift+F5"),
+    item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
+    item(MENU_TILE_VERTICAL, "Tile &Vertically"),
+    item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
     end(),
     popup("&Help"),
-    item(HELP, "&Contents..."), item(MENU_ABOUT, "&About ko ..."),
+    item(HELP, "&Contents..."),
+    item(MENU_ABOUT, "&About ko ..."),
     end(),
 };
 
 bool is_frame_id(int id) {
-    return id == MENU_EXIT || id == MENU_CLOSE_ALL || (id >= MENU_TILE_HORIZONTAL && id <= MENU_ABOUT) ||
+    return id == MENU_EXIT || id == MENU_CLOSE_ALL ||
+           (id >= MENU_TILE_HORIZONTAL && id <= MENU_ABOUT) ||
            (id >= MENU_RECENT_FIRST && id <= MENU_RECENT_LAST);
 }
 
@@ -122,12 +215,14 @@ MenuItem* find_in(std::vector<MenuItem>& items, int id) {
 
 void collect_ids(const std::vector<MenuItem>& items, std::vector<int>& out) {
     for (const MenuItem& it : items) {
-        if (it.popup) collect_ids(it.submenu, out);
-        else if (!it.separator && !is_frame_id(it.id)) out.push_back(it.id);
+        if (it.popup)
+            collect_ids(it.submenu, out);
+        else if (!it.separator && !is_frame_id(it.id))
+            out.push_back(it.id);
     }
 }
 
-}  // namespace
+} // namespace
 
 Menu build_menu(const MenuRow* rows, std::size_t count) {
     Menu menu;
@@ -137,30 +232,30 @@ Menu build_menu(const MenuRow* rows, std::size_t count) {
         const MenuRow& row = rows[i];
         std::vector<MenuItem>& into = *open.back();
         switch (row.kind) {
-            case K::popup: {
-                MenuItem p;
-                p.label = std::string(row.label);
-                p.popup = true;
-                into.push_back(std::move(p));
-                open.push_back(&into.back().submenu);
-                break;
-            }
-            case K::end_popup:
-                if (open.size() > 1) open.pop_back();
-                break;
-            case K::item: {
-                MenuItem it;
-                it.id = row.id;
-                it.label = std::string(row.label);
-                into.push_back(std::move(it));
-                break;
-            }
-            case K::separator: {
-                MenuItem s;
-                s.separator = true;
-                into.push_back(std::move(s));
-                break;
-            }
+        case K::popup: {
+            MenuItem p;
+            p.label = std::string(row.label);
+            p.popup = true;
+            into.push_back(std::move(p));
+            open.push_back(&into.back().submenu);
+            break;
+        }
+        case K::end_popup:
+            if (open.size() > 1) open.pop_back();
+            break;
+        case K::item: {
+            MenuItem it;
+            it.id = row.id;
+            it.label = std::string(row.label);
+            into.push_back(std::move(it));
+            break;
+        }
+        case K::separator: {
+            MenuItem s;
+            s.separator = true;
+            into.push_back(std::move(s));
+            break;
+        }
         }
     }
     return menu;
@@ -171,7 +266,9 @@ MenuModel make_menu_model() {
             build_menu(hex_menu_rows, std::size(hex_menu_rows))};
 }
 
-MenuItem* find_menu_item(Menu& menu, int id) { return find_in(menu.popups, id); }
+MenuItem* find_menu_item(Menu& menu, int id) {
+    return find_in(menu.popups, id);
+}
 
 const MenuItem* find_menu_item(const Menu& menu, int id) {
     return find_in(const_cast<std::vector<MenuItem>&>(menu.popups), id);
@@ -195,4 +292,4 @@ std::vector<int> menu_command_ids(const Menu& menu) {
     return ids;
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -11,9 +11,15 @@ namespace ko::keys {
 
 // Identifiers the frame handles itself, not the engine.
 enum FrameMenuId : int {
-    MENU_EXIT = 142, MENU_CLOSE_ALL = 143, MENU_TILE_HORIZONTAL = 207, MENU_TILE_VERTICAL = 208,
-    MENU_CASCADE = 209, MENU_ARRANGE_ICONS = 210, MENU_ABOUT = 211,
-    MENU_RECENT_FIRST = 1001, MENU_RECENT_LAST = 1029,
+    MENU_EXIT = 142,
+    MENU_CLOSE_ALL = 143,
+    MENU_TILE_HORIZONTAL = 207,
+    MENU_TILE_VERTICAL = 208,
+    MENU_CASCADE = 209,
+    MENU_ARRANGE_ICONS = 210,
+    MENU_ABOUT = 211,
+    MENU_RECENT_FIRST = 1001,
+    MENU_RECENT_LAST = 1029,
 };
 
 enum class MenuRowKind { popup, end_popup, item, separator };
@@ -21,25 +27,25 @@ enum class MenuRowKind { popup, end_popup, item, separator };
 // One row of a constant menu description; popups nest until their end_popup row.
 struct MenuRow {
     MenuRowKind kind;
-    int id;                  // command code or frame identifier; 0 for popups and separators
-    std::string_view label;  // with "&" before the mnemonic letter
+    int id;                 // command code or frame identifier; 0 for popups and separators
+    std::string_view label; // with "&" before the mnemonic letter
 };
 
 struct MenuItem {
-    int id = 0;                     // 0 for popups and separators
-    std::string label;              // "&" marks the mnemonic; text after "\t" is the shortcut
+    int id = 0;        // 0 for popups and separators
+    std::string label; // "&" marks the mnemonic; text after "\t" is the shortcut
     bool separator = false;
-    std::vector<MenuItem> submenu;  // non-empty (or a recent-files popup) for popups
+    std::vector<MenuItem> submenu; // non-empty (or a recent-files popup) for popups
     bool popup = false;
 };
 
 struct Menu {
-    std::vector<MenuItem> popups;  // the menu bar: one popup item per title
+    std::vector<MenuItem> popups; // the menu bar: one popup item per title
 };
 
 struct MenuModel {
-    Menu text;  // "TextMenu"
-    Menu hex;   // "HexMenu"
+    Menu text; // "TextMenu"
+    Menu hex;  // "HexMenu"
 };
 
 // Menu item texts are kept within this many characters, shortcut included.
@@ -59,4 +65,4 @@ bool add_shortcut_text(Menu& menu, int id, std::string_view prefix, std::string_
 // Every identifier of the menu that is an editor command (not a frame identifier).
 std::vector<int> menu_command_ids(const Menu& menu);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -12,7 +12,9 @@ namespace {
 // A names line longer than this was too long for the table reader from the start.
 constexpr std::size_t line_limit = 2048;
 
-bool is_separator(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_separator(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -21,7 +23,9 @@ int hex_value(char c) {
     return -1;
 }
 
-LoadResult fail(std::string message) { return {1, std::move(message)}; }
+LoadResult fail(std::string message) {
+    return {1, std::move(message)};
+}
 
 LoadResult bad_format(std::string_view content, std::size_t entry_start) {
     const std::string_view shown = content.substr(entry_start, 30);
@@ -33,7 +37,8 @@ LoadResult bad_format(std::string_view content, std::size_t entry_start) {
 
 // Looks for the names line that holds the terminal name as a whole "|" field; on success
 // *section_start is the position of that line's end.
-LoadResult find_section(std::string_view content, std::string_view name, std::size_t* section_start) {
+LoadResult find_section(std::string_view content, std::string_view name,
+                        std::size_t* section_start) {
     std::size_t line_start = 0;
     while (line_start < content.size()) {
         std::size_t line_end = content.find_first_of("\n\r", line_start);
@@ -41,12 +46,14 @@ LoadResult find_section(std::string_view content, std::string_view name, std::si
         const std::string_view line = content.substr(line_start, line_end - line_start);
         const bool has_line_end = line_end < content.size();
         if (!line.empty() && line[0] != '#' && !name.empty()) {
-            for (std::size_t pos = line.find(name); pos != std::string_view::npos; pos = line.find(name, pos + 1)) {
+            for (std::size_t pos = line.find(name); pos != std::string_view::npos;
+                 pos = line.find(name, pos + 1)) {
                 const std::size_t after = pos + name.size();
                 const bool starts_field = pos == 0 || line[pos - 1] == '|';
                 const bool ends_field = after < line.size() ? line[after] == '|' : has_line_end;
                 if (!starts_field || !ends_field) continue;
-                if (line.size() > line_limit) return fail("Terminal name(s) in keyboard table too long");
+                if (line.size() > line_limit)
+                    return fail("Terminal name(s) in keyboard table too long");
                 *section_start = line_end;
                 return {};
             }
@@ -70,30 +77,35 @@ bool entry_code(std::string_view text, long long& code) {
         return true;
     }
     if (!parse_table_number(text, code)) return false;
-    if (code > 65535) code = 0;  // no such key code
+    if (code > 65535) code = 0; // no such key code
     return true;
 }
 
-}  // namespace
+} // namespace
 
-LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name, TerminalParse& out) {
+LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
+                               TerminalParse& out) {
     out = {};
     std::size_t p = 0;
-    if (LoadResult found = find_section(content, terminal_name, &p); found.status != 0) return found;
+    if (LoadResult found = find_section(content, terminal_name, &p); found.status != 0)
+        return found;
 
     // The whole section is read, however long it is.
     for (;;) {
-        while (p < content.size() && is_separator(content[p])) ++p;
+        while (p < content.size() && is_separator(content[p]))
+            ++p;
         if (p >= content.size()) break;
         const std::size_t entry_start = p;
         const bool at_line_start = p == 0 || content[p - 1] == '\n' || content[p - 1] == '\r';
 
         std::size_t q = p;
-        while (q < content.size() && content[q] != '=' && !is_separator(content[q])) ++q;
+        while (q < content.size() && content[q] != '=' && !is_separator(content[q]))
+            ++q;
         long long code = 0;
-        const bool is_entry = q < content.size() && content[q] == '=' && entry_code(content.substr(p, q - p), code);
+        const bool is_entry =
+            q < content.size() && content[q] == '=' && entry_code(content.substr(p, q - p), code);
         if (!is_entry) {
-            if (at_line_start) break;  // normally the names line of the next terminal
+            if (at_line_start) break; // normally the names line of the next terminal
             return bad_format(content, entry_start);
         }
 
@@ -126,14 +138,17 @@ LoadResult parse_terminal_file(std::string_view content, std::string_view termin
                           code == (-9223372036854775807LL - 1) ? 9223372036854775807LL : -code);
             return fail(buffer);
         }
-        if (out.table.entries.size() == max_terminal_entries) return fail("Too many key definitions");
+        if (out.table.entries.size() == max_terminal_entries)
+            return fail("Too many key definitions");
         out.table.entries.push_back({std::move(bytes), static_cast<int>(code)});
     }
 
     std::stable_sort(out.table.entries.begin(), out.table.entries.end(),
-                     [](const TerminalEntry& a, const TerminalEntry& b) { return a.bytes.size() < b.bytes.size(); });
+                     [](const TerminalEntry& a, const TerminalEntry& b) {
+                         return a.bytes.size() < b.bytes.size();
+                     });
     out.table.longest = out.table.entries.empty() ? 0 : out.table.entries.back().bytes.size();
     return {};
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

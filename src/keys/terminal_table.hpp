@@ -17,10 +17,11 @@ namespace ko::keys {
 
 struct TerminalParse {
     TerminalTable table;
-    std::vector<std::string> screen_output;  // the -1 strings, in file order
+    std::vector<std::string> screen_output; // the -1 strings, in file order
 };
 
 // Finds the section of the terminal name in the content of term.cod and parses it.
-LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name, TerminalParse& out);
+LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
+                               TerminalParse& out);
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -4,9 +4,13 @@
 
 namespace ko::keys {
 
-void push_key_event(WindowInput& input, const KeyEvent& event) { input.events.push_back(event); }
+void push_key_event(WindowInput& input, const KeyEvent& event) {
+    input.events.push_back(event);
+}
 
-void post_menu_command(WindowInput& input, int command) { input.pending_menu_command = command; }
+void post_menu_command(WindowInput& input, int command) {
+    input.pending_menu_command = command;
+}
 
 int take_menu_command(WindowInput& input) {
     const int command = input.pending_menu_command;
@@ -17,10 +21,15 @@ int take_menu_command(WindowInput& input) {
 bool virtual_key_pair(const KeyEvent& event, int& first, int& second) {
     int scan = event.scan_code;
     // Alt+letter gives the US letter's code whatever the keyboard layout.
-    if (event.alt && event.code >= 'A' && event.code <= 'Z') scan = alt_letter_scan_code(event.code);
-    const int column = event.alt ? column_alt : event.ctrl ? column_ctrl : event.shift ? column_shift : column_plain;
+    if (event.alt && event.code >= 'A' && event.code <= 'Z')
+        scan = alt_letter_scan_code(event.code);
+    const int column = event.alt     ? column_alt
+                       : event.ctrl  ? column_ctrl
+                       : event.shift ? column_shift
+                                     : column_plain;
     BytePair pair;
-    const bool found = event.extended ? extended_key_pair(scan, column, pair) : scan_code_pair(scan, column, pair);
+    const bool found =
+        event.extended ? extended_key_pair(scan, column, pair) : scan_code_pair(scan, column, pair);
     if (!found) return false;
     first = pair.first;
     second = pair.second;
@@ -54,7 +63,7 @@ RawRead WindowKeySource::read_first(int, bool) {
             return deliver(event.code, false);
         }
         int first = 0, second = 0;
-        if (!virtual_key_pair(event, first, second)) continue;  // a key without a code: ignored
+        if (!virtual_key_pair(event, first, second)) continue; // a key without a code: ignored
         // Keypad Enter and "/" give a plain character; no second byte follows it.
         if (second != 0) {
             m_input.pending_byte = second;
@@ -107,4 +116,4 @@ bool WindowKeySource::wait_for_key() {
     }
 }
 
-}  // namespace ko::keys
+} // namespace ko::keys

@@ -21,7 +21,7 @@ TEST(TerminalRawMode, SignalsFlowControlAndLineEditingOffThenRestored) {
         termios now{};
         ASSERT_EQ(::tcgetattr(slave, &now), 0);
         EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-        EXPECT_EQ(now.c_iflag & (IXON | ICRNL), 0u);  // Ctrl+S, Ctrl+Q and CR reach the editor
+        EXPECT_EQ(now.c_iflag & (IXON | ICRNL), 0u); // Ctrl+S, Ctrl+Q and CR reach the editor
         EXPECT_EQ(now.c_cc[VMIN], 1);
 
         // Ctrl+C is a key now, not a signal; Enter arrives as CR.
@@ -71,7 +71,7 @@ TEST(ConsoleKeySource, TimeoutMarksBackupsDueAndWaitingKeysAreSeen) {
     KeyReader reader;
     reader.source = &source;
     reader.tables = &tables;
-    reader.timeout_seconds = 0;  // no key: the wait ends at once
+    reader.timeout_seconds = 0; // no key: the wait ends at once
     EXPECT_FALSE(key_waiting(reader));
     const KeyRead k = read_key(reader, false, false);
     EXPECT_EQ(k.byte, 0);
@@ -82,11 +82,11 @@ TEST(ConsoleKeySource, TimeoutMarksBackupsDueAndWaitingKeysAreSeen) {
     ASSERT_EQ(::write(fds[1], "a\x1B", 2), 2);
     EXPECT_TRUE(key_waiting(reader));
     EXPECT_EQ(read_key(reader, false, true).byte, 'a');
-    EXPECT_EQ(backups, 1);  // ran before the read, once
-    EXPECT_TRUE(interrupt_requested(reader));  // the Esc typed meanwhile
+    EXPECT_EQ(backups, 1);                    // ran before the read, once
+    EXPECT_TRUE(interrupt_requested(reader)); // the Esc typed meanwhile
     ::close(fds[0]);
     ::close(fds[1]);
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "key_test_support.hpp"
-#include "keys/key_paths.hpp"
 #include "keys/key_codes.hpp"
+#include "keys/key_paths.hpp"
 
 namespace ko::keys {
 namespace {
@@ -14,8 +14,8 @@ using test::TempDir;
 struct KeyLineCase {
     const char* line;
     int status;
-    const char* message;     // with the file name "test.key"
-    int command;             // of the one definition, when status is 0 and keys is non-empty
+    const char* message; // with the file name "test.key"
+    int command;         // of the one definition, when status is 0 and keys is non-empty
     std::vector<int> keys;
 };
 
@@ -51,7 +51,11 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
         {"UP=^ab", 1, "file test.key: entry UP=^ab has unknown key-code", 0, {}},
         {"UP=^1", 1, "file test.key: entry UP=^1 has unknown key-code", 0, {}},
         {"UP=KEY_UP,", 1, "file test.key: entry UP=KEY_UP, has unknown key-code", 0, {}},
-        {"UP=1,2,3,4,5,6,7,8,9,10,11", 1, "file test.key: entry UP=1,2,3,4,5,6,7,8,9,10,11 has too many keys", 0, {}},
+        {"UP=1,2,3,4,5,6,7,8,9,10,11",
+         1,
+         "file test.key: entry UP=1,2,3,4,5,6,7,8,9,10,11 has too many keys",
+         0,
+         {}},
     };
     for (const KeyLineCase& c : cases) {
         std::vector<KeyDefinition> defs;
@@ -74,17 +78,16 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
 TEST(KeyFileParse, FirstShortcutOfACommandGoesToBothMenus) {
     MenuModel menus = make_menu_model();
     std::vector<KeyDefinition> defs;
-    const char* file =
-        "block_b = ^k,66\n"
-        "BLOCK_B=KEY_F5\n"           // the item already shows Ctrl+k
-        "FILE_S=65,KEY_F2\n"         // numbers give no text; the next key does
-        "MISC_U=KEY_ALT_BACKSPACE\n"
-        "MISC_R=KEY_ALT_SBACKSPACE\n"
-        "BLOCK_Y=KEY_CDC\n"
-        "COPYCLIP=KEY_CIC\n"
-        "REPLSTR=^R\n"               // "Repl&ace ...\tCtrl+H" keeps its shortcut
-        "SHELL=KEY_ALT_s\n"
-        "HELP=KEY_ALT_F1\n";
+    const char* file = "block_b = ^k,66\n"
+                       "BLOCK_B=KEY_F5\n"   // the item already shows Ctrl+k
+                       "FILE_S=65,KEY_F2\n" // numbers give no text; the next key does
+                       "MISC_U=KEY_ALT_BACKSPACE\n"
+                       "MISC_R=KEY_ALT_SBACKSPACE\n"
+                       "BLOCK_Y=KEY_CDC\n"
+                       "COPYCLIP=KEY_CIC\n"
+                       "REPLSTR=^R\n" // "Repl&ace ...\tCtrl+H" keeps its shortcut
+                       "SHELL=KEY_ALT_s\n"
+                       "HELP=KEY_ALT_F1\n";
     ASSERT_EQ(parse_key_file(file, "t.key", defs, &menus).status, 0);
     const struct {
         bool hex;
@@ -147,7 +150,7 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
     ::setenv("MORVA_TERM", "", 1);
     ::setenv("TERM", "xterm-256color", 1);
     EXPECT_EQ(terminal_name(false), "xterm-256color");
-    EXPECT_EQ(terminal_name(true), "ibm");  // the window front end ignores TERM
+    EXPECT_EQ(terminal_name(true), "ibm"); // the window front end ignores TERM
     ::setenv("MORVA_TERM", "linux", 1);
     EXPECT_EQ(terminal_name(true), "linux");
     EXPECT_EQ(terminal_name(false), "linux");
@@ -159,7 +162,9 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
 }
 
 std::vector<std::string> fatal_messages;
-void record_fatal(const char* message) { fatal_messages.emplace_back(message); }
+void record_fatal(const char* message) {
+    fatal_messages.emplace_back(message);
+}
 
 struct LoadFixture : ::testing::Test {
     TempDir dir;
@@ -193,7 +198,8 @@ TEST_F(LoadFixture, TerminalTableMissingFileAndBadSectionAreFatal) {
     settings.write_screen_init = [](std::string_view bytes) { written += bytes; };
     EXPECT_EQ(load_terminal_table(tables, settings), 0);
     EXPECT_EQ(tables.terminal.entries.size(), 1u);
-    EXPECT_EQ(written, "\x1B" "c");
+    EXPECT_EQ(written, "\x1B"
+                       "c");
 }
 
 TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
@@ -205,16 +211,17 @@ TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
     fatal_messages.clear();
     dir.write("ya.key", "UP=KEY_UP\n");
     dir.write("home/ya.key", "DOWN=KEY_UP\n");
-    tables.definitions.push_back({1, {1}});  // emptied first
+    tables.definitions.push_back({1, {1}}); // emptied first
     EXPECT_EQ(load_key_files(tables, settings), 0);
     EXPECT_TRUE(fatal_messages.empty());
     ASSERT_EQ(tables.definitions.size(), 2u);
-    EXPECT_EQ(tables.definitions[0].command, 3);  // the home file wins
+    EXPECT_EQ(tables.definitions[0].command, 3); // the home file wins
     EXPECT_EQ(tables.definitions[1].command, 4);
 
     dir.write("home/ya.key", "DOWN KEY_UP\n");
     EXPECT_EQ(load_key_files(tables, settings), 1);
-    EXPECT_EQ(fatal_messages.back(), "file " + dir.path() + "home/ya.key: entry DOWN KEY_UP has no = sign");
+    EXPECT_EQ(fatal_messages.back(),
+              "file " + dir.path() + "home/ya.key: entry DOWN KEY_UP has no = sign");
 
     settings.main_key_file = dir.path() + "other.key";
     dir.write("home/ya.key", "");
@@ -234,8 +241,9 @@ TEST(LoadErrors, FileErrorCutsTheNameToFitTheMessageLine) {
     const std::string text = "No such file or directory";
     EXPECT_EQ(file_open_error_message("a.key", 2), "File \"a.key\": " + text);
     const std::string name(100, 'n');
-    EXPECT_EQ(file_open_error_message(name, 2), "File \"" + std::string(71 - text.size(), 'n') + "\": " + text);
+    EXPECT_EQ(file_open_error_message(name, 2),
+              "File \"" + std::string(71 - text.size(), 'n') + "\": " + text);
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

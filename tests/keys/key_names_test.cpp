@@ -18,7 +18,7 @@ TEST(KeyNameLookup, FindsNamesAltFormsAndRefusesTheRest) {
         {"KEY_UP", 259, 6},
         {"KEY_UP=0048:", 259, 6},
         {"KEY_F1", 265, 6},
-        {"KEY_F10", 274, 7},        // the longer name is found although KEY_F1 begins it
+        {"KEY_F10", 274, 7}, // the longer name is found although KEY_F1 begins it
         {"KEY_F24,", 288, 7},
         {"KEY_F9", 273, 6},
         {"KEY_SCPPAGE", 659, 11},
@@ -34,14 +34,14 @@ TEST(KeyNameLookup, FindsNamesAltFormsAndRefusesTheRest) {
         {"KEY_ALT_F", 704 + 'F', 9},
         {"KEY_ALT_BACKSPACE", 712, 17},
         {"KEY_ALT_SBACKSPACE", 713, 18},
-        {"KEY_ALT_F13", 0, 0},      // no Alt+F13
+        {"KEY_ALT_F13", 0, 0}, // no Alt+F13
         {"KEY_ALT_F0", 0, 0},
         {"KEY_ALT_", 0, 0},
-        {"KEY_ALT_\xE8", 0, 0},     // 704 + signed 0xE8 would be KEY_SCEND
-        {"KEY_UPPER", 0, 0},        // a name must end at a delimiter
+        {"KEY_ALT_\xE8", 0, 0}, // 704 + signed 0xE8 would be KEY_SCEND
+        {"KEY_UPPER", 0, 0},    // a name must end at a delimiter
         {"KEY_DCX", 0, 0},
         {"KEY_F1X", 0, 0},
-        {"key_f1", 0, 0},           // names keep their letter case
+        {"key_f1", 0, 0}, // names keep their letter case
         {"KEY_F0", 0, 0},
         {"", 0, 0},
         {"UP", 0, 0},
@@ -69,15 +69,16 @@ TEST(CommandNames, AbbreviationsTakeTheFirstNameInStoredOrder) {
         const char* name;
         int code;
     } cases[] = {
-        {"UP", 4},          {"up", 4},          {"block_b", 43},  {"B", 18},  // BACKSPACE comes first
-        {"BLOCK", 42},      {"BLOCK_A", 49},    {"BLOCK_AL", 141}, {"F", 15},  // FBEGIN
-        {"EX", 31},         {"_window_e", 157}, {"MARK_GO", 127}, {"SWRIGHT", 115},
-        {"", 0},            {"NOSUCH", 0},      {"UPX", 0},       {"FILE_S ", 0},
+        {"UP", 4},     {"up", 4},          {"block_b", 43},   {"B", 18}, // BACKSPACE comes first
+        {"BLOCK", 42}, {"BLOCK_A", 49},    {"BLOCK_AL", 141}, {"F", 15}, // FBEGIN
+        {"EX", 31},    {"_window_e", 157}, {"MARK_GO", 127},  {"SWRIGHT", 115},
+        {"", 0},       {"NOSUCH", 0},      {"UPX", 0},        {"FILE_S ", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(command_code_by_prefix(c.name), c.code) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(command_code_by_prefix(c.name), c.code) << c.name;
     EXPECT_EQ(command_name_of(35), "FILE_S");
     EXPECT_EQ(command_name_of(84), "");
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

@@ -32,11 +32,13 @@ struct Result {
 };
 
 std::ostream& operator<<(std::ostream& os, const Result& r) {
-    return os << "{status " << r.status << ", char " << r.character << ", command " << r.command << "}";
+    return os << "{status " << r.status << ", char " << r.character << ", command " << r.command
+              << "}";
 }
 
 // get_key over the typed bytes, key after key, until the input ends.
-std::vector<Result> get_keys(ReaderFixture& f, const std::string& key_file, const std::string& typed) {
+std::vector<Result> get_keys(ReaderFixture& f, const std::string& key_file,
+                             const std::string& typed) {
     f.tables.terminal = test::terminal_section(test_terminal, "t");
     f.tables.definitions = test::definitions(key_file);
     PipeInput input(typed);
@@ -57,16 +59,25 @@ TEST(GetKey, MultiKeySequencesCompareEverythingTyped) {
     // ^K S is no definition: nothing happens (the file is not saved) and the user hears it.
     EXPECT_EQ(get_keys(f, file, "\x0BS"), (std::vector<Result>{{0, 0, 0}}));
     EXPECT_EQ(f.beeps, 1);
-    EXPECT_EQ(get_keys(f, file, "\x0B" "B" "\x11" "S"), (std::vector<Result>{{0, 0, BLOCK_B}, {0, 0, FILE_S}}));
+    EXPECT_EQ(get_keys(f, file,
+                       "\x0B"
+                       "B"
+                       "\x11"
+                       "S"),
+              (std::vector<Result>{{0, 0, BLOCK_B}, {0, 0, FILE_S}}));
     // A broken sequence is dropped whole, the next key starts afresh.
-    EXPECT_EQ(get_keys(f, file, std::string("\x0B") + Up + "x"), (std::vector<Result>{{0, 0, 0}, {0, 'x', 0}}));
+    EXPECT_EQ(get_keys(f, file, std::string("\x0B") + Up + "x"),
+              (std::vector<Result>{{0, 0, 0}, {0, 'x', 0}}));
     EXPECT_EQ(get_keys(f, file, "ab"), (std::vector<Result>{{0, 'a', 0}, {0, 'b', 0}}));
 }
 
 TEST(GetKey, TheFirstDefinitionThatFitsDecides) {
     ReaderFixture f;
     EXPECT_EQ(get_keys(f, "ESC=27\nFILE=27,70\n", "\x1B"), (std::vector<Result>{{0, 0, ESC}}));
-    EXPECT_EQ(get_keys(f, "FILE=27,70\nESC=27\n", "\x1B" "F"), (std::vector<Result>{{0, 0, FILE}}));
+    EXPECT_EQ(get_keys(f, "FILE=27,70\nESC=27\n",
+                       "\x1B"
+                       "F"),
+              (std::vector<Result>{{0, 0, FILE}}));
     // Listed after the longer one, Esc waits for its second key; the input ends meanwhile.
     EXPECT_TRUE(get_keys(f, "FILE=27,70\nESC=27\n", "\x1B").empty());
 }
@@ -108,11 +119,13 @@ struct CommandRun {
     std::vector<int> commands;
 };
 
-CommandRun get_commands(ReaderFixture& f, const std::string& typed, bool edit_allowed, bool prompts = true) {
+CommandRun get_commands(ReaderFixture& f, const std::string& typed, bool edit_allowed,
+                        bool prompts = true) {
     f.tables.terminal = test::terminal_section(test_terminal, "t");
-    f.tables.definitions = test::definitions(
-        "ESC=27\nHELP=KEY_F1\nFILE=KEY_F3\nBLOCK=KEY_F4\nFORMAT=^F\nMARK_SET=^Z\nEX_AND_SAVE=^E\nUP=KEY_UP\n"
-        "FORMAT_U=^U\nDELLINE=^Y\n");
+    f.tables.definitions =
+        test::definitions("ESC=27\nHELP=KEY_F1\nFILE=KEY_F3\nBLOCK=KEY_F4\nFORMAT=^F\nMARK_SET=^"
+                          "Z\nEX_AND_SAVE=^E\nUP=KEY_UP\n"
+                          "FORMAT_U=^U\nDELLINE=^Y\n");
     CommandTable table;
     EXPECT_EQ(build_text_command_table(table, edit_allowed, 0), 0);
     PipeInput input(typed);
@@ -131,17 +144,27 @@ CommandRun get_commands(ReaderFixture& f, const std::string& typed, bool edit_al
 TEST(GetCommand, GroupPromptsSelectByTheSecondKey) {
     ReaderFixture f;
     CommandRun run = get_commands(f, std::string(F4) + "n", true);
-    EXPECT_EQ(run.commands, std::vector<int>{BLOCK_A});  // append, upper-cased
+    EXPECT_EQ(run.commands, std::vector<int>{BLOCK_A}); // append, upper-cased
     EXPECT_EQ(run.statuses, std::vector<int>{0});
-    EXPECT_EQ(f.messages, std::vector<std::string>{
-                              "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT"});
+    EXPECT_EQ(
+        f.messages,
+        std::vector<std::string>{
+            "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT"});
 
     const struct {
         std::string typed;
         int command;
     } cases[] = {
-        {"\x1A" "0", 117},  {"\x1A" "9", 126},      {std::string(F3) + "e", FILE_E}, {std::string(F4) + "g", 155},
-        {"\x06u", FORMAT_U}, {std::string(F4) + "z", 0},  // no such second key
+        {"\x1A"
+         "0",
+         117},
+        {"\x1A"
+         "9",
+         126},
+        {std::string(F3) + "e", FILE_E},
+        {std::string(F4) + "g", 155},
+        {"\x06u", FORMAT_U},
+        {std::string(F4) + "z", 0}, // no such second key
     };
     for (const auto& c : cases) {
         run = get_commands(f, c.typed, true);
@@ -154,21 +177,25 @@ TEST(GetCommand, EscCancelsAndAnotherCommandKeyOpensItsOwnPrompt) {
     CommandRun run = get_commands(f, std::string(F4) + "\x1B" + "x", true);
     EXPECT_EQ(run.statuses, (std::vector<int>{-1, 'x'}));
     ASSERT_EQ(f.messages.size(), 2u);
-    EXPECT_EQ(f.messages[1], "");  // the prompt is cleared
+    EXPECT_EQ(f.messages[1], ""); // the prompt is cleared
 
     f.messages.clear();
     run = get_commands(f, std::string(F4) + F3 + "q", true);
     EXPECT_EQ(run.commands, std::vector<int>{FILE_Q});
     ASSERT_EQ(f.messages.size(), 2u);
-    EXPECT_EQ(f.messages[1], "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files");
+    EXPECT_EQ(f.messages[1],
+              "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files");
 
-    run = get_commands(f, std::string(F4) + Up, true);  // a plain command key leaves the prompt
+    run = get_commands(f, std::string(F4) + Up, true); // a plain command key leaves the prompt
     EXPECT_EQ(run.commands, std::vector<int>{UP});
 }
 
 TEST(GetCommand, CharactersControlsAndCommandsOutsideTheTable) {
     ReaderFixture f;
-    const CommandRun run = get_commands(f, "a\x01\x05\x15" "\x19", true);
+    const CommandRun run = get_commands(f,
+                                        "a\x01\x05\x15"
+                                        "\x19",
+                                        true);
     // 'a' typed; ^A unbound; EX_AND_SAVE and FORMAT_U alone are not in the table; DELLINE is.
     EXPECT_EQ(run.statuses, (std::vector<int>{'a', 0, 0, 0, 0}));
     EXPECT_EQ(run.commands, (std::vector<int>{0, 0, 0, 0, DELLINE}));
@@ -177,9 +204,11 @@ TEST(GetCommand, CharactersControlsAndCommandsOutsideTheTable) {
 TEST(GetCommand, ViewModeLeavesOutChangesAndNarrowsThePrompts) {
     ReaderFixture f;
     CommandRun run = get_commands(f, std::string(F4) + "\x19" + F3 + "s" + F3 + "q", false);
-    EXPECT_EQ(run.commands, (std::vector<int>{0, 0, 0, FILE_Q}));  // BLOCK, DELLINE, FILE S do nothing
-    EXPECT_EQ(f.messages, (std::vector<std::string>{"FILE: Quit  Write-to  Append-to  Pick   Find-in-files",
-                                                    "FILE: Quit  Write-to  Append-to  Pick   Find-in-files"}));
+    EXPECT_EQ(run.commands,
+              (std::vector<int>{0, 0, 0, FILE_Q})); // BLOCK, DELLINE, FILE S do nothing
+    EXPECT_EQ(f.messages,
+              (std::vector<std::string>{"FILE: Quit  Write-to  Append-to  Pick   Find-in-files",
+                                        "FILE: Quit  Write-to  Append-to  Pick   Find-in-files"}));
     f.messages.clear();
     run = get_commands(f, "\x06w\x06u\x06i", false);
     EXPECT_EQ(run.commands, (std::vector<int>{FORMAT_W, 0, 0}));
@@ -196,7 +225,8 @@ TEST(GetCommand, WithoutPromptsAGroupCommandGivesNothing) {
 
 TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
     ReaderFixture f;
-    f.tables.terminal = test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
+    f.tables.terminal =
+        test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
     f.tables.definitions = test::definitions("BLOCK=KEY_F4\n");
     CommandTable table;
     ASSERT_EQ(build_text_command_table(table, true, 0), 0);
@@ -204,7 +234,7 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
     static WindowInput* pumped = nullptr;
     pumped = &input;
     input.wait_for_event = [](void*) {
-        post_menu_command(*pumped, FILE_S);  // the user picks a menu item instead
+        post_menu_command(*pumped, FILE_S); // the user picks a menu item instead
         return true;
     };
     KeyEvent f4;
@@ -221,13 +251,13 @@ TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
     EXPECT_EQ(build_text_command_table(table, true, 31), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
-    EXPECT_EQ(table.entries[111 + 31].command, -31);  // assignments follow the single commands
+    EXPECT_EQ(table.entries[111 + 31].command, -31); // assignments follow the single commands
     static std::string fatal;
     fatal.clear();
     EXPECT_EQ(build_text_command_table(table, true, 32, [](const char* m) { fatal = m; }), 1);
     EXPECT_EQ(fatal, "maxNkeys too small");
-    EXPECT_EQ(build_text_command_table(table, false, 32), 0);  // view mode has fewer entries
+    EXPECT_EQ(build_text_command_table(table, false, 32), 0); // view mode has fewer entries
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

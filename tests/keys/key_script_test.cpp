@@ -16,14 +16,18 @@ namespace {
 // front end's events and the shipped "ibm" section.
 TEST(KeyScript, EveryPressableKeyNameRoundTripsThroughTheIbmSection) {
     KeyTables tables;
-    tables.terminal = test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
+    tables.terminal =
+        test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
     std::vector<int> codes;
-    for (const KeyNameRow& row : key_name_table) codes.push_back(row.code);
-    for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(key_alt(c));
+    for (const KeyNameRow& row : key_name_table)
+        codes.push_back(row.code);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        codes.push_back(key_alt(c));
     int pressed = 0;
     for (const int code : codes) {
         // Tab, Esc, Backspace and Enter are typed characters in the window front end.
-        if (code == KEY_TAB || code == KEY_ESC || code == KEY_BACKSPACE || code == KEY_ENTER) continue;
+        if (code == KEY_TAB || code == KEY_ESC || code == KEY_BACKSPACE || code == KEY_ENTER)
+            continue;
         HostKeyPress press;
         if (!host_press_for_key(code, press)) {
             EXPECT_TRUE(code == KEY_BEG) << key_display_name(code);
@@ -38,7 +42,8 @@ TEST(KeyScript, EveryPressableKeyNameRoundTripsThroughTheIbmSection) {
             continue;
         }
         WindowInput input;
-        for (const KeyEvent& e : events) push_key_event(input, e);
+        for (const KeyEvent& e : events)
+            push_key_event(input, e);
         WindowKeySource source(input);
         KeyReader reader;
         reader.source = &source;
@@ -64,7 +69,8 @@ TEST(KeyScript, ItemsGiveCharactersControlKeysOrNothing) {
 
 TEST(KeyCommandSource, MenuCommandsMouseAndKeysInTheOrderTheyCame) {
     test::ReaderFixture f;
-    f.tables.terminal = test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
+    f.tables.terminal =
+        test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
     f.tables.definitions = test::definitions("FILE=KEY_F3\nUP=KEY_UP\n");
     CommandTable table;
     ASSERT_EQ(build_text_command_table(table, true, 0), 0);
@@ -79,15 +85,20 @@ TEST(KeyCommandSource, MenuCommandsMouseAndKeysInTheOrderTheyCame) {
     ASSERT_TRUE(key_events_for_item("KEY_UP", events));
     ASSERT_TRUE(key_events_for_item("x", events));
     events.push_back({key_event_mouse_click});
-    for (const KeyEvent& e : events) push_key_event(input, e);
+    for (const KeyEvent& e : events)
+        push_key_event(input, e);
     post_menu_command(input, ko::engine::FILE_S);
 
     std::vector<std::pair<int, int>> got;
     ko::engine::SourceCommand c;
-    while (commands.next_command(c)) got.emplace_back(c.code, c.character);
-    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
-                       {ko::engine::FILE_S, 0}, {ko::engine::FILE_Q, 0}, {ko::engine::UP, 0}, {0, 'x'}, {0, -2}}));
+    while (commands.next_command(c))
+        got.emplace_back(c.code, c.character);
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{ko::engine::FILE_S, 0},
+                                                     {ko::engine::FILE_Q, 0},
+                                                     {ko::engine::UP, 0},
+                                                     {0, 'x'},
+                                                     {0, -2}}));
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

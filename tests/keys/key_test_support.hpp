@@ -22,11 +22,12 @@ namespace ko::keys::test {
 // Bytes typed on a "terminal": a pipe whose write end is closed, so the reader sees the
 // bytes and then the end of input.
 class PipeInput {
-public:
+  public:
     explicit PipeInput(const std::string& bytes) {
         EXPECT_EQ(::pipe(m_fds), 0);
         if (!bytes.empty()) {
-            EXPECT_EQ(::write(m_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            EXPECT_EQ(::write(m_fds[1], bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
         }
         ::close(m_fds[1]);
         m_source = std::make_unique<ConsoleKeySource>(m_fds[0], 50);
@@ -34,7 +35,7 @@ public:
     ~PipeInput() { ::close(m_fds[0]); }
     ConsoleKeySource& source() { return *m_source; }
 
-private:
+  private:
     int m_fds[2] = {-1, -1};
     std::unique_ptr<ConsoleKeySource> m_source;
 };
@@ -84,7 +85,7 @@ struct ReaderFixture {
 
 // A directory of its own under the system's temporary directory, removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "ko_keys_XXXXXX").string();
         m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
@@ -100,8 +101,8 @@ public:
         out << content;
     }
 
-private:
+  private:
     std::string m_path;
 };
 
-}  // namespace ko::keys::test
+} // namespace ko::keys::test

@@ -9,16 +9,17 @@ namespace {
 
 std::vector<std::string> titles(const Menu& menu) {
     std::vector<std::string> out;
-    for (const MenuItem& p : menu.popups) out.push_back(p.label);
+    for (const MenuItem& p : menu.popups)
+        out.push_back(p.label);
     return out;
 }
 
 TEST(MenuModel, TextAndHexMenusHaveTheirPopupsAndItems) {
     const MenuModel m = make_menu_model();
-    EXPECT_EQ(titles(m.text), (std::vector<std::string>{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc", "Lear&n",
-                                                       "&Window", "&Help"}));
-    EXPECT_EQ(titles(m.hex), (std::vector<std::string>{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc", "&Window",
-                                                      "&Help"}));
+    EXPECT_EQ(titles(m.text), (std::vector<std::string>{"&File", "E&dit", "Bl&ock", "Form&at",
+                                                        "M&isc", "Lear&n", "&Window", "&Help"}));
+    EXPECT_EQ(titles(m.hex), (std::vector<std::string>{"&File", "E&dit", "Bl&ock", "Form&at",
+                                                       "M&isc", "&Window", "&Help"}));
     // The recent-files popup is item 15 (from 0) of the File popup, filled at run time.
     const MenuItem& file = m.text.popups[0];
     ASSERT_GT(file.submenu.size(), 15u);
@@ -31,9 +32,15 @@ TEST(MenuModel, TextAndHexMenusHaveTheirPopupsAndItems) {
         int id;
         const char* label;
     } cases[] = {
-        {false, 95, "&New ..."},        {false, 97, "Tra&nsfert"},          {false, 155, "&Goto"},
-        {false, 84, "Execute bl&ock"},  {false, 209, "&Cascade\tShift+F5"}, {false, 142, "E&xit\tAlt+F4"},
-        {true, 68, "Group by &Byte"},   {true, 79, "Goto &Byte"},           {true, 74, "Goto &Last changed byte"},
+        {false, 95, "&New ..."},
+        {false, 97, "Tra&nsfert"},
+        {false, 155, "&Goto"},
+        {false, 84, "Execute bl&ock"},
+        {false, 209, "&Cascade\tShift+F5"},
+        {false, 142, "E&xit\tAlt+F4"},
+        {true, 68, "Group by &Byte"},
+        {true, 79, "Goto &Byte"},
+        {true, 74, "Goto &Last changed byte"},
         {false, 74, "Goto l&ast changed line"},
     };
     for (const auto& c : cases) {
@@ -62,5 +69,5 @@ TEST(MenuModel, ShortcutTextIsAddedOnceAndKeptWithinTheLimit) {
     EXPECT_EQ(find_menu_item(m.text, 44)->label.size(), menu_text_limit);
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

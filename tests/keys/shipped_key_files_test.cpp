@@ -36,13 +36,15 @@ struct Loaded {
 
 Loaded load(const std::string& name) {
     Loaded l;
-    const LoadResult r = parse_key_file(test::read_text(test::data_dir() + "/" + name), name, l.definitions, &l.menus);
+    const LoadResult r = parse_key_file(test::read_text(test::data_dir() + "/" + name), name,
+                                        l.definitions, &l.menus);
     EXPECT_EQ(r.status, 0) << r.message;
     return l;
 }
 
 bool bound(const Loaded& l, int command) {
-    return std::any_of(l.definitions.begin(), l.definitions.end(), [&](const KeyDefinition& d) { return d.command == command; });
+    return std::any_of(l.definitions.begin(), l.definitions.end(),
+                       [&](const KeyDefinition& d) { return d.command == command; });
 }
 
 // Reachable through the text editor's table: bound and passed on, or the result of a group
@@ -68,7 +70,8 @@ TEST(ShippedKeyFiles, TextMenuCommandsAreAllReachable) {
         // Every command the text editor accepts on its own has a key.
         for (const CommandEntry& e : table.entries) {
             if (e.second_key == 0) {
-                EXPECT_TRUE(reachable_in_text_editor(l, table, e.result)) << name << ": " << e.result;
+                EXPECT_TRUE(reachable_in_text_editor(l, table, e.result))
+                    << name << ": " << e.result;
             }
         }
     }
@@ -80,7 +83,8 @@ TEST(ShippedKeyFiles, HexMenuCommandsAreAllReachable) {
         if (menu_only.count(id)) continue;
         bool ok = bound(l, id);
         for (const auto& [first, results] : hex_groups)
-            if (std::find(results.begin(), results.end(), id) != results.end() && bound(l, first)) ok = true;
+            if (std::find(results.begin(), results.end(), id) != results.end() && bound(l, first))
+                ok = true;
         EXPECT_TRUE(ok) << "hex menu command " << id;
     }
 }
@@ -91,8 +95,9 @@ TEST(ShippedKeyFiles, MenusShowTheFirstKeys) {
         int id;
         const char* label;
     } cases[] = {
-        {FILE_S, "&Save\tCtrl+S"},       {COPYCLIP, "&Copy\tCtrl+C"},   {MISC_U, "&Undo\tAlt+BACKSPACE"},
-        {HELP, "&Contents...\tF1"},      {REPLSTR, "Repl&ace ...\tCtrl+H"}, {MARK_SET, "&Set marker\tCtrl+Z"},
+        {FILE_S, "&Save\tCtrl+S"},         {COPYCLIP, "&Copy\tCtrl+C"},
+        {MISC_U, "&Undo\tAlt+BACKSPACE"},  {HELP, "&Contents...\tF1"},
+        {REPLSTR, "Repl&ace ...\tCtrl+H"}, {MARK_SET, "&Set marker\tCtrl+Z"},
         {FILE_Q, "&Close\tCtrl+F4"},
     };
     for (const auto& c : cases) {
@@ -110,7 +115,8 @@ TEST(ShippedKeyFiles, LoadThroughTheStartUpPath) {
     test::TempDir home;
     const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.path().c_str(), 1);
-    for (const char* terminal : {"ibm", "xterm", "xterm-256color", "screen", "tmux-256color", "linux"}) {
+    for (const char* terminal :
+         {"ibm", "xterm", "xterm-256color", "screen", "tmux-256color", "linux"}) {
         settings.terminal_name = terminal;
         EXPECT_EQ(load_terminal_table(tables, settings), 0) << terminal;
         EXPECT_GT(tables.terminal.entries.size(), 20u) << terminal;
@@ -123,5 +129,5 @@ TEST(ShippedKeyFiles, LoadThroughTheStartUpPath) {
     ::setenv("HOME", saved.c_str(), 1);
 }
 
-}  // namespace
-}  // namespace ko::keys
+} // namespace
+} // namespace ko::keys

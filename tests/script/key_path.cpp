@@ -16,7 +16,7 @@ std::string data_directory() {
     return KO_DATA_DIR;
 }
 
-}  // namespace
+} // namespace
 
 bool is_key_item(const std::string& word) {
     return word.rfind("KEY_", 0) == 0 || (word.size() == 2 && word[0] == '^');
@@ -52,7 +52,8 @@ bool KeyPath::setup(const std::string& case_dir, bool edit_allowed, MoreKeys mor
             return false;
         }
     }
-    if (LoadResult r = parse_key_file(content, key_file, m_tables.definitions, nullptr); r.status != 0) {
+    if (LoadResult r = parse_key_file(content, key_file, m_tables.definitions, nullptr);
+        r.status != 0) {
         error = r.message;
         return false;
     }
@@ -72,9 +73,12 @@ bool KeyPath::setup(const std::string& case_dir, bool edit_allowed, MoreKeys mor
 void KeyPath::push(const std::string& item) {
     std::vector<ko::keys::KeyEvent> events;
     ko::keys::key_events_for_item(item, events);
-    for (const ko::keys::KeyEvent& e : events) ko::keys::push_key_event(m_input, e);
+    for (const ko::keys::KeyEvent& e : events)
+        ko::keys::push_key_event(m_input, e);
 }
 
-bool KeyPath::next_command(ko::engine::SourceCommand& command) { return m_commands->next_command(command); }
+bool KeyPath::next_command(ko::engine::SourceCommand& command) {
+    return m_commands->next_command(command);
+}
 
-}  // namespace ko::script
+} // namespace ko::script

@@ -22,14 +22,15 @@ bool is_key_item(const std::string& word);
 bool is_known_key_item(const std::string& word);
 
 class KeyPath {
-public:
+  public:
     // Called when the key reader waits for a further key (the second key of a two-key
     // command, the next key of a key sequence): pushes the keys of the next item of the
     // case and answers true, or answers false when the next item is no key.
     using MoreKeys = bool (*)(void* context);
 
     // Loads the tables; false with a message when a file is missing or wrong.
-    bool setup(const std::string& case_dir, bool edit_allowed, MoreKeys more, void* context, std::string& error);
+    bool setup(const std::string& case_dir, bool edit_allowed, MoreKeys more, void* context,
+               std::string& error);
     // Queues the key events of one item (a key name, "^c", or typed text).
     void push(const std::string& item);
     bool has_keys() const { return !m_input.events.empty() || m_input.pending_byte >= 0; }
@@ -37,7 +38,7 @@ public:
     // nothing and no further key item follows.
     bool next_command(ko::engine::SourceCommand& command);
 
-private:
+  private:
     ko::keys::KeyTables m_tables;
     ko::keys::CommandTable m_table;
     ko::keys::WindowInput m_input;
@@ -46,4 +47,4 @@ private:
     std::unique_ptr<ko::keys::KeyCommandSource> m_commands;
 };
 
-}  // namespace ko::script
+} // namespace ko::script

@@ -6,4 +6,4 @@
 namespace ko::engine {
 void show_message(const char*) {}
 void beep() {}
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -24,7 +24,7 @@ void check_menu(const std::vector<ko::keys::MenuItem>& items) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ko::keys;
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r.status == 0 || r.message.starts_with("file fuzz.key: entry "));
     for (const KeyDefinition& d : tables.definitions) {
         check(!d.keys.empty() && d.keys.size() <= max_definition_keys && d.command > 0);
-        for (const std::uint16_t k : d.keys) check(k != 0);
+        for (const std::uint16_t k : d.keys)
+            check(k != 0);
     }
     check_menu(menus.text.popups);
     check_menu(menus.hex.popups);
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CommandTable table;
-    check(build_text_command_table(table, true, tables.assignments.size() > 31 ? 31 : tables.assignments.size()) == 0);
+    check(build_text_command_table(
+              table, true, tables.assignments.size() > 31 ? 31 : tables.assignments.size()) == 0);
     fuzz::MemoryKeySource source(content.substr(0, 4096));
     KeyReader reader;
     reader.source = &source;

@@ -9,7 +9,7 @@
 namespace ko::keys::fuzz {
 
 class MemoryKeySource final : public KeySource {
-public:
+  public:
     explicit MemoryKeySource(std::string_view bytes) : m_bytes(bytes) {}
     RawRead read_first(int, bool) override { return next(); }
     RawRead read_next() override {
@@ -24,7 +24,7 @@ public:
     bool wait_for_key() override { return m_pos < m_bytes.size(); }
     bool done() const { return m_pos >= m_bytes.size(); }
 
-private:
+  private:
     RawRead next() {
         if (m_pos >= m_bytes.size()) return {};
         const unsigned char c = static_cast<unsigned char>(m_bytes[m_pos++]);
@@ -34,4 +34,4 @@ private:
     std::size_t m_pos = 0;
 };
 
-}  // namespace ko::keys::fuzz
+} // namespace ko::keys::fuzz

@@ -29,37 +29,38 @@ struct Generator {
 std::string mutate(const std::string& seed, const std::vector<std::string>& seeds, Generator& g) {
     std::string s = seed;
     const int steps = 1 + static_cast<int>(g.below(8));
-    static const char* tokens[] = {"KEY_", "=", ":", "00", "FF", ",", "^", "\n", "\r", "#", "|", "-1", "KEY_ALT_",
-                                   "KEY_F1", "0x", "ibm", "xterm", "1B5B", "UP=", "BLOCK="};
+    static const char* tokens[] = {"KEY_", "=",   ":",     "00",   "FF",  ",",        "^",
+                                   "\n",   "\r",  "#",     "|",    "-1",  "KEY_ALT_", "KEY_F1",
+                                   "0x",   "ibm", "xterm", "1B5B", "UP=", "BLOCK="};
     for (int i = 0; i < steps; ++i) {
         const std::size_t pos = g.below(s.size() + 1);
         switch (g.below(6)) {
-            case 0:
-                if (!s.empty()) s[g.below(s.size())] = static_cast<char>(g.next());
-                break;
-            case 1:
-                s.insert(pos, 1, static_cast<char>(g.next()));
-                break;
-            case 2:
-                if (!s.empty()) s.erase(g.below(s.size()), g.below(64));
-                break;
-            case 3:
-                s.insert(pos, tokens[g.below(std::size(tokens))]);
-                break;
-            case 4: {
-                const std::string& other = seeds[g.below(seeds.size())];
-                if (!other.empty()) {
-                    const std::size_t from = g.below(other.size());
-                    s.insert(pos, other.substr(from, g.below(256)));
-                }
-                break;
+        case 0:
+            if (!s.empty()) s[g.below(s.size())] = static_cast<char>(g.next());
+            break;
+        case 1:
+            s.insert(pos, 1, static_cast<char>(g.next()));
+            break;
+        case 2:
+            if (!s.empty()) s.erase(g.below(s.size()), g.below(64));
+            break;
+        case 3:
+            s.insert(pos, tokens[g.below(std::size(tokens))]);
+            break;
+        case 4: {
+            const std::string& other = seeds[g.below(seeds.size())];
+            if (!other.empty()) {
+                const std::size_t from = g.below(other.size());
+                s.insert(pos, other.substr(from, g.below(256)));
             }
-            default:
-                if (!s.empty()) {
-                    const std::size_t from = g.below(s.size());
-                    s.insert(pos, s.substr(from, g.below(128)));
-                }
-                break;
+            break;
+        }
+        default:
+            if (!s.empty()) {
+                const std::size_t from = g.below(s.size());
+                s.insert(pos, s.substr(from, g.below(128)));
+            }
+            break;
         }
         if (s.size() > 65536) s.resize(65536);
     }
@@ -71,7 +72,7 @@ void add_file(const std::filesystem::path& p, std::vector<std::string>& seeds) {
     seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     long mutations = 3000;

@@ -49,13 +49,15 @@ void parse_and_decode(std::string_view content, std::string_view name, bool deco
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
-    for (const char* name : {"ibm", "xterm", "t"}) parse_and_decode(content, name, name[0] == 'x');
+    for (const char* name : {"ibm", "xterm", "t"})
+        parse_and_decode(content, name, name[0] == 'x');
     // The first line of the input as the terminal name.
     const std::size_t nl = content.find('\n');
-    if (nl != std::string_view::npos && nl > 0) parse_and_decode(content.substr(nl + 1), content.substr(0, nl), true);
+    if (nl != std::string_view::npos && nl > 0)
+        parse_and_decode(content.substr(nl + 1), content.substr(0, nl), true);
     return 0;
 }

@@ -1,0 +1,165 @@
+// The real program in a window on a private X server, driven with real key presses: typing,
+// saving with the shipped keys and quitting change the file on disk exactly; the window shows
+// the text; the cursor position of a file comes back in the next run through ko.cfg.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "startup_test_helpers.hpp"
+#include "x_session.hpp"
+
+namespace ko::startup::testing {
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string log_of(const std::string& path) { return "program output:\n" + file_bytes(path); }
+
+// One run of the editor on a private display, with its own home, registry and settings store.
+class WindowRun : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<XServer> server;
+    pid_t program = -1;
+
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (find_on_path(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+        }
+        if (!file_exists(program_binary())) GTEST_SKIP() << "no program at " << program_binary();
+        server = std::make_unique<XServer>();
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+    }
+    void TearDown() override { stop_process(program); }
+
+    // Starts the editor on `files` and waits for its frame; the frame's window id.
+    std::string start(const std::vector<std::string>& files) {
+        std::vector<std::string> argv = {program_binary()};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const std::map<std::string, std::string> env = {
+            {"DISPLAY", server->display()}, {"HOME", dir.path()},
+            {"XDG_CONFIG_HOME", dir.file("config")}, {"XDG_RUNTIME_DIR", ""},
+            {"KO_CFG", dir.path()}, {"KO_PATH", ""}, {"KO_ARG", dir.path()},
+            {"KO_TAB", ""}, {"KO_WORDCHARS", ""}, {"EOL_TR", ""}, {"MORVA_TERM", ""},
+            {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+        program = spawn(argv, env, dir.path(), dir.file("log"));
+        const std::string window = server->wait_for_window("ko", 20);
+        if (window.empty()) return window;
+        server->xdotool("windowfocus --sync " + window);
+        // The files are opened right after the frame is shown; keys sent before would reach
+        // the frame and not the text.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return window;
+    }
+
+    void keys(const std::string& names) { server->xdotool("key --delay 40 " + names); }
+    void type(const std::string& text) { server->xdotool("type --delay 40 '" + text + "'"); }
+
+    // Quits the last window with F3 Q and expects the program to end with status 0.
+    void quit_and_expect_status_0() {
+        keys("F3 q");
+        const std::optional<int> status = wait_for_exit(program, 20);
+        ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
+        program = -1;
+        EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    }
+};
+
+TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
+    const std::string file = dir.write("note.txt", "one\r\ntwo\r\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("Down End");
+    type(" plus");
+    keys("Return");
+    type("three");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "one\r\ntwo plus\r\nthree\r\n");
+    // The settings store and the registry were written at the end.
+    EXPECT_TRUE(file_exists(dir.file("ko.cfg")));
+    const std::string registry = file_bytes(dir.file("config/kowin/registry"));
+    EXPECT_NE(registry.find("Software\\kowin\\MDIWindow]"), std::string::npos);
+    EXPECT_NE(registry.find("\"width\""), std::string::npos);
+}
+
+TEST_F(WindowRun, WindowShowsTheText) {
+    // The same frame once on an empty file and once on a screenful of text: the text window
+    // must show many more dark (glyph) pixels in the second.
+    long dark[2] = {0, 0};
+    const std::string texts[2] = {"", [] {
+        std::string t;
+        for (int i = 0; i < 12; ++i) t += "MMMMMMMMMMMMMMMMMMMMMMMM WWWWWWWW " + std::to_string(i) + "\r\n";
+        return t;
+    }()};
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = dir.write("shown" + std::to_string(i) + ".txt", texts[i]);
+        const std::string window = start({file});
+        ASSERT_FALSE(window.empty()) << log_of(dir.file("log"));
+        const Picture picture = screenshot(*server, window, dir.file("shot.ppm"));
+        ASSERT_TRUE(picture.valid()) << "import gave no picture";
+        dark[i] = dark_pixels(picture);
+        quit_and_expect_status_0();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    RecordProperty("dark_pixels_empty", std::to_string(dark[0]));
+    RecordProperty("dark_pixels_text", std::to_string(dark[1]));
+    // Twelve rows of 24 capitals are far more than a few hundred pixels of ink.
+    EXPECT_GT(dark[1], dark[0] + 1500) << "empty: " << dark[0] << ", text: " << dark[1];
+}
+
+TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
+    const std::string file = dir.write("pos.txt", "a\r\nb\r\nccc\r\nd\r\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("Down Down End");
+    quit_and_expect_status_0();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(file_bytes(file), "a\r\nb\r\nccc\r\nd\r\n");  // moving changed nothing
+
+    // The second run starts where the first one left: behind "ccc".
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    type("X");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "a\r\nb\r\ncccX\r\nd\r\n");
+}
+
+TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
+    const std::string program = program_binary();
+    if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
+    TempDir dir;
+    const pid_t pid = spawn({program, dir.write("a.txt", "x\r\n")},
+                            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
+                             {"KO_CFG", dir.path()}, {"HOME", dir.path()}},
+                            dir.path(), dir.file("log"));
+    const std::optional<int> status = wait_for_exit(pid, 20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(file_bytes(dir.file("log")), "ko: no display and no terminal to show the editor on\n");
+}
+
+TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
+    const std::string program = program_binary();
+    if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
+    TempDir dir;
+    const std::string ya = std::filesystem::path(program).parent_path() / "ya";
+    const pid_t pid = spawn({ya, dir.write("a.bin", "x")}, {{"KO_CFG", dir.path()}, {"HOME", dir.path()}},
+                            dir.path(), dir.file("log"));
+    const std::optional<int> status = wait_for_exit(pid, 20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(file_bytes(dir.file("log")),
+              "ya: the hex editor is not part of this build yet; start \"ko\" without -ya to edit "
+              "the file as text\n");
+}
+
+}  // namespace
+}  // namespace ko::startup::testing

@@ -57,7 +57,9 @@ void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
 }
 
 void TerminalScreen::set_title(WindowRecord& record, const std::string& title) {
-    if (auto* child = dynamic_cast<TerminalChild*>(record.child)) child->set_title(title);
+    if (const int n = window_number(record.child); n > 0) {
+        m_children[static_cast<std::size_t>(n - 1)]->set_title(title);
+    }
 }
 
 ChildWindow* TerminalScreen::create_child(int number, bool /*hex*/, const std::string& title) {
@@ -74,7 +76,11 @@ void TerminalScreen::destroy_child(ChildWindow* child) {
     paint_name_line();
 }
 
-void TerminalScreen::activate(WindowRecord& /*record*/) { paint_name_line(); }
+// A window comes to the top: it is the one shown in the text area.
+void TerminalScreen::activate(WindowRecord& record) {
+    request_repaint(record, true);
+    paint_name_line();
+}
 
 void TerminalScreen::follow_size(int new_columns, int new_rows) {
     resize(std::max(new_columns, 1), std::max(new_rows, 1));
@@ -127,12 +133,15 @@ std::string TerminalScreen::name_line() const {
     if (number < 1) return {};
     const WindowRecord& rec = engine().windows[number];
     std::string text = " ";
-    if (const int n = window_number(rec.child); n > 0) {
+    if (window_number(rec.child) > 0) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "[%d/%d] ", n, window_count());
+        std::snprintf(buffer, sizeof buffer, "[%d/%d] ", window_number(rec.child), window_count());
         text += buffer;
     }
-    const auto* child = dynamic_cast<const TerminalChild*>(rec.child);
+    // The record may still name a child that was just destroyed: only a child of this
+    // screen is looked at.
+    const int n = window_number(rec.child);
+    const TerminalChild* child = n > 0 ? m_children[static_cast<std::size_t>(n - 1)].get() : nullptr;
     if (child && !child->title.empty()) {
         text += child->title;
     } else if (!rec.name.empty()) {

@@ -1,0 +1,241 @@
+// The editor in a terminal, end to end: the real program runs in a detached tmux session of
+// a fixed size; the tests type with send-keys and read the screen with capture-pane.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "startup/run_program.hpp"
+#include "startup/terminal_mode.hpp"
+#include "startup_test_helpers.hpp"
+
+namespace ko::startup::testing {
+namespace {
+
+// Runs a program without a shell; its standard output (and error) in `output`. Returns the
+// exit status, or −1 when it could not run.
+int run_command(const std::vector<std::string>& argv, std::string* output = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool tmux_installed() { return run_command({"tmux", "-V"}) == 0; }
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// The program under test. Until start-up hands over to terminal mode on its own (it refers
+// to it weakly meanwhile), the program's own code runs inside this test binary through the
+// driver test below, which links terminal mode in.
+std::string editor_command(const std::vector<std::string>& args) {
+    const std::string bin_dir = std::filesystem::path(program_binary()).parent_path().string();
+    std::string command;
+    if (std::getenv("KO_TERMINAL_REAL_PROGRAM")) {
+        command = quoted(program_binary()) + " -tty";
+    } else {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        command = "KO_TERMINAL_DRIVER=1 KO_PATH=" + quoted(bin_dir) + " " + quoted(self) +
+                  " --gtest_filter=TerminalDriver.RunsTheProgram --";
+    }
+    for (const std::string& a : args) command += " " + quoted(a);
+    return command;
+}
+
+// One detached tmux server and session of its own, removed at the end.
+class TmuxEditor {
+public:
+    TmuxEditor() {
+        static int counter = 0;
+        m_socket = "ko_term_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    }
+    // Starts the program with `args` in the home directory, on a terminal of the given size.
+    bool start(int columns, int rows, const std::vector<std::string>& args) {
+        const std::string shell_command =
+            "cd " + quoted(m_home.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" +
+            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
+            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " + editor_command(args) +
+            "; echo \"[exit $?]\"; sleep 60";
+        m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
+                          std::to_string(rows), shell_command}) == 0;
+        return m_started;
+    }
+    ~TmuxEditor() { tmux({"kill-server"}); }
+    TmuxEditor(const TmuxEditor&) = delete;
+    TmuxEditor& operator=(const TmuxEditor&) = delete;
+
+    bool started() const { return m_started; }
+    const TempDir& home() const { return m_home; }
+
+    int tmux(std::vector<std::string> args, std::string* output = nullptr) {
+        args.insert(args.begin(), {"tmux", "-L", m_socket, "-f", "/dev/null"});
+        return run_command(args, output);
+    }
+    // Named keys as tmux knows them ("F3", "S-Right", "Enter", "C-s").
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"send-keys", "-t", "ko"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
+    }
+    // Text typed as it stands.
+    void type(const std::string& text) { tmux({"send-keys", "-t", "ko", "-l", text}); }
+    // Raw bytes, as a terminal would send them (mouse reports, pastes).
+    void bytes(const std::string& data) {
+        std::vector<std::string> args = {"send-keys", "-t", "ko", "-H"};
+        char hex[4];
+        for (const unsigned char c : data) {
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            args.push_back(hex);
+        }
+        tmux(args);
+    }
+    std::string screen() {
+        std::string text;
+        tmux({"capture-pane", "-p", "-t", "ko"}, &text);
+        return text;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        std::stringstream in(screen());
+        std::string line;
+        while (std::getline(in, line)) out.push_back(line);
+        return out;
+    }
+    // Polls the screen until `ready` holds; false after the deadline (the screen is then
+    // printed, so a failure shows what was there).
+    bool wait_for(const std::function<bool(const std::string&)>& ready, int seconds = 10) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string last;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last = screen();
+            if (ready(last)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "screen was:\n" << last;
+        return false;
+    }
+    bool wait_for_text(const std::string& text, int seconds = 10) {
+        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, seconds);
+    }
+    bool wait_for_exit(int seconds = 10) { return wait_for_text("[exit 0]", seconds); }
+    // The cursor's cell, 0-based.
+    std::pair<int, int> cursor() {
+        std::string text;
+        tmux({"display-message", "-p", "-t", "ko", "#{cursor_x} #{cursor_y}"}, &text);
+        std::stringstream in(text);
+        int x = -1;
+        int y = -1;
+        in >> x >> y;
+        return {x, y};
+    }
+
+private:
+    TempDir m_home;
+    std::string m_socket;
+    bool m_started = false;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+#define SKIP_WITHOUT_TMUX() \
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed"
+
+// Not a test of its own: the program run by the tmux tests (see editor_command).
+TEST(TerminalDriver, RunsTheProgram) {
+    if (!std::getenv("KO_TERMINAL_DRIVER")) GTEST_SKIP() << "runs only inside the tmux tests";
+    ::unsetenv("KO_TERMINAL_DRIVER");
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    std::string word;
+    while (std::getline(in, word, '\0')) words.push_back(word);
+    std::vector<std::string> args = {"ko", "-tty"};
+    bool after_marker = false;
+    for (const std::string& w : words) {
+        if (after_marker) args.push_back(w);
+        if (w == "--") after_marker = true;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int status = run_program(static_cast<int>(args.size()), argv.data());
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    EXPECT_FALSE(terminal_available(fds[0], fds[1]));
+    TerminalModeSetup setup;
+    setup.input_fd = fds[0];
+    setup.output_fd = fds[1];
+    EXPECT_EQ(run_terminal_mode(setup), 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "hello world\nsecond line\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    const std::vector<std::string> lines = editor.lines();
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_TRUE(contains(lines[0], "F3 file")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "F4 block")) << lines[0];
+    EXPECT_TRUE(contains(lines[23], "[1/1]")) << lines[23];
+    EXPECT_TRUE(contains(lines[23], "a.txt")) << lines[23];
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+}  // namespace
+}  // namespace ko::startup::testing

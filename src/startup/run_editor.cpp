@@ -13,10 +13,6 @@
 
 namespace ko::startup {
 
-// TEMPORARY until terminal_mode.cpp lands: weak references so that the program links without it.
-bool terminal_available(int input_fd, int output_fd) __attribute__((weak));
-int run_terminal_mode(TerminalModeSetup& setup) __attribute__((weak));
-
 FrontEnd choose_front_end(bool window_front_end_built, bool display, bool force_terminal,
                           bool terminals) {
     if (force_terminal) return FrontEnd::Terminal;
@@ -48,11 +44,9 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     setup.table = &context.command_table;
     setup.screen_output = context.screen_output;
     setup.backup_seconds = options.backup_seconds;
-    bool keep_running = true;
-    setup.open_files = [&] { keep_running = open_start_files(options, context); };
+    // A cancelled "New file" question leaves no window: terminal mode then ends at once.
+    setup.open_files = [&] { open_start_files(options, context); };
     setup.before_shutdown = [&] { shut_down(context); };
-    // The "New file" question was cancelled: the loop finds no window and ends at once.
-    (void)keep_running;
     const int status = run_terminal_mode(setup);
     shut_down(context);
     return status;
@@ -62,11 +56,9 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
 
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
     if (options.hex_mode) return refuse_hex_mode(options);
-    const bool terminals =
-        &terminal_available != nullptr && &run_terminal_mode != nullptr &&
-        terminal_available(STDIN_FILENO, STDOUT_FILENO);
+    const bool terminals = terminal_available(STDIN_FILENO, STDOUT_FILENO);
     const FrontEnd front_end = choose_front_end(window_front_end_built(), window_display_available(),
-                                                false /* -tty */, terminals);
+                                                options.force_terminal, terminals);
     if (front_end == FrontEnd::None) return refuse_no_front_end(options);
     context.window_keys = front_end == FrontEnd::Window;
     if (prepare_run(options, context) != 0) return 1;

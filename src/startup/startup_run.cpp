@@ -110,8 +110,6 @@ void place_start_cursor(int line, int column) {
 std::uint32_t store_time_now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 int prepare_run(StartupOptions& options, RunContext& context) {
-    engine::Engine& e = engine::engine();
-
     if (context.install_signals) {
         if (!engine::install_signal_handlers()) {
             std::fprintf(stderr, "ko: the stop signals cannot be watched; an interrupt ends the "
@@ -195,7 +193,6 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     // From here on messages go to the message line of the front end.
     engine::install_message_hook(engine::status_writer);
     context.steps.push_back(StartupStep::EngineHooks);
-    (void)e;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/cmd_file.hpp"
 #include "engine/window_table.hpp"
@@ -29,9 +30,16 @@ int refuse_hex_mode(const StartupOptions& options) {
     return 1;
 }
 
-int refuse_no_front_end(const StartupOptions& options) {
-    std::fprintf(stderr, "%s: no display and no terminal to show the editor on\n",
-                 options.base_name.c_str());
+int refuse_no_front_end(const StartupOptions& options, const std::string& unreachable_display) {
+    if (!unreachable_display.empty()) {
+        std::fprintf(stderr,
+                     "%s: the display \"%s\" cannot be reached and there is no terminal to show "
+                     "the editor on\n",
+                     options.base_name.c_str(), unreachable_display.c_str());
+    } else {
+        std::fprintf(stderr, "%s: no display and no terminal to show the editor on\n",
+                     options.base_name.c_str());
+    }
     return 1;
 }
 
@@ -57,9 +65,14 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
     if (options.hex_mode) return refuse_hex_mode(options);
     const bool terminals = terminal_available(STDIN_FILENO, STDOUT_FILENO);
-    const FrontEnd front_end = choose_front_end(window_front_end_built(), window_display_available(),
-                                                options.force_terminal, terminals);
-    if (front_end == FrontEnd::None) return refuse_no_front_end(options);
+    const bool display = window_display_available();
+    const FrontEnd front_end =
+        choose_front_end(window_front_end_built(), display, options.force_terminal, terminals);
+    if (front_end == FrontEnd::None) {
+        const char* named = std::getenv("DISPLAY");
+        const bool unreachable = window_front_end_built() && !display && named && *named;
+        return refuse_no_front_end(options, unreachable ? named : "");
+    }
     context.window_keys = front_end == FrontEnd::Window;
     if (prepare_run(options, context) != 0) return 1;
     int status = 0;

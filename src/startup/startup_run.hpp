@@ -55,7 +55,8 @@ FrontEnd choose_front_end(bool window_front_end_built, bool display, bool force_
 int refuse_hex_mode(const StartupOptions& options);
 
 // The line shown when there is neither a display nor a terminal; returns exit status 1.
-int refuse_no_front_end(const StartupOptions& options);
+// `unreachable_display` names a display that is set but does not answer ("" when none is set).
+int refuse_no_front_end(const StartupOptions& options, const std::string& unreachable_display);
 
 // The whole run after the arguments: hex refusal, preparation, the chosen front end with the
 // start files and the loop, shutdown. Returns the exit status.

@@ -2,6 +2,9 @@
 
 #include "startup/window_front_end.hpp"
 
+#include <cstdlib>
+
+#include "startup/display_probe.hpp"
 #include "startup/startup_run.hpp"
 
 #if KO_HAVE_GUI
@@ -14,7 +17,18 @@ namespace ko::startup {
 
 bool window_front_end_built() { return true; }
 
-bool window_display_available() { return frontend::display_available(); }
+bool window_display_available() {
+    if (!frontend::display_available()) return false;
+    // Wayland and an explicitly chosen platform are left to the window system; an X display
+    // is asked first, so that a stale DISPLAY leads to the terminal instead of an abort.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return true;
+    const char* display = std::getenv("DISPLAY");
+    return display && x_display_reachable(display);
+}
 
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context) {
     frontend::WindowModeSetup setup;

@@ -9,7 +9,8 @@ namespace ko::startup {
 
 // True when this build has the window front end.
 bool window_front_end_built();
-// True when the window front end is built and a display can be reached.
+// True when the window front end is built and a display can be reached (a local X display
+// must accept a connection).
 bool window_display_available();
 
 // Runs the editor in the frame window: the frame shows, the start files open, the loop runs

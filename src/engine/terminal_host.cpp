@@ -286,8 +286,12 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
     int answer = 0;
     bool chose_all = false;
     while (answer == 0) {
-        set_line(text);
-        screen_goto(std::min(static_cast<int>(text.size()) + 1, screen_columns()), 1);
+        // A question longer than the line loses its beginning: the question itself and the
+        // answers stand at its end.
+        const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
+        const std::string shown = text.size() > width ? "..." + text.substr(text.size() - width + 3) : text;
+        set_line(shown);
+        screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();
         answer = question_answer(next_key(), all_offered, box_flags, chose_all);
         if (answer == 0) beep();

@@ -222,7 +222,7 @@ TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
 TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "hello world\nsecond line\n");
+    editor.home().write("a.txt", "hello world\r\nsecond line\r\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     const std::vector<std::string> lines = editor.lines();
@@ -231,9 +231,180 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     EXPECT_TRUE(contains(lines[0], "F4 block")) << lines[0];
     EXPECT_TRUE(contains(lines[23], "[1/1]")) << lines[23];
     EXPECT_TRUE(contains(lines[23], "a.txt")) << lines[23];
+    EXPECT_EQ(lines[1], "hello world");
+    EXPECT_EQ(lines[2], "second line");
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 1));
     editor.keys({"F3"});
     ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
     editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "hello world\r\nsecond line\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("Hi ");
+    ASSERT_TRUE(editor.wait_for_text("Hi hello world"));
+    EXPECT_TRUE(editor.wait_for_text("a.txt *"));  // changed since saved
+    // Shift+Right three times marks "hel"; the block shows in reverse.
+    editor.keys({"S-Right", "S-Right", "S-Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 7"));
+    std::string styled;
+    editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "1", "-E", "1"}, &styled);
+    EXPECT_TRUE(contains(styled, "\x1b[30m\x1b[47mhel") || contains(styled, "\x1b[30;47mhel")) << styled;
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
+    EXPECT_EQ(read_file(file), "Hi hello world\r\nsecond line\r\n");
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F4"});
+    ASSERT_TRUE(editor.wait_for_text("BLOCK: Beg End All"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "BLOCK:"); }));
+    // The editor goes on as before: the next key types.
+    editor.type("x");
+    EXPECT_TRUE(editor.wait_for_text("xtext"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    ASSERT_TRUE(editor.wait_for_text("Do you want to save the changes? (Y/N/Esc)"));
+    editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(editor.home().file("a.txt")), "text\r\n");
+}
+
+TEST(TerminalTmux, FilePromptEditedAndAnswered) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "one\r\n");
+    editor.home().write("complete_me.txt", "");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F3", "w"});
+    ASSERT_TRUE(editor.wait_for_text("Save file as: "));
+    // Line editing: the default name is replaced, a wrong letter is deleted with Home and
+    // Delete, and the rest is typed at the end.
+    editor.keys({"C-u"});  // not an editing key: ignored
+    for (int i = 0; i < 40; ++i) editor.keys({"BSpace"});
+    editor.type("xcopy");
+    editor.keys({"Home", "Delete", "End"});
+    editor.type(".txt");
+    ASSERT_TRUE(editor.wait_for_text("Save file as: copy.txt"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return std::filesystem::exists(editor.home().file("copy.txt"));
+    }));
+    EXPECT_EQ(read_file(editor.home().file("copy.txt")), "one\r\n");
+    // Tab completes a file name.
+    editor.keys({"F3", "w"});
+    ASSERT_TRUE(editor.wait_for_text("Save file as: "));
+    for (int i = 0; i < 60; ++i) editor.keys({"BSpace"});
+    editor.type("compl");
+    editor.keys({"Tab"});
+    ASSERT_TRUE(editor.wait_for_text("Save file as: complete_me.txt"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Save file as"); }));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, FollowsTheTerminalSize) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+    editor.home().write("a.txt", text);
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_EQ(editor.lines()[22], "line 22");
+    editor.tmux({"resize-window", "-t", "ko", "-x", "50", "-y", "12"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
+        std::stringstream in(s);
+        std::vector<std::string> rows;
+        std::string row;
+        while (std::getline(in, row)) rows.push_back(row);
+        return rows.size() == 12 && contains(rows[11], "[1/1]") && rows[10] == "line 10";
+    }));
+    // Moving down past the smaller area scrolls it line by line.
+    for (int i = 0; i < 12; ++i) editor.keys({"Down"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 13"));
+    const std::vector<std::string> lines = editor.lines();
+    EXPECT_EQ(lines[1], "line 4");
+    EXPECT_EQ(lines[10], "line 13");
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 10));
+    EXPECT_TRUE(contains(lines[11], "a.txt"));
+    // Grown again, the area shows more lines below the same top.
+    editor.tmux({"resize-window", "-t", "ko", "-x", "80", "-y", "24"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
+        return contains(s, "\nline 25\n") && contains(s, "[1/1]");
+    }));
+    EXPECT_EQ(editor.lines()[1], "line 4");
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 10));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "first file\r\n");
+    editor.home().write("b.txt", "second file\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-t", "a.txt", "b.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    ASSERT_TRUE(editor.wait_for_text("/a.txt"));
+    EXPECT_TRUE(editor.wait_for_text("first file"));
+    EXPECT_TRUE(editor.wait_for_text("/2]"));
+    editor.keys({"F12"});  // the previous window
+    ASSERT_TRUE(editor.wait_for_text("second file"));
+    EXPECT_TRUE(contains(editor.lines()[23], "b.txt"));
+    editor.keys({"F12"});
+    ASSERT_TRUE(editor.wait_for_text("first file"));
+    // Alt and a digit go to the window of that number.
+    const std::string name_line = editor.lines()[23];
+    const int other = contains(name_line, "[1/2]") ? 2 : 1;
+    editor.keys({"M-" + std::to_string(other)});
+    ASSERT_TRUE(editor.wait_for_text("second file"));
+    EXPECT_TRUE(contains(editor.lines()[23], "[" + std::to_string(other) + "/2]"));
+    editor.keys({"M-9"});
+    EXPECT_TRUE(editor.wait_for_text("There is no window 9"));
+    editor.keys({"F3", "q"});
+    ASSERT_TRUE(editor.wait_for_text("first file"));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, MouseClickDragAndPaste) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "alpha beta gamma\r\nsecond\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    // A click on row 2 (the first text row), column 7: the cursor goes to "beta".
+    editor.bytes("\x1b[<0;7;2M\x1b[<0;7;2m");
+    ASSERT_TRUE(editor.wait_for_text("Col: 7"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(6, 1));
+    // A paste is typed as it stands, line ends included.
+    editor.bytes("\x1b[200~XY\r  Z\x1b[201~");
+    ASSERT_TRUE(editor.wait_for_text("alpha XY"));
+    EXPECT_TRUE(editor.wait_for_text("\n  Zbeta gamma"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(file) == "alpha XY\r\n  Zbeta gamma\r\nsecond\r\n";
+    }));
+    editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
 

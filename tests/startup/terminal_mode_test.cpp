@@ -1,0 +1,443 @@
+// The pieces of the terminal front end: line editing and questions on the message line,
+// file-name completion, the mouse reports, the text between UTF-8 and Windows-1252, the
+// screen layout with its name line, and the option -tty.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/block_marks.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
+#include "engine/terminal_host.hpp"
+#include "engine/terminal_mouse.hpp"
+#include "engine/terminal_text.hpp"
+#include "engine/terminal_windows.hpp"
+#include "engine/window_table.hpp"
+#include "startup/run_program.hpp"
+#include "startup_test_helpers.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::startup::testing {
+namespace {
+
+using engine::EditOutcome;
+using engine::LineEditor;
+using engine::PromptKey;
+
+PromptKey text_key(char c) { return {PromptKey::text, static_cast<unsigned char>(c)}; }
+PromptKey key(PromptKey::Kind kind) { return {kind, 0}; }
+
+struct EditCase {
+    const char* name;
+    std::string start;
+    std::size_t cursor;
+    std::vector<PromptKey> keys;
+    std::string text;
+    std::size_t final_cursor;
+    EditOutcome last;
+};
+
+TEST(TerminalLineEditor, KeysEditTheLine) {
+    const std::vector<EditCase> cases = {
+        {"TypesAtTheCursor", "ac", 1, {text_key('b')}, "abc", 2, EditOutcome::editing},
+        {"HomeAndDelete", "xname", 5, {key(PromptKey::home), key(PromptKey::erase)}, "name", 0, EditOutcome::editing},
+        {"BackspaceAtTheEnd", "name", 4, {key(PromptKey::backspace)}, "nam", 3, EditOutcome::editing},
+        {"BackspaceAtTheStartDoesNothing", "ab", 0, {key(PromptKey::backspace)}, "ab", 0, EditOutcome::unhandled},
+        {"DeleteAtTheEndDoesNothing", "ab", 2, {key(PromptKey::erase)}, "ab", 2, EditOutcome::unhandled},
+        {"LeftRightStayInside", "ab", 0, {key(PromptKey::left), key(PromptKey::right), key(PromptKey::right), key(PromptKey::right)}, "ab", 2, EditOutcome::editing},
+        {"EndThenType", "ab", 0, {key(PromptKey::end), text_key('c')}, "abc", 3, EditOutcome::editing},
+        {"EnterConfirms", "ab", 1, {key(PromptKey::enter)}, "ab", 1, EditOutcome::confirmed},
+        {"EscapeCancels", "ab", 1, {text_key('x'), key(PromptKey::escape)}, "axb", 2, EditOutcome::cancelled},
+        {"EndOfInputCancels", "", 0, {key(PromptKey::ended)}, "", 0, EditOutcome::cancelled},
+        {"TabIsLeftToTheCaller", "a", 1, {key(PromptKey::tab)}, "a", 1, EditOutcome::unhandled},
+        {"HighBytesAreText", "", 0, {{PromptKey::text, 0xE9}}, "\xE9", 1, EditOutcome::editing},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineEditor editor;
+        editor.text = c.start;
+        editor.cursor = c.cursor;
+        EditOutcome last = EditOutcome::editing;
+        for (const PromptKey& k : c.keys) last = engine::edit_line(editor, k);
+        EXPECT_EQ(editor.text, c.text);
+        EXPECT_EQ(editor.cursor, c.final_cursor);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+TEST(TerminalLineEditor, NoLongerThanTheMaximum) {
+    LineEditor editor;
+    editor.max_length = 2;
+    EXPECT_EQ(engine::edit_line(editor, text_key('a')), EditOutcome::editing);
+    EXPECT_EQ(engine::edit_line(editor, text_key('b')), EditOutcome::editing);
+    EXPECT_EQ(engine::edit_line(editor, text_key('c')), EditOutcome::unhandled);
+    EXPECT_EQ(editor.text, "ab");
+}
+
+TEST(TerminalLineEditor, HistoryGoesBackAndReturnsToTheTypedLine) {
+    const std::vector<std::string> history = {"old", "newer"};
+    LineEditor editor;
+    editor.history = &history;
+    editor.history_index = history.size();
+    editor.text = "typed";
+    editor.cursor = 5;
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::up)), EditOutcome::editing);
+    EXPECT_EQ(editor.text, "newer");
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::up)), EditOutcome::editing);
+    EXPECT_EQ(editor.text, "old");
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::up)), EditOutcome::unhandled);
+    EXPECT_EQ(editor.text, "old");
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::down)), EditOutcome::editing);
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::down)), EditOutcome::editing);
+    EXPECT_EQ(editor.text, "typed");
+    EXPECT_EQ(editor.cursor, 5u);
+    EXPECT_EQ(engine::edit_line(editor, key(PromptKey::down)), EditOutcome::unhandled);
+}
+
+TEST(TerminalQuestions, KeysAnswer) {
+    struct Case {
+        const char* name;
+        PromptKey key;
+        bool all_offered;
+        int flags;
+        int answer;
+        bool all;
+    };
+    const std::vector<Case> cases = {
+        {"Yes", text_key('y'), false, 0, engine::kAnswerYes, false},
+        {"YesUpper", text_key('Y'), false, 0, engine::kAnswerYes, false},
+        {"No", text_key('n'), false, 0, engine::kAnswerNo, false},
+        {"Escape", key(PromptKey::escape), false, 0, engine::kAnswerEscape, false},
+        {"EndOfInput", key(PromptKey::ended), true, 0, engine::kAnswerEscape, false},
+        {"AllWhereOffered", text_key('a'), true, 0, engine::kAnswerYes, true},
+        {"AllNotOffered", text_key('a'), false, 0, 0, false},
+        {"OtherLetter", text_key('x'), true, 0, 0, false},
+        {"EnterTakesTheFirstButton", key(PromptKey::enter), false, 0, engine::kAnswerYes, false},
+        {"EnterTakesTheSecondButton", key(PromptKey::enter), false, engine::kDefaultButton2, engine::kAnswerNo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool all = false;
+        EXPECT_EQ(engine::question_answer(c.key, c.all_offered, c.flags, all), c.answer);
+        EXPECT_EQ(all, c.all);
+    }
+}
+
+TEST(TerminalQuestions, TextOnOneLineWithTheAnswers) {
+    EXPECT_EQ(engine::question_text("File already exists!\nOverwrite ?", false),
+              "File already exists! Overwrite ? (Y/N/Esc)");
+    EXPECT_EQ(engine::question_text("Replace?", true), "Replace? (Y/N/A/Esc)");
+}
+
+// The host with keys from a queue and a console screen writing to /dev/null.
+struct TerminalHostTest : ::testing::Test {
+    void SetUp() override {
+        engine::reset_engine();
+        null_fd = ::open("/dev/null", O_WRONLY);
+        screen = std::make_unique<engine::TerminalScreen>(null_fd, 80, 24);
+        engine::engine().screen = screen.get();
+        host.read_key = [this] {
+            if (keys.empty()) return key(PromptKey::ended);
+            const PromptKey k = keys.front();
+            keys.pop_front();
+            return k;
+        };
+        host.ring = [this] { ++rings; };
+    }
+    void TearDown() override {
+        engine::reset_engine();
+        screen.reset();
+        ::close(null_fd);
+    }
+    void type(const std::string& text) {
+        for (const char c : text) keys.push_back(text_key(c));
+    }
+    int null_fd = -1;
+    std::unique_ptr<engine::TerminalScreen> screen;
+    engine::TerminalHost host;
+    std::deque<PromptKey> keys;
+    int rings = 0;
+};
+
+TEST_F(TerminalHostTest, AskStringConfirmsAndRemembers) {
+    screen->set_message_line("before");
+    std::string answer = "8";
+    keys = {key(PromptKey::backspace)};
+    type("4");
+    keys.push_back(key(PromptKey::enter));
+    EXPECT_EQ(host.ask_string("Tab size", nullptr, answer, 10), engine::kPromptConfirmed);
+    EXPECT_EQ(answer, "4");
+    EXPECT_EQ(screen->message_line(), "before");  // the line is given back
+    // The next time Up brings the answer back.
+    std::string again;
+    keys = {key(PromptKey::up), key(PromptKey::enter)};
+    EXPECT_EQ(host.ask_string("Tab size", nullptr, again, 10), engine::kPromptConfirmed);
+    EXPECT_EQ(again, "4");
+}
+
+TEST_F(TerminalHostTest, AskStringCancelledLeavesTheAnswer) {
+    std::string answer = "keep";
+    type("xyz");
+    keys.push_back(key(PromptKey::escape));
+    EXPECT_EQ(host.ask_string("Text", nullptr, answer, 20), engine::kPromptCancelled);
+    EXPECT_EQ(answer, "keep");
+}
+
+TEST_F(TerminalHostTest, AskStringCutsToTheMaximum) {
+    std::string answer;
+    type("abcdef");
+    keys.push_back(key(PromptKey::enter));
+    EXPECT_EQ(host.ask_string("Text", nullptr, answer, 3), engine::kPromptConfirmed);
+    EXPECT_EQ(answer, "abc");
+    EXPECT_GE(rings, 1);  // the keys that did not fit rang the bell
+}
+
+TEST_F(TerminalHostTest, AskYesNoTakesOnlyItsAnswers) {
+    keys = {text_key('x'), text_key('n')};
+    EXPECT_EQ(host.ask_yes_no("Save?", true, 0, nullptr), engine::kAnswerNo);
+    EXPECT_EQ(rings, 1);
+    bool all = false;
+    keys = {text_key('a')};
+    EXPECT_EQ(host.ask_yes_no("Replace?", false, 0, &all), engine::kAnswerYes);
+    EXPECT_TRUE(all);
+    keys = {};
+    EXPECT_EQ(host.ask_yes_no("Save?", true, 0, nullptr), engine::kAnswerEscape);
+}
+
+TEST_F(TerminalHostTest, AskFileCompletesAndGivesAFullPath) {
+    TempDir dir;
+    dir.write("report_2024.txt", "");
+    dir.write("other.txt", "");
+    std::string answer;
+    type(dir.path() + "/rep");
+    keys.push_back(key(PromptKey::tab));
+    keys.push_back(key(PromptKey::enter));
+    host.ask_file("Open file", answer, 0, nullptr);
+    EXPECT_EQ(answer, dir.path() + "/report_2024.txt");
+}
+
+TEST_F(TerminalHostTest, AskFileOnADirectoryGoesOnInsideIt) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    std::string answer = dir.path() + "/sub";
+    keys = {key(PromptKey::enter)};  // a directory: the prompt stays, with "/" added
+    type("new.txt");
+    keys.push_back(key(PromptKey::enter));
+    host.ask_file("Save file as", answer, 0, nullptr);
+    EXPECT_EQ(answer, dir.path() + "/sub/new.txt");
+}
+
+TEST_F(TerminalHostTest, AskFileCancelledEmptiesTheAnswer) {
+    std::string answer = "/tmp/x";
+    keys = {key(PromptKey::escape)};
+    host.ask_file("Open file", answer, 0, nullptr);
+    EXPECT_TRUE(answer.empty());
+}
+
+TEST(TerminalFileCompletion, CommonPartOfTheMatches) {
+    TempDir dir;
+    dir.write("alpha_one", "");
+    dir.write("alpha_two", "");
+    dir.write(".hidden", "");
+    std::filesystem::create_directory(dir.file("beta"));
+    int matches = 0;
+    EXPECT_EQ(engine::complete_file_name(dir.path() + "/al", matches), dir.path() + "/alpha_");
+    EXPECT_EQ(matches, 2);
+    EXPECT_EQ(engine::complete_file_name(dir.path() + "/b", matches), dir.path() + "/beta/");
+    EXPECT_EQ(matches, 1);
+    EXPECT_EQ(engine::complete_file_name(dir.path() + "/zz", matches), dir.path() + "/zz");
+    EXPECT_EQ(matches, 0);
+    EXPECT_EQ(engine::complete_file_name(dir.path() + "/.h", matches), dir.path() + "/.hidden");
+    EXPECT_EQ(engine::complete_file_name(dir.path() + "/", matches), dir.path() + "/");
+    EXPECT_EQ(matches, 3);  // the hidden file is left out
+}
+
+TEST(TerminalMouseReports, SgrFormParsed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int used;
+        int button, column, row;
+        bool press, motion, wheel, shift;
+    };
+    const std::vector<Case> cases = {
+        {"LeftPress", "0;7;2M", 6, 0, 7, 2, true, false, false, false},
+        {"LeftRelease", "0;7;2m", 6, 0, 7, 2, false, false, false, false},
+        {"ShiftClick", "4;10;3M", 7, 0, 10, 3, true, false, false, true},
+        {"Drag", "32;12;5M", 8, 0, 12, 5, true, true, false, false},
+        {"WheelDown", "65;1;1M", 7, 1, 1, 1, true, false, true, false},
+        {"FollowedByAKey", "0;1;1Mx", 6, 0, 1, 1, true, false, false, false},
+        {"Incomplete", "0;7", 0, 0, 0, 0, false, false, false, false},
+        {"NotAReport", "0;x;1M", -1, 0, 0, 0, false, false, false, false},
+        {"TooFewNumbers", "0;1M", -1, 0, 0, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::TerminalMouseReport report;
+        EXPECT_EQ(engine::parse_sgr_mouse(c.bytes, report), c.used);
+        if (c.used <= 0) continue;
+        EXPECT_EQ(report.button, c.button);
+        EXPECT_EQ(report.column, c.column);
+        EXPECT_EQ(report.row, c.row);
+        EXPECT_EQ(report.press, c.press);
+        EXPECT_EQ(report.motion, c.motion);
+        EXPECT_EQ(report.wheel, c.wheel);
+        EXPECT_EQ(report.shift, c.shift);
+    }
+}
+
+TEST(TerminalMouseReports, WordBounds) {
+    int first = 0;
+    int last = 0;
+    ASSERT_TRUE(engine::word_bounds("say hello, world", 6, true, first, last));
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 9);
+    ASSERT_TRUE(engine::word_bounds("say hello, world", 10, true, first, last));
+    EXPECT_EQ(first, 10);  // "," is a run of its own
+    EXPECT_EQ(last, 10);
+    EXPECT_FALSE(engine::word_bounds("say hello", 4, true, first, last));  // a blank
+    EXPECT_FALSE(engine::word_bounds("a\tb", 2, true, first, last));     // a TAB counts as blank
+    EXPECT_FALSE(engine::word_bounds("abc", 4, true, first, last));      // past the end
+}
+
+TEST(TerminalText, Utf8AndWindows1252) {
+    EXPECT_EQ(engine::utf8_sequence_length(0xC3), 2);
+    EXPECT_EQ(engine::utf8_sequence_length(0xE2), 3);
+    EXPECT_EQ(engine::utf8_sequence_length('a'), 0);
+    EXPECT_EQ(engine::cp1252_from_utf8("\xC3\xA9"), 0xE9);      // é
+    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x82\xAC"), 0x80);  // €
+    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x86\x92"), -1);    // → has no byte
+    EXPECT_EQ(engine::utf8_to_cp1252("caf\xC3\xA9 \xE2\x86\x92 ok"), "caf\xE9 ? ok");
+    EXPECT_EQ(engine::cp1252_text_to_utf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST(TerminalText, Osc52CarriesBase64) {
+    EXPECT_EQ(engine::osc52_sequence("hi"), "\x1b]52;c;aGk=\x07");
+    EXPECT_EQ(engine::osc52_sequence("abc"), "\x1b]52;c;YWJj\x07");
+    EXPECT_EQ(engine::osc52_sequence(""), "\x1b]52;c;\x07");
+}
+
+struct TerminalScreenTest : TerminalHostTest {
+    void SetUp() override {
+        TerminalHostTest::SetUp();
+        engine::install_message_hook(engine::status_writer);
+    }
+};
+
+void fill_lines(const std::vector<std::string>& lines) {
+    engine::EngineValues& v = engine::engine().values;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (number > 1) storage::insert_item(v.list, number, lines[i].size());
+        char* data = storage::resize_item(v.list, number, lines[i].size());
+        if (!lines[i].empty()) std::memcpy(data, lines[i].data(), lines[i].size());
+        storage::set_item_length(v.list, data, static_cast<std::int32_t>(lines[i].size()));
+    }
+    v.line_count = storage::item_count(v.list);
+}
+
+std::string screen_row(const engine::TerminalScreen& screen, int row) {
+    std::string text;
+    for (int c = 1; c <= screen.columns(); ++c) text += static_cast<char>(screen.cell(c, row).byte);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TEST_F(TerminalScreenTest, LayoutWithNameLineAndSeveralWindows) {
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
+    EXPECT_EQ(engine::engine().values.rows, 22);  // 24 rows less the message and name lines
+    EXPECT_EQ(engine::engine().values.columns, 81);
+    fill_lines({"first", "second"});
+    engine::repaint_all();
+    EXPECT_EQ(screen_row(*screen, 2), "first");
+    EXPECT_EQ(screen_row(*screen, 3), "second");
+    EXPECT_EQ(screen_row(*screen, 24), " [1/1] /w/a.txt");
+    EXPECT_EQ(screen->cell(2, 24).attribute, 0x70);
+    engine::set_change_flags(engine::engine().values.change_flags, engine::kChangedAll);
+    EXPECT_EQ(screen_row(*screen, 24), " [1/1] /w/a.txt *");
+
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/b.txt", true, false), 1);
+    EXPECT_EQ(screen_row(*screen, 24), " [2/2] /w/b.txt");
+    EXPECT_EQ(screen_row(*screen, 2), "");
+    EXPECT_EQ(screen->record_of_window(1), 2);  // a.txt now stands second in order of use
+    EXPECT_EQ(screen->record_of_window(2), 1);
+    EXPECT_EQ(screen->record_of_window(3), 0);
+    engine::switch_window(2);
+    EXPECT_EQ(screen_row(*screen, 2), "first");
+    EXPECT_EQ(screen_row(*screen, 24), " [1/2] /w/a.txt *");
+
+    // The terminal grows narrower and lower: every window takes the new area.
+    screen->follow_size(40, 10);
+    EXPECT_EQ(engine::engine().values.rows, 8);
+    EXPECT_EQ(engine::engine().values.columns, 41);
+    EXPECT_EQ(engine::engine().windows[2].rows, 8);
+    EXPECT_EQ(screen_row(*screen, 10), " [1/2] /w/a.txt *");
+    EXPECT_EQ(screen_row(*screen, 2), "first");
+
+    engine::quit_file_step();  // a.txt has changes, but no confirm hook is installed
+    EXPECT_EQ(screen_row(*screen, 10), " [1/1] /w/b.txt");
+}
+
+TEST_F(TerminalScreenTest, MouseClickDragAndDoubleClick) {
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
+    fill_lines({"alpha beta gamma", "second line"});
+    engine::repaint_all();
+    engine::TerminalMouseState state;
+    engine::TerminalMouseReport click;
+    click.press = true;
+    click.column = 7;
+    click.row = 2;
+    EXPECT_TRUE(engine::apply_terminal_mouse(state, click, 1000));
+    EXPECT_EQ(engine::cursor_line(), 1);
+    EXPECT_EQ(engine::cursor_column(), 7);
+    // A drag to the next row marks from the click.
+    engine::TerminalMouseReport drag = click;
+    drag.motion = true;
+    drag.column = 3;
+    drag.row = 3;
+    EXPECT_TRUE(engine::apply_terminal_mouse(state, drag, 1100));
+    const engine::EngineValues& v = engine::engine().values;
+    EXPECT_EQ(v.block_begin.line, 1);
+    EXPECT_EQ(v.block_begin.column, 7);
+    EXPECT_EQ(v.block_end.line, 2);
+    EXPECT_EQ(v.block_end.column, 2);
+    engine::TerminalMouseReport release = drag;
+    release.press = false;
+    release.motion = false;
+    engine::apply_terminal_mouse(state, release, 1150);
+    // Two clicks at one cell within the double-click time mark the word.
+    engine::TerminalMouseReport word = click;
+    word.column = 14;
+    engine::apply_terminal_mouse(state, word, 5000);
+    engine::apply_terminal_mouse(state, word, 5200);
+    EXPECT_EQ(v.block_begin.line, 1);
+    EXPECT_EQ(v.block_begin.column, 12);
+    EXPECT_EQ(v.block_end.column, 16);
+    // A click on the name line does nothing.
+    engine::TerminalMouseReport outside = click;
+    outside.row = 24;
+    EXPECT_FALSE(engine::apply_terminal_mouse(state, outside, 9000));
+}
+
+TEST(TerminalOption, TtyForcesTheTerminal) {
+    ArgumentEnvironment environment;
+    StartupOptions options;
+    const char* argv[] = {"ko", "-tty", "a.txt"};
+    EXPECT_EQ(handle_arguments(3, argv, ArgumentHooks{}, options), -1);
+    EXPECT_TRUE(options.force_terminal);
+    StartupOptions plain;
+    const char* argv_plain[] = {"ko", "a.txt"};
+    EXPECT_EQ(handle_arguments(2, argv_plain, ArgumentHooks{}, plain), -1);
+    EXPECT_FALSE(plain.force_terminal);
+}
+
+}  // namespace
+}  // namespace ko::startup::testing

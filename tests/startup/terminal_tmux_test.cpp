@@ -2,6 +2,7 @@
 // a fixed size; the tests type with send-keys and read the screen with capture-pane.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,7 +101,7 @@ public:
             "cd " + quoted(m_home.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" +
             quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
             " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " + editor_command(args) +
-            "; echo \"[exit $?]\"; sleep 60";
+            "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
                           std::to_string(rows), shell_command}) == 0;
         return m_started;
@@ -162,7 +163,20 @@ public:
     bool wait_for_text(const std::string& text, int seconds = 10) {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, seconds);
     }
-    bool wait_for_exit(int seconds = 10) { return wait_for_text("[exit 0]", seconds); }
+    // The program has ended with status 0 and left the terminal as it found it.
+    bool wait_for_exit(int seconds = 10) {
+        return wait_for_text("[exit 0]", seconds) && wait_for_text("[terminal restored]", seconds);
+    }
+    // The program's process id: the child of the shell in the pane; 0 when not found.
+    int program_pid() {
+        std::string text;
+        tmux({"display-message", "-p", "-t", "ko", "#{pane_pid}"}, &text);
+        const int shell = std::atoi(text.c_str());
+        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+        int pid = 0;
+        children >> pid;
+        return pid;
+    }
     // The cursor's cell, 0-based.
     std::pair<int, int> cursor() {
         std::string text;
@@ -406,6 +420,23 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
     }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("changed ");
+    ASSERT_TRUE(editor.wait_for_text("changed text"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // The report of the emergency save is readable on the normal screen afterwards.
+    ASSERT_TRUE(editor.wait_for_text("Text saved as"));
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), "text\r\n");  // the file itself is left alone
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "startup/run_program.hpp"
 #include "startup/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 
@@ -71,19 +70,9 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-// The program under test. Until start-up hands over to terminal mode on its own (it refers
-// to it weakly meanwhile), the program's own code runs inside this test binary through the
-// driver test below, which links terminal mode in.
+// The real program, told to use the terminal even where a display is there.
 std::string editor_command(const std::vector<std::string>& args) {
-    const std::string bin_dir = std::filesystem::path(program_binary()).parent_path().string();
-    std::string command;
-    if (std::getenv("KO_TERMINAL_REAL_PROGRAM")) {
-        command = quoted(program_binary()) + " -tty";
-    } else {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        command = "KO_TERMINAL_DRIVER=1 KO_PATH=" + quoted(bin_dir) + " " + quoted(self) +
-                  " --gtest_filter=TerminalDriver.RunsTheProgram --";
-    }
+    std::string command = quoted(program_binary()) + " -tty";
     for (const std::string& a : args) command += " " + quoted(a);
     return command;
 }
@@ -198,28 +187,6 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 #define SKIP_WITHOUT_TMUX() \
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed"
-
-// Not a test of its own: the program run by the tmux tests (see editor_command).
-TEST(TerminalDriver, RunsTheProgram) {
-    if (!std::getenv("KO_TERMINAL_DRIVER")) GTEST_SKIP() << "runs only inside the tmux tests";
-    ::unsetenv("KO_TERMINAL_DRIVER");
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> words;
-    std::string word;
-    while (std::getline(in, word, '\0')) words.push_back(word);
-    std::vector<std::string> args = {"ko", "-tty"};
-    bool after_marker = false;
-    for (const std::string& w : words) {
-        if (after_marker) args.push_back(w);
-        if (w == "--") after_marker = true;
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int status = run_program(static_cast<int>(args.size()), argv.data());
-    std::fflush(nullptr);
-    ::_exit(status);
-}
 
 TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
     int fds[2];

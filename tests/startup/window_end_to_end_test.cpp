@@ -51,7 +51,14 @@ class WindowRun : public ::testing::Test {
             {"KO_CFG", dir.path()}, {"KO_PATH", ""}, {"KO_ARG", dir.path()},
             {"KO_TAB", ""}, {"KO_WORDCHARS", ""}, {"EOL_TR", ""}, {"MORVA_TERM", ""},
             {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
-        program = spawn(argv, env, dir.path(), dir.file("log"));
+        std::map<std::string, std::string> full_env = env;
+        // Under the leak checker: the D-Bus library the window system loads keeps a buffer
+        // until the process ends, which is not the program's leak.
+        const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        full_env["LSAN_OPTIONS"] =
+            (lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "suppressions=" + suppressions;
+        program = spawn(argv, full_env, dir.path(), dir.file("log"));
         const std::string window = server->wait_for_window("ko", 20);
         if (window.empty()) return window;
         server->xdotool("windowfocus --sync " + window);

@@ -21,6 +21,7 @@
 #include "engine/message_line.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
+#include "engine/terminal_clipboard.hpp"
 #include "engine/terminal_host.hpp"
 #include "engine/terminal_mouse.hpp"
 #include "engine/terminal_text.hpp"
@@ -362,6 +363,7 @@ public:
                 return true;
             }
             if (result == 0 && code != 0) {
+                if (clipboard_command(code)) continue;
                 command.code = code;
                 return true;
             }
@@ -370,7 +372,33 @@ public:
         }
     }
 
+    int output_fd = -1;  // where OSC 52 hands a copy to the terminal
+
 private:
+    // Copy and paste while the engine has no clipboard commands of its own: the program's
+    // own clipboard, a copy also handed to the terminal, a paste typed like a terminal paste.
+    // True when the command was carried out here.
+    bool clipboard_command(int code) {
+        if (code != engine::COPYCLIP && code != engine::PASTECLIP) return false;
+        const engine::CommandRow* row = engine::find_command(code);
+        if (row && row->handler) return false;
+        if (engine::current_record() < 1) return true;
+        if (code == engine::COPYCLIP) {
+            std::string text = engine::block_text();
+            if (text.empty()) {
+                engine::beep();
+                return true;
+            }
+            m_clipboard.text = std::move(text);
+            if (output_fd >= 0) write_all(output_fd, engine::osc52_sequence(engine::cp1252_text_to_utf8(m_clipboard.text)));
+            engine::show_message(nullptr);
+            return true;
+        }
+        if (!engine::engine().options.edit_allowed) return true;
+        m_source.paste += m_clipboard.text;
+        return true;
+    }
+
     bool take_pasted(engine::SourceCommand& command) {
         std::string& paste = m_source.paste;
         while (!paste.empty()) {
@@ -420,6 +448,7 @@ private:
     const keys::CommandTable& m_table;
     TerminalKeySource& m_source;
     engine::TerminalScreen& m_screen;
+    engine::TerminalClipboard m_clipboard;
     bool m_pasting = false;
     std::uint8_t m_saved_indent = 1;
     unsigned char m_last_pasted = 0;
@@ -599,6 +628,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     {
         TerminalCommandSource commands(reader, *setup.table, source, screen);
+        commands.output_fd = setup.output_fd;
         if (engine::used_windows() > 0) engine::run_loop(commands);
     }
     // The terminal went away with texts unsaved: they are kept as after a stop signal.

@@ -16,6 +16,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
+#include "engine/terminal_clipboard.hpp"
 #include "engine/terminal_host.hpp"
 #include "engine/terminal_mouse.hpp"
 #include "engine/terminal_text.hpp"
@@ -425,6 +426,34 @@ TEST_F(TerminalScreenTest, MouseClickDragAndDoubleClick) {
     engine::TerminalMouseReport outside = click;
     outside.row = 24;
     EXPECT_FALSE(engine::apply_terminal_mouse(state, outside, 9000));
+}
+
+TEST_F(TerminalScreenTest, BlockTextForTheClipboard) {
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
+    fill_lines({"alpha beta", "second line", "third"});
+    engine::EngineValues& v = engine::engine().values;
+    EXPECT_EQ(engine::block_text(), "");  // no block
+    struct Case {
+        const char* name;
+        int kind;
+        storage::Position begin, end;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"InOneLine", 0, {1, 7, 0}, {1, 10, 0}, "beta"},
+        {"OverLines", 0, {1, 7, 0}, {2, 6, 0}, "beta\nsecond"},
+        {"WholeLines", 0, {2, 1, 0}, {3, -1, 0}, "second line\nthird\n"},
+        {"EndAtColumnZero", 0, {1, 1, 0}, {2, 0, 0}, "alpha beta\n"},
+        {"Columns", 1, {1, 2, 0}, {3, 4, 0}, "lph\neco\nhir\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::engine().options.block_kind = static_cast<std::uint8_t>(c.kind);
+        v.block_begin = c.begin;
+        v.block_end = c.end;
+        EXPECT_EQ(engine::block_text(), c.text);
+    }
+    engine::engine().options.block_kind = 0;
 }
 
 TEST(TerminalOption, TtyForcesTheTerminal) {

@@ -389,6 +389,30 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "hello world\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    editor.tmux({"set-option", "-g", "set-clipboard", "on"});
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"S-Right", "S-Right", "S-Right", "S-Right", "S-Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 6"));
+    editor.keys({"C-c"});
+    // The terminal got the copy too (tmux keeps it as its newest buffer).
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        std::string buffer;
+        editor.tmux({"show-buffer"}, &buffer);
+        return buffer == "hello";
+    }));
+    editor.keys({"End", "C-v"});
+    ASSERT_TRUE(editor.wait_for_text("hello worldhello"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) { return read_file(file) == "hello worldhello\r\n"; }));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

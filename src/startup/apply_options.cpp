@@ -50,7 +50,7 @@ void apply_options_to_files(const StartupOptions& options, const std::string& st
 void apply_key_assignments(const StartupOptions& options, keys::KeyTables& tables) {
     tables.assignments.clear();
     for (const KeyAssignment& a : options.key_assignments) {
-        if (a.key_code == 0) continue;  // no known key name: the option is ignored
+        if (a.key_code == 0) continue; // no known key name: the option is ignored
         tables.assignments.push_back(keys::KeyAssignment{a.key_code, a.command});
     }
     engine::engine().loop.key_assignment_count = static_cast<int>(tables.assignments.size());
@@ -86,4 +86,4 @@ void collect_store_header(files::StoreSettings& settings) {
     settings.compare_ignore_empty_lines = o.compare_ignore_empty != 0;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -25,7 +25,7 @@ bool socket_answers(const std::string& name) {
     return connected;
 }
 
-}  // namespace
+} // namespace
 
 std::string x_display_socket(std::string_view display) {
     const std::size_t colon = display.rfind(':');
@@ -52,4 +52,4 @@ bool x_display_reachable(std::string_view display) {
     return socket_answers(std::string(1, '\0') + socket) || socket_answers(socket);
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -16,4 +16,4 @@ std::string x_display_socket(std::string_view display);
 // a display on another host (only the window system can tell whether that one answers).
 bool x_display_reachable(std::string_view display);
 
-}  // namespace ko::startup
+} // namespace ko::startup

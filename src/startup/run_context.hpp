@@ -18,9 +18,9 @@ namespace ko::startup {
 
 // The front end a run uses.
 enum class FrontEnd {
-    Window,    // a display can be reached: the frame with its child windows
-    Terminal,  // standard input and output are terminals (or -tty): the console screen
-    None,      // neither: the run ends with one line on standard error
+    Window,   // a display can be reached: the frame with its child windows
+    Terminal, // standard input and output are terminals (or -tty): the console screen
+    None,     // neither: the run ends with one line on standard error
 };
 
 // The steps of start-up, in the order they run; kept in RunContext::steps so that a test
@@ -52,12 +52,12 @@ struct RunContext {
     keys::CommandTable command_table;
     keys::MenuModel menus;
     keys::KeyReader reader;
-    files::StoreSettings store_settings;  // the header, learn items and history of ko.cfg
-    std::string store_path;               // "" when the settings store is not used
+    files::StoreSettings store_settings; // the header, learn items and history of ko.cfg
+    std::string store_path;              // "" when the settings store is not used
     // The strings of code -1 in the terminal's section of term.cod (terminal front end).
     std::vector<std::string> screen_output;
     std::vector<StartupStep> steps;
-    bool shut_down = false;  // shut_down has run
+    bool shut_down = false; // shut_down has run
 };
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -60,7 +60,7 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     return status;
 }
 
-}  // namespace
+} // namespace
 
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
     if (options.hex_mode) return refuse_hex_mode(options);
@@ -85,4 +85,4 @@ int run_editor(int argc, char** argv, StartupOptions& options, RunContext& conte
     return status;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

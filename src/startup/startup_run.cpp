@@ -53,7 +53,9 @@ void fatal_writer(const char* format) {
     if (g_engine_fatal_writer) g_engine_fatal_writer(format);
 }
 
-void exit_hook(int status) { exit_program(status); }
+void exit_hook(int status) {
+    exit_program(status);
+}
 
 void write_store(RunContext& context) {
     if (context.store_path.empty()) return;
@@ -81,7 +83,8 @@ void keep_screen_output(std::string_view bytes) {
 }
 
 void pause_after_settings_error(const RunContext& context) {
-    if (context.settings_error_pause > 0) ::sleep(static_cast<unsigned>(context.settings_error_pause));
+    if (context.settings_error_pause > 0)
+        ::sleep(static_cast<unsigned>(context.settings_error_pause));
 }
 
 // Puts the cursor of the current window on (line, column): the line is brought inside the text
@@ -105,9 +108,11 @@ void place_start_cursor(int line, int column) {
     engine::save_view(engine::current_record(), v.top, v.row, v.left, v.col);
 }
 
-}  // namespace
+} // namespace
 
-std::uint32_t store_time_now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+std::uint32_t store_time_now() {
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
 
 int prepare_run(StartupOptions& options, RunContext& context) {
     if (context.install_signals) {
@@ -129,7 +134,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
 
     const bool store_used = options.settings_store_used && !options.hex_mode;
     context.store_path =
-        store_used ? files::settings_store_path(options.cfg_dir.empty() ? nullptr : options.cfg_dir.c_str())
+        store_used ? files::settings_store_path(options.cfg_dir.empty() ? nullptr
+                                                                        : options.cfg_dir.c_str())
                    : std::string();
     if (store_used) {
         files::read_settings_phase1(context.store_path, context.store_settings);
@@ -141,10 +147,12 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     // wrong environment value is reported and the run goes on; a wrong option ends it.
     bool env_error = false;
     if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0) env_error = true;
-    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0) env_error = true;
+    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0)
+        env_error = true;
     if (env_error) pause_after_settings_error(context);
     if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return 1;
-    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0) return 1;
+    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
+        return 1;
     context.steps.push_back(StartupStep::TabsAndWordChars);
 
     apply_options_to_engine(options);
@@ -161,8 +169,9 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     if (store_used) files::read_settings_phase2(context.store_path, list);
     context.steps.push_back(StartupStep::SettingsPhase2);
 
-    context.registry = context.registry_file.empty() ? platform::open_registry()
-                                                     : platform::open_registry(context.registry_file);
+    context.registry = context.registry_file.empty()
+                           ? platform::open_registry()
+                           : platform::open_registry(context.registry_file);
     platform::create_program_keys(context.registry);
     context.steps.push_back(StartupStep::RegistryKeys);
 
@@ -244,4 +253,4 @@ void exit_program(int status) {
     std::exit(status);
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -65,4 +65,4 @@ int run_editor(int argc, char** argv, StartupOptions& options, RunContext& conte
 // Seconds since 1970, as the settings store records them.
 std::uint32_t store_time_now();
 
-}  // namespace ko::startup
+} // namespace ko::startup

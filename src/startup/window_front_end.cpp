@@ -15,7 +15,9 @@ namespace ko::startup {
 
 #if KO_HAVE_GUI
 
-bool window_front_end_built() { return true; }
+bool window_front_end_built() {
+    return true;
+}
 
 bool window_display_available() {
     if (!frontend::display_available()) return false;
@@ -51,12 +53,18 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
 
 #else
 
-bool window_front_end_built() { return false; }
+bool window_front_end_built() {
+    return false;
+}
 
-bool window_display_available() { return false; }
+bool window_display_available() {
+    return false;
+}
 
-int run_in_window(int, char**, const StartupOptions&, RunContext&) { return 1; }
+int run_in_window(int, char**, const StartupOptions&, RunContext&) {
+    return 1;
+}
 
 #endif
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -18,4 +18,4 @@ bool window_display_available();
 // exit status (1 when no display could be opened).
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context);
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -16,13 +16,19 @@ TEST(DisplayProbe, LocalDisplayNamesGiveTheirSocket) {
         const char* socket;
     };
     const Case cases[] = {
-        {":0", "/tmp/.X11-unix/X0"},      {":12.1", "/tmp/.X11-unix/X12"},
-        {"unix:3", "/tmp/.X11-unix/X3"},  {"host:10.0", ""},
-        {"localhost:10.0", ""},           {"", ""},
-        {":", ""},                        {":x", ""},
-        {"0", ""},                        {":1234567", ""},
+        {":0", "/tmp/.X11-unix/X0"},
+        {":12.1", "/tmp/.X11-unix/X12"},
+        {"unix:3", "/tmp/.X11-unix/X3"},
+        {"host:10.0", ""},
+        {"localhost:10.0", ""},
+        {"", ""},
+        {":", ""},
+        {":x", ""},
+        {"0", ""},
+        {":1234567", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(x_display_socket(c.display), c.socket) << c.display;
+    for (const Case& c : cases)
+        EXPECT_EQ(x_display_socket(c.display), c.socket) << c.display;
 }
 
 TEST(DisplayProbe, OnlyAnsweringLocalDisplaysAndOtherHostsCount) {
@@ -49,11 +55,14 @@ TEST(DisplayProbe, ProgramOnAnUnreachableDisplayWithoutTerminalSaysSo) {
     testing::TempDir dir;
     std::string display;
     for (int n = 7000; n < 7100 && display.empty(); ++n) {
-        if (!testing::file_exists("/tmp/.X11-unix/X" + std::to_string(n))) display = ":" + std::to_string(n);
+        if (!testing::file_exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            display = ":" + std::to_string(n);
     }
     const pid_t pid = testing::spawn({program, dir.write("a.txt", "x\r\n")},
-                                     {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""},
-                                      {"QT_QPA_PLATFORM", ""}, {"KO_CFG", dir.path()},
+                                     {{"DISPLAY", display},
+                                      {"WAYLAND_DISPLAY", ""},
+                                      {"QT_QPA_PLATFORM", ""},
+                                      {"KO_CFG", dir.path()},
                                       {"HOME", dir.path()}},
                                      dir.path(), dir.file("log"));
     const std::optional<int> status = testing::wait_for_exit(pid, 20);
@@ -62,11 +71,12 @@ TEST(DisplayProbe, ProgramOnAnUnreachableDisplayWithoutTerminalSaysSo) {
     std::ifstream in(dir.file("log"));
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A build without the window front end never looks at the display.
-    EXPECT_TRUE(log == "ko: the display \"" + display +
-                           "\" cannot be reached and there is no terminal to show the editor on\n" ||
+    EXPECT_TRUE(log ==
+                    "ko: the display \"" + display +
+                        "\" cannot be reached and there is no terminal to show the editor on\n" ||
                 log == "ko: no display and no terminal to show the editor on\n")
         << log;
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

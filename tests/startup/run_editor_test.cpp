@@ -54,17 +54,17 @@ void reset_all() {
 }
 
 class StartupRun : public ::testing::Test {
-protected:
+  protected:
     EnvGuard env;
-    TempDir dir;        // the settings store, the registry and the files edited
-    TempDir arg_dir;    // KO_ARG: no argument files
+    TempDir dir;     // the settings store, the registry and the files edited
+    TempDir arg_dir; // KO_ARG: no argument files
     engine::HeadlessScreen screen{80, 20};
     engine::ScriptedHost host;
 
     void SetUp() override {
         if (data_dir().empty()) GTEST_SKIP() << "KO_TEST_DATA not set";
-        for (const char* name : {"KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR",
-                                 "BOXTABLE", "MORVA_TERM"}) {
+        for (const char* name :
+             {"KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR", "BOXTABLE", "MORVA_TERM"}) {
             env.unset(name);
         }
         env.set("KO_PATH", data_dir());
@@ -79,11 +79,12 @@ protected:
     StartupOptions arguments(std::vector<std::string> args) {
         args.insert(args.begin(), "ko");
         std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
         StartupOptions options;
         std::string error;
-        EXPECT_EQ(read_startup_arguments(static_cast<int>(argv.size()), argv.data(), ArgumentHooks{},
-                                         options, error),
+        EXPECT_EQ(read_startup_arguments(static_cast<int>(argv.size()), argv.data(),
+                                         ArgumentHooks{}, options, error),
                   ArgumentOutcome::Run)
             << error;
         return options;
@@ -122,9 +123,9 @@ TEST_F(StartupRun, PreparesInTheProgramsOrder) {
     RunContext context = fresh_context();
     ASSERT_EQ(prepare(options, context), 0);
     const std::vector<StartupStep> expected = {
-        StartupStep::SignalHandlers, StartupStep::FatalWriter,  StartupStep::SettingsPhase1,
+        StartupStep::SignalHandlers,   StartupStep::FatalWriter,    StartupStep::SettingsPhase1,
         StartupStep::TabsAndWordChars, StartupStep::OptionsApplied, StartupStep::SettingsPhase2,
-        StartupStep::RegistryKeys,   StartupStep::KeyTables,    StartupStep::EngineHooks};
+        StartupStep::RegistryKeys,     StartupStep::KeyTables,      StartupStep::EngineHooks};
     EXPECT_EQ(context.steps, expected);
 
     // The hooks of the engine and of the fatal path are in place.
@@ -146,8 +147,8 @@ TEST_F(StartupRun, PreparesInTheProgramsOrder) {
     // The six registry keys exist, in their order.
     const std::string registry = read_file(dir.file("registry"));
     std::size_t at = 0;
-    for (const char* key : {"MDIWindow]", "ChildWindow]", "Recent File List]", "Printer]",
-                            "Screen]", "Cursor]"}) {
+    for (const char* key :
+         {"MDIWindow]", "ChildWindow]", "Recent File List]", "Printer]", "Screen]", "Cursor]"}) {
         const std::size_t found = registry.find(std::string("Software\\kowin\\") + key, at);
         ASSERT_NE(found, std::string::npos) << key;
         at = found;
@@ -169,47 +170,64 @@ TEST_F(StartupRun, OptionsReachTheEngineTheFilesAndTheKeys) {
     using engine::engine;
     using engine::file_commands;
     const std::vector<OptionCase> cases = {
-        {"u", {"-u"}, [](const RunContext&) { return file_commands().settings.eol_string == "\n"; }},
-        {"b", {"-b"},
+        {"u",
+         {"-u"},
+         [](const RunContext&) { return file_commands().settings.eol_string == "\n"; }},
+        {"b",
+         {"-b"},
          [](const RunContext&) {
              return file_commands().settings.binary_mode && !engine().options.keep_tabs &&
                     !engine().options.interpret_tabs && !engine().options.trim_trailing;
          }},
-        {"v", {"-v"},
+        {"v",
+         {"-v"},
          [](const RunContext& c) {
              return engine().options.edit_allowed == 0 && c.store_path.empty() &&
                     !file_commands().settings.edit_allowed;
          }},
-        {"v+", {"-v+"},
-         [](const RunContext& c) { return engine().options.edit_allowed == 0 && !c.store_path.empty(); }},
+        {"v+",
+         {"-v+"},
+         [](const RunContext& c) {
+             return engine().options.edit_allowed == 0 && !c.store_path.empty();
+         }},
         {"e", {"-e"}, [](const RunContext&) { return engine().options.escape_display == 1; }},
         {"e-", {"-e-"}, [](const RunContext&) { return file_commands().settings.delete_escapes; }},
         {"a", {"-a"}, [](const RunContext&) { return engine().options.show_high_chars == 0; }},
         {"uni", {"-uni"}, [](const RunContext&) { return engine().options.default_unicode == 1; }},
         {"r", {"-r"}, [](const RunContext&) { return engine().options.hard_return == 0xAB; }},
-        {"oem2ansi", {"-oem2ansi"}, [](const RunContext&) { return file_commands().settings.oem_to_ansi; }},
+        {"oem2ansi",
+         {"-oem2ansi"},
+         [](const RunContext&) { return file_commands().settings.oem_to_ansi; }},
         {"o", {"-o"}, [](const RunContext&) { return file_commands().settings.oem_file; }},
-        {"LF2CRLF", {"-LF2CRLF"},
-         [](const RunContext&) { return file_commands().settings.eol_translations[files::LF2CRLF]; }},
-        {"backups", {"-k", "-sl3", "-st9"},
+        {"LF2CRLF",
+         {"-LF2CRLF"},
+         [](const RunContext&) {
+             return file_commands().settings.eol_translations[files::LF2CRLF];
+         }},
+        {"backups",
+         {"-k", "-sl3", "-st9"},
          [](const RunContext&) {
              const engine::FileCommands& fc = file_commands();
              return fc.keep_backups && fc.backup_lines == 3 && fc.backup_seconds == 9;
          }},
-        {"t= tabs", {"-t=4:9:3S70E"},
+        {"t= tabs",
+         {"-t=4:9:3S70E"},
          [](const RunContext&) {
              const engine::Options& o = engine().options;
              return o.tab_stops == std::vector<std::int32_t>{4, 9} && o.tab_spacing == 3 &&
                     o.last_column == 70;
          }},
-        {"w= word characters", {"-w=a-c"},
+        {"w= word characters",
+         {"-w=a-c"},
          [](const RunContext&) { return engine::is_word_char('b') && !engine::is_word_char('x'); }},
-        {"f key assignment", {"-fKEY_F12=make $0"},
+        {"f key assignment",
+         {"-fKEY_F12=make $0"},
          [](const RunContext& c) {
              return c.tables.assignments.size() == 1 && c.tables.assignments[0].text == "make $0" &&
                     engine().loop.key_assignment_count == 1;
          }},
-        {"no option keeps the defaults", {},
+        {"no option keeps the defaults",
+         {},
          [](const RunContext& c) {
              const engine::Options& o = engine().options;
              return file_commands().settings.eol_string == "\r\n" && o.edit_allowed == 1 &&
@@ -282,8 +300,10 @@ TEST_F(StartupRun, WrongTabOptionEndsTheRun) {
         SCOPED_TRACE(which);
         reset_all();
         StartupOptions options = arguments({});
-        if (std::string(which) == "tabs") options.option_tabs = "x:y";
-        else options.option_wordchars = "a-";
+        if (std::string(which) == "tabs")
+            options.option_tabs = "x:y";
+        else
+            options.option_wordchars = "a-";
         RunContext context = fresh_context();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(prepare(options, context), 1);
@@ -459,8 +479,8 @@ TEST_F(StartupRun, HexModeSaysItIsNotBuiltAndEndsWithStatus1) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("the hex editor is not part of this build yet"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    EXPECT_TRUE(context.steps.empty());  // nothing was prepared
+    EXPECT_TRUE(context.steps.empty()); // nothing was prepared
 }
 
-}  // namespace
-}  // namespace ko::startup
+} // namespace
+} // namespace ko::startup

@@ -22,7 +22,9 @@ std::string file_bytes(const std::string& path) {
     return out.str();
 }
 
-std::string log_of(const std::string& path) { return "program output:\n" + file_bytes(path); }
+std::string log_of(const std::string& path) {
+    return "program output:\n" + file_bytes(path);
+}
 
 // One run of the editor on a private display, with its own home, registry and settings store.
 class WindowRun : public ::testing::Test {
@@ -45,19 +47,26 @@ class WindowRun : public ::testing::Test {
     std::string start(const std::vector<std::string>& files) {
         std::vector<std::string> argv = {program_binary()};
         argv.insert(argv.end(), files.begin(), files.end());
-        const std::map<std::string, std::string> env = {
-            {"DISPLAY", server->display()}, {"HOME", dir.path()},
-            {"XDG_CONFIG_HOME", dir.file("config")}, {"XDG_RUNTIME_DIR", ""},
-            {"KO_CFG", dir.path()}, {"KO_PATH", ""}, {"KO_ARG", dir.path()},
-            {"KO_TAB", ""}, {"KO_WORDCHARS", ""}, {"EOL_TR", ""}, {"MORVA_TERM", ""},
-            {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+        const std::map<std::string, std::string> env = {{"DISPLAY", server->display()},
+                                                        {"HOME", dir.path()},
+                                                        {"XDG_CONFIG_HOME", dir.file("config")},
+                                                        {"XDG_RUNTIME_DIR", ""},
+                                                        {"KO_CFG", dir.path()},
+                                                        {"KO_PATH", ""},
+                                                        {"KO_ARG", dir.path()},
+                                                        {"KO_TAB", ""},
+                                                        {"KO_WORDCHARS", ""},
+                                                        {"EOL_TR", ""},
+                                                        {"MORVA_TERM", ""},
+                                                        {"WAYLAND_DISPLAY", ""},
+                                                        {"QT_QPA_PLATFORM", ""}};
         std::map<std::string, std::string> full_env = env;
         // Under the leak checker: the D-Bus library the window system loads keeps a buffer
         // until the process ends, which is not the program's leak.
         const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
         const char* lsan = std::getenv("LSAN_OPTIONS");
-        full_env["LSAN_OPTIONS"] =
-            (lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "suppressions=" + suppressions;
+        full_env["LSAN_OPTIONS"] = (lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
+                                   "suppressions=" + suppressions;
         program = spawn(argv, full_env, dir.path(), dir.file("log"));
         const std::string window = server->wait_for_window("ko", 20);
         if (window.empty()) return window;
@@ -103,10 +112,12 @@ TEST_F(WindowRun, WindowShowsTheText) {
     // must show many more dark (glyph) pixels in the second.
     long dark[2] = {0, 0};
     const std::string texts[2] = {"", [] {
-        std::string t;
-        for (int i = 0; i < 12; ++i) t += "MMMMMMMMMMMMMMMMMMMMMMMM WWWWWWWW " + std::to_string(i) + "\r\n";
-        return t;
-    }()};
+                                      std::string t;
+                                      for (int i = 0; i < 12; ++i)
+                                          t += "MMMMMMMMMMMMMMMMMMMMMMMM WWWWWWWW " +
+                                               std::to_string(i) + "\r\n";
+                                      return t;
+                                  }()};
     for (int i = 0; i < 2; ++i) {
         const std::string file = dir.write("shown" + std::to_string(i) + ".txt", texts[i]);
         const std::string window = start({file});
@@ -129,7 +140,7 @@ TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
     keys("Down Down End");
     quit_and_expect_status_0();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(file_bytes(file), "a\r\nb\r\nccc\r\nd\r\n");  // moving changed nothing
+    EXPECT_EQ(file_bytes(file), "a\r\nb\r\nccc\r\nd\r\n"); // moving changed nothing
 
     // The second run starts where the first one left: behind "ccc".
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
@@ -144,13 +155,17 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
     const pid_t pid = spawn({program, dir.write("a.txt", "x\r\n")},
-                            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
-                             {"KO_CFG", dir.path()}, {"HOME", dir.path()}},
+                            {{"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""},
+                             {"QT_QPA_PLATFORM", ""},
+                             {"KO_CFG", dir.path()},
+                             {"HOME", dir.path()}},
                             dir.path(), dir.file("log"));
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(file_bytes(dir.file("log")), "ko: no display and no terminal to show the editor on\n");
+    EXPECT_EQ(file_bytes(dir.file("log")),
+              "ko: no display and no terminal to show the editor on\n");
 }
 
 TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
@@ -158,8 +173,9 @@ TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
     const std::string ya = std::filesystem::path(program).parent_path() / "ya";
-    const pid_t pid = spawn({ya, dir.write("a.bin", "x")}, {{"KO_CFG", dir.path()}, {"HOME", dir.path()}},
-                            dir.path(), dir.file("log"));
+    const pid_t pid =
+        spawn({ya, dir.write("a.bin", "x")}, {{"KO_CFG", dir.path()}, {"HOME", dir.path()}},
+              dir.path(), dir.file("log"));
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
@@ -168,5 +184,5 @@ TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
               "the file as text\n");
 }
 
-}  // namespace
-}  // namespace ko::startup::testing
+} // namespace
+} // namespace ko::startup::testing

@@ -34,19 +34,22 @@ inline std::string find_on_path(const std::string& name) {
 }
 
 inline bool file_exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
 // Starts `argv` with the current environment plus `env` (an empty value unsets the variable),
 // in directory `cwd`, standard input from /dev/null and both outputs appended to `log`.
-inline pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                   const std::string& cwd, const std::string& log) {
+inline pid_t spawn(const std::vector<std::string>& argv,
+                   const std::map<std::string, std::string>& env, const std::string& cwd,
+                   const std::string& log) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     for (const auto& [name, value] : env) {
-        if (value.empty()) ::unsetenv(name.c_str());
-        else ::setenv(name.c_str(), value.c_str(), 1);
+        if (value.empty())
+            ::unsetenv(name.c_str());
+        else
+            ::setenv(name.c_str(), value.c_str(), 1);
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     const int in = ::open("/dev/null", O_RDONLY);
@@ -57,7 +60,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::map<std::str
         ::dup2(out, 2);
     }
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
@@ -95,7 +99,8 @@ inline std::string run_output(const std::string& command) {
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
         ::pclose(p);
     }
     return out;
@@ -166,7 +171,7 @@ class XServer {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rgb;  // width * height * 3
+    std::vector<unsigned char> rgb; // width * height * 3
     bool valid() const { return width > 0 && height > 0; }
 };
 
@@ -179,15 +184,17 @@ inline Picture read_ppm(const std::string& path) {
     in.get();
     if (!in || magic != "P6" || max_value != 255) return Picture{};
     picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    in.read(reinterpret_cast<char*>(picture.rgb.data()),
+            static_cast<std::streamsize>(picture.rgb.size()));
     if (!in) return Picture{};
     return picture;
 }
 
 // Screenshot of one window (or "root") as a picture; invalid when `import` failed.
-inline Picture screenshot(const XServer& server, const std::string& window, const std::string& file) {
-    run_output("DISPLAY=" + server.display() + " import -window " + window + " -depth 8 ppm:" + file +
-               " 2>/dev/null");
+inline Picture screenshot(const XServer& server, const std::string& window,
+                          const std::string& file) {
+    run_output("DISPLAY=" + server.display() + " import -window " + window +
+               " -depth 8 ppm:" + file + " 2>/dev/null");
     return read_ppm(file);
 }
 
@@ -195,9 +202,10 @@ inline Picture screenshot(const XServer& server, const std::string& window, cons
 inline long dark_pixels(const Picture& picture, int limit = 96) {
     long count = 0;
     for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
-        if (picture.rgb[i] < limit && picture.rgb[i + 1] < limit && picture.rgb[i + 2] < limit) ++count;
+        if (picture.rgb[i] < limit && picture.rgb[i + 1] < limit && picture.rgb[i + 2] < limit)
+            ++count;
     }
     return count;
 }
 
-}  // namespace ko::startup::testing
+} // namespace ko::startup::testing

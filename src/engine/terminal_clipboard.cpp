@@ -16,10 +16,11 @@ std::string columns_of(std::string_view line, int first, int last) {
     const int from = std::max(first, 1);
     const int to = last < 0 ? length : std::min(last, length);
     if (from > to) return {};
-    return std::string(line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
+    return std::string(
+        line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1)));
 }
 
-}  // namespace
+} // namespace
 
 std::string block_text() {
     const Engine& e = engine();
@@ -50,4 +51,4 @@ std::string block_text() {
     return text;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -8,11 +8,11 @@
 namespace ko::engine {
 
 struct TerminalClipboard {
-    std::string text;  // Windows-1252, lines separated by LF
+    std::string text; // Windows-1252, lines separated by LF
 };
 
 // The marked block of the current window as text, lines separated by LF; a block that ends
 // with a whole line ends with LF. Empty when no block is marked.
 std::string block_text();
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -31,11 +31,13 @@ std::string expand_home(const std::string& name) {
 }
 
 bool is_directory(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool has_wildcard(const std::string& name) { return name.find_first_of("?*") != std::string::npos; }
+bool has_wildcard(const std::string& name) {
+    return name.find_first_of("?*") != std::string::npos;
+}
 
 int screen_columns() {
     if (auto* console = dynamic_cast<ConsoleScreen*>(engine().screen)) return console->columns();
@@ -51,62 +53,65 @@ std::string saved_line() {
     return s ? s->message_line() : std::string();
 }
 
-}  // namespace
+} // namespace
 
 EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
     std::string& text = editor.text;
     editor.cursor = std::min(editor.cursor, text.size());
     switch (key.kind) {
-        case PromptKey::text:
-            if (key.character < 32 || key.character > 255) return EditOutcome::unhandled;
-            if (text.size() >= editor.max_length) return EditOutcome::unhandled;
-            text.insert(editor.cursor, 1, static_cast<char>(key.character));
-            ++editor.cursor;
-            return EditOutcome::editing;
-        case PromptKey::left:
-            if (editor.cursor > 0) --editor.cursor;
-            return EditOutcome::editing;
-        case PromptKey::right:
-            if (editor.cursor < text.size()) ++editor.cursor;
-            return EditOutcome::editing;
-        case PromptKey::home:
-            editor.cursor = 0;
-            return EditOutcome::editing;
-        case PromptKey::end:
-            editor.cursor = text.size();
-            return EditOutcome::editing;
-        case PromptKey::backspace:
-            if (editor.cursor == 0) return EditOutcome::unhandled;
-            text.erase(--editor.cursor, 1);
-            return EditOutcome::editing;
-        case PromptKey::erase:
-            if (editor.cursor >= text.size()) return EditOutcome::unhandled;
-            text.erase(editor.cursor, 1);
-            return EditOutcome::editing;
-        case PromptKey::up:
-        case PromptKey::down: {
-            const std::vector<std::string>* history = editor.history;
-            if (!history || history->empty()) return EditOutcome::unhandled;
-            const std::size_t count = history->size();
-            editor.history_index = std::min(editor.history_index, count);
-            if (key.kind == PromptKey::up) {
-                if (editor.history_index == 0) return EditOutcome::unhandled;
-                if (editor.history_index == count) editor.typed = text;
-                --editor.history_index;
-            } else {
-                if (editor.history_index == count) return EditOutcome::unhandled;
-                ++editor.history_index;
-            }
-            text = editor.history_index == count ? editor.typed : (*history)[editor.history_index];
-            if (text.size() > editor.max_length) text.resize(editor.max_length);
-            editor.cursor = text.size();
-            return EditOutcome::editing;
+    case PromptKey::text:
+        if (key.character < 32 || key.character > 255) return EditOutcome::unhandled;
+        if (text.size() >= editor.max_length) return EditOutcome::unhandled;
+        text.insert(editor.cursor, 1, static_cast<char>(key.character));
+        ++editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::left:
+        if (editor.cursor > 0) --editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::right:
+        if (editor.cursor < text.size()) ++editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::home:
+        editor.cursor = 0;
+        return EditOutcome::editing;
+    case PromptKey::end:
+        editor.cursor = text.size();
+        return EditOutcome::editing;
+    case PromptKey::backspace:
+        if (editor.cursor == 0) return EditOutcome::unhandled;
+        text.erase(--editor.cursor, 1);
+        return EditOutcome::editing;
+    case PromptKey::erase:
+        if (editor.cursor >= text.size()) return EditOutcome::unhandled;
+        text.erase(editor.cursor, 1);
+        return EditOutcome::editing;
+    case PromptKey::up:
+    case PromptKey::down: {
+        const std::vector<std::string>* history = editor.history;
+        if (!history || history->empty()) return EditOutcome::unhandled;
+        const std::size_t count = history->size();
+        editor.history_index = std::min(editor.history_index, count);
+        if (key.kind == PromptKey::up) {
+            if (editor.history_index == 0) return EditOutcome::unhandled;
+            if (editor.history_index == count) editor.typed = text;
+            --editor.history_index;
+        } else {
+            if (editor.history_index == count) return EditOutcome::unhandled;
+            ++editor.history_index;
         }
-        case PromptKey::enter: return EditOutcome::confirmed;
-        case PromptKey::escape:
-        case PromptKey::ended: return EditOutcome::cancelled;
-        case PromptKey::tab:
-        case PromptKey::other: return EditOutcome::unhandled;
+        text = editor.history_index == count ? editor.typed : (*history)[editor.history_index];
+        if (text.size() > editor.max_length) text.resize(editor.max_length);
+        editor.cursor = text.size();
+        return EditOutcome::editing;
+    }
+    case PromptKey::enter:
+        return EditOutcome::confirmed;
+    case PromptKey::escape:
+    case PromptKey::ended:
+        return EditOutcome::cancelled;
+    case PromptKey::tab:
+    case PromptKey::other:
+        return EditOutcome::unhandled;
     }
     return EditOutcome::unhandled;
 }
@@ -114,9 +119,11 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
 std::string complete_file_name(const std::string& typed, int& matches) {
     matches = 0;
     const std::size_t slash = typed.rfind('/');
-    const std::string typed_directory = slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
+    const std::string typed_directory =
+        slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? typed : typed.substr(slash + 1);
-    const std::string directory = typed_directory.empty() ? std::string(".") : expand_home(typed_directory);
+    const std::string directory =
+        typed_directory.empty() ? std::string(".") : expand_home(typed_directory);
 
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
     if (!dir) return typed;
@@ -126,14 +133,15 @@ std::string complete_file_name(const std::string& typed, int& matches) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (!name.starts_with(base)) continue;
-        if (name[0] == '.' && !base.starts_with('.')) continue;  // hidden unless asked for
+        if (name[0] == '.' && !base.starts_with('.')) continue; // hidden unless asked for
         if (matches++ == 0) {
             common = name;
             only = name;
             continue;
         }
         std::size_t same = 0;
-        while (same < common.size() && same < name.size() && common[same] == name[same]) ++same;
+        while (same < common.size() && same < name.size() && common[same] == name[same])
+            ++same;
         common.resize(same);
     }
     if (matches == 0) return typed;
@@ -147,20 +155,29 @@ std::string complete_file_name(const std::string& typed, int& matches) {
 
 int question_answer(const PromptKey& key, bool all_offered, int box_flags, bool& all) {
     switch (key.kind) {
-        case PromptKey::escape:
-        case PromptKey::ended: return kAnswerEscape;
-        case PromptKey::enter: return (box_flags & kDefaultButton2) ? kAnswerNo : kAnswerYes;
-        case PromptKey::text:
-            switch (key.character) {
-                case 'y': case 'Y': return kAnswerYes;
-                case 'n': case 'N': return kAnswerNo;
-                case 'a': case 'A':
-                    if (!all_offered) return 0;
-                    all = true;
-                    return kAnswerYes;
-                default: return 0;
-            }
-        default: return 0;
+    case PromptKey::escape:
+    case PromptKey::ended:
+        return kAnswerEscape;
+    case PromptKey::enter:
+        return (box_flags & kDefaultButton2) ? kAnswerNo : kAnswerYes;
+    case PromptKey::text:
+        switch (key.character) {
+        case 'y':
+        case 'Y':
+            return kAnswerYes;
+        case 'n':
+        case 'N':
+            return kAnswerNo;
+        case 'a':
+        case 'A':
+            if (!all_offered) return 0;
+            all = true;
+            return kAnswerYes;
+        default:
+            return 0;
+        }
+    default:
+        return 0;
     }
 }
 
@@ -253,7 +270,7 @@ void TerminalHost::ask_file(const std::string& title, std::string& answer, int /
     editor.text = answer.substr(0, kLongestName);
     editor.cursor = editor.text.size();
     editor.max_length = kLongestName;
-    const std::string key = "file";  // one list of names for every file prompt
+    const std::string key = "file"; // one list of names for every file prompt
     std::vector<std::string>& list = history[key];
     editor.history = &list;
     editor.history_index = list.size();
@@ -289,7 +306,8 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
         // A question longer than the line loses its beginning: the question itself and the
         // answers stand at its end.
         const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
-        const std::string shown = text.size() > width ? "..." + text.substr(text.size() - width + 3) : text;
+        const std::string shown =
+            text.size() > width ? "..." + text.substr(text.size() - width + 3) : text;
         set_line(shown);
         screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();
@@ -306,4 +324,4 @@ void TerminalHost::beep() {
     if (ring) ring();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -17,10 +17,20 @@ namespace ko::engine {
 // One key as a prompt sees it.
 struct PromptKey {
     enum Kind {
-        text,  // `character` holds the byte (32 … 255)
-        left, right, home, end, backspace, erase /* Delete */, up, down, tab, enter, escape,
-        ended,      // no more input will come: the prompt is cancelled
-        other,      // any other key or command: ignored
+        text, // `character` holds the byte (32 … 255)
+        left,
+        right,
+        home,
+        end,
+        backspace,
+        erase, // the Delete key
+        up,
+        down,
+        tab,
+        enter,
+        escape,
+        ended, // no more input will come: the prompt is cancelled
+        other, // any other key or command: ignored
     };
     Kind kind = other;
     int character = 0;
@@ -29,11 +39,11 @@ struct PromptKey {
 // A line being edited.
 struct LineEditor {
     std::string text;
-    std::size_t cursor = 0;        // byte position in `text`, 0 … size
-    std::size_t max_length = 255;  // longest answer
-    const std::vector<std::string>* history = nullptr;  // oldest first
-    std::size_t history_index = 0;  // == history size: the line being typed
-    std::string typed;              // the line being typed while the history is browsed
+    std::size_t cursor = 0;                            // byte position in `text`, 0 … size
+    std::size_t max_length = 255;                      // longest answer
+    const std::vector<std::string>* history = nullptr; // oldest first
+    std::size_t history_index = 0;                     // == history size: the line being typed
+    std::string typed; // the line being typed while the history is browsed
 };
 
 enum class EditOutcome { editing, confirmed, cancelled, unhandled };
@@ -52,7 +62,7 @@ std::string complete_file_name(const std::string& typed, int& matches);
 int question_answer(const PromptKey& key, bool all_offered, int box_flags, bool& all);
 
 class TerminalHost : public Host {
-public:
+  public:
     // Waits for the next key of a prompt; must be installed before a prompt is asked.
     std::function<PromptKey()> read_key;
     // Rings the terminal's bell.
@@ -69,7 +79,7 @@ public:
     // The answers given to each prompt during this run, oldest first.
     std::map<std::string, std::vector<std::string>> history;
 
-private:
+  private:
     // Edits `editor` on the message line behind `label`; Tab completes file names when
     // `file_names` is set. True when confirmed.
     bool run_editor(const std::string& label, LineEditor& editor, bool file_names);
@@ -81,4 +91,4 @@ private:
 // The message line text of a question: line breaks become blanks, and the answers follow.
 std::string question_text(const std::string& question, bool all_offered);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -27,7 +27,9 @@ bool before_or_same(const Position& a, const Position& b) {
     return a.line < b.line || (a.line == b.line && a.column <= b.column);
 }
 
-Position cursor_position() { return Position{cursor_line(), cursor_column(), 0}; }
+Position cursor_position() {
+    return Position{cursor_line(), cursor_column(), 0};
+}
 
 void mark_from_anchor() {
     const Position anchor = engine().loop.anchor;
@@ -40,7 +42,9 @@ void mark_from_anchor() {
     repaint_list();
 }
 
-bool tab_blank(unsigned char c, bool tabs_are_blanks) { return c == ' ' || (tabs_are_blanks && c == '\t'); }
+bool tab_blank(unsigned char c, bool tabs_are_blanks) {
+    return c == ' ' || (tabs_are_blanks && c == '\t');
+}
 
 void select_word(int line, int column, bool extend) {
     EngineValues& v = engine().values;
@@ -65,7 +69,8 @@ void select_word(int line, int column, bool extend) {
 // The wheel moves the view; a cursor that left it comes along to the nearest visible line.
 void scroll_view(int code) {
     EngineValues& v = engine().values;
-    for (int i = 0; i < kWheelLines; ++i) scroll_from_child(code);
+    for (int i = 0; i < kWheelLines; ++i)
+        scroll_from_child(code);
     const int last_row = std::min(v.rows, v.line_count - v.top);
     if (last_row >= 1 && (v.row < 1 || v.row > last_row)) {
         v.row = std::clamp(v.row, 1, last_row);
@@ -73,7 +78,7 @@ void scroll_view(int code) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int parse_sgr_mouse(std::string_view bytes, TerminalMouseReport& report) {
     int numbers[3] = {0, 0, 0};
@@ -113,14 +118,20 @@ int parse_sgr_mouse(std::string_view bytes, TerminalMouseReport& report) {
 bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& first, int& last) {
     const int length = static_cast<int>(line.size());
     if (column < 1 || column > length) return false;
-    const auto at = [&](int c) { return static_cast<unsigned char>(line[static_cast<std::size_t>(c - 1)]); };
+    const auto at = [&](int c) {
+        return static_cast<unsigned char>(line[static_cast<std::size_t>(c - 1)]);
+    };
     if (tab_blank(at(column), tabs_are_blanks)) return false;
     const bool word = is_word_char(at(column));
-    const auto same = [&](int c) { return !tab_blank(at(c), tabs_are_blanks) && is_word_char(at(c)) == word; };
+    const auto same = [&](int c) {
+        return !tab_blank(at(c), tabs_are_blanks) && is_word_char(at(c)) == word;
+    };
     first = column;
-    while (first > 1 && same(first - 1)) --first;
+    while (first > 1 && same(first - 1))
+        --first;
     last = column;
-    while (last < length && same(last + 1)) ++last;
+    while (last < length && same(last + 1))
+        ++last;
     return true;
 }
 
@@ -133,10 +144,18 @@ bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& 
     if (report.wheel) {
         if (!report.press) return false;
         switch (report.button) {
-            case 0: scroll_view(VIEW_LINE_UP); break;
-            case 1: scroll_view(VIEW_LINE_DOWN); break;
-            case 2: scroll_from_child(VIEW_COL_LEFT); break;
-            default: scroll_from_child(VIEW_COL_RIGHT); break;
+        case 0:
+            scroll_view(VIEW_LINE_UP);
+            break;
+        case 1:
+            scroll_view(VIEW_LINE_DOWN);
+            break;
+        case 2:
+            scroll_from_child(VIEW_COL_LEFT);
+            break;
+        default:
+            scroll_from_child(VIEW_COL_RIGHT);
+            break;
         }
         return true;
     }
@@ -147,7 +166,8 @@ bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& 
     }
     const int text_row = report.row - v.origin_row;
     const int text_column = report.column - v.origin_column;
-    const bool inside = text_row >= 1 && text_row <= v.rows && text_column >= 1 && text_column <= v.columns - 1;
+    const bool inside =
+        text_row >= 1 && text_row <= v.rows && text_column >= 1 && text_column <= v.columns - 1;
     if (report.motion) {
         if (!state.dragging || report.button == 3) return false;
     } else if (!inside) {
@@ -164,7 +184,8 @@ bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& 
         mark_from_anchor();
     } else {
         const bool double_click = now_ms - state.last_click_ms <= kDoubleClickMs &&
-                                  report.column == state.last_column && report.row == state.last_row;
+                                  report.column == state.last_column &&
+                                  report.row == state.last_row;
         state.last_click_ms = double_click ? -1000000 : now_ms;
         state.last_column = report.column;
         state.last_row = report.row;
@@ -190,4 +211,4 @@ bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& 
     return true;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -8,12 +8,12 @@
 namespace ko::engine {
 
 struct TerminalMouseReport {
-    int button = 0;       // 0 left, 1 middle, 2 right, 3 none (motion without a button)
-    int column = 0;       // screen cell, 1-based
+    int button = 0; // 0 left, 1 middle, 2 right, 3 none (motion without a button)
+    int column = 0; // screen cell, 1-based
     int row = 0;
-    bool press = false;   // false: released
-    bool motion = false;  // moved with the button held
-    bool wheel = false;   // `button` 0 up, 1 down
+    bool press = false;  // false: released
+    bool motion = false; // moved with the button held
+    bool wheel = false;  // `button` 0 up, 1 down
     bool shift = false;
     bool alt = false;
     bool ctrl = false;
@@ -26,10 +26,10 @@ int parse_sgr_mouse(std::string_view bytes, TerminalMouseReport& report);
 
 // What the mouse did before, to tell a double click and a drag.
 struct TerminalMouseState {
-    long long last_click_ms = -1000000;  // time of the last press of the left button
+    long long last_click_ms = -1000000; // time of the last press of the left button
     int last_column = 0;
     int last_row = 0;
-    bool dragging = false;  // the left button went down in the text and is held
+    bool dragging = false; // the left button went down in the text and is held
 };
 
 constexpr int kDoubleClickMs = 500;
@@ -45,4 +45,4 @@ bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& 
 // characters, or a run of other characters that are not blanks.
 bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& first, int& last);
 
-}  // namespace ko::engine
+} // namespace ko::engine

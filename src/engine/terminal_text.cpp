@@ -44,14 +44,17 @@ std::string cp1252_text_to_utf8(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) out += c;
-        else out += cp1252_to_utf8(byte);
+        if (byte < 0x80)
+            out += c;
+        else
+            out += cp1252_to_utf8(byte);
     }
     return out;
 }
 
 std::string osc52_sequence(std::string_view text) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out = "\x1b]52;c;";
     std::size_t i = 0;
     while (i < text.size()) {
@@ -69,4 +72,4 @@ std::string osc52_sequence(std::string_view text) {
     return out;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

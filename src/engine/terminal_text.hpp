@@ -21,4 +21,4 @@ std::string cp1252_text_to_utf8(std::string_view text);
 // The OSC 52 sequence that puts `text` (UTF-8) on the terminal's clipboard.
 std::string osc52_sequence(std::string_view text);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -12,8 +12,8 @@ namespace ko::engine {
 
 namespace {
 
-constexpr int kMessageRows = 1;  // the message and status line on top
-constexpr int kNameRows = 1;     // the name line at the bottom
+constexpr int kMessageRows = 1; // the message and status line on top
+constexpr int kNameRows = 1;    // the name line at the bottom
 
 // A window that had no rows or columns gets its cursor brought into the new area.
 void keep_cursor_in_view() {
@@ -26,7 +26,7 @@ void keep_cursor_in_view() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void TerminalChild::request_repaint(bool /*erase*/) {
     const int number = current_record();
@@ -40,14 +40,20 @@ void TerminalChild::set_title(const std::string& text) {
     m_screen.paint_name_line();
 }
 
-void TerminalChild::activate() { m_screen.paint_name_line(); }
+void TerminalChild::activate() {
+    m_screen.paint_name_line();
+}
 
-bool TerminalChild::close_request() { return quit_file_step(); }
+bool TerminalChild::close_request() {
+    return quit_file_step();
+}
 
 TerminalScreen::TerminalScreen(int fd, int columns, int rows)
     : ConsoleScreen(fd, std::max(columns, 1), std::max(rows, 1), false) {}
 
-int TerminalScreen::text_rows() const { return std::max(rows() - kMessageRows - kNameRows, 0); }
+int TerminalScreen::text_rows() const {
+    return std::max(rows() - kMessageRows - kNameRows, 0);
+}
 
 void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
     const int number = current_record();
@@ -72,7 +78,8 @@ ChildWindow* TerminalScreen::create_child(int number, bool /*hex*/, const std::s
 }
 
 void TerminalScreen::destroy_child(ChildWindow* child) {
-    std::erase_if(m_children, [child](const std::unique_ptr<TerminalChild>& c) { return c.get() == child; });
+    std::erase_if(m_children,
+                  [child](const std::unique_ptr<TerminalChild>& c) { return c.get() == child; });
     paint_name_line();
 }
 
@@ -141,7 +148,8 @@ std::string TerminalScreen::name_line() const {
     // The record may still name a child that was just destroyed: only a child of this
     // screen is looked at.
     const int n = window_number(rec.child);
-    const TerminalChild* child = n > 0 ? m_children[static_cast<std::size_t>(n - 1)].get() : nullptr;
+    const TerminalChild* child =
+        n > 0 ? m_children[static_cast<std::size_t>(n - 1)].get() : nullptr;
     if (child && !child->title.empty()) {
         text += child->title;
     } else if (!rec.name.empty()) {
@@ -162,9 +170,10 @@ void TerminalScreen::paint_name_line() {
     std::uint8_t attribute = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
     if (bright_swap) attribute ^= 0x08;
     for (int c = 1; c <= columns(); ++c) {
-        at(c, rows()) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]), attribute};
+        at(c, rows()) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]),
+                         attribute};
     }
     flush();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -18,9 +18,9 @@ class TerminalScreen;
 // The terminal's stand-in for a child window: the engine's repaint and title calls reach the
 // one shared text area through it.
 class TerminalChild : public ChildWindow {
-public:
+  public:
     explicit TerminalChild(TerminalScreen& screen) : m_screen(screen) {}
-    void place_caret(int /*column0*/, int /*row0*/) override {}  // screen_goto places it
+    void place_caret(int /*column0*/, int /*row0*/) override {} // screen_goto places it
     void hide_caret() override {}
     void show_caret() override {}
     void caret_shape_changed() override {}
@@ -30,14 +30,14 @@ public:
     // The quit step of the engine (the close question, then close_window).
     bool close_request() override;
 
-    std::string title;  // file name with " (Read-Only)" and " *", as the engine set it
+    std::string title; // file name with " (Read-Only)" and " *", as the engine set it
 
-private:
+  private:
     TerminalScreen& m_screen;
 };
 
 class TerminalScreen : public ConsoleScreen {
-public:
+  public:
     // A screen of `columns` × `rows` cells (the terminal's size) written to `fd`.
     TerminalScreen(int fd, int columns, int rows);
 
@@ -65,8 +65,8 @@ public:
     std::string name_line() const;
     void paint_name_line();
 
-private:
-    std::vector<std::unique_ptr<TerminalChild>> m_children;  // in the order of opening
+  private:
+    std::vector<std::unique_ptr<TerminalChild>> m_children; // in the order of opening
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -34,8 +34,8 @@ namespace ko::startup {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
-constexpr int kSequenceWaitMs = 50;  // the rest of an escape sequence arrives within this
-constexpr int kPasteWaitMs = 1000;   // a paste may come in several reads
+constexpr int kSequenceWaitMs = 50; // the rest of an escape sequence arrives within this
+constexpr int kPasteWaitMs = 1000;  // a paste may come in several reads
 
 // The self-pipe through which SIGWINCH wakes the wait for input.
 struct ResizeSignal {
@@ -81,7 +81,8 @@ void remove_resize_signal() {
 bool drain_resize_signal() {
     bool any = false;
     char buffer[64];
-    while (g_resize.read_fd >= 0 && ::read(g_resize.read_fd, buffer, sizeof buffer) > 0) any = true;
+    while (g_resize.read_fd >= 0 && ::read(g_resize.read_fd, buffer, sizeof buffer) > 0)
+        any = true;
     return any;
 }
 
@@ -136,7 +137,7 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 // UTF-8 characters are taken out here; everything else goes to the terminal matcher as it
 // came. The wait also serves the resize and stop-signal pipes.
 class TerminalKeySource final : public keys::KeySource {
-public:
+  public:
     TerminalKeySource(int fd, engine::TerminalScreen& screen) : m_fd(fd), m_screen(screen) {}
 
     keys::RawRead read_first(int timeout_seconds, bool allow_mouse) override {
@@ -147,14 +148,16 @@ public:
                 if (r < 0) return {};
                 if (r == 0) {
                     if (backup_due_now()) return {keys::RawRead::timeout, 0, false};
-                    if (wait >= 0 && timeout_seconds >= 0) return {keys::RawRead::timeout, 0, false};
+                    if (wait >= 0 && timeout_seconds >= 0)
+                        return {keys::RawRead::timeout, 0, false};
                     continue;
                 }
-                if (m_buffer.empty()) continue;  // a resize only
+                if (m_buffer.empty()) continue; // a resize only
             }
             if (m_buffer.front() == kEsc && m_buffer.size() < kPasteBegin.size()) {
                 // An escape sequence may still be arriving: take what comes at once.
-                while (fill(kSequenceWaitMs) > 0 && m_buffer.size() < kPasteBegin.size()) {}
+                while (fill(kSequenceWaitMs) > 0 && m_buffer.size() < kPasteBegin.size()) {
+                }
             }
             if (starts_with_bytes(m_buffer, kMouseIntro)) {
                 if (take_mouse_report(allow_mouse) && !allow_mouse) return {};
@@ -164,22 +167,25 @@ public:
                 take_paste();
                 return {};
             }
-            if (m_buffer.size() >= 2 && m_buffer[0] == kEsc && m_buffer[1] >= '1' && m_buffer[1] <= '9') {
+            if (m_buffer.size() >= 2 && m_buffer[0] == kEsc && m_buffer[1] >= '1' &&
+                m_buffer[1] <= '9') {
                 window_request = m_buffer[1] - '0';
                 m_buffer.erase(m_buffer.begin(), m_buffer.begin() + 2);
                 return {};
             }
             const unsigned char first = m_buffer.front();
             if (const int length = engine::utf8_sequence_length(first); length > 0) {
-                while (static_cast<int>(m_buffer.size()) < length && fill(kSequenceWaitMs) > 0) {}
+                while (static_cast<int>(m_buffer.size()) < length && fill(kSequenceWaitMs) > 0) {
+                }
                 std::string sequence;
                 for (int i = 0; i < length && i < static_cast<int>(m_buffer.size()); ++i)
                     sequence += static_cast<char>(m_buffer[static_cast<std::size_t>(i)]);
-                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(sequence.size()));
+                m_buffer.erase(m_buffer.begin(),
+                               m_buffer.begin() + static_cast<long>(sequence.size()));
                 const int byte = engine::cp1252_from_utf8(sequence);
                 if (byte < 0) {
                     engine::beep();
-                    continue;  // no such character in the texts' character set
+                    continue; // no such character in the texts' character set
                 }
                 return {keys::RawRead::byte, byte, false};
             }
@@ -188,7 +194,8 @@ public:
     }
 
     keys::RawRead read_next() override {
-        if (m_buffer.empty() && fill(kSequenceWaitMs) <= 0) return {keys::RawRead::key_end, 0, false};
+        if (m_buffer.empty() && fill(kSequenceWaitMs) <= 0)
+            return {keys::RawRead::key_end, 0, false};
         if (m_buffer.empty()) return {keys::RawRead::key_end, 0, false};
         return pop();
     }
@@ -196,7 +203,8 @@ public:
     bool key_waiting() override { return !m_buffer.empty() || fill(0) > 0; }
 
     bool discard_waiting_keys() override {
-        while (fill(0) > 0) {}
+        while (fill(0) > 0) {
+        }
         int last = -1;
         if (!m_buffer.empty()) last = m_buffer.back();
         m_buffer.clear();
@@ -218,10 +226,10 @@ public:
     }
 
     // What the reads took out of the stream for the command source.
-    std::string paste;        // pasted text, Windows-1252
-    int window_request = 0;   // Alt+n: go to window n
+    std::string paste;      // pasted text, Windows-1252
+    int window_request = 0; // Alt+n: go to window n
 
-private:
+  private:
     keys::RawRead pop() {
         const unsigned char byte = m_buffer.front();
         m_buffer.pop_front();
@@ -240,7 +248,8 @@ private:
     int wait_ms(int timeout_seconds) const {
         long long wait = timeout_seconds < 0 ? -1 : static_cast<long long>(timeout_seconds) * 1000;
         if (m_backup_seconds > 0) {
-            const long long until = (static_cast<long long>(m_next_backup) - std::time(nullptr)) * 1000;
+            const long long until =
+                (static_cast<long long>(m_next_backup) - std::time(nullptr)) * 1000;
             const long long backup_wait = until < 0 ? 0 : until;
             wait = wait < 0 ? backup_wait : std::min(wait, backup_wait);
         }
@@ -252,7 +261,9 @@ private:
     int fill(int timeout_ms) {
         if (m_ended) return -1;
         for (;;) {
-            pollfd fds[3] = {{m_fd, POLLIN, 0}, {g_resize.read_fd, POLLIN, 0}, {engine::stop_signal_fd(), POLLIN, 0}};
+            pollfd fds[3] = {{m_fd, POLLIN, 0},
+                             {g_resize.read_fd, POLLIN, 0},
+                             {engine::stop_signal_fd(), POLLIN, 0}};
             const int n = ::poll(fds, 3, timeout_ms);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
@@ -286,17 +297,20 @@ private:
     // when the bytes were no report (then the introducer is passed on as typed).
     bool take_mouse_report(bool allow_mouse) {
         for (;;) {
-            std::string rest(m_buffer.begin() + static_cast<long>(kMouseIntro.size()), m_buffer.end());
+            std::string rest(m_buffer.begin() + static_cast<long>(kMouseIntro.size()),
+                             m_buffer.end());
             engine::TerminalMouseReport report;
             const int used = engine::parse_sgr_mouse(rest, report);
             if (used > 0) {
-                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(kMouseIntro.size()) + used);
+                m_buffer.erase(m_buffer.begin(),
+                               m_buffer.begin() + static_cast<long>(kMouseIntro.size()) + used);
                 if (allow_mouse) engine::apply_terminal_mouse(m_mouse, report, monotonic_ms());
                 return true;
             }
             if (used < 0 || fill(kSequenceWaitMs) <= 0) {
                 // Not a report after all: drop the introducer so the rest reads as keys.
-                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(kMouseIntro.size()));
+                m_buffer.erase(m_buffer.begin(),
+                               m_buffer.begin() + static_cast<long>(kMouseIntro.size()));
                 return false;
             }
         }
@@ -307,17 +321,20 @@ private:
         std::string text;
         for (;;) {
             // The end mark may be split between reads: look for it in what is there.
-            while (!m_buffer.empty() && !starts_with_bytes(m_buffer, kPasteEnd) && !may_become(m_buffer, kPasteEnd)) {
+            while (!m_buffer.empty() && !starts_with_bytes(m_buffer, kPasteEnd) &&
+                   !may_become(m_buffer, kPasteEnd)) {
                 text += static_cast<char>(m_buffer.front());
                 m_buffer.pop_front();
             }
             if (starts_with_bytes(m_buffer, kPasteEnd)) {
-                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(kPasteEnd.size()));
+                m_buffer.erase(m_buffer.begin(),
+                               m_buffer.begin() + static_cast<long>(kPasteEnd.size()));
                 break;
             }
             if (fill(kPasteWaitMs) <= 0) {
                 // The end mark never came: what arrived is the paste.
-                for (const unsigned char c : m_buffer) text += static_cast<char>(c);
+                for (const unsigned char c : m_buffer)
+                    text += static_cast<char>(c);
                 m_buffer.clear();
                 break;
             }
@@ -338,7 +355,7 @@ private:
 // that the paste keeps its own indentation), then a request to go to window n, then the keys
 // through the command filter with its two-key prompts.
 class TerminalCommandSource final : public engine::CommandSource {
-public:
+  public:
     TerminalCommandSource(keys::KeyReader& reader, const keys::CommandTable& table,
                           TerminalKeySource& source, engine::TerminalScreen& screen)
         : m_reader(reader), m_table(table), m_source(source), m_screen(screen) {}
@@ -372,9 +389,9 @@ public:
         }
     }
 
-    int output_fd = -1;  // where OSC 52 hands a copy to the terminal
+    int output_fd = -1; // where OSC 52 hands a copy to the terminal
 
-private:
+  private:
     // Copy and paste while the engine has no clipboard commands of its own: the program's
     // own clipboard, a copy also handed to the terminal, a paste typed like a terminal paste.
     // True when the command was carried out here.
@@ -390,7 +407,9 @@ private:
                 return true;
             }
             m_clipboard.text = std::move(text);
-            if (output_fd >= 0) write_all(output_fd, engine::osc52_sequence(engine::cp1252_text_to_utf8(m_clipboard.text)));
+            if (output_fd >= 0)
+                write_all(output_fd,
+                          engine::osc52_sequence(engine::cp1252_text_to_utf8(m_clipboard.text)));
             engine::show_message(nullptr);
             return true;
         }
@@ -406,7 +425,7 @@ private:
             paste.erase(0, 1);
             if (c == '\n' && m_last_pasted == '\r') {
                 m_last_pasted = c;
-                continue;  // CR LF is one line end
+                continue; // CR LF is one line end
             }
             m_last_pasted = c;
             if (!m_pasting) {
@@ -462,54 +481,72 @@ engine::PromptKey prompt_key(keys::KeyReader& reader, TerminalKeySource& source)
             const auto c = static_cast<unsigned char>(source.paste.front());
             source.paste.erase(0, 1);
             if (c >= 32) return {PromptKey::text, c};
-            continue;  // line ends and tabs of a paste do not end the prompt
+            continue; // line ends and tabs of a paste do not end the prompt
         }
         if (source.ended()) return {PromptKey::ended, 0};
         const keys::KeyRead key = keys::read_key(reader, false, false);
         switch (key.code) {
-            case keys::KEY_LEFT: return {PromptKey::left, 0};
-            case keys::KEY_RIGHT: return {PromptKey::right, 0};
-            case keys::KEY_HOME: return {PromptKey::home, 0};
-            case keys::KEY_END: return {PromptKey::end, 0};
-            case keys::KEY_UP: return {PromptKey::up, 0};
-            case keys::KEY_DOWN: return {PromptKey::down, 0};
-            case keys::KEY_BACKSPACE: return {PromptKey::backspace, 0};
-            case keys::KEY_DC: return {PromptKey::erase, 0};
-            case keys::KEY_ENTER: return {PromptKey::enter, 0};
-            case 0: break;
-            default: return {PromptKey::other, 0};
+        case keys::KEY_LEFT:
+            return {PromptKey::left, 0};
+        case keys::KEY_RIGHT:
+            return {PromptKey::right, 0};
+        case keys::KEY_HOME:
+            return {PromptKey::home, 0};
+        case keys::KEY_END:
+            return {PromptKey::end, 0};
+        case keys::KEY_UP:
+            return {PromptKey::up, 0};
+        case keys::KEY_DOWN:
+            return {PromptKey::down, 0};
+        case keys::KEY_BACKSPACE:
+            return {PromptKey::backspace, 0};
+        case keys::KEY_DC:
+            return {PromptKey::erase, 0};
+        case keys::KEY_ENTER:
+            return {PromptKey::enter, 0};
+        case 0:
+            break;
+        default:
+            return {PromptKey::other, 0};
         }
         switch (key.byte) {
-            case 0:
-                if (source.ended()) return {PromptKey::ended, 0};
-                if (!source.paste.empty()) continue;
-                return {PromptKey::other, 0};
-            case '\r':
-            case '\n': return {PromptKey::enter, 0};
-            case kEsc: return {PromptKey::escape, 0};
-            case 3: return {PromptKey::escape, 0};  // Ctrl+C cancels as well
-            case 8:
-            case 127: return {PromptKey::backspace, 0};
-            case '\t': return {PromptKey::tab, 0};
-            case 255: return {PromptKey::other, 0};
-            default:
-                if (key.byte >= 32) return {PromptKey::text, key.byte};
-                return {PromptKey::other, 0};
+        case 0:
+            if (source.ended()) return {PromptKey::ended, 0};
+            if (!source.paste.empty()) continue;
+            return {PromptKey::other, 0};
+        case '\r':
+        case '\n':
+            return {PromptKey::enter, 0};
+        case kEsc:
+            return {PromptKey::escape, 0};
+        case 3:
+            return {PromptKey::escape, 0}; // Ctrl+C cancels as well
+        case 8:
+        case 127:
+            return {PromptKey::backspace, 0};
+        case '\t':
+            return {PromptKey::tab, 0};
+        case 255:
+            return {PromptKey::other, 0};
+        default:
+            if (key.byte >= 32) return {PromptKey::text, key.byte};
+            return {PromptKey::other, 0};
         }
     }
 }
 
 // The start message: the function keys that open the menus, as the key files bind them and
 // only for menus whose commands the editor carries out.
-std::string start_message(const keys::KeyTables& tables, const keys::CommandTable& table, int width) {
+std::string start_message(const keys::KeyTables& tables, const keys::CommandTable& table,
+                          int width) {
     struct Menu {
         int command;
         const char* label;
     };
     static constexpr Menu kMenus[] = {
-        {engine::HELP, "help"},     {engine::PRINT, "print"},   {engine::FILE, "file"},
-        {engine::BLOCK, "block"},   {engine::FORMAT, "format"}, {engine::MISC, "misc"},
-        {engine::LEARN, "learn"},   {engine::WINDOW, "window"}, {engine::WINDOW_P, "next window"},
+        {engine::HELP, "help"},   {engine::PRINT, "print"},   {engine::FILE, "file"},
+        {engine::BLOCK, "block"}, {engine::FORMAT, "format"}, {engine::MISC, "misc"},
+        {engine::LEARN, "learn"}, {engine::WINDOW, "window"}, {engine::WINDOW_P, "next window"},
     };
     const auto works = [&](int command) {
         const engine::CommandRow* row = engine::find_command(command);
@@ -542,20 +579,23 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
 bool any_text_changed() {
     const engine::Engine& e = engine::engine();
     for (int i = 1; i <= engine::kMaxWindows; ++i) {
-        if (e.windows[i].list && (e.windows[i].change_flags & engine::kChangedSinceSaved)) return true;
+        if (e.windows[i].list && (e.windows[i].change_flags & engine::kChangedSinceSaved))
+            return true;
     }
     return false;
 }
 
 void put_cursor_back() {
     const engine::EngineValues& v = engine::engine().values;
-    if (engine::current_record() > 0) engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    if (engine::current_record() > 0)
+        engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
 }
 
 // Alternate screen, mouse reports (button events, SGR form) and bracketed paste.
-constexpr std::string_view kEnterScreenModes = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+constexpr std::string_view kEnterScreenModes =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 
-}  // namespace
+} // namespace
 
 bool terminal_available(int input_fd, int output_fd) {
     return ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
@@ -571,7 +611,9 @@ bool no_display() {
 
 int run_terminal_mode(TerminalModeSetup& setup) {
     if (!terminal_available(setup.input_fd, setup.output_fd)) {
-        std::fprintf(stderr, "ko: the editor needs a terminal (standard input and output are no terminal)\n");
+        std::fprintf(
+            stderr,
+            "ko: the editor needs a terminal (standard input and output are no terminal)\n");
         return 1;
     }
     if (!setup.reader || !setup.table || !setup.reader->tables) {
@@ -585,7 +627,8 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     engine::RawTerminal raw(setup.input_fd);
     engine::terminal_state().fd = setup.output_fd;
     std::string enter(kEnterScreenModes);
-    for (const std::string& s : setup.screen_output) enter += s;
+    for (const std::string& s : setup.screen_output)
+        enter += s;
     write_all(setup.output_fd, enter);
     engine::terminal_state().screen_modes = true;
     install_resize_signal();
@@ -646,4 +689,4 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     return 0;
 }
 
-}  // namespace ko::startup
+} // namespace ko::startup

@@ -18,14 +18,14 @@ namespace ko::startup {
 // tables (with the terminal section of term.cod chosen by MORVA_TERM, then TERM) have been
 // read.
 struct TerminalModeSetup {
-    int input_fd = STDIN_FILENO;    // the keyboard; must be a terminal
-    int output_fd = STDOUT_FILENO;  // the screen; must be a terminal
-    bool hex_mode = false;          // started as "ya" or with -ya
-    keys::KeyReader* reader = nullptr;  // its source is set to the terminal's key input
+    int input_fd = STDIN_FILENO;       // the keyboard; must be a terminal
+    int output_fd = STDOUT_FILENO;     // the screen; must be a terminal
+    bool hex_mode = false;             // started as "ya" or with -ya
+    keys::KeyReader* reader = nullptr; // its source is set to the terminal's key input
     const keys::CommandTable* table = nullptr;
     // The strings of code -1 in the terminal's section of term.cod, written once at start.
     std::vector<std::string> screen_output;
-    int backup_seconds = 0;  // option st: timed backups; 0 = none
+    int backup_seconds = 0; // option st: timed backups; 0 = none
     // Opens the windows of the files (engine open_window, cursor from option l, option t);
     // runs once the terminal is in raw mode and the engine's screen and host are installed.
     std::function<void()> open_files;
@@ -46,4 +46,4 @@ bool no_display();
 // The terminal is given back its settings on every way out, signals and crashes included.
 int run_terminal_mode(TerminalModeSetup& setup);
 
-}  // namespace ko::startup
+} // namespace ko::startup

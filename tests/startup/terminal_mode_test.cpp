@@ -33,8 +33,12 @@ using engine::EditOutcome;
 using engine::LineEditor;
 using engine::PromptKey;
 
-PromptKey text_key(char c) { return {PromptKey::text, static_cast<unsigned char>(c)}; }
-PromptKey key(PromptKey::Kind kind) { return {kind, 0}; }
+PromptKey text_key(char c) {
+    return {PromptKey::text, static_cast<unsigned char>(c)};
+}
+PromptKey key(PromptKey::Kind kind) {
+    return {kind, 0};
+}
 
 struct EditCase {
     const char* name;
@@ -49,14 +53,57 @@ struct EditCase {
 TEST(TerminalLineEditor, KeysEditTheLine) {
     const std::vector<EditCase> cases = {
         {"TypesAtTheCursor", "ac", 1, {text_key('b')}, "abc", 2, EditOutcome::editing},
-        {"HomeAndDelete", "xname", 5, {key(PromptKey::home), key(PromptKey::erase)}, "name", 0, EditOutcome::editing},
-        {"BackspaceAtTheEnd", "name", 4, {key(PromptKey::backspace)}, "nam", 3, EditOutcome::editing},
-        {"BackspaceAtTheStartDoesNothing", "ab", 0, {key(PromptKey::backspace)}, "ab", 0, EditOutcome::unhandled},
-        {"DeleteAtTheEndDoesNothing", "ab", 2, {key(PromptKey::erase)}, "ab", 2, EditOutcome::unhandled},
-        {"LeftRightStayInside", "ab", 0, {key(PromptKey::left), key(PromptKey::right), key(PromptKey::right), key(PromptKey::right)}, "ab", 2, EditOutcome::editing},
-        {"EndThenType", "ab", 0, {key(PromptKey::end), text_key('c')}, "abc", 3, EditOutcome::editing},
+        {"HomeAndDelete",
+         "xname",
+         5,
+         {key(PromptKey::home), key(PromptKey::erase)},
+         "name",
+         0,
+         EditOutcome::editing},
+        {"BackspaceAtTheEnd",
+         "name",
+         4,
+         {key(PromptKey::backspace)},
+         "nam",
+         3,
+         EditOutcome::editing},
+        {"BackspaceAtTheStartDoesNothing",
+         "ab",
+         0,
+         {key(PromptKey::backspace)},
+         "ab",
+         0,
+         EditOutcome::unhandled},
+        {"DeleteAtTheEndDoesNothing",
+         "ab",
+         2,
+         {key(PromptKey::erase)},
+         "ab",
+         2,
+         EditOutcome::unhandled},
+        {"LeftRightStayInside",
+         "ab",
+         0,
+         {key(PromptKey::left), key(PromptKey::right), key(PromptKey::right),
+          key(PromptKey::right)},
+         "ab",
+         2,
+         EditOutcome::editing},
+        {"EndThenType",
+         "ab",
+         0,
+         {key(PromptKey::end), text_key('c')},
+         "abc",
+         3,
+         EditOutcome::editing},
         {"EnterConfirms", "ab", 1, {key(PromptKey::enter)}, "ab", 1, EditOutcome::confirmed},
-        {"EscapeCancels", "ab", 1, {text_key('x'), key(PromptKey::escape)}, "axb", 2, EditOutcome::cancelled},
+        {"EscapeCancels",
+         "ab",
+         1,
+         {text_key('x'), key(PromptKey::escape)},
+         "axb",
+         2,
+         EditOutcome::cancelled},
         {"EndOfInputCancels", "", 0, {key(PromptKey::ended)}, "", 0, EditOutcome::cancelled},
         {"TabIsLeftToTheCaller", "a", 1, {key(PromptKey::tab)}, "a", 1, EditOutcome::unhandled},
         {"HighBytesAreText", "", 0, {{PromptKey::text, 0xE9}}, "\xE9", 1, EditOutcome::editing},
@@ -67,7 +114,8 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
         editor.text = c.start;
         editor.cursor = c.cursor;
         EditOutcome last = EditOutcome::editing;
-        for (const PromptKey& k : c.keys) last = engine::edit_line(editor, k);
+        for (const PromptKey& k : c.keys)
+            last = engine::edit_line(editor, k);
         EXPECT_EQ(editor.text, c.text);
         EXPECT_EQ(editor.cursor, c.final_cursor);
         EXPECT_EQ(last, c.last);
@@ -122,7 +170,8 @@ TEST(TerminalQuestions, KeysAnswer) {
         {"AllNotOffered", text_key('a'), false, 0, 0, false},
         {"OtherLetter", text_key('x'), true, 0, 0, false},
         {"EnterTakesTheFirstButton", key(PromptKey::enter), false, 0, engine::kAnswerYes, false},
-        {"EnterTakesTheSecondButton", key(PromptKey::enter), false, engine::kDefaultButton2, engine::kAnswerNo, false},
+        {"EnterTakesTheSecondButton", key(PromptKey::enter), false, engine::kDefaultButton2,
+         engine::kAnswerNo, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +208,8 @@ struct TerminalHostTest : ::testing::Test {
         ::close(null_fd);
     }
     void type(const std::string& text) {
-        for (const char c : text) keys.push_back(text_key(c));
+        for (const char c : text)
+            keys.push_back(text_key(c));
     }
     int null_fd = -1;
     std::unique_ptr<engine::TerminalScreen> screen;
@@ -176,7 +226,7 @@ TEST_F(TerminalHostTest, AskStringConfirmsAndRemembers) {
     keys.push_back(key(PromptKey::enter));
     EXPECT_EQ(host.ask_string("Tab size", nullptr, answer, 10), engine::kPromptConfirmed);
     EXPECT_EQ(answer, "4");
-    EXPECT_EQ(screen->message_line(), "before");  // the line is given back
+    EXPECT_EQ(screen->message_line(), "before"); // the line is given back
     // The next time Up brings the answer back.
     std::string again;
     keys = {key(PromptKey::up), key(PromptKey::enter)};
@@ -198,7 +248,7 @@ TEST_F(TerminalHostTest, AskStringCutsToTheMaximum) {
     keys.push_back(key(PromptKey::enter));
     EXPECT_EQ(host.ask_string("Text", nullptr, answer, 3), engine::kPromptConfirmed);
     EXPECT_EQ(answer, "abc");
-    EXPECT_GE(rings, 1);  // the keys that did not fit rang the bell
+    EXPECT_GE(rings, 1); // the keys that did not fit rang the bell
 }
 
 TEST_F(TerminalHostTest, AskYesNoTakesOnlyItsAnswers) {
@@ -229,7 +279,7 @@ TEST_F(TerminalHostTest, AskFileOnADirectoryGoesOnInsideIt) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("sub"));
     std::string answer = dir.path() + "/sub";
-    keys = {key(PromptKey::enter)};  // a directory: the prompt stays, with "/" added
+    keys = {key(PromptKey::enter)}; // a directory: the prompt stays, with "/" added
     type("new.txt");
     keys.push_back(key(PromptKey::enter));
     host.ask_file("Save file as", answer, 0, nullptr);
@@ -258,7 +308,7 @@ TEST(TerminalFileCompletion, CommonPartOfTheMatches) {
     EXPECT_EQ(matches, 0);
     EXPECT_EQ(engine::complete_file_name(dir.path() + "/.h", matches), dir.path() + "/.hidden");
     EXPECT_EQ(engine::complete_file_name(dir.path() + "/", matches), dir.path() + "/");
-    EXPECT_EQ(matches, 3);  // the hidden file is left out
+    EXPECT_EQ(matches, 3); // the hidden file is left out
 }
 
 TEST(TerminalMouseReports, SgrFormParsed) {
@@ -302,20 +352,20 @@ TEST(TerminalMouseReports, WordBounds) {
     EXPECT_EQ(first, 5);
     EXPECT_EQ(last, 9);
     ASSERT_TRUE(engine::word_bounds("say hello, world", 10, true, first, last));
-    EXPECT_EQ(first, 10);  // "," is a run of its own
+    EXPECT_EQ(first, 10); // "," is a run of its own
     EXPECT_EQ(last, 10);
-    EXPECT_FALSE(engine::word_bounds("say hello", 4, true, first, last));  // a blank
-    EXPECT_FALSE(engine::word_bounds("a\tb", 2, true, first, last));     // a TAB counts as blank
-    EXPECT_FALSE(engine::word_bounds("abc", 4, true, first, last));      // past the end
+    EXPECT_FALSE(engine::word_bounds("say hello", 4, true, first, last)); // a blank
+    EXPECT_FALSE(engine::word_bounds("a\tb", 2, true, first, last));      // a TAB counts as blank
+    EXPECT_FALSE(engine::word_bounds("abc", 4, true, first, last));       // past the end
 }
 
 TEST(TerminalText, Utf8AndWindows1252) {
     EXPECT_EQ(engine::utf8_sequence_length(0xC3), 2);
     EXPECT_EQ(engine::utf8_sequence_length(0xE2), 3);
     EXPECT_EQ(engine::utf8_sequence_length('a'), 0);
-    EXPECT_EQ(engine::cp1252_from_utf8("\xC3\xA9"), 0xE9);      // é
-    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x82\xAC"), 0x80);  // €
-    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x86\x92"), -1);    // → has no byte
+    EXPECT_EQ(engine::cp1252_from_utf8("\xC3\xA9"), 0xE9);     // é
+    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x82\xAC"), 0x80); // €
+    EXPECT_EQ(engine::cp1252_from_utf8("\xE2\x86\x92"), -1);   // → has no byte
     EXPECT_EQ(engine::utf8_to_cp1252("caf\xC3\xA9 \xE2\x86\x92 ok"), "caf\xE9 ? ok");
     EXPECT_EQ(engine::cp1252_text_to_utf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
 }
@@ -347,14 +397,16 @@ void fill_lines(const std::vector<std::string>& lines) {
 
 std::string screen_row(const engine::TerminalScreen& screen, int row) {
     std::string text;
-    for (int c = 1; c <= screen.columns(); ++c) text += static_cast<char>(screen.cell(c, row).byte);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (int c = 1; c <= screen.columns(); ++c)
+        text += static_cast<char>(screen.cell(c, row).byte);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     return text;
 }
 
 TEST_F(TerminalScreenTest, LayoutWithNameLineAndSeveralWindows) {
     ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
-    EXPECT_EQ(engine::engine().values.rows, 22);  // 24 rows less the message and name lines
+    EXPECT_EQ(engine::engine().values.rows, 22); // 24 rows less the message and name lines
     EXPECT_EQ(engine::engine().values.columns, 81);
     fill_lines({"first", "second"});
     engine::repaint_all();
@@ -368,7 +420,7 @@ TEST_F(TerminalScreenTest, LayoutWithNameLineAndSeveralWindows) {
     ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/b.txt", true, false), 1);
     EXPECT_EQ(screen_row(*screen, 24), " [2/2] /w/b.txt");
     EXPECT_EQ(screen_row(*screen, 2), "");
-    EXPECT_EQ(screen->record_of_window(1), 2);  // a.txt now stands second in order of use
+    EXPECT_EQ(screen->record_of_window(1), 2); // a.txt now stands second in order of use
     EXPECT_EQ(screen->record_of_window(2), 1);
     EXPECT_EQ(screen->record_of_window(3), 0);
     engine::switch_window(2);
@@ -383,7 +435,7 @@ TEST_F(TerminalScreenTest, LayoutWithNameLineAndSeveralWindows) {
     EXPECT_EQ(screen_row(*screen, 10), " [1/2] /w/a.txt *");
     EXPECT_EQ(screen_row(*screen, 2), "first");
 
-    engine::quit_file_step();  // a.txt has changes, but no confirm hook is installed
+    engine::quit_file_step(); // a.txt has changes, but no confirm hook is installed
     EXPECT_EQ(screen_row(*screen, 10), " [1/1] /w/b.txt");
 }
 
@@ -432,7 +484,7 @@ TEST_F(TerminalScreenTest, BlockTextForTheClipboard) {
     ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
     fill_lines({"alpha beta", "second line", "third"});
     engine::EngineValues& v = engine::engine().values;
-    EXPECT_EQ(engine::block_text(), "");  // no block
+    EXPECT_EQ(engine::block_text(), ""); // no block
     struct Case {
         const char* name;
         int kind;
@@ -468,5 +520,5 @@ TEST(TerminalOption, TtyForcesTheTerminal) {
     EXPECT_FALSE(plain.force_terminal);
 }
 
-}  // namespace
-}  // namespace ko::startup::testing
+} // namespace
+} // namespace ko::startup::testing

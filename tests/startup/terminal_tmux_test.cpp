@@ -35,7 +35,8 @@ int run_command(const std::vector<std::string>& argv, std::string* output = null
         ::close(fds[0]);
         ::close(fds[1]);
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -44,7 +45,8 @@ int run_command(const std::vector<std::string>& argv, std::string* output = null
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -52,7 +54,9 @@ int run_command(const std::vector<std::string>& argv, std::string* output = null
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool tmux_installed() { return run_command({"tmux", "-V"}) == 0; }
+bool tmux_installed() {
+    return run_command({"tmux", "-V"}) == 0;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,8 +68,10 @@ std::string read_file(const std::string& path) {
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -73,13 +79,14 @@ std::string quoted(const std::string& text) {
 // The real program, told to use the terminal even where a display is there.
 std::string editor_command(const std::vector<std::string>& args) {
     std::string command = quoted(program_binary()) + " -tty";
-    for (const std::string& a : args) command += " " + quoted(a);
+    for (const std::string& a : args)
+        command += " " + quoted(a);
     return command;
 }
 
 // One detached tmux server and session of its own, removed at the end.
 class TmuxEditor {
-public:
+  public:
     TmuxEditor() {
         static int counter = 0;
         m_socket = "ko_term_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
@@ -87,10 +94,13 @@ public:
     // Starts the program with `args` in the home directory, on a terminal of the given size.
     bool start(int columns, int rows, const std::vector<std::string>& args) {
         const std::string shell_command =
-            "cd " + quoted(m_home.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" +
-            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
-            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " + editor_command(args) +
-            "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; sleep 60";
+            "cd " + quoted(m_home.path()) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" + quoted(m_home.path()) +
+            " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
+            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " +
+            editor_command(args) +
+            "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
+            "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
                           std::to_string(rows), shell_command}) == 0;
         return m_started;
@@ -133,7 +143,8 @@ public:
         std::vector<std::string> out;
         std::stringstream in(screen());
         std::string line;
-        while (std::getline(in, line)) out.push_back(line);
+        while (std::getline(in, line))
+            out.push_back(line);
         return out;
     }
     // Polls the screen until `ready` holds; false after the deadline (the screen is then
@@ -150,7 +161,8 @@ public:
         return false;
     }
     bool wait_for_text(const std::string& text, int seconds = 10) {
-        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, seconds);
+        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                        seconds);
     }
     // The program has ended with status 0 and left the terminal as it found it.
     bool wait_for_exit(int seconds = 10) {
@@ -161,7 +173,8 @@ public:
         std::string text;
         tmux({"display-message", "-p", "-t", "ko", "#{pane_pid}"}, &text);
         const int shell = std::atoi(text.c_str());
-        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                               "/children");
         int pid = 0;
         children >> pid;
         return pid;
@@ -177,15 +190,17 @@ public:
         return {x, y};
     }
 
-private:
+  private:
     TempDir m_home;
     std::string m_socket;
     bool m_started = false;
 };
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
-#define SKIP_WITHOUT_TMUX() \
+#define SKIP_WITHOUT_TMUX()                                                                        \
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed"
 
 TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
@@ -229,13 +244,14 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.type("Hi ");
     ASSERT_TRUE(editor.wait_for_text("Hi hello world"));
-    EXPECT_TRUE(editor.wait_for_text("a.txt *"));  // changed since saved
+    EXPECT_TRUE(editor.wait_for_text("a.txt *")); // changed since saved
     // Shift+Right three times marks "hel"; the block shows in reverse.
     editor.keys({"S-Right", "S-Right", "S-Right"});
     ASSERT_TRUE(editor.wait_for_text("Col: 7"));
     std::string styled;
     editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "1", "-E", "1"}, &styled);
-    EXPECT_TRUE(contains(styled, "\x1b[30m\x1b[47mhel") || contains(styled, "\x1b[30;47mhel")) << styled;
+    EXPECT_TRUE(contains(styled, "\x1b[30m\x1b[47mhel") || contains(styled, "\x1b[30;47mhel"))
+        << styled;
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "Hi hello world\r\nsecond line\r\n");
@@ -278,8 +294,9 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     ASSERT_TRUE(editor.wait_for_text("Save file as: "));
     // Line editing: the default name is replaced, a wrong letter is deleted with Home and
     // Delete, and the rest is typed at the end.
-    editor.keys({"C-u"});  // not an editing key: ignored
-    for (int i = 0; i < 40; ++i) editor.keys({"BSpace"});
+    editor.keys({"C-u"}); // not an editing key: ignored
+    for (int i = 0; i < 40; ++i)
+        editor.keys({"BSpace"});
     editor.type("xcopy");
     editor.keys({"Home", "Delete", "End"});
     editor.type(".txt");
@@ -292,7 +309,8 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     // Tab completes a file name.
     editor.keys({"F3", "w"});
     ASSERT_TRUE(editor.wait_for_text("Save file as: "));
-    for (int i = 0; i < 60; ++i) editor.keys({"BSpace"});
+    for (int i = 0; i < 60; ++i)
+        editor.keys({"BSpace"});
     editor.type("compl");
     editor.keys({"Tab"});
     ASSERT_TRUE(editor.wait_for_text("Save file as: complete_me.txt"));
@@ -306,7 +324,8 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
     std::string text;
-    for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
     editor.home().write("a.txt", text);
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
@@ -316,11 +335,13 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
         std::stringstream in(s);
         std::vector<std::string> rows;
         std::string row;
-        while (std::getline(in, row)) rows.push_back(row);
+        while (std::getline(in, row))
+            rows.push_back(row);
         return rows.size() == 12 && contains(rows[11], "[1/1]") && rows[10] == "line 10";
     }));
     // Moving down past the smaller area scrolls it line by line.
-    for (int i = 0; i < 12; ++i) editor.keys({"Down"});
+    for (int i = 0; i < 12; ++i)
+        editor.keys({"Down"});
     ASSERT_TRUE(editor.wait_for_text("Line: 13"));
     const std::vector<std::string> lines = editor.lines();
     EXPECT_EQ(lines[1], "line 4");
@@ -329,9 +350,8 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
     EXPECT_TRUE(contains(lines[11], "a.txt"));
     // Grown again, the area shows more lines below the same top.
     editor.tmux({"resize-window", "-t", "ko", "-x", "80", "-y", "24"});
-    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
-        return contains(s, "\nline 25\n") && contains(s, "[1/1]");
-    }));
+    ASSERT_TRUE(editor.wait_for(
+        [](const std::string& s) { return contains(s, "\nline 25\n") && contains(s, "[1/1]"); }));
     EXPECT_EQ(editor.lines()[1], "line 4");
     EXPECT_EQ(editor.cursor(), std::make_pair(0, 10));
     editor.keys({"F3", "q"});
@@ -348,7 +368,7 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     ASSERT_TRUE(editor.wait_for_text("/a.txt"));
     EXPECT_TRUE(editor.wait_for_text("first file"));
     EXPECT_TRUE(editor.wait_for_text("/2]"));
-    editor.keys({"F12"});  // the previous window
+    editor.keys({"F12"}); // the previous window
     ASSERT_TRUE(editor.wait_for_text("second file"));
     EXPECT_TRUE(contains(editor.lines()[23], "b.txt"));
     editor.keys({"F12"});
@@ -408,7 +428,8 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     editor.keys({"End", "C-v"});
     ASSERT_TRUE(editor.wait_for_text("hello worldhello"));
     editor.keys({"C-s"});
-    ASSERT_TRUE(editor.wait_for([&](const std::string&) { return read_file(file) == "hello worldhello\r\n"; }));
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "hello worldhello\r\n"; }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
@@ -427,8 +448,8 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     // The report of the emergency save is readable on the normal screen afterwards.
     ASSERT_TRUE(editor.wait_for_text("Text saved as"));
     EXPECT_TRUE(editor.wait_for_exit());
-    EXPECT_EQ(read_file(file), "text\r\n");  // the file itself is left alone
+    EXPECT_EQ(read_file(file), "text\r\n"); // the file itself is left alone
 }
 
-}  // namespace
-}  // namespace ko::startup::testing
+} // namespace
+} // namespace ko::startup::testing

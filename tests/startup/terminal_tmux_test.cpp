@@ -434,6 +434,24 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-st1", "-k", "a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("more ");
+    ASSERT_TRUE(editor.wait_for_text("more text"));
+    // No key comes: the backup is made while the program waits.
+    EXPECT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(editor.home().file("a.bak")) == "more text\r\n";
+    }));
+    editor.keys({"F3", "q"});
+    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
+    editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

@@ -387,18 +387,29 @@ TEST_F(StartupRun, WithoutAFileOneWindowAsksForANewFile) {
     }
 }
 
-TEST_F(StartupRun, CursorPositionSurvivesTwoRuns) {
+TEST_F(StartupRun, CursorBlockAndMarkersSurviveTwoRuns) {
     const std::string a = dir.write("a.txt", "l1\r\nl2\r\nline three\r\nl4\r\n");
+    storage::Position begin, end, marker;
     {
         StartupOptions options = arguments({a});
         RunContext context = fresh_context();
         ASSERT_EQ(prepare(options, context), 0);
         ASSERT_TRUE(open_start_files(options, context));
-        for (int code : {engine::DOWN, engine::DOWN, engine::RIGHT, engine::RIGHT, engine::RIGHT}) {
+        // A block marked with Shift from line 3, column 4 towards column 2, and marker 4 where
+        // the marker command would put it.
+        for (int code :
+             std::initializer_list<int>{engine::DOWN, engine::DOWN, engine::RIGHT, engine::RIGHT,
+                                        engine::RIGHT, engine::SLEFT, engine::SLEFT}) {
             engine::execute_command(code, 0, nullptr, nullptr);
         }
+        engine::EngineValues& v = engine::engine().values;
+        v.markers[4] = storage::Position{3, 4, 0};
         ASSERT_EQ(engine::cursor_line(), 3);
-        ASSERT_EQ(engine::cursor_column(), 4);
+        ASSERT_EQ(engine::cursor_column(), 2);
+        ASSERT_EQ(v.block_begin.line, 3);
+        begin = v.block_begin;
+        end = v.block_end;
+        marker = v.markers[4];
         end_run(context);
         EXPECT_EQ(engine::used_windows(), 0);
     }
@@ -408,18 +419,23 @@ TEST_F(StartupRun, CursorPositionSurvivesTwoRuns) {
         RunContext context = fresh_context();
         ASSERT_EQ(prepare(options, context), 0);
         ASSERT_TRUE(open_start_files(options, context));
+        const engine::EngineValues& v = engine::engine().values;
         EXPECT_EQ(engine::cursor_line(), 3);
-        EXPECT_EQ(engine::cursor_column(), 4);
+        EXPECT_EQ(engine::cursor_column(), 2);
+        EXPECT_EQ(v.block_begin, begin);
+        EXPECT_EQ(v.block_end, end);
+        EXPECT_EQ(v.markers[4], marker);
         end_run(context);
     }
     reset_all();
     {
-        // View mode without the store starts at the top.
+        // View mode without the store starts at the top with nothing marked.
         StartupOptions options = arguments({"-v", a});
         RunContext context = fresh_context();
         ASSERT_EQ(prepare(options, context), 0);
         ASSERT_TRUE(open_start_files(options, context));
         EXPECT_EQ(engine::cursor_line(), 1);
+        EXPECT_EQ(engine::engine().values.block_begin.line, 0);
         end_run(context);
     }
 }

@@ -466,6 +466,26 @@ TEST_F(StartupRun, ShutdownWritesTheStoreOnceAndDeletesBackupsUnlessKept) {
     }
 }
 
+TEST_F(StartupRun, FatalErrorAfterStartUpIsReportedAndEndsWithStatus1) {
+    env.set("TMP", dir.path());  // the saved text goes there
+    const std::string a = dir.write("a.txt", "one\r\n");
+    StartupOptions options = arguments({a});
+    RunContext context = fresh_context();
+    ASSERT_EQ(prepare(options, context), 0);
+    ASSERT_TRUE(open_start_files(options, context));
+    engine::execute_command(0, 'x', nullptr, nullptr);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The message reaches standard error and the changed text is saved before the end.
+    EXPECT_EXIT(storage::fatal_error(storage::kFindThisIllegal), ::testing::ExitedWithCode(1),
+                "ko: find_this: Illegal number(.|\n)*Text saved as");
+}
+
+TEST(StartupExit, ExitRoutineEndsWithTheStatusGiven) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(exit_program(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit_program(3), ::testing::ExitedWithCode(3), "");
+}
+
 TEST(StartupFrontEnd, ChoiceFollowsTtyDisplayAndTerminals) {
     struct Case {
         bool built, display, force_tty, terminals;

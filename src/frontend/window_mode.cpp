@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
+#include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "frontend/engine_bridge.hpp"
 #include "frontend/frame_window.hpp"
@@ -138,6 +140,14 @@ int run_window_mode(WindowModeSetup& setup) {
     if (setup.open_files) setup.open_files(ctx);
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
+
+    // Stop signals arrive through the engine's pipe; the emergency save then runs from here,
+    // in the loop, where files and messages are safe.
+    std::optional<QSocketNotifier> stop_signals;
+    if (engine::stop_signal_fd() >= 0) {
+        stop_signals.emplace(engine::stop_signal_fd(), QSocketNotifier::Read);
+        QObject::connect(&*stop_signals, &QSocketNotifier::activated, [] { engine::check_stop_signal(); });
+    }
 
     QTimer backup_timer;
     if (setup.backup_seconds > 0) {

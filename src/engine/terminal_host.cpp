@@ -223,12 +223,15 @@ void TerminalHost::remember(const std::string& prompt, const std::string& answer
 }
 
 bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool file_names) {
+    m_redraw = [&] { show_line(label, editor); };
     for (;;) {
         show_line(label, editor);
         const PromptKey key = next_key();
         const EditOutcome outcome = edit_line(editor, key);
-        if (outcome == EditOutcome::confirmed) return true;
-        if (outcome == EditOutcome::cancelled) return false;
+        if (outcome == EditOutcome::confirmed || outcome == EditOutcome::cancelled) {
+            m_redraw = nullptr;
+            return outcome == EditOutcome::confirmed;
+        }
         if (outcome != EditOutcome::unhandled) continue;
         if (key.kind == PromptKey::tab && file_names && editor.cursor == editor.text.size()) {
             int matches = 0;
@@ -302,7 +305,7 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
     const std::string text = question_text(question, all_offered);
     int answer = 0;
     bool chose_all = false;
-    while (answer == 0) {
+    m_redraw = [&text] {
         // A question longer than the line loses its beginning: the question itself and the
         // answers stand at its end.
         const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
@@ -311,13 +314,21 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
         set_line(shown);
         screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();
+    };
+    while (answer == 0) {
+        m_redraw();
         answer = question_answer(next_key(), all_offered, box_flags, chose_all);
         if (answer == 0) beep();
     }
+    m_redraw = nullptr;
     caret_hide();
     set_line(before);
     if (chose_all && all) *all = true;
     return answer;
+}
+
+void TerminalHost::redraw_prompt() {
+    if (m_redraw) m_redraw();
 }
 
 void TerminalHost::beep() {

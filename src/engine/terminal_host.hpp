@@ -75,6 +75,8 @@ class TerminalHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
+    void redraw_prompt();
 
     // The answers given to each prompt during this run, oldest first.
     std::map<std::string, std::vector<std::string>> history;
@@ -86,6 +88,8 @@ class TerminalHost : public Host {
     void show_line(const std::string& label, const LineEditor& editor);
     void remember(const std::string& prompt, const std::string& answer);
     PromptKey next_key();
+
+    std::function<void()> m_redraw; // shows the open prompt, null when none is open
 };
 
 // The message line text of a question: line breaks become blanks, and the answers follow.

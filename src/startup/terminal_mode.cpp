@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "engine/cmd_file.hpp"
@@ -228,6 +229,8 @@ class TerminalKeySource final : public keys::KeySource {
     // What the reads took out of the stream for the command source.
     std::string paste;      // pasted text, Windows-1252
     int window_request = 0; // Alt+n: go to window n
+    // Runs after the screen followed a new terminal size (an open prompt is shown again).
+    std::function<void()> after_resize;
 
   private:
     keys::RawRead pop() {
@@ -275,7 +278,10 @@ class TerminalKeySource final : public keys::KeySource {
             if ((fds[1].revents & POLLIN) && drain_resize_signal()) {
                 int columns = 0;
                 int rows = 0;
-                if (terminal_size(m_fd, columns, rows)) m_screen.follow_size(columns, rows);
+                if (terminal_size(m_fd, columns, rows)) {
+                    m_screen.follow_size(columns, rows);
+                    if (after_resize) after_resize();
+                }
                 if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return 1;
             }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -652,6 +658,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     host.read_key = [&reader, &source] { return prompt_key(reader, source); };
     const int output_fd = setup.output_fd;
     host.ring = [output_fd] { write_all(output_fd, "\a"); };
+    source.after_resize = [&host] { host.redraw_prompt(); };
 
     engine::Engine& e = engine::engine();
     engine::Screen* previous_screen = e.screen;

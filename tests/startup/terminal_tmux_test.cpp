@@ -358,6 +358,28 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, PromptStaysThroughAResize) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F5", "t"});
+    ASSERT_TRUE(editor.wait_for_text("Enter new tab value"));
+    const std::string prompt = editor.lines()[0];
+    editor.tmux({"resize-window", "-t", "ko", "-x", "70", "-y", "20"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        const std::vector<std::string> lines = editor.lines();
+        return lines.size() == 20 && lines[0] == prompt.substr(0, 70) &&
+               contains(lines[19], "[1/1]");
+    }));
+    EXPECT_EQ(editor.cursor().second, 0); // the caret stays in the prompt
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) { return editor.lines()[0] != prompt; }));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

@@ -181,6 +181,8 @@ int run_window_mode(WindowModeSetup& setup) {
     if (setup.before_shutdown) setup.before_shutdown();
     frame.save_placement();
 
+    // The windows go with the frame: no record may point at them afterwards.
+    for (auto& record : e.windows) record.child = nullptr;
     e.screen = previous_screen;
     e.host = previous_host;
     if (setup.reader) setup.reader->source = previous_source;

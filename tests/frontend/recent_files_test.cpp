@@ -77,3 +77,35 @@ TEST(RecentFiles, AnEmptyRegistryStartsTheList) {
 
 }  // namespace
 }  // namespace ko::frontend
+
+#include <QTemporaryDir>
+
+#include "frontend/registry_settings.hpp"
+#include "platform/registry.hpp"
+
+namespace ko::frontend {
+namespace {
+
+TEST(RecentFiles, SurviveBetweenRunsInTheRegistryFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = (dir.path() + "/registry").toStdString();
+    {
+        platform::Registry first_run = platform::open_registry(file);
+        RegistrySettings settings(first_run);
+        remember_recent_file(settings, "/home/u/one.txt");
+        remember_recent_file(settings, "/home/u/two.txt");
+    }
+    platform::Registry second_run = platform::open_registry(file);
+    RegistrySettings settings(second_run);
+    EXPECT_EQ(load_recent_files(settings),
+              (std::vector<std::string>{"/home/u/two.txt", "/home/u/one.txt"}));
+    remember_recent_file(settings, "/home/u/one.txt");
+    platform::Registry third_run = platform::open_registry(file);
+    RegistrySettings again(third_run);
+    EXPECT_EQ(load_recent_files(again),
+              (std::vector<std::string>{"/home/u/one.txt", "/home/u/two.txt"}));
+}
+
+}  // namespace
+}  // namespace ko::frontend

@@ -2,6 +2,15 @@
 // Terminal mode: the editor on the console back end of the character-cell screen, for
 // machines without a display and for work over SSH. The counterpart of window mode: start-up
 // reads the arguments, the settings store and the key tables, then hands over here.
+//
+// Keys and mouse beyond the key files: every window shares the text area; the name line at
+// the bottom shows the current window's number among the open ones ("[2/3]"), and Alt with
+// that digit (ESC and the digit, as terminals send it) goes to it, next to WINDOW_P (F12 in
+// the shipped keys). The mouse is read in xterm's SGR form: a click places the cursor, a drag
+// or a Shift+click marks a block, a double click marks a word, the wheel scrolls. A bracketed
+// paste is typed as it came, with auto-indent off. Until the engine has clipboard commands of
+// its own, COPYCLIP keeps the block in the program's clipboard and hands it to the terminal
+// (OSC 52), and PASTECLIP types it back.
 
 #include <functional>
 #include <string>

@@ -474,6 +474,22 @@ TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "caf\xE9 \x80\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("caf\xC3\xA9 \xE2\x82\xAC")); // "café €" in UTF-8
+    editor.keys({"End"});
+    editor.type(" na\xC3\xAFve"); // "ï" typed as UTF-8
+    ASSERT_TRUE(editor.wait_for_text("na\xC3\xAFve"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve\r\n"; }));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

@@ -57,6 +57,9 @@ struct RunContext {
     // The strings of code -1 in the terminal's section of term.cod (terminal front end).
     std::vector<std::string> screen_output;
     std::vector<StartupStep> steps;
+    // Why the first file could not be opened when no window came of the start ("" when one
+    // did): a front end that cannot show the message line without a window reports it.
+    std::string start_failure;
     bool shut_down = false; // shut_down has run
 };
 

@@ -55,8 +55,14 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     // A cancelled "New file" question leaves no window: terminal mode then ends at once.
     setup.open_files = [&] { open_start_files(options, context); };
     setup.before_shutdown = [&] { shut_down(context); };
-    const int status = run_terminal_mode(setup);
+    int status = run_terminal_mode(setup);
     shut_down(context);
+    // Without a window the terminal never showed the message line: the reason goes to
+    // standard error once the terminal is given back.
+    if (status == 0 && !context.start_failure.empty() && engine::used_windows() == 0) {
+        std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), context.start_failure.c_str());
+        status = 1;
+    }
     return status;
 }
 

@@ -37,6 +37,9 @@ RunContext* g_store_run = nullptr;
 RunContext* g_loading_run = nullptr;
 // The engine's writer of fatal messages, which the start-up writer calls after its own line.
 void (*g_engine_fatal_writer)(const char* format) = nullptr;
+// While the start files open: the last message, and the hook that shows it.
+std::string* g_start_message = nullptr;
+engine::MessageHook g_start_previous_hook = nullptr;
 // The exit routine has started: a second entry only ends the process.
 bool g_exit_started = false;
 
@@ -51,6 +54,11 @@ void fatal_writer(const char* format) {
     const std::string_view text = storage::fatal_text(format);
     std::fprintf(stderr, "ko: %.*s\n", static_cast<int>(text.size()), text.data());
     if (g_engine_fatal_writer) g_engine_fatal_writer(format);
+}
+
+void remember_start_message(const char* text) {
+    if (g_start_message && text && *text) *g_start_message = text;
+    if (g_start_previous_hook) g_start_previous_hook(text);
 }
 
 void exit_hook(int status) {
@@ -205,14 +213,9 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     return 0;
 }
 
-bool open_start_files(const StartupOptions& options, RunContext& /*context*/) {
-    if (options.first_file.empty()) {
-        engine::open_window(storage::kFanOut, nullptr, true, false);
-        // The new window asks for its file; without an answer it closes and the run ends.
-        bool quit = false;
-        engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
-        return !quit;
-    }
+namespace {
+
+bool open_first_file(const StartupOptions& options) {
     if (options.open_all) {
         // The further files first, from the back, so that the first file ends on top.
         for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
@@ -220,9 +223,34 @@ bool open_start_files(const StartupOptions& options, RunContext& /*context*/) {
             engine::open_window(storage::kFanOut, it->c_str(), true, true);
         }
     }
-    if (engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) != 0 &&
-        options.start_line > 0) {
-        place_start_cursor(options.start_line, options.start_column);
+    if (engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) == 0) {
+        return false;
+    }
+    if (options.start_line > 0) place_start_cursor(options.start_line, options.start_column);
+    return true;
+}
+
+} // namespace
+
+bool open_start_files(const StartupOptions& options, RunContext& context) {
+    context.start_failure.clear();
+    if (options.first_file.empty()) {
+        engine::open_window(storage::kFanOut, nullptr, true, false);
+        // The new window asks for its file; without an answer it closes and the run ends.
+        bool quit = false;
+        engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
+        return !quit;
+    }
+    std::string last_message;
+    g_start_message = &last_message;
+    g_start_previous_hook = engine::install_message_hook(remember_start_message);
+    const bool opened = open_first_file(options);
+    engine::install_message_hook(g_start_previous_hook);
+    g_start_message = nullptr;
+    g_start_previous_hook = nullptr;
+    if (!opened && engine::used_windows() == 0) {
+        context.start_failure =
+            last_message.empty() ? "\"" + options.first_file + "\" cannot be opened" : last_message;
     }
     return true;
 }

@@ -34,7 +34,8 @@ int prepare_run(StartupOptions& options, RunContext& context);
 // column of option l), with option t every further file too, and without a file one empty
 // window that asks for a name ("New file"). False when that question was cancelled: the run
 // then has nothing to show and ends. A first file that cannot be read leaves its message on
-// the message line and the run goes on without its window.
+// the message line and the run goes on without its window; when no window is open at all,
+// context.start_failure holds that message for a front end that has nowhere to show it.
 bool open_start_files(const StartupOptions& options, RunContext& context);
 
 // After the loop: writes the settings store and deletes this run's backups unless option k

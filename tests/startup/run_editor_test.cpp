@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -340,6 +342,35 @@ TEST_F(StartupRun, FirstFileOpensAndOptionTOpensAll) {
     }
 }
 
+TEST_F(StartupRun, FirstFileThatCannotBeReadLeavesItsReason) {
+    const std::string folder = dir.file("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string b = dir.write("b.txt", "b1\r\n");
+    {
+        StartupOptions options = arguments({folder});
+        RunContext context = fresh_context();
+        ASSERT_EQ(prepare(options, context), 0);
+        EXPECT_TRUE(open_start_files(options, context));
+        EXPECT_EQ(engine::used_windows(), 0);
+        EXPECT_NE(context.start_failure.find("Is a directory"), std::string::npos)
+            << context.start_failure;
+        // The message hook of the run is back in place.
+        EXPECT_EQ(engine::message_hook(), &engine::status_writer);
+        shut_down(context);
+    }
+    reset_all();
+    {
+        // Another file of option t is open: the window shows the reason itself.
+        StartupOptions options = arguments({"-t", folder, b});
+        RunContext context = fresh_context();
+        ASSERT_EQ(prepare(options, context), 0);
+        EXPECT_TRUE(open_start_files(options, context));
+        EXPECT_EQ(engine::used_windows(), 1);
+        EXPECT_EQ(context.start_failure, "");
+        end_run(context);
+    }
+}
+
 TEST_F(StartupRun, OptionLPutsTheCursorOnItsLineAndColumn) {
     const std::string a = dir.write("a.txt", "a1\r\nsecond line\r\nthird\r\n");
     struct Case {
@@ -467,7 +498,7 @@ TEST_F(StartupRun, ShutdownWritesTheStoreOnceAndDeletesBackupsUnlessKept) {
 }
 
 TEST_F(StartupRun, FatalErrorAfterStartUpIsReportedAndEndsWithStatus1) {
-    env.set("TMP", dir.path());  // the saved text goes there
+    env.set("TMP", dir.path()); // the saved text goes there
     const std::string a = dir.write("a.txt", "one\r\n");
     StartupOptions options = arguments({a});
     RunContext context = fresh_context();

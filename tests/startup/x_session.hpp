@@ -106,7 +106,8 @@ inline std::string run_output(const std::string& command) {
     return out;
 }
 
-// An Xvfb server on a display no other server uses, stopped at the end.
+// An Xvfb server on a display no other server uses, stopped at the end. It does not reset
+// when its last client leaves, so that a second program can connect at once.
 class XServer {
   public:
     // Starts the server; display() is empty when that failed.
@@ -118,8 +119,9 @@ class XServer {
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
             if (file_exists(lock) || file_exists(socket)) continue;
             const std::string name = ":" + std::to_string(n);
-            const pid_t pid = spawn({xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                    {}, "", "/dev/null");
+            const pid_t pid =
+                spawn({xvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                      {}, "", "/dev/null");
             // Ready when its socket is there; a server that ends lost the display to another.
             for (int i = 0; i < 500; ++i) {
                 if (file_exists(socket)) {

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -86,6 +87,12 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent)
     auto* prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), this);
     connect(prev, &QShortcut::activated, m_mdi, &QMdiArea::activatePreviousSubWindow);
     m_normal = QRect(pos(), size());
+#if QT_CONFIG(sessionmanager)
+    // Logging out asks the windows as closing the frame does; a refusal cancels the logout.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!close_frame_windows()) manager.cancel();
+    });
+#endif
 }
 
 FrameWindow::~FrameWindow() {
@@ -441,17 +448,18 @@ void FrameWindow::set_message(const QString& text) { m_message->setText(text); }
 
 QString FrameWindow::message() const { return m_message->text(); }
 
-void FrameWindow::closeEvent(QCloseEvent* event) {
-    if (m_ctx.input.busy) {
-        event->ignore();
-        return;
-    }
+bool FrameWindow::close_frame_windows() {
+    if (m_ctx.input.busy) return false;
     m_ctx.input.frame_closing = true;
     m_ctx.input.close_cancelled = false;
     close_all();
     m_ctx.input.frame_closing = false;
     m_ctx.input.close_cancelled = false;
-    if (!m_mdi->subWindowList().isEmpty()) {
+    return m_mdi->subWindowList().isEmpty();
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    if (!close_frame_windows()) {
         event->ignore();
         return;
     }

@@ -63,6 +63,9 @@ public:
 
     // Asks every child to close (the engine's quit step decides); false when one refused.
     bool close_all();
+    // The frame's close: refused while busy, else Close All with Escape at a save question
+    // keeping the remaining windows; true when no window is left.
+    bool close_frame_windows();
     // The placement in the registry: Show, left, top, width, height (frame), Show (children).
     // Returns true when the frame was stored maximised.
     bool restore_placement();

@@ -180,6 +180,35 @@ TEST_F(FrameTest, ClosingTheFrameWhileAChildRefusesLeavesItOpen) {
     EXPECT_TRUE(ctx.input.stop);
 }
 
+// The engine's quit step answered with Escape: the host marks the frame close as cancelled.
+class EscapingLink : public test::FakeLink {
+public:
+    explicit EscapingLink(FrontendContext& ctx) : m_ctx(ctx) {}
+    int asked = 0;
+    bool quit_window(engine::ChildWindow*) override {
+        ++asked;
+        if (m_ctx.input.frame_closing) m_ctx.input.close_cancelled = true;
+        return false;
+    }
+
+private:
+    FrontendContext& m_ctx;
+};
+
+TEST_F(FrameTest, EscapeAtASaveQuestionKeepsTheOtherWindowsOpen) {
+    EscapingLink escaping(ctx);
+    escaping.states.has_text = true;
+    ctx.link = &escaping;
+    for (const char* name : {"/tmp/a", "/tmp/b", "/tmp/c"}) frame->create_text_child(QString::fromLatin1(name));
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(escaping.asked, 1);
+    EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 3);
+    EXPECT_FALSE(ctx.input.close_cancelled);  // the next close asks again
+    EXPECT_FALSE(frame->close_frame_windows());
+    EXPECT_EQ(escaping.asked, 2);
+    ctx.link = &link;
+}
+
 TEST_F(FrameTest, CloseAllAsksEveryChild) {
     frame->create_text_child(QStringLiteral("/tmp/a"));
     frame->create_text_child(QStringLiteral("/tmp/b"));

@@ -409,6 +409,36 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, TwoWindowsOfOneFile) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("s.txt", "shared text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"s.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-n"}); // a new window
+    ASSERT_TRUE(editor.wait_for_text(" [2/2]"));
+    editor.keys({"C-o"}); // its file: the one already open
+    ASSERT_TRUE(editor.wait_for_text("New file:"));
+    editor.type("s.txt");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("already loaded"));
+    editor.keys({"y"});
+    ASSERT_TRUE(editor.wait_for_text("[2/2] " + file));
+    editor.type("XX");
+    ASSERT_TRUE(editor.wait_for_text("XXshared text"));
+    // The other window shows the same text, changed too.
+    editor.keys({"M-1"});
+    ASSERT_TRUE(editor.wait_for_text("[1/2] " + file + " *"));
+    EXPECT_EQ(editor.lines()[1], "XXshared text");
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "XXshared text\r\n"; }));
+    editor.keys({"F3", "q"});
+    ASSERT_TRUE(editor.wait_for_text("[1/1] " + file));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, MouseClickDragAndPaste) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

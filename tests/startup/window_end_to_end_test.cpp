@@ -52,6 +52,7 @@ class WindowRun : public ::testing::Test {
                                                         {"XDG_CONFIG_HOME", dir.file("config")},
                                                         {"XDG_RUNTIME_DIR", ""},
                                                         {"KO_CFG", dir.path()},
+                                                        {"TMP", dir.path()},
                                                         {"KO_PATH", ""},
                                                         {"KO_ARG", dir.path()},
                                                         {"KO_TAB", ""},
@@ -150,6 +151,27 @@ TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
     EXPECT_EQ(file_bytes(file), "a\r\nb\r\ncccX\r\nd\r\n");
 }
 
+TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
+    const std::string file = dir.write("kept.txt", "one\r\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    type("zz");
+    // The keys are taken before the signal comes: the title shows the change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(program, SIGTERM);
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(file_bytes(file), "one\r\n"); // the file itself is left alone
+    const std::string log = file_bytes(dir.file("log"));
+    const std::string saved_as = "Text saved as \"";
+    const std::size_t at = log.find(saved_as);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t name_start = at + saved_as.size();
+    const std::string temp = log.substr(name_start, log.find('"', name_start) - name_start);
+    EXPECT_EQ(temp.rfind(dir.path() + "/ko", 0), 0u) << temp;
+    EXPECT_EQ(file_bytes(temp), "zzone\r\n");
+}
+
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
@@ -159,6 +181,7 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
                              {"WAYLAND_DISPLAY", ""},
                              {"QT_QPA_PLATFORM", ""},
                              {"KO_CFG", dir.path()},
+                             {"TMP", dir.path()},
                              {"HOME", dir.path()}},
                             dir.path(), dir.file("log"));
     const std::optional<int> status = wait_for_exit(pid, 20);

@@ -23,11 +23,6 @@ struct WindowSlots {
         return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop ||
                backup_timer_fired;
     }
-    void clear() {
-        keys.events.clear();
-        keys.pending_menu_command = 0;
-        mouse.clear();
-    }
 };
 
 }  // namespace ko::frontend

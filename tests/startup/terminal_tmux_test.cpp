@@ -537,5 +537,23 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     EXPECT_EQ(read_file(file), "text\r\n"); // the file itself is left alone
 }
 
+TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("changed ");
+    ASSERT_TRUE(editor.wait_for_text("changed text"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    EXPECT_TRUE(editor.wait_for_text("[terminal restored]"));
+    EXPECT_TRUE(contains(editor.screen(), "saved as"));
+    // The alternate screen was left: the shell's lines are there, the editor's are not.
+    EXPECT_FALSE(contains(editor.screen(), "F3 file"));
+}
+
 } // namespace
 } // namespace ko::startup::testing

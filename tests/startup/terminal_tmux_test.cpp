@@ -409,6 +409,36 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    editor.home().write("a.txt", text);
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.bytes("\x1b[<65;5;5M\x1b[<65;5;5M"); // the wheel down, twice
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) { return editor.lines()[1] == "line 7"; }));
+    // The cursor came along into the view.
+    EXPECT_TRUE(contains(editor.lines()[0], "Line: 7"));
+    editor.bytes("\x1b[<64;5;5M"); // up
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) { return editor.lines()[1] == "line 4"; }));
+    // Press on "line 5" column 1, drag to "line 6" column 3, release: a block from the one
+    // to the other, which F4 Y (yank) would take; here its highlight is checked.
+    editor.bytes("\x1b[<0;1;3M\x1b[<32;3;4M\x1b[<0;3;4m");
+    ASSERT_TRUE(editor.wait_for_text("Line: 6"));
+    std::string first;
+    std::string second;
+    editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "2", "-E", "2"}, &first);
+    editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "3", "-E", "3"}, &second);
+    EXPECT_TRUE(contains(first, "47mline 5")) << first;
+    EXPECT_TRUE(contains(second, "47mli\x1b[")) << second; // "li" inside, "ne 6" after it
+    EXPECT_TRUE(contains(second, "mne 6")) << second;
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, TwoWindowsOfOneFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

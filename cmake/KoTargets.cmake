@@ -22,11 +22,14 @@ function(ko_add_tests folder)
     if(NOT sources)
         return()
     endif()
-    add_executable(ko_${folder}_tests ${sources})
+    add_executable(ko_${folder}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
     target_link_libraries(ko_${folder}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
     target_include_directories(ko_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(ko_${folder}_tests PRIVATE
+        KO_TEST_DATA_DEFAULT="${PROJECT_SOURCE_DIR}/data"
+        KO_BIN_DIR_DEFAULT="${PROJECT_BINARY_DIR}/bin"
+        KO_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(ko_${folder}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "KO_TEST_DATA=${PROJECT_SOURCE_DIR}/data\\;KO_BIN_DIR=${PROJECT_BINARY_DIR}/bin\\;KO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()

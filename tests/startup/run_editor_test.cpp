@@ -298,18 +298,23 @@ TEST_F(StartupRun, WrongEnvironmentTabsAreReportedAndTheRunGoesOn) {
 }
 
 TEST_F(StartupRun, WrongTabOptionEndsTheRun) {
-    for (const char* which : {"tabs", "wordchars"}) {
-        SCOPED_TRACE(which);
+    struct Case {
+        const char* tabs;
+        const char* wordchars;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"x:y", nullptr, "ko: Illegal tab value specified\n"},
+          Case{nullptr, "a-", "ko: word character string \"a-\" has wrong format\n"}}) {
+        SCOPED_TRACE(c.message);
         reset_all();
         StartupOptions options = arguments({});
-        if (std::string(which) == "tabs")
-            options.option_tabs = "x:y";
-        else
-            options.option_wordchars = "a-";
+        if (c.tabs) options.option_tabs = c.tabs;
+        if (c.wordchars) options.option_wordchars = c.wordchars;
         RunContext context = fresh_context();
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(prepare(options, context), 1);
-        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         // Nothing after the tab step ran: no registry, no key tables.
         EXPECT_EQ(context.steps.back(), StartupStep::SettingsPhase1);
         EXPECT_TRUE(context.tables.definitions.empty());

@@ -57,15 +57,20 @@ void append_goto(std::string& out, int column, int row) {
 // underline (the insert caret is low), replace = a block.
 int decscusr_for(int shape) {
     switch (shape) {
-        case 2: return 4;
-        case 3: return 2;
-        default: return 0;
+    case 2:
+        return 4;
+    case 3:
+        return 2;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
-TerminalState& terminal_state() { return g_terminal; }
+TerminalState& terminal_state() {
+    return g_terminal;
+}
 
 RawTerminal::RawTerminal(int fd) {
     if (g_terminal.raw) return;
@@ -76,6 +81,7 @@ RawTerminal::RawTerminal(int fd) {
     if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
     g_terminal.fd = fd;
     g_terminal.saved = saved;
+    g_terminal.saved_valid = true;
     g_terminal.raw = true;
     m_active = true;
     if (!g_terminal.restore_at_exit) {
@@ -95,17 +101,24 @@ void restore_terminal() {
     if (g_terminal.screen_modes) {
         // Mouse reports, bracketed paste and the alternate screen off, in that order, so the
         // shell gets its own screen back and no stray reports.
-        static constexpr char kLeave[] =
-            "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
+        static constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
         write_all(g_terminal.fd, kLeave, sizeof kLeave - 1);
         g_terminal.screen_modes = false;
     }
     ::tcsetattr(g_terminal.fd, TCSANOW, &g_terminal.saved);
 }
 
+bool resume_raw_terminal() {
+    if (g_terminal.fd < 0 || !g_terminal.saved_valid) return false;
+    termios raw = g_terminal.saved;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(g_terminal.fd, TCSANOW, &raw) != 0) return false;
+    g_terminal.raw = true;
+    return true;
+}
+
 ConsoleScreen::ConsoleScreen(int fd, int columns, int rows, bool query_size)
-    : m_fd(fd), m_columns(columns), m_rows(rows), m_visible_columns(columns),
-      m_visible_rows(rows) {
+    : m_fd(fd), m_columns(columns), m_rows(rows), m_visible_columns(columns), m_visible_rows(rows) {
     if (query_size) {
         winsize size{};
         if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
@@ -129,6 +142,14 @@ void ConsoleScreen::resize(int columns, int rows) {
     m_cursor_row = std::min(m_cursor_row, m_rows);
 }
 
+void ConsoleScreen::forget_terminal_state() {
+    m_shown_valid = false;
+    m_shown_caret_shape = 0;
+    m_shown_caret_visible = true; // as restore_terminal leaves it
+    m_shown_cursor_column = 0;
+    m_shown_cursor_row = 0;
+}
+
 ConsoleScreen::ScreenCell& ConsoleScreen::at(int column, int row) {
     return m_cells[static_cast<std::size_t>((row - 1) * m_columns + (column - 1))];
 }
@@ -138,9 +159,8 @@ const ConsoleScreen::ScreenCell& ConsoleScreen::cell(int column, int row) const 
 }
 
 std::uint8_t ConsoleScreen::current_attribute() const {
-    std::uint8_t attribute =
-        static_cast<std::uint8_t>((m_reverse ? reverse_attribute : normal_attribute) |
-                                  background_attribute);
+    std::uint8_t attribute = static_cast<std::uint8_t>(
+        (m_reverse ? reverse_attribute : normal_attribute) | background_attribute);
     if (bright_swap) attribute ^= kIntensity;
     return attribute;
 }
@@ -152,7 +172,8 @@ bool ConsoleScreen::flush() {
         std::fill(m_shown.begin(), m_shown.end(), ScreenCell{' ', 0x07});
         m_shown_valid = true;
         // The terminal's blank cells are in its default colours, which a cell must not match.
-        for (ScreenCell& c : m_shown) c.attribute = 0xFF;
+        for (ScreenCell& c : m_shown)
+            c.attribute = 0xFF;
     }
     int last_attribute = -1;
     int out_column = -1;
@@ -225,7 +246,8 @@ void ConsoleScreen::caret_shape_changed() {}
 void ConsoleScreen::clear_area(int column, int row, int width, int height) {
     const ScreenCell blank{' ', static_cast<std::uint8_t>(normal_attribute | background_attribute)};
     for (int r = std::max(row, 1); r < row + height && r <= m_rows; ++r) {
-        for (int c = std::max(column, 1); c < column + width && c <= m_columns; ++c) at(c, r) = blank;
+        for (int c = std::max(column, 1); c < column + width && c <= m_columns; ++c)
+            at(c, r) = blank;
     }
     flush();
 }
@@ -256,9 +278,13 @@ void ConsoleScreen::scroll_area(int column, int row, int width, int height, int 
     flush();
 }
 
-void ConsoleScreen::reverse_on() { m_reverse = true; }
+void ConsoleScreen::reverse_on() {
+    m_reverse = true;
+}
 
-void ConsoleScreen::reverse_off() { m_reverse = false; }
+void ConsoleScreen::reverse_off() {
+    m_reverse = false;
+}
 
 void ConsoleScreen::line_feed() {
     if (m_cursor_row < m_rows) {
@@ -316,7 +342,8 @@ void ConsoleScreen::paint_current_window() {
     const auto block = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
     const auto normal = static_cast<std::uint8_t>(normal_attribute | background_attribute);
     // Control characters: the run's colours swapped, the text made bright.
-    const auto control = static_cast<std::uint8_t>(((normal & 0x0F) << 4) | ((normal >> 4) | kIntensity));
+    const auto control =
+        static_cast<std::uint8_t>(((normal & 0x0F) << 4) | ((normal >> 4) | kIntensity));
     const auto block_control =
         static_cast<std::uint8_t>(((block & 0x0F) << 4) | ((block >> 4) | kIntensity));
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -356,4 +383,4 @@ void ConsoleScreen::destroy_child(ChildWindow* /*child*/) {}
 
 void ConsoleScreen::activate(WindowRecord& /*record*/) {}
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -15,36 +15,40 @@ namespace ko::engine {
 
 // The terminal's settings before raw mode, kept where the signal path can reach them.
 struct TerminalState {
-    int fd = -1;            // terminal in raw mode, −1 when none
+    int fd = -1; // terminal in raw mode, −1 when none
     termios saved{};
     bool raw = false;
-    bool restore_at_exit = false;  // restore_terminal is registered with atexit
+    bool restore_at_exit = false; // restore_terminal is registered with atexit
     // The full-screen modes (alternate screen, mouse reports, bracketed paste) are on and
     // are switched off again on the way out.
     bool screen_modes = false;
+    bool saved_valid = false; // `saved` holds the settings from before raw mode
 };
 TerminalState& terminal_state();
 
 // Puts the terminal on `fd` into raw mode for the object's lifetime; an exit() on the way
 // (the fatal path) restores it too.
 class RawTerminal {
-public:
+  public:
     explicit RawTerminal(int fd);
     ~RawTerminal();
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
     bool active() const { return m_active; }
 
-private:
+  private:
     bool m_active = false;
 };
 
 // Gives the terminal back its settings, shows the cursor with its default shape and resets
 // the attributes. Safe to call from a signal handler and more than once.
 void restore_terminal();
+// Raw mode again with the settings kept by RawTerminal, after the program was stopped and
+// continued (the shell had the terminal meanwhile); false when there is none to resume.
+bool resume_raw_terminal();
 
 class ConsoleScreen : public Screen {
-public:
+  public:
     // A screen of `columns` × `rows` cells written to `fd`; with `query_size` the cells that
     // the terminal cannot show (its size from TIOCGWINSZ) are left out.
     explicit ConsoleScreen(int fd, int columns = 80, int rows = 25, bool query_size = true);
@@ -72,13 +76,16 @@ public:
     void resize(int columns, int rows);
     // Writes the changed cells, the cursor and the caret to the terminal.
     bool flush();
+    // The terminal's content and caret are unknown (another program had the terminal): the
+    // next flush writes everything.
+    void forget_terminal_state();
 
     struct ScreenCell {
         std::uint8_t byte = ' ';
-        std::uint8_t attribute = 0x07;  // PC attribute: foreground low nibble, background high
+        std::uint8_t attribute = 0x07; // PC attribute: foreground low nibble, background high
         bool operator==(const ScreenCell&) const = default;
     };
-    const ScreenCell& cell(int column, int row) const;  // 1-based
+    const ScreenCell& cell(int column, int row) const; // 1-based
     int cursor_column() const { return m_cursor_column; }
     int cursor_row() const { return m_cursor_row; }
     bool write_failed() const { return m_write_failed; }
@@ -92,12 +99,12 @@ public:
     std::uint8_t background_attribute = 0x00;
     bool bright_swap = false;
 
-protected:
-    ScreenCell& at(int column, int row);  // 1-based, inside the model
+  protected:
+    ScreenCell& at(int column, int row); // 1-based, inside the model
     // The current window's cells at its place on the screen (render_window).
     void paint_current_window();
 
-private:
+  private:
     std::uint8_t current_attribute() const;
     void put(std::uint8_t byte);
     void line_feed();
@@ -107,20 +114,20 @@ private:
     int m_rows;
     int m_visible_columns;
     int m_visible_rows;
-    std::vector<ScreenCell> m_cells;  // the screen as the program wants it
-    std::vector<ScreenCell> m_shown;  // the screen as the terminal has it
-    bool m_shown_valid = false;       // false: the terminal's content is unknown
+    std::vector<ScreenCell> m_cells; // the screen as the program wants it
+    std::vector<ScreenCell> m_shown; // the screen as the terminal has it
+    bool m_shown_valid = false;      // false: the terminal's content is unknown
     int m_cursor_column = 1;
     int m_cursor_row = 1;
     bool m_reverse = false;
     bool m_caret_visible = false;
     int m_caret_shape = 1;
     bool m_shown_caret_visible = true;
-    int m_shown_caret_shape = 0;      // 0: not set yet
-    int m_shown_cursor_column = 0;    // where the terminal's cursor was last put
+    int m_shown_caret_shape = 0;   // 0: not set yet
+    int m_shown_cursor_column = 0; // where the terminal's cursor was last put
     int m_shown_cursor_row = 0;
     std::string m_message;
     bool m_write_failed = false;
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

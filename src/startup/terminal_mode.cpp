@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,19 +39,50 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr int kSequenceWaitMs = 50; // the rest of an escape sequence arrives within this
 constexpr int kPasteWaitMs = 1000;  // a paste may come in several reads
 
-// The self-pipe through which SIGWINCH wakes the wait for input.
+// The self-pipe through which SIGWINCH and SIGCONT wake the wait for input; SIGTSTP gives
+// the terminal back before the program stops.
 struct ResizeSignal {
     int read_fd = -1;
     int write_fd = -1;
     struct sigaction previous {};
+    struct sigaction previous_stop {};
+    struct sigaction previous_continue {};
     bool installed = false;
 };
 ResizeSignal g_resize;
 
-void on_resize_signal(int) {
+constexpr char kWakeResize = 1;
+constexpr char kWakeContinue = 2;
+
+void wake(char why) {
     const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_resize.write_fd, &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_resize.write_fd, &why, 1);
+    errno = saved;
+}
+
+void on_resize_signal(int) {
+    wake(kWakeResize);
+}
+void on_continue_signal(int) {
+    wake(kWakeContinue);
+}
+
+void on_stop_signal(int) {
+    const int saved = errno;
+    engine::restore_terminal();
+    // Stop as the default action would, and take the signal again once continued.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTSTP, &action, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &action, nullptr);
     errno = saved;
 }
 
@@ -68,23 +100,36 @@ bool install_resize_signal() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     g_resize.installed = ::sigaction(SIGWINCH, &action, &g_resize.previous) == 0;
+    action.sa_handler = on_continue_signal;
+    ::sigaction(SIGCONT, &action, &g_resize.previous_continue);
+    action.sa_handler = on_stop_signal;
+    ::sigaction(SIGTSTP, &action, &g_resize.previous_stop);
     return g_resize.installed;
 }
 
 void remove_resize_signal() {
-    if (g_resize.installed) ::sigaction(SIGWINCH, &g_resize.previous, nullptr);
+    if (g_resize.installed) {
+        ::sigaction(SIGWINCH, &g_resize.previous, nullptr);
+        ::sigaction(SIGCONT, &g_resize.previous_continue, nullptr);
+        ::sigaction(SIGTSTP, &g_resize.previous_stop, nullptr);
+    }
     g_resize.installed = false;
     if (g_resize.read_fd >= 0) ::close(g_resize.read_fd);
     if (g_resize.write_fd >= 0) ::close(g_resize.write_fd);
     g_resize.read_fd = g_resize.write_fd = -1;
 }
 
-bool drain_resize_signal() {
-    bool any = false;
+// What woke the wait: kWakeResize, kWakeContinue (the program was stopped and continued),
+// or 0 when nothing did.
+int drain_resize_signal() {
+    int why = 0;
     char buffer[64];
-    while (g_resize.read_fd >= 0 && ::read(g_resize.read_fd, buffer, sizeof buffer) > 0)
-        any = true;
-    return any;
+    ssize_t n = 0;
+    while (g_resize.read_fd >= 0 && (n = ::read(g_resize.read_fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < n; ++i)
+            why = std::max(why, static_cast<int>(buffer[i]));
+    }
+    return why;
 }
 
 bool terminal_size(int fd, int& columns, int& rows) {
@@ -112,6 +157,10 @@ bool write_all(int fd, std::string_view data) {
     }
     return true;
 }
+
+// Alternate screen, mouse reports (button events, SGR form) and bracketed paste.
+constexpr std::string_view kEnterScreenModes =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 
 bool starts_with_bytes(const std::deque<unsigned char>& buffer, std::string_view prefix) {
     if (buffer.size() < prefix.size()) return false;
@@ -275,13 +324,21 @@ class TerminalKeySource final : public keys::KeySource {
             }
             if (n == 0) return 0;
             if (fds[2].revents & POLLIN) engine::check_stop_signal();
-            if ((fds[1].revents & POLLIN) && drain_resize_signal()) {
-                int columns = 0;
-                int rows = 0;
-                if (terminal_size(m_fd, columns, rows)) {
-                    m_screen.follow_size(columns, rows);
-                    if (after_resize) after_resize();
-                }
+            const int why = (fds[1].revents & POLLIN) ? drain_resize_signal() : 0;
+            if (why == kWakeContinue) {
+                // Back from a stop: the shell had the terminal, so raw mode, the screen
+                // modes and every cell are set again.
+                engine::resume_raw_terminal();
+                write_all(engine::terminal_state().fd, kEnterScreenModes);
+                engine::terminal_state().screen_modes = true;
+                m_screen.forget_terminal_state();
+            }
+            if (why != 0) {
+                int columns = m_screen.columns();
+                int rows = m_screen.rows();
+                terminal_size(m_fd, columns, rows);
+                m_screen.follow_size(columns, rows);
+                if (after_resize) after_resize();
                 if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return 1;
             }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -596,10 +653,6 @@ void put_cursor_back() {
     if (engine::current_record() > 0)
         engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
 }
-
-// Alternate screen, mouse reports (button events, SGR form) and bracketed paste.
-constexpr std::string_view kEnterScreenModes =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 
 } // namespace
 

@@ -585,5 +585,26 @@ TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
     EXPECT_FALSE(contains(editor.screen(), "F3 file"));
 }
 
+TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    // Stopped, the program has left its screen: the pane shows what was there before.
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "F3 file"); }));
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return contains(s, "[1/1]"); }));
+    editor.type("x"); // raw mode again: the key arrives at once and types
+    ASSERT_TRUE(editor.wait_for_text("xtext"));
+    editor.keys({"F3", "q"});
+    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
+    editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 } // namespace
 } // namespace ko::startup::testing

@@ -115,6 +115,27 @@ int parse_sgr_mouse(std::string_view bytes, TerminalMouseReport& report) {
     return 0;
 }
 
+bool parse_x10_mouse(std::string_view bytes, TerminalMouseReport& report) {
+    if (bytes.size() < 3) return false;
+    const int b = static_cast<unsigned char>(bytes[0]) - 32;
+    const int column = static_cast<unsigned char>(bytes[1]) - 32;
+    const int row = static_cast<unsigned char>(bytes[2]) - 32;
+    if (b < 0 || column < 1 || row < 1) return false;
+    report = TerminalMouseReport{};
+    report.shift = (b & kShiftBit) != 0;
+    report.alt = (b & kAltBit) != 0;
+    report.ctrl = (b & kCtrlBit) != 0;
+    report.motion = (b & kMotionBit) != 0;
+    report.wheel = (b & kWheelBit) != 0;
+    report.column = column;
+    report.row = row;
+    // Button 3 without the wheel is a release of whichever button was down.
+    const bool release = (b & 3) == 3 && !report.wheel && !report.motion;
+    report.button = release ? 0 : (b & 3);
+    report.press = !release;
+    return true;
+}
+
 bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& first, int& last) {
     const int length = static_cast<int>(line.size());
     if (column < 1 || column > length) return false;

@@ -23,6 +23,10 @@ struct TerminalMouseReport {
 // including the final M or m), 0 when the report is not complete yet, −1 when the bytes are
 // no report.
 int parse_sgr_mouse(std::string_view bytes, TerminalMouseReport& report);
+// The older form of terminals without SGR reports: the three bytes after "ESC [ M" (button,
+// column and row, each plus 32). A release does not tell its button. False when `bytes`
+// holds fewer than three bytes or no report.
+bool parse_x10_mouse(std::string_view bytes, TerminalMouseReport& report);
 
 // What the mouse did before, to tell a double click and a drag.
 struct TerminalMouseState {

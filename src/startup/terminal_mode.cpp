@@ -180,6 +180,7 @@ bool may_become(const std::deque<unsigned char>& buffer, std::string_view prefix
 }
 
 constexpr std::string_view kMouseIntro = "\x1b[<";
+constexpr std::string_view kOldMouseIntro = "\x1b[M";
 constexpr std::string_view kPasteBegin = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
@@ -208,6 +209,11 @@ class TerminalKeySource final : public keys::KeySource {
                 // An escape sequence may still be arriving: take what comes at once.
                 while (fill(kSequenceWaitMs) > 0 && m_buffer.size() < kPasteBegin.size()) {
                 }
+            }
+            if (starts_with_bytes(m_buffer, kOldMouseIntro)) {
+                take_old_mouse_report(allow_mouse);
+                if (!allow_mouse) return {};
+                continue;
             }
             if (starts_with_bytes(m_buffer, kMouseIntro)) {
                 if (take_mouse_report(allow_mouse) && !allow_mouse) return {};
@@ -358,6 +364,21 @@ class TerminalKeySource final : public keys::KeySource {
 
     // A mouse report at the front: applied when the mouse is allowed, else dropped. False
     // when the bytes were no report (then the introducer is passed on as typed).
+    // A report in the older form ("ESC [ M" and three bytes), from terminals without SGR
+    // reports: applied like the SGR form, never typed as text.
+    void take_old_mouse_report(bool allow_mouse) {
+        while (m_buffer.size() < kOldMouseIntro.size() + 3 && fill(kSequenceWaitMs) > 0) {
+        }
+        const std::size_t end = std::min(m_buffer.size(), kOldMouseIntro.size() + 3);
+        const std::string report_bytes(m_buffer.begin() + static_cast<long>(kOldMouseIntro.size()),
+                                       m_buffer.begin() + static_cast<long>(end));
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(end));
+        engine::TerminalMouseReport report;
+        if (allow_mouse && engine::parse_x10_mouse(report_bytes, report)) {
+            engine::apply_terminal_mouse(m_mouse, report, monotonic_ms());
+        }
+    }
+
     bool take_mouse_report(bool allow_mouse) {
         for (;;) {
             std::string rest(m_buffer.begin() + static_cast<long>(kMouseIntro.size()),

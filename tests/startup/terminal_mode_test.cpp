@@ -345,6 +345,21 @@ TEST(TerminalMouseReports, SgrFormParsed) {
     }
 }
 
+TEST(TerminalMouseReports, OlderFormParsed) {
+    engine::TerminalMouseReport report;
+    ASSERT_TRUE(engine::parse_x10_mouse(std::string("\x20\x27\x22"), report)); // left at 7, 2
+    EXPECT_TRUE(report.press);
+    EXPECT_EQ(report.button, 0);
+    EXPECT_EQ(report.column, 7);
+    EXPECT_EQ(report.row, 2);
+    ASSERT_TRUE(engine::parse_x10_mouse(std::string("\x23\x27\x22"), report)); // release
+    EXPECT_FALSE(report.press);
+    ASSERT_TRUE(engine::parse_x10_mouse(std::string("\x61\x21\x21"), report)); // wheel down
+    EXPECT_TRUE(report.wheel);
+    EXPECT_EQ(report.button, 1);
+    EXPECT_FALSE(engine::parse_x10_mouse(std::string("\x20\x27"), report));
+}
+
 TEST(TerminalMouseReports, WordBounds) {
     int first = 0;
     int last = 0;

@@ -439,6 +439,19 @@ TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, OlderMouseReportsAreNeverTyped) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "alpha beta\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.bytes("\x1b[M\x20\x27\x22\x1b[M\x23\x27\x22"); // press and release at 7, 2
+    ASSERT_TRUE(editor.wait_for_text("Col: 7"));
+    EXPECT_EQ(editor.lines()[1], "alpha beta");
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, TwoWindowsOfOneFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

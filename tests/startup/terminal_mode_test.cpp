@@ -23,6 +23,7 @@
 #include "engine/terminal_windows.hpp"
 #include "engine/window_table.hpp"
 #include "startup/run_program.hpp"
+#include "startup/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 #include "storage/item_list.hpp"
 
@@ -521,6 +522,20 @@ TEST_F(TerminalScreenTest, BlockTextForTheClipboard) {
         EXPECT_EQ(engine::block_text(), c.text);
     }
     engine::engine().options.block_kind = 0;
+}
+
+TEST(TerminalOption, NoDisplayWhenNeitherVariableIsSet) {
+    EnvGuard env;
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
+    EXPECT_TRUE(no_display());
+    env.set("DISPLAY", "");
+    EXPECT_TRUE(no_display());  // set but empty is no display
+    env.set("WAYLAND_DISPLAY", "wayland-0");
+    EXPECT_FALSE(no_display());
+    env.unset("WAYLAND_DISPLAY");
+    env.set("DISPLAY", ":0");
+    EXPECT_FALSE(no_display());
 }
 
 TEST(TerminalOption, TtyForcesTheTerminal) {

@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned char kTAB = '\t';
 constexpr unsigned char kESC = 0x1B;
-constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kChunk = 65536;
 
 bool is_blank(unsigned char byte, bool keep_tabs) {
     return byte == ' ' || (keep_tabs && byte == kTAB);
@@ -31,7 +31,8 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
     return from + end;
 }
 
-// Collects the output in a fixed buffer handed to the sink in chunks of 4096 bytes; it
+// Collects the output in a fixed buffer handed to the sink in chunks of 64 KiB (fewer
+// system calls: a save of a large text is then bound by the copying, as cp is); it
 // allocates nothing, so the emergency save can use it too.
 class Output {
   public:

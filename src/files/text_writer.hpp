@@ -12,7 +12,7 @@
 
 namespace ko::files {
 
-// Receives the written bytes in chunks of about 4096 bytes.
+// Receives the written bytes in chunks of about 65536 bytes (a printer: one line at a time).
 class ByteSink {
   public:
     virtual ~ByteSink() = default;

@@ -77,7 +77,7 @@ struct StartupOptions {
     std::string key_file; // -dkeyfile: alternative key-definition file; "" = none
 
     // Read and write settings.
-    std::string eol_string = "\r\n";                           // -m (text mode) "\r\n", -u "\n"
+    std::string eol_string = "\n"; // -m (text mode) "\r\n", -u "\n"; UNIX files by default
     std::array<bool, kEolTranslationCount> eol_translations{}; // -CR2LF ... and EOL_TR; -b clears
     bool binary_mode = false;                                  // -b; on in hex mode
     bool keep_tabs = true;           // -nt, -t2b and -b clear it; off in hex mode

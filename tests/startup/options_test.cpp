@@ -46,7 +46,7 @@ const OptionCase kOptionCases[] = {
      false,
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
-         EXPECT_EQ(o.eol_string, "\r\n");
+         EXPECT_EQ(o.eol_string, "\n");
          EXPECT_TRUE(o.keep_tabs && o.interpret_tabs && o.trim_trailing && o.text_in_memory);
          EXPECT_FALSE(o.binary_mode);
          EXPECT_EQ(o.hard_return_char, ' ');
@@ -81,7 +81,7 @@ const OptionCase kOptionCases[] = {
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_TRUE(o.text_in_memory);
-         EXPECT_EQ(o.eol_string, "\r\n");
+         EXPECT_EQ(o.eol_string, "\n");
      }},
     {"HexModeRefusesTextOptions", {"-u"}, true, ArgumentOutcome::UsageError, no_check},
     {"HexModeRefusesTile", {"-t"}, true, ArgumentOutcome::UsageError, no_check},
@@ -326,7 +326,7 @@ const OptionCase kOptionCases[] = {
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_FALSE(o.keep_tabs);
-         EXPECT_EQ(o.eol_string, "\r\n");
+         EXPECT_EQ(o.eol_string, "\n");
          EXPECT_EQ(o.files, (std::vector<std::string>{"/w/-odd name -u"}));
      }},
     {"OverlongArgumentRefused",

@@ -172,9 +172,9 @@ TEST_F(StartupRun, OptionsReachTheEngineTheFilesAndTheKeys) {
     using engine::engine;
     using engine::file_commands;
     const std::vector<OptionCase> cases = {
-        {"u",
-         {"-u"},
-         [](const RunContext&) { return file_commands().settings.eol_string == "\n"; }},
+        {"m",
+         {"-m"},
+         [](const RunContext&) { return file_commands().settings.eol_string == "\r\n"; }},
         {"b",
          {"-b"},
          [](const RunContext&) {
@@ -232,7 +232,7 @@ TEST_F(StartupRun, OptionsReachTheEngineTheFilesAndTheKeys) {
          {},
          [](const RunContext& c) {
              const engine::Options& o = engine().options;
-             return file_commands().settings.eol_string == "\r\n" && o.edit_allowed == 1 &&
+             return file_commands().settings.eol_string == "\n" && o.edit_allowed == 1 &&
                     o.keep_tabs == 1 && o.trim_trailing == 1 && o.hard_return == 0 &&
                     o.escape_display == 2 && !file_commands().keep_backups &&
                     c.tables.assignments.empty();

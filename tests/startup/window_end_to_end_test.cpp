@@ -92,7 +92,7 @@ class WindowRun : public ::testing::Test {
 };
 
 TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
-    const std::string file = dir.write("note.txt", "one\r\ntwo\r\n");
+    const std::string file = dir.write("note.txt", "one\ntwo\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     keys("Down End");
     type(" plus");
@@ -100,7 +100,7 @@ TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
     type("three");
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one\r\ntwo plus\r\nthree\r\n");
+    EXPECT_EQ(file_bytes(file), "one\ntwo plus\nthree\n");
     // The settings store and the registry were written at the end.
     EXPECT_TRUE(file_exists(dir.file("ko.cfg")));
     const std::string registry = file_bytes(dir.file("config/kowin/registry"));
@@ -116,7 +116,7 @@ TEST_F(WindowRun, WindowShowsTheText) {
                                       std::string t;
                                       for (int i = 0; i < 12; ++i)
                                           t += "MMMMMMMMMMMMMMMMMMMMMMMM WWWWWWWW " +
-                                               std::to_string(i) + "\r\n";
+                                               std::to_string(i) + "\n";
                                       return t;
                                   }()};
     for (int i = 0; i < 2; ++i) {
@@ -136,23 +136,23 @@ TEST_F(WindowRun, WindowShowsTheText) {
 }
 
 TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
-    const std::string file = dir.write("pos.txt", "a\r\nb\r\nccc\r\nd\r\n");
+    const std::string file = dir.write("pos.txt", "a\nb\nccc\nd\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     keys("Down Down End");
     quit_and_expect_status_0();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(file_bytes(file), "a\r\nb\r\nccc\r\nd\r\n"); // moving changed nothing
+    EXPECT_EQ(file_bytes(file), "a\nb\nccc\nd\n"); // moving changed nothing
 
     // The second run starts where the first one left: behind "ccc".
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     type("X");
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "a\r\nb\r\ncccX\r\nd\r\n");
+    EXPECT_EQ(file_bytes(file), "a\nb\ncccX\nd\n");
 }
 
 TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
-    const std::string file = dir.write("kept.txt", "one\r\n");
+    const std::string file = dir.write("kept.txt", "one\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     type("zz");
     // The keys are taken before the signal comes: the title shows the change.
@@ -161,7 +161,7 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::optional<int> status = wait_for_exit(program, 20);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
     program = -1;
-    EXPECT_EQ(file_bytes(file), "one\r\n"); // the file itself is left alone
+    EXPECT_EQ(file_bytes(file), "one\n"); // the file itself is left alone
     const std::string log = file_bytes(dir.file("log"));
     const std::string saved_as = "Text saved as \"";
     const std::size_t at = log.find(saved_as);
@@ -169,14 +169,14 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::size_t name_start = at + saved_as.size();
     const std::string temp = log.substr(name_start, log.find('"', name_start) - name_start);
     EXPECT_EQ(temp.rfind(dir.path() + "/ko", 0), 0u) << temp;
-    EXPECT_EQ(file_bytes(temp), "zzone\r\n");
+    EXPECT_EQ(file_bytes(temp), "zzone\n");
 }
 
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
-    const pid_t pid = spawn({program, dir.write("a.txt", "x\r\n")},
+    const pid_t pid = spawn({program, dir.write("a.txt", "x\n")},
                             {{"DISPLAY", ""},
                              {"WAYLAND_DISPLAY", ""},
                              {"QT_QPA_PLATFORM", ""},

@@ -188,6 +188,7 @@ void cmd_backspace(CommandContext& /*context*/) {
         // Behind the end only the cursor moves; the record keeps the cursor for undo.
         undo_record(line, line, column, kUndoLineChanged, false, true);
         undo_after(line, column - 1);
+        count_recorded_changes();
         show_position(line, column - 1, false);
         return;
     }

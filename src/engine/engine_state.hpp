@@ -108,6 +108,9 @@ struct EngineValues {
     UndoRecord** undo_list = nullptr;
     UndoRecord** undo_position = nullptr;
     std::int32_t* change_counter = nullptr;
+    // Changes recorded for undo with counting asked for, but not yet made: they are counted
+    // for the backup every N changes once they are made (count_recorded_changes).
+    std::int32_t uncounted_changes = 0;
 };
 
 // One position that follows insertions and deletions. Block ends are inclusive, which

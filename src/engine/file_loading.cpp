@@ -308,9 +308,10 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
     }
     if (inserted > 0) move_positions_lines(line + 1, 1, inserted);
     undo_after(load.block_end.line, load.block_end.column);
-    if (block_deleted) count_change();
     set_change_flags(v.change_flags, kChangedAll);
     v.last_change = {line, column, 0};
+    // After the flags: the backup clears "changed since the backup" again.
+    if (block_deleted) count_change();
     // The load reports the column behind the inserted text; the engine's block end is the
     // last column inside it.
     v.block_begin = load.block_begin;

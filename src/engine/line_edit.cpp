@@ -145,6 +145,8 @@ void mark_changed(int line, int column, int line_after, int column_after) {
     set_change_flags(v.change_flags, kChangedAll);
     v.last_change = {line, column, 0};
     undo_after(line_after, column_after);
+    // After the flags: the backup clears "changed since the backup" again.
+    count_recorded_changes();
 }
 
 bool append_lines_up_to(int line) {

@@ -183,7 +183,8 @@ void make_record(int line, int line_before, int column_before, int kind, bool gr
     if (position) position->newer = record;
     *v.undo_position = record;
     *v.undo_list = record;
-    if (count) count_change();
+    // Counted once the change is made: a backup written now would miss it.
+    if (count) ++v.uncounted_changes;
 }
 
 // Keeps the line's current span for a redo of this record.
@@ -479,13 +480,32 @@ void free_undo_list(UndoRecord* newest) {
     free_older_from(newest);
 }
 
-void count_change() {
+namespace {
+
+void count_changes(std::int32_t changes) {
     const EditServices& services = edit_services();
     std::int32_t* counter = values().change_counter;
-    if (services.change_interval <= 0 || !counter) return;
-    if (++*counter < services.change_interval) return;
-    *counter = 0;
+    if (services.change_interval <= 0 || !counter || changes <= 0) return;
+    const std::int64_t reached = std::int64_t{*counter} + changes;
+    if (reached < services.change_interval) {
+        *counter = static_cast<std::int32_t>(reached);
+        return;
+    }
+    *counter = static_cast<std::int32_t>(reached % services.change_interval);
     if (services.timed_backup) services.timed_backup();
+}
+
+} // namespace
+
+void count_change() {
+    count_changes(1);
+}
+
+void count_recorded_changes() {
+    EngineValues& v = values();
+    const std::int32_t changes = v.uncounted_changes;
+    v.uncounted_changes = 0;
+    count_changes(changes);
 }
 
 } // namespace ko::engine

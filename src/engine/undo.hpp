@@ -34,7 +34,8 @@ struct UndoRecord {
 
 // Records the change of `line` before it is made: frees the redo records, makes a new record
 // (or, with `group`, widens the line-changed record of the same line at the undo position)
-// and, with `count`, counts the change for the line-count backup. Kind 2 keeps no text.
+// and, with `count`, keeps the change to be counted for the line-count backup once it is made
+// (count_recorded_changes). Kind 2 keeps no text.
 // Any change also makes the undo records of the other windows on the list unusable.
 void undo_record(int line, int line_before, int column_before, int kind, bool group, bool count);
 // The same for a line-changed record whose change keeps the bytes in front of `start` and
@@ -54,7 +55,11 @@ void free_undo(UndoRecord*& head, UndoRecord*& position);
 // Frees the list given its newest record (the engine hook for closing windows).
 void free_undo_list(UndoRecord* newest);
 
-// Counts one change of the current window for the backup every N changed lines.
+// Counts one change of the current window for the backup every N changed lines; call it
+// after the change is made, so that the backup it may write holds the change.
 void count_change();
+// Counts the changes recorded with counting since the last call, now that they are made:
+// one backup at most, however many changes complete the interval.
+void count_recorded_changes();
 
 } // namespace ko::engine

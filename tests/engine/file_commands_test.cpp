@@ -353,6 +353,51 @@ TEST_F(FileCommandsTest, BackupAfterTheSetNumberOfChanges) {
     EXPECT_FALSE(fs::exists(path("a.bak")));
 }
 
+// With a backup every 3 changes, the backup written at the third change holds it, and the
+// text counts as unchanged since the backup until the next change.
+struct BackupAtChangeCase {
+    const char* name;
+    std::string typed;   // typed first
+    int command = 0;     // then this command (0: none)
+    std::string backup;  // the backup written at the third change
+};
+
+void PrintTo(const BackupAtChangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BackupAtTheNthChange : public FileCommandsTest,
+                             public ::testing::WithParamInterface<BackupAtChangeCase> {};
+
+TEST_P(BackupAtTheNthChange, HoldsTheChangeThatCompletedTheCount) {
+    const BackupAtChangeCase& c = GetParam();
+    reset_file_commands();
+    file_commands().backup_lines = 3;
+    install_file_commands();
+    open_file("a.c", "text\r\n");
+    type(c.typed);
+    if (c.command != 0) command(c.command);
+    ASSERT_TRUE(fs::exists(path("a.bak")));
+    EXPECT_EQ(read_bytes(path("a.bak")), c.backup);
+    EXPECT_EQ(current_window_record().change_flags & 2, 0);
+    EXPECT_TRUE(changed());
+    // Two more changes do not reach the next backup; the third writes it.
+    type("xy");
+    EXPECT_EQ(read_bytes(path("a.bak")), c.backup);
+    EXPECT_NE(current_window_record().change_flags & 2, 0);
+    type("z");
+    EXPECT_NE(read_bytes(path("a.bak")), c.backup);
+    EXPECT_EQ(current_window_record().change_flags & 2, 0);
+    delete_backups_at_exit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, BackupAtTheNthChange,
+    ::testing::Values(BackupAtChangeCase{"ThreeTypedCharacters", "abc", 0, "abctext\r\n"},
+                      BackupAtChangeCase{"DeletedCharacter", "ab", DELCHAR, "abext\r\n"},
+                      BackupAtChangeCase{"DeletedLine", "ab", DELLINE, "\r\n"}),
+    [](const ::testing::TestParamInfo<BackupAtChangeCase>& info) { return info.param.name; });
+
 TEST_F(FileCommandsTest, BackupsStayWithOptionK) {
     reset_file_commands();
     file_commands().keep_backups = true;

@@ -518,6 +518,15 @@ bool FrameWindow::restore_placement() {
     const auto width = s.read_dword(kKeyFrame, "width");
     const auto height = s.read_dword(kKeyFrame, "height");
     QRect r = m_normal;
+    if (!width || !height) {
+        // No stored size yet: a first run gets a frame the size of most of the screen, as
+        // the window system gives windows opened at the default size.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            r = QRect(area.left() + area.width() / 16, area.top() + area.height() / 16,
+                      area.width() * 3 / 4, area.height() * 3 / 4);
+        }
+    }
     if (left) r.moveLeft(static_cast<std::int32_t>(*left));
     if (top) r.moveTop(static_cast<std::int32_t>(*top));
     if (width && static_cast<std::int32_t>(*width) > 0) r.setWidth(static_cast<std::int32_t>(*width));

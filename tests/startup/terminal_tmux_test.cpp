@@ -218,7 +218,7 @@ TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
 TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "hello world\r\nsecond line\r\n");
+    editor.home().write("a.txt", "hello world\nsecond line\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     const std::vector<std::string> lines = editor.lines();
@@ -239,7 +239,7 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
 TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "hello world\r\nsecond line\r\n");
+    const std::string file = editor.home().write("a.txt", "hello world\nsecond line\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.type("Hi ");
@@ -254,7 +254,7 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
         << styled;
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
-    EXPECT_EQ(read_file(file), "Hi hello world\r\nsecond line\r\n");
+    EXPECT_EQ(read_file(file), "Hi hello world\nsecond line\n");
     editor.keys({"F3"});
     ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
     editor.keys({"q"});
@@ -264,7 +264,7 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
 TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "text\r\n");
+    editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.keys({"F4"});
@@ -280,13 +280,13 @@ TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
     ASSERT_TRUE(editor.wait_for_text("Do you want to save the changes? (Y/N/Esc)"));
     editor.keys({"n"});
     EXPECT_TRUE(editor.wait_for_exit());
-    EXPECT_EQ(read_file(editor.home().file("a.txt")), "text\r\n");
+    EXPECT_EQ(read_file(editor.home().file("a.txt")), "text\n");
 }
 
 TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "one\r\n");
+    editor.home().write("a.txt", "one\n");
     editor.home().write("complete_me.txt", "");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
@@ -305,7 +305,7 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     ASSERT_TRUE(editor.wait_for([&](const std::string&) {
         return std::filesystem::exists(editor.home().file("copy.txt"));
     }));
-    EXPECT_EQ(read_file(editor.home().file("copy.txt")), "one\r\n");
+    EXPECT_EQ(read_file(editor.home().file("copy.txt")), "one\n");
     // Tab completes a file name.
     editor.keys({"F3", "w"});
     ASSERT_TRUE(editor.wait_for_text("Save file as: "));
@@ -325,7 +325,7 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
     TmuxEditor editor;
     std::string text;
     for (int i = 1; i <= 40; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     editor.home().write("a.txt", text);
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
@@ -361,7 +361,7 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
 TEST(TerminalTmux, PromptStaysThroughAResize) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "text\r\n");
+    editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.keys({"F5", "t"});
@@ -383,8 +383,8 @@ TEST(TerminalTmux, PromptStaysThroughAResize) {
 TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "first file\r\n");
-    editor.home().write("b.txt", "second file\r\n");
+    editor.home().write("a.txt", "first file\n");
+    editor.home().write("b.txt", "second file\n");
     ASSERT_TRUE(editor.start(80, 24, {"-t", "a.txt", "b.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     ASSERT_TRUE(editor.wait_for_text("/a.txt"));
@@ -414,7 +414,7 @@ TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
     TmuxEditor editor;
     std::string text;
     for (int i = 1; i <= 60; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + "\n";
     editor.home().write("a.txt", text);
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
@@ -442,7 +442,7 @@ TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
 TEST(TerminalTmux, OlderMouseReportsAreNeverTyped) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "alpha beta\r\n");
+    editor.home().write("a.txt", "alpha beta\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.bytes("\x1b[M\x20\x27\x22\x1b[M\x23\x27\x22"); // press and release at 7, 2
@@ -455,7 +455,7 @@ TEST(TerminalTmux, OlderMouseReportsAreNeverTyped) {
 TEST(TerminalTmux, TwoWindowsOfOneFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("s.txt", "shared text\r\n");
+    const std::string file = editor.home().write("s.txt", "shared text\n");
     ASSERT_TRUE(editor.start(80, 24, {"s.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.keys({"C-n"}); // a new window
@@ -475,7 +475,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     EXPECT_EQ(editor.lines()[1], "XXshared text");
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
-        [&](const std::string&) { return read_file(file) == "XXshared text\r\n"; }));
+        [&](const std::string&) { return read_file(file) == "XXshared text\n"; }));
     editor.keys({"F3", "q"});
     ASSERT_TRUE(editor.wait_for_text("[1/1] " + file));
     editor.keys({"F3", "q"});
@@ -485,7 +485,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
 TEST(TerminalTmux, MouseClickDragAndPaste) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "alpha beta gamma\r\nsecond\r\n");
+    const std::string file = editor.home().write("a.txt", "alpha beta gamma\nsecond\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     // A click on row 2 (the first text row), column 7: the cursor goes to "beta".
@@ -498,7 +498,7 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
     EXPECT_TRUE(editor.wait_for_text("\n  Zbeta gamma"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([&](const std::string&) {
-        return read_file(file) == "alpha XY\r\n  Zbeta gamma\r\nsecond\r\n";
+        return read_file(file) == "alpha XY\n  Zbeta gamma\nsecond\n";
     }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
@@ -507,7 +507,7 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
 TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "hello world\r\n");
+    const std::string file = editor.home().write("a.txt", "hello world\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     editor.tmux({"set-option", "-g", "set-clipboard", "on"});
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
@@ -524,7 +524,7 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     ASSERT_TRUE(editor.wait_for_text("hello worldhello"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
-        [&](const std::string&) { return read_file(file) == "hello worldhello\r\n"; }));
+        [&](const std::string&) { return read_file(file) == "hello worldhello\n"; }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
@@ -532,14 +532,14 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
 TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "text\r\n");
+    editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"-st1", "-k", "a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.type("more ");
     ASSERT_TRUE(editor.wait_for_text("more text"));
     // No key comes: the backup is made while the program waits.
     EXPECT_TRUE(editor.wait_for([&](const std::string&) {
-        return read_file(editor.home().file("a.bak")) == "more text\r\n";
+        return read_file(editor.home().file("a.bak")) == "more text\n";
     }));
     editor.keys({"F3", "q"});
     ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
@@ -550,7 +550,7 @@ TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
 TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "caf\xE9 \x80\r\n");
+    const std::string file = editor.home().write("a.txt", "caf\xE9 \x80\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("caf\xC3\xA9 \xE2\x82\xAC")); // "café €" in UTF-8
     editor.keys({"End"});
@@ -558,7 +558,7 @@ TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
     ASSERT_TRUE(editor.wait_for_text("na\xC3\xAFve"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
-        [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve\r\n"; }));
+        [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve\n"; }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
@@ -566,7 +566,7 @@ TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "text\r\n");
+    const std::string file = editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.type("changed ");
@@ -577,13 +577,13 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     // The report of the emergency save is readable on the normal screen afterwards.
     ASSERT_TRUE(editor.wait_for_text("Text saved as"));
     EXPECT_TRUE(editor.wait_for_exit());
-    EXPECT_EQ(read_file(file), "text\r\n"); // the file itself is left alone
+    EXPECT_EQ(read_file(file), "text\n"); // the file itself is left alone
 }
 
 TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "text\r\n");
+    editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.type("changed ");
@@ -601,7 +601,7 @@ TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
 TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    editor.home().write("a.txt", "text\r\n");
+    editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     const int pid = editor.program_pid();

@@ -233,9 +233,14 @@ class TerminalKeySource final : public keys::KeySource {
             if (const int length = engine::utf8_sequence_length(first); length > 0) {
                 while (static_cast<int>(m_buffer.size()) < length && fill(kSequenceWaitMs) > 0) {
                 }
-                std::string sequence;
-                for (int i = 0; i < length && i < static_cast<int>(m_buffer.size()); ++i)
-                    sequence += static_cast<char>(m_buffer[static_cast<std::size_t>(i)]);
+                std::string sequence(1, static_cast<char>(first));
+                for (int i = 1; i < length && i < static_cast<int>(m_buffer.size()); ++i) {
+                    const unsigned char next = m_buffer[static_cast<std::size_t>(i)];
+                    if ((next & 0xC0) != 0x80) break;
+                    sequence += static_cast<char>(next);
+                }
+                // A terminal that sends single bytes (no UTF-8) gives its byte as it is.
+                if (static_cast<int>(sequence.size()) < length) return pop();
                 m_buffer.erase(m_buffer.begin(),
                                m_buffer.begin() + static_cast<long>(sequence.size()));
                 const int byte = engine::cp1252_from_utf8(sequence);

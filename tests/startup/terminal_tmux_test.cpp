@@ -474,8 +474,8 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     ASSERT_TRUE(editor.wait_for_text("[1/2] " + file + " *"));
     EXPECT_EQ(editor.lines()[1], "XXshared text");
     editor.keys({"C-s"});
-    ASSERT_TRUE(editor.wait_for(
-        [&](const std::string&) { return read_file(file) == "XXshared text\n"; }));
+    ASSERT_TRUE(
+        editor.wait_for([&](const std::string&) { return read_file(file) == "XXshared text\n"; }));
     editor.keys({"F3", "q"});
     ASSERT_TRUE(editor.wait_for_text("[1/1] " + file));
     editor.keys({"F3", "q"});
@@ -556,9 +556,12 @@ TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
     editor.keys({"End"});
     editor.type(" na\xC3\xAFve"); // "ï" typed as UTF-8
     ASSERT_TRUE(editor.wait_for_text("na\xC3\xAFve"));
+    // A byte that begins no UTF-8 sequence (a terminal without UTF-8) is taken as it is.
+    editor.bytes(" \xE8!");
+    ASSERT_TRUE(editor.wait_for_text("na\xC3\xAFve \xC3\xA8!"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
-        [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve\n"; }));
+        [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve \xE8!\n"; }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }

@@ -58,6 +58,12 @@ int TerminalScreen::text_rows() const {
 void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
     const int number = current_record();
     if (number < 1 || &record != &engine().windows[number]) return;
+    // A window last shown on a larger terminal may have its cursor outside the area now.
+    const EngineValues& v = engine().values;
+    if (v.list && (v.row > v.rows || v.col > v.columns - 1)) {
+        keep_cursor_in_view(); // repaints through show_position
+        return;
+    }
     paint_current_window();
     paint_name_line();
 }

@@ -21,6 +21,7 @@
 #include "engine/terminal_mouse.hpp"
 #include "engine/terminal_text.hpp"
 #include "engine/terminal_windows.hpp"
+#include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "startup/run_program.hpp"
 #include "startup/terminal_mode.hpp"
@@ -455,6 +456,25 @@ TEST_F(TerminalScreenTest, LayoutWithNameLineAndSeveralWindows) {
     EXPECT_EQ(screen_row(*screen, 10), " [1/1] /w/b.txt");
 }
 
+TEST_F(TerminalScreenTest, WindowFromALargerTerminalKeepsItsCursorInTheArea) {
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 40; ++i)
+        lines.push_back("line " + std::to_string(i));
+    fill_lines(lines);
+    engine::show_position(20, 1, true);
+    ASSERT_EQ(engine::engine().values.row, 20);
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/b.txt", true, false), 1);
+    screen->follow_size(40, 10); // while a.txt is not shown
+    engine::switch_window(2);
+    const engine::EngineValues& v = engine::engine().values;
+    EXPECT_EQ(engine::cursor_line(), 20);
+    EXPECT_GE(v.row, 1);
+    EXPECT_LE(v.row, v.rows);
+    EXPECT_EQ(screen_row(*screen, 1 + v.row), "line 20");
+    EXPECT_EQ(screen_row(*screen, 10), " [1/2] /w/a.txt");
+}
+
 TEST_F(TerminalScreenTest, MouseClickDragAndDoubleClick) {
     ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
     fill_lines({"alpha beta gamma", "second line"});
@@ -530,7 +550,7 @@ TEST(TerminalOption, NoDisplayWhenNeitherVariableIsSet) {
     env.unset("WAYLAND_DISPLAY");
     EXPECT_TRUE(no_display());
     env.set("DISPLAY", "");
-    EXPECT_TRUE(no_display());  // set but empty is no display
+    EXPECT_TRUE(no_display()); // set but empty is no display
     env.set("WAYLAND_DISPLAY", "wayland-0");
     EXPECT_FALSE(no_display());
     env.unset("WAYLAND_DISPLAY");

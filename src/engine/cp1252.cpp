@@ -2,43 +2,55 @@
 
 #include <array>
 
+#include "platform/cp1252.hpp"
+
 namespace ko::engine {
 
 namespace {
 
-// Bytes 80h … FFh; the five bytes the code page leaves unassigned give "?".
-constexpr std::array<const char*, 128> kHighHalf = {
-    "\xE2\x82\xAC", "?", "\xE2\x80\x9A", "\xC6\x92", "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\xA0", "\xE2\x80\xA1",  // 80h
-    "\xCB\x86", "\xE2\x80\xB0", "\xC5\xA0", "\xE2\x80\xB9", "\xC5\x92", "?", "\xC5\xBD", "?",  // 88h
-    "?", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94",  // 90h
-    "\xCB\x9C", "\xE2\x84\xA2", "\xC5\xA1", "\xE2\x80\xBA", "\xC5\x93", "?", "\xC5\xBE", "\xC5\xB8",  // 98h
-    "\xC2\xA0", "\xC2\xA1", "\xC2\xA2", "\xC2\xA3", "\xC2\xA4", "\xC2\xA5", "\xC2\xA6", "\xC2\xA7",  // A0h
-    "\xC2\xA8", "\xC2\xA9", "\xC2\xAA", "\xC2\xAB", "\xC2\xAC", "\xC2\xAD", "\xC2\xAE", "\xC2\xAF",  // A8h
-    "\xC2\xB0", "\xC2\xB1", "\xC2\xB2", "\xC2\xB3", "\xC2\xB4", "\xC2\xB5", "\xC2\xB6", "\xC2\xB7",  // B0h
-    "\xC2\xB8", "\xC2\xB9", "\xC2\xBA", "\xC2\xBB", "\xC2\xBC", "\xC2\xBD", "\xC2\xBE", "\xC2\xBF",  // B8h
-    "\xC3\x80", "\xC3\x81", "\xC3\x82", "\xC3\x83", "\xC3\x84", "\xC3\x85", "\xC3\x86", "\xC3\x87",  // C0h
-    "\xC3\x88", "\xC3\x89", "\xC3\x8A", "\xC3\x8B", "\xC3\x8C", "\xC3\x8D", "\xC3\x8E", "\xC3\x8F",  // C8h
-    "\xC3\x90", "\xC3\x91", "\xC3\x92", "\xC3\x93", "\xC3\x94", "\xC3\x95", "\xC3\x96", "\xC3\x97",  // D0h
-    "\xC3\x98", "\xC3\x99", "\xC3\x9A", "\xC3\x9B", "\xC3\x9C", "\xC3\x9D", "\xC3\x9E", "\xC3\x9F",  // D8h
-    "\xC3\xA0", "\xC3\xA1", "\xC3\xA2", "\xC3\xA3", "\xC3\xA4", "\xC3\xA5", "\xC3\xA6", "\xC3\xA7",  // E0h
-    "\xC3\xA8", "\xC3\xA9", "\xC3\xAA", "\xC3\xAB", "\xC3\xAC", "\xC3\xAD", "\xC3\xAE", "\xC3\xAF",  // E8h
-    "\xC3\xB0", "\xC3\xB1", "\xC3\xB2", "\xC3\xB3", "\xC3\xB4", "\xC3\xB5", "\xC3\xB6", "\xC3\xB7",  // F0h
-    "\xC3\xB8", "\xC3\xB9", "\xC3\xBA", "\xC3\xBB", "\xC3\xBC", "\xC3\xBD", "\xC3\xBE", "\xC3\xBF",  // F8h
+// The UTF-8 bytes of one cell's character; code points of the code page need at most three.
+struct Utf8Form {
+    std::array<char, 3> bytes{};
+    std::uint8_t length = 0;
 };
 
-constexpr std::array<char, 128> ascii_table() {
-    std::array<char, 128> table{};
-    for (int i = 0; i < 128; ++i) table[i] = (i < 0x20 || i == 0x7F) ? '?' : static_cast<char>(i);
-    return table;
+constexpr Utf8Form utf8_form(std::uint8_t byte) {
+    Utf8Form form;
+    const char32_t ch = platform::cp1252_code_point(byte);
+    // Control characters and the unassigned bytes would upset the terminal.
+    if (ch < 0x20 || ch == 0x7F || !platform::cp1252_assigned(byte)) {
+        form.bytes[0] = '?';
+        form.length = 1;
+    } else if (ch < 0x80) {
+        form.bytes[0] = static_cast<char>(ch);
+        form.length = 1;
+    } else if (ch < 0x800) {
+        form.bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
+        form.bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
+        form.length = 2;
+    } else {
+        form.bytes[0] = static_cast<char>(0xE0 | (ch >> 12));
+        form.bytes[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        form.bytes[2] = static_cast<char>(0x80 | (ch & 0x3F));
+        form.length = 3;
+    }
+    return form;
 }
 
-constexpr std::array<char, 128> kLowHalf = ascii_table();
+constexpr std::array<Utf8Form, 256> utf8_forms() {
+    std::array<Utf8Form, 256> forms{};
+    for (int byte = 0; byte < 256; ++byte)
+        forms[static_cast<std::size_t>(byte)] = utf8_form(static_cast<std::uint8_t>(byte));
+    return forms;
+}
+
+constexpr std::array<Utf8Form, 256> kUtf8Forms = utf8_forms();
 
 }  // namespace
 
 std::string_view cp1252_to_utf8(std::uint8_t byte) {
-    if (byte < 0x80) return std::string_view(&kLowHalf[byte], 1);
-    return kHighHalf[byte - 0x80];
+    const Utf8Form& form = kUtf8Forms[byte];
+    return {form.bytes.data(), form.length};
 }
 
 }  // namespace ko::engine

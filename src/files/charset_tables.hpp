@@ -1,5 +1,6 @@
 #pragma once
-// OEM (code page 437) and ANSI (Windows-1252) conversion through one fixed pair of tables.
+// OEM (code page 437) and ANSI (Windows-1252) conversion through one fixed pair of tables,
+// made at compile time from the code points of both sets (platform/cp1252.hpp for ANSI).
 // Codes 0x00-0x7F are the same in both sets. Above them, a character both sets have maps to
 // itself; the others are paired one to one in code order, so the two tables are inverse
 // permutations and a file read with option o and written back comes out unchanged.

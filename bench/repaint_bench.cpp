@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "engine/cell_renderer.hpp"
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
@@ -29,7 +28,6 @@
 namespace {
 
 using namespace ko::engine;
-namespace fs = std::filesystem;
 namespace files = ko::files;
 namespace storage = ko::storage;
 
@@ -41,41 +39,16 @@ double micro_since(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// The headless screen keeps every message for the tests; here only the last one is kept.
-class QuietScreen : public HeadlessScreen {
-  public:
-    QuietScreen() : HeadlessScreen(80, 25) {}
-    void set_message_line(std::string_view text) override { last.assign(text); }
-    std::string message_line() const override { return last; }
-    std::string last;
-};
+std::string text_line(int number) {
+    return "line " + std::to_string(number) + ": the quick brown fox jumps over the dog\r\n";
+}
 
-struct Scratch {
-    std::string dir;
-    std::string file;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "ko_repaint_bench_XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        file = dir + "/million.txt";
-        std::ofstream out(file, std::ios::binary);
-        std::string chunk;
-        for (int i = 1; i <= kLines; ++i) {
-            chunk += "line " + std::to_string(i) + ": the quick brown fox jumps over the dog\r\n";
-            if (chunk.size() > (1 << 20)) {
-                out << chunk;
-                chunk.clear();
-            }
-        }
-        out << chunk;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+struct Scratch : ko::bench::ScratchFile {
+    Scratch() : ScratchFile("million.txt", kLines, text_line) {}
 };
 
 struct Editor {
-    QuietScreen screen;
+    ko::bench::QuietScreen screen;
     ScriptedHost host;
     int previous = 0;
     bool quit = false;
@@ -112,7 +85,7 @@ std::size_t rendered_bytes(const std::vector<std::vector<Cell>>& rows) {
 void BM_KeystrokeToRepaint(benchmark::State& state) {
     Scratch scratch;
     Editor editor;
-    if (!editor.open(scratch.file) || engine().values.line_count < kLines) {
+    if (!editor.open(scratch.path) || engine().values.line_count < kLines) {
         state.SkipWithError("the test text could not be opened");
         return;
     }
@@ -157,7 +130,7 @@ void BM_OpenAndFirstScreenAgainstRead(benchmark::State& state) {
             files::TextFlags flags;
             const auto start = std::chrono::steady_clock::now();
             const files::ReadFileResult read =
-                files::read_text_file(scratch.file, lines, files::ReadWriteSettings{}, flags);
+                files::read_text_file(scratch.path, lines, files::ReadWriteSettings{}, flags);
             best_read = std::min(best_read, micro_since(start));
             if (read.error != 0) state.SkipWithError("the test text could not be read");
             storage::destroy_list(list);
@@ -165,7 +138,7 @@ void BM_OpenAndFirstScreenAgainstRead(benchmark::State& state) {
         {
             Editor editor;
             const auto start = std::chrono::steady_clock::now();
-            const bool opened = editor.open(scratch.file);
+            const bool opened = editor.open(scratch.path);
             sink += rendered_bytes(render_window());
             best_open = std::min(best_open, micro_since(start));
             if (!opened) state.SkipWithError("the test text could not be opened");

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "files/file_reading.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
@@ -29,7 +29,6 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace files = ko::files;
 namespace storage = ko::storage;
 
@@ -52,31 +51,6 @@ std::string text_line(int number) {
     }
     return line + "\r\n";
 }
-
-// The scratch directory with the source text; removed at the end of the run.
-struct Scratch {
-    std::string dir;
-    std::string source;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "ko_save_bench_XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-        source = dir + "/source.txt";
-        std::ofstream out(source, std::ios::binary);
-        std::string chunk;
-        for (int i = 1; i <= kLines; ++i) {
-            chunk += text_line(i);
-            if (chunk.size() > (1 << 20)) {
-                out << chunk;
-                chunk.clear();
-            }
-        }
-        out << chunk;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-};
 
 // Peak resident memory of this process is reset before a measurement and read afterwards.
 long status_kilobytes(const char* field) {
@@ -142,12 +116,12 @@ bool same_bytes(const std::string& a, const std::string& b) {
 }
 
 void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
-    Scratch scratch;
+    const ko::bench::ScratchFile scratch("source.txt", kLines, text_line);
     // The copy's peak memory is taken before the text is loaded: a child's peak counts the
     // memory of the parent it started from.
     long cp_kb = 0;
     double first_cp = 0;
-    if (!run_cp(scratch.source, scratch.dir + "/probe.txt", first_cp, cp_kb)) {
+    if (!run_cp(scratch.path, scratch.dir + "/probe.txt", first_cp, cp_kb)) {
         state.SkipWithError("cp failed");
         return;
     }
@@ -159,7 +133,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     // The load's peak shows that the measurement sees memory when there is some to see.
     const long rss_before_load = status_kilobytes("VmRSS:");
     const bool load_peak_reset = reset_peak_memory();
-    const files::ReadFileResult read = files::read_text_file(scratch.source, lines, settings, flags);
+    const files::ReadFileResult read = files::read_text_file(scratch.path, lines, settings, flags);
     const long load_kb = load_peak_reset ? status_kilobytes("VmHWM:") - rss_before_load : -1;
     if (read.error != 0 || lines.count() < kLines) {
         state.SkipWithError("the test text could not be read");
@@ -175,7 +149,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
         // The copy first, so that both start from a warm cache of the source.
         double cp_seconds = 0;
         long ignored_kb = 0;
-        if (!run_cp(scratch.source, copied, cp_seconds, ignored_kb)) {
+        if (!run_cp(scratch.path, copied, cp_seconds, ignored_kb)) {
             state.SkipWithError("cp failed");
             break;
         }
@@ -214,7 +188,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
             state.SkipWithError(result.message.c_str());
             break;
         }
-        if (!same_bytes(scratch.source, saved) || !same_bytes(scratch.source, unsynced)) {
+        if (!same_bytes(scratch.path, saved) || !same_bytes(scratch.path, unsynced)) {
             state.SkipWithError("the saved text differs from the file read");
             break;
         }
@@ -223,7 +197,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     }
     storage::destroy_list(list);
     struct stat st {};
-    ::stat(scratch.source.c_str(), &st);
+    ::stat(scratch.path.c_str(), &st);
     state.counters["file_MB"] = static_cast<double>(st.st_size) / 1e6;
     state.counters["save_ms"] = best_save * 1e3;
     state.counters["encode_write_ms"] = best_encode * 1e3;

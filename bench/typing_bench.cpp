@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_support.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
@@ -27,18 +28,8 @@ namespace storage = ko::storage;
 
 constexpr int kKeystrokes = 10000;
 
-// The headless screen keeps every message for the tests; here only the last one is kept, so
-// that the heap growth is the editor's own.
-class QuietScreen : public HeadlessScreen {
-  public:
-    QuietScreen() : HeadlessScreen(80, 25) {}
-    void set_message_line(std::string_view text) override { last.assign(text); }
-    std::string message_line() const override { return last; }
-    std::string last;
-};
-
 struct Bench {
-    QuietScreen screen;
+    ko::bench::QuietScreen screen;
     ScriptedHost host;
     int previous = 0;
     bool quit = false;

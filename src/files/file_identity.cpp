@@ -10,9 +10,7 @@
 
 namespace ko::files {
 
-std::optional<FileStamp> query_file(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+FileStamp stamp_of(const struct stat& st) {
     FileStamp stamp;
     stamp.mtime = st.st_mtim;
     stamp.size = st.st_size;
@@ -21,6 +19,12 @@ std::optional<FileStamp> query_file(const std::string& path) {
     stamp.mode = st.st_mode;
     stamp.links = st.st_nlink;
     return stamp;
+}
+
+std::optional<FileStamp> query_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return stamp_of(st);
 }
 
 bool is_writable(const std::string& path) {

@@ -1,6 +1,8 @@
 #pragma once
 // File status queries: existence, write permission, identity and the changed-on-disk test.
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +10,9 @@
 #include "files/read_settings.hpp"
 
 namespace ko::files {
+
+// The stamp of a file the caller already has the status of.
+FileStamp stamp_of(const struct stat& st);
 
 // The stamp of `path` (symbolic links followed), or none when stat fails.
 std::optional<FileStamp> query_file(const std::string& path);

@@ -14,17 +14,6 @@
 namespace ko::files {
 namespace {
 
-FileStamp stamp_of(const struct stat& st) {
-    FileStamp stamp;
-    stamp.mtime = st.st_mtim;
-    stamp.size = st.st_size;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.mode = st.st_mode;
-    stamp.links = st.st_nlink;
-    return stamp;
-}
-
 // A file or a disk drive opened for reading.
 struct OpenSource {
     int fd = -1;

@@ -93,6 +93,15 @@ bool write_sectors(const DevHandle& h, const unsigned char* buffer, std::uint64_
                             });
 }
 
+// The whole sectors of `remaining` bytes that fit from `sector` up to the end of its track:
+// one transfer never crosses a track.
+std::size_t whole_sectors_in_track(const DevHandle& h, std::uint64_t sector,
+                                   std::size_t remaining) {
+    const std::uint64_t to_track_end =
+        std::uint64_t(h.sectors_per_track) - sector % std::uint64_t(h.sectors_per_track);
+    return std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
+}
+
 std::int64_t device_read(DevHandle& h, unsigned char* out, std::size_t count) {
     std::size_t done = 0;
     bool failed = false;
@@ -101,10 +110,7 @@ std::int64_t device_read(DevHandle& h, unsigned char* out, std::size_t count) {
         std::size_t offset = std::size_t(h.position % kSectorBytes);
         std::size_t remaining = count - done;
         if (offset == 0 && remaining >= std::size_t(kSectorBytes)) {
-            std::uint64_t to_track_end =
-                std::uint64_t(h.sectors_per_track) - sector % std::uint64_t(h.sectors_per_track);
-            std::size_t sectors =
-                std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
+            const std::size_t sectors = whole_sectors_in_track(h, sector, remaining);
             if (!read_sectors(h, out + done, sector, sectors)) {
                 failed = true;
                 break;
@@ -139,10 +145,7 @@ std::int64_t device_write(DevHandle& h, const unsigned char* in, std::size_t cou
         std::size_t offset = std::size_t(h.position % kSectorBytes);
         std::size_t remaining = count - done;
         if (offset == 0 && remaining >= std::size_t(kSectorBytes)) {
-            std::uint64_t to_track_end =
-                std::uint64_t(h.sectors_per_track) - sector % std::uint64_t(h.sectors_per_track);
-            std::size_t sectors =
-                std::size_t(std::min<std::uint64_t>(remaining / kSectorBytes, to_track_end));
+            const std::size_t sectors = whole_sectors_in_track(h, sector, remaining);
             if (!write_sectors(h, in + done, sector, sectors)) break;
             done += sectors * kSectorBytes;
             h.position += sectors * kSectorBytes;

@@ -1,19 +1,10 @@
 #include "platform/device_names.hpp"
 
+#include "platform/ascii_text.hpp"
+
 namespace ko::platform {
 
 namespace {
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equal_no_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';

@@ -29,10 +29,8 @@ struct ScratchFile {
     std::string dir;
     std::string path;
 
-    template <typename LineOf>
-    ScratchFile(const char* name, int lines, LineOf line) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ko_bench_XXXXXX").string();
+    template <typename LineOf> ScratchFile(const char* name, int lines, LineOf line) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ko_bench_XXXXXX").string();
         dir = ::mkdtemp(pattern.data());
         path = dir + "/" + name;
         std::ofstream out(path, std::ios::binary);

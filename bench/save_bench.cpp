@@ -41,8 +41,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // One line of the test text: about 60 bytes with its CR LF, some lines indented by a TAB run,
 // so that the writer's tab handling is part of the work as in ordinary source text.
 std::string text_line(int number) {
-    static constexpr const char* kWords[] = {"alpha", "bravo", "charlie", "delta", "echo",
-                                             "foxtrot", "golf", "hotel", "india", "juliet"};
+    static constexpr const char* kWords[] = {"alpha",   "bravo", "charlie", "delta", "echo",
+                                             "foxtrot", "golf",  "hotel",   "india", "juliet"};
     std::string line = (number % 4 == 0) ? "\t" : "";
     line += "line " + std::to_string(number) + ":";
     for (int w = 0; line.size() < 56; ++w) {

@@ -8,9 +8,11 @@ namespace ko::engine {
 namespace {
 
 // Column −1 (to the end of the line) lies behind every real column.
-long long column_order(int column) { return column == -1 ? (1LL << 40) : column; }
+long long column_order(int column) {
+    return column == -1 ? (1LL << 40) : column;
+}
 
-}  // namespace
+} // namespace
 
 bool block_marked(int line_count) {
     const Engine& e = engine();
@@ -18,8 +20,8 @@ bool block_marked(int line_count) {
                            e.options.last_column, line_count);
 }
 
-bool block_marked_at(const Position& begin, const Position& block_end, int kind,
-                     int last_column, int line_count) {
+bool block_marked_at(const Position& begin, const Position& block_end, int kind, int last_column,
+                     int line_count) {
     Position end = block_end;
     const bool column_block = kind == 1;
     if (!column_block && end.column == 0) {
@@ -29,11 +31,12 @@ bool block_marked_at(const Position& begin, const Position& block_end, int kind,
     if (begin.line <= 0 || begin.column <= 0 || end.line <= 0) return false;
     if (end.line > line_count + 1) return false;
     if (column_block && column_order(end.column) < column_order(begin.column)) return false;
-    const bool before = begin.line < end.line ||
-                        (begin.line == end.line &&
-                         column_order(end.column) >= column_order(begin.column));
+    const bool before =
+        begin.line < end.line ||
+        (begin.line == end.line && column_order(end.column) >= column_order(begin.column));
     if (!before) return false;
-    if (last_column != 0 && begin.column > last_column && (column_block || begin.line == end.line)) {
+    if (last_column != 0 && begin.column > last_column &&
+        (column_block || begin.line == end.line)) {
         return false;
     }
     return true;
@@ -67,4 +70,4 @@ void set_block_end(int line, int column) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -20,4 +20,4 @@ void set_block_begin(int line, int column);
 // column 1 the end of the previous line.
 void set_block_end(int line, int column);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+bool is_control(std::uint8_t byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
 
 // The character drawn for a byte of the line.
 Cell display_cell(std::uint8_t byte, const RowDisplay& display) {
@@ -23,24 +25,24 @@ Cell display_cell(std::uint8_t byte, const RowDisplay& display) {
     } else {
         if (byte == '\t' && display.keep_tabs) return {' ', kCellNormal};
         // Control characters show as their letter in inverted colours (7Fh as "?").
-        if (is_control(byte)) return {static_cast<std::uint8_t>(byte == 0x7F ? '?' : byte + 0x40),
-                                      kCellControl};
+        if (is_control(byte))
+            return {static_cast<std::uint8_t>(byte == 0x7F ? '?' : byte + 0x40), kCellControl};
     }
     if (byte >= 0x80 && !display.show_high_chars) return {'.', kCellNormal};
     return {byte, kCellNormal};
 }
 
-}  // namespace
+} // namespace
 
 RowDisplay row_display_from_options() {
     const Options& o = engine().options;
     return {o.escape_display, o.keep_tabs, o.show_high_chars, o.hard_return};
 }
 
-void render_row(const char* line, std::int32_t length, int left, int width,
-                const BlockSpans& spans, const RowDisplay& display, Cell* cells) {
+void render_row(const char* line, std::int32_t length, int left, int width, const BlockSpans& spans,
+                const RowDisplay& display, Cell* cells) {
     for (int i = 0; i < width; ++i) {
-        const long long position = static_cast<long long>(left) + i;  // 0-based column
+        const long long position = static_cast<long long>(left) + i; // 0-based column
         Cell cell;
         if (position < length) {
             cell = display_cell(static_cast<std::uint8_t>(line[position]), display);
@@ -57,7 +59,9 @@ void render_row(const char* line, std::int32_t length, int left, int width,
     }
 }
 
-std::vector<std::vector<Cell>> render_window() { return render_record(current_record()); }
+std::vector<std::vector<Cell>> render_window() {
+    return render_record(current_record());
+}
 
 std::vector<std::vector<Cell>> render_record(int number) {
     const Engine& e = engine();
@@ -73,14 +77,19 @@ std::vector<std::vector<Cell>> render_record(int number) {
     int line_count = 0;
     if (current) {
         const EngineValues& v = e.values;
-        view = {v.columns, v.left, v.block_begin, v.block_end, e.options.block_kind,
+        view = {v.columns,
+                v.left,
+                v.block_begin,
+                v.block_end,
+                e.options.block_kind,
                 e.options.last_column};
         top = v.top;
         row_count = v.rows;
         line_count = v.line_count;
     } else {
-        view = {rec.columns, rec.left, rec.block_begin, rec.block_end, e.options.block_kind,
-                e.options.last_column};
+        view = {rec.columns,          rec.left,
+                rec.block_begin,      rec.block_end,
+                e.options.block_kind, e.options.last_column};
         top = rec.top;
         row_count = rec.rows;
         line_count = storage::item_count(list);
@@ -144,4 +153,4 @@ std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
     return out;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -13,8 +13,8 @@ namespace ko::engine {
 
 // Attribute bits of a cell.
 constexpr std::uint8_t kCellNormal = 0;
-constexpr std::uint8_t kCellBlock = 1;    // inside the marked block: colours swapped
-constexpr std::uint8_t kCellControl = 2;  // a control character drawn as its letter, inverted
+constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
+constexpr std::uint8_t kCellControl = 2; // a control character drawn as its letter, inverted
 
 struct Cell {
     std::uint8_t byte = ' ';
@@ -34,8 +34,8 @@ RowDisplay row_display_from_options();
 
 // Fills `width` cells for one row: the line's bytes from column left + 1 on, the hard-return
 // character behind the end, blanks after; `spans` tells which cells lie in the block.
-void render_row(const char* line, std::int32_t length, int left, int width,
-                const BlockSpans& spans, const RowDisplay& display, Cell* cells);
+void render_row(const char* line, std::int32_t length, int left, int width, const BlockSpans& spans,
+                const RowDisplay& display, Cell* cells);
 
 // The visible rows of the current window (rows × (columns − 1) cells); rows below the last
 // line are blank. Empty when no text window is current.
@@ -52,4 +52,4 @@ std::vector<std::vector<Cell>> render_record(int number);
 // "C" control inside the block (trailing blanks cut).
 std::string dump_cells(const std::vector<std::vector<Cell>>& rows);
 
-}  // namespace ko::engine
+} // namespace ko::engine

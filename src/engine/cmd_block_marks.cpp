@@ -15,7 +15,7 @@ void repaint_and_status() {
     show_message(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 void cmd_block_begin(CommandContext& /*context*/) {
     set_block_begin(cursor_line(), cursor_column());
@@ -46,4 +46,4 @@ void cmd_block_unmark(CommandContext& /*context*/) {
     repaint_list();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

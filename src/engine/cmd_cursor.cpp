@@ -20,11 +20,15 @@ namespace {
 // would pass the longest line the store accepts.
 constexpr int kMaxCursorColumn = static_cast<int>(storage::kMaxLineLength) - 1;
 
-EngineValues& values() { return engine().values; }
+EngineValues& values() {
+    return engine().values;
+}
 
-bool is_blank(char c) { return c == ' ' || (c == '\t' && engine().options.keep_tabs); }
+bool is_blank(char c) {
+    return c == ' ' || (c == '\t' && engine().options.keep_tabs);
+}
 
-}  // namespace
+} // namespace
 
 int line_end_column(int line) {
     const EngineValues& v = values();
@@ -35,7 +39,8 @@ int line_end_column(int line) {
     if (last_column == 0 || last_column >= length) return length + 1;
     // Behind the last non-blank character at or left of the last column.
     int column = last_column;
-    while (column > 0 && is_blank(data[column - 1])) --column;
+    while (column > 0 && is_blank(data[column - 1]))
+        --column;
     return column + 1;
 }
 
@@ -150,7 +155,9 @@ void cmd_left(CommandContext& context) {
     show_position(cursor_line(), std::max(cursor_column(), 1), force);
 }
 
-void cmd_line_begin(CommandContext& /*context*/) { show_position(cursor_line(), 1, false); }
+void cmd_line_begin(CommandContext& /*context*/) {
+    show_position(cursor_line(), 1, false);
+}
 
 void cmd_line_end(CommandContext& /*context*/) {
     show_position(cursor_line(), line_end_column(cursor_line()), false);
@@ -167,7 +174,9 @@ void cmd_page_end(CommandContext& context) {
     context.follow_up = context.code == SPEND ? SLEND : LEND;
 }
 
-void cmd_file_begin(CommandContext& /*context*/) { show_position(1, 1, false); }
+void cmd_file_begin(CommandContext& /*context*/) {
+    show_position(1, 1, false);
+}
 
 void cmd_file_end(CommandContext& context) {
     EngineValues& v = values();
@@ -180,4 +189,4 @@ void cmd_file_end(CommandContext& context) {
     context.follow_up = context.code == SFEND ? SPEND : PEND;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -11,7 +11,9 @@ namespace ko::engine {
 
 namespace {
 
-Options& options() { return engine().options; }
+Options& options() {
+    return engine().options;
+}
 
 void update_check_marks() {
     if (Screen* s = engine().screen) s->update_check_marks();
@@ -24,7 +26,7 @@ void toggle(std::uint8_t& value, const char* on_message, const char* off_message
     update_check_marks();
 }
 
-}  // namespace
+} // namespace
 
 void cmd_insert_replace(CommandContext& /*context*/) {
     options().insert_mode = options().insert_mode ? 0 : 1;
@@ -77,22 +79,22 @@ void cmd_toggle_print_wrap(CommandContext& /*context*/) {
 void cmd_toggle_compare(CommandContext& context) {
     Options& o = options();
     switch (context.code) {
-        case _WINDOW_L:
-            toggle(o.compare_ignore_leading, "Ignoring leading spaces",
-                   "Considering leading spaces");
-            break;
-        case _WINDOW_I:
-            toggle(o.compare_ignore_trailing, "Ignoring trailing spaces",
-                   "Considering trailing spaces");
-            break;
-        case _WINDOW_G:
-            toggle(o.compare_ignore_spaces, "Ignoring spaces", "Considering spaces");
-            break;
-        case _WINDOW_E:
-            toggle(o.compare_ignore_empty, "Ignoring empty lines", "Considering empty lines");
-            break;
-        default: break;
+    case _WINDOW_L:
+        toggle(o.compare_ignore_leading, "Ignoring leading spaces", "Considering leading spaces");
+        break;
+    case _WINDOW_I:
+        toggle(o.compare_ignore_trailing, "Ignoring trailing spaces",
+               "Considering trailing spaces");
+        break;
+    case _WINDOW_G:
+        toggle(o.compare_ignore_spaces, "Ignoring spaces", "Considering spaces");
+        break;
+    case _WINDOW_E:
+        toggle(o.compare_ignore_empty, "Ignoring empty lines", "Considering empty lines");
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

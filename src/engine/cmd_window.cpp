@@ -19,10 +19,12 @@ void cmd_file_quit(CommandContext& context) {
     if (context.quit_passed && used_windows() == 0) *context.quit = true;
 }
 
-void cmd_window_previous(CommandContext& /*context*/) { switch_window(2); }
+void cmd_window_previous(CommandContext& /*context*/) {
+    switch_window(2);
+}
 
 void cmd_window_new(CommandContext& /*context*/) {
     open_window(storage::kFanOut, nullptr, true, false);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

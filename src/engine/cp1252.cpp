@@ -46,11 +46,11 @@ constexpr std::array<Utf8Form, 256> utf8_forms() {
 
 constexpr std::array<Utf8Form, 256> kUtf8Forms = utf8_forms();
 
-}  // namespace
+} // namespace
 
 std::string_view cp1252_to_utf8(std::uint8_t byte) {
     const Utf8Form& form = kUtf8Forms[byte];
     return {form.bytes.data(), form.length};
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -11,4 +11,4 @@ namespace ko::engine {
 // Windows-1252 table, control characters and the unassigned bytes as "?".
 std::string_view cp1252_to_utf8(std::uint8_t byte);
 
-}  // namespace ko::engine
+} // namespace ko::engine

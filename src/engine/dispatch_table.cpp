@@ -12,13 +12,13 @@ namespace ko::engine {
 
 namespace {
 
-constexpr bool kNoList = true;   // works without a current text window
+constexpr bool kNoList = true; // works without a current text window
 constexpr bool kNeedsList = false;
 
 // Codes 116 … 136 are the markers: MARK_SET n (117 + n) and MARK_GO n (127 + n); 116 is the
 // code of the marker group key.
 constexpr std::array kRows = std::to_array<CommandRow>({
-    {0, "", cmd_type, kNeedsList},  // typing a character
+    {0, "", cmd_type, kNeedsList}, // typing a character
     {NPAGE, "NPAGE", cmd_next_page, kNeedsList},
     {PPAGE, "PPAGE", cmd_previous_page, kNeedsList},
     {DOWN, "DOWN", cmd_down, kNeedsList},
@@ -188,9 +188,11 @@ constexpr bool codes_ascending() {
 }
 static_assert(codes_ascending(), "dispatch rows must be in ascending code order");
 
-}  // namespace
+} // namespace
 
-std::span<const CommandRow> command_rows() { return kRows; }
+std::span<const CommandRow> command_rows() {
+    return kRows;
+}
 
 const CommandRow* find_command(int code) {
     for (const CommandRow& row : kRows) {
@@ -207,4 +209,4 @@ int command_code(const char* name) {
     return -1000;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

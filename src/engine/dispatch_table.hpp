@@ -9,21 +9,21 @@
 namespace ko::engine {
 
 struct CommandContext {
-    int code = 0;         // the command being executed
-    int character = 0;    // the typed character (code 0), or −2 for the mouse
-    int previous = 0;     // the command executed before this one
-    bool* quit = nullptr;       // the quit flag to set when the last window has closed
-    bool quit_passed = false;   // the caller passed its own quit flag
-    int follow_up = 0;    // set by a handler: the command to continue with (0 = none)
+    int code = 0;             // the command being executed
+    int character = 0;        // the typed character (code 0), or −2 for the mouse
+    int previous = 0;         // the command executed before this one
+    bool* quit = nullptr;     // the quit flag to set when the last window has closed
+    bool quit_passed = false; // the caller passed its own quit flag
+    int follow_up = 0;        // set by a handler: the command to continue with (0 = none)
 };
 
 using CommandHandler = void (*)(CommandContext& context);
 
 struct CommandRow {
     int code;
-    const char* name;          // the command name of the key files ("" for unnamed codes)
-    CommandHandler handler;    // null: the command belongs to a part not yet in the program
-    bool without_list;         // works when no text window is current
+    const char* name;       // the command name of the key files ("" for unnamed codes)
+    CommandHandler handler; // null: the command belongs to a part not yet in the program
+    bool without_list;      // works when no text window is current
 };
 
 // Every row; code 0 is typing a character.
@@ -33,4 +33,4 @@ const CommandRow* find_command(int code);
 // The code of a command name, or −1000 when none has that name.
 int command_code(const char* name);
 
-}  // namespace ko::engine
+} // namespace ko::engine

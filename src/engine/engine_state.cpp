@@ -9,9 +9,11 @@ namespace {
 // The one engine of the program.
 Engine g_engine;
 
-}  // namespace
+} // namespace
 
-Engine& engine() { return g_engine; }
+Engine& engine() {
+    return g_engine;
+}
 
 void reset_engine() {
     Engine& e = g_engine;
@@ -28,12 +30,20 @@ void reset_engine() {
     g_engine = Engine{};
 }
 
-int current_record() { return std::abs(g_engine.current_window); }
+int current_record() {
+    return std::abs(g_engine.current_window);
+}
 
-WindowRecord& current_window_record() { return g_engine.windows[current_record()]; }
+WindowRecord& current_window_record() {
+    return g_engine.windows[current_record()];
+}
 
-int cursor_line() { return g_engine.values.top + g_engine.values.row; }
+int cursor_line() {
+    return g_engine.values.top + g_engine.values.row;
+}
 
-int cursor_column() { return g_engine.values.left + g_engine.values.col; }
+int cursor_column() {
+    return g_engine.values.left + g_engine.values.col;
+}
 
-}  // namespace ko::engine
+} // namespace ko::engine

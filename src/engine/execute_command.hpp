@@ -12,4 +12,4 @@ void execute_command(int code, int character, int* previous, bool* quit);
 // beeps and reports the interruption. Nothing happens when no such execution runs.
 void stop_execution(bool interrupted);
 
-}  // namespace ko::engine
+} // namespace ko::engine

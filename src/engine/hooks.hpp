@@ -26,4 +26,4 @@ struct EngineHooks {
     void (*stop_execution)(bool interrupted) = nullptr;
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

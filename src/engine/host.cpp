@@ -51,20 +51,23 @@ void ScriptedHost::ask_file(const std::string& title, std::string& answer, int /
     if (!answers.empty()) answers.pop_front();
 }
 
-int ScriptedHost::ask_yes_no(const std::string& question, bool /*message_box*/,
-                             int /*box_flags*/, bool* all) {
+int ScriptedHost::ask_yes_no(const std::string& question, bool /*message_box*/, int /*box_flags*/,
+                             bool* all) {
     asked.push_back({AskedQuestion::YesNo, question});
     if (answers.empty()) return kAnswerEscape;
     const ScriptedAnswer::Kind kind = answers.front().kind;
     answers.pop_front();
     switch (kind) {
-        case ScriptedAnswer::Yes: return kAnswerYes;
-        case ScriptedAnswer::No: return kAnswerNo;
-        case ScriptedAnswer::All:
-            if (all) *all = true;
-            return kAnswerYes;
-        default: return kAnswerEscape;
+    case ScriptedAnswer::Yes:
+        return kAnswerYes;
+    case ScriptedAnswer::No:
+        return kAnswerNo;
+    case ScriptedAnswer::All:
+        if (all) *all = true;
+        return kAnswerYes;
+    default:
+        return kAnswerEscape;
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

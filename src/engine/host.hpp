@@ -19,12 +19,12 @@ constexpr int kAnswerNo = 78;
 constexpr int kAnswerEscape = 27;
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
     // Asks for a string; `answer` holds the default. kPromptConfirmed with the answer (cut to
     // `max_length`) in `answer`, or kPromptCancelled with `answer` unchanged.
-    virtual int ask_string(const std::string& prompt, const char* help_topic,
-                           std::string& answer, std::size_t max_length) = 0;
+    virtual int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                           std::size_t max_length) = 0;
     // Asks for a file name; `answer` holds the default and receives the chosen name, or is
     // emptied when the user cancels. `flags` are those of the file prompt.
     virtual void ask_file(const std::string& title, std::string& answer, int flags,
@@ -42,8 +42,7 @@ int ask_string(const std::string& prompt, const char* help_topic, std::string& a
                std::size_t max_length);
 void ask_file(const std::string& title, std::string& answer, int flags,
               storage::ItemList* current_list);
-int ask_yes_no(const std::string& question, bool message_box, int box_flags,
-               bool* all = nullptr);
+int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all = nullptr);
 void beep();
 
 // Message-box flag: the second button is the default.
@@ -52,7 +51,7 @@ constexpr int kDefaultButton2 = 0x100;
 // One prepared answer of the scripted host.
 struct ScriptedAnswer {
     enum Kind { Text, Cancel, Yes, No, Escape, All } kind = Cancel;
-    std::string text;  // for Text: the string or file name
+    std::string text; // for Text: the string or file name
 };
 
 // One question the scripted host was asked.
@@ -62,8 +61,8 @@ struct AskedQuestion {
 };
 
 class ScriptedHost : public Host {
-public:
-    std::deque<ScriptedAnswer> answers;  // taken from the front; empty = cancel / escape
+  public:
+    std::deque<ScriptedAnswer> answers; // taken from the front; empty = cancel / escape
     std::vector<AskedQuestion> asked;
     int beeps = 0;
 
@@ -76,4 +75,4 @@ public:
     void beep() override { ++beeps; }
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -27,7 +27,7 @@ std::string build_status_line();
 // Messages of the fatal kind: formatted into 200 bytes and written at the screen cursor.
 void format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace ko::engine
+} // namespace ko::engine
 
 namespace ko::engine {
 
@@ -35,4 +35,4 @@ namespace ko::engine {
 // format_message. The other steps of the fatal path are left as installed.
 void install_fatal_writer();
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -11,15 +11,19 @@ namespace ko::engine {
 namespace {
 
 // Column −1 stands for the end of the line, behind every real column.
-long long column_order(int column) { return column == -1 ? LLONG_MAX : column; }
+long long column_order(int column) {
+    return column == -1 ? LLONG_MAX : column;
+}
 
-bool is_set(const Position& p) { return p.line > 0 && p.column != 0; }
+bool is_set(const Position& p) {
+    return p.line > 0 && p.column != 0;
+}
 
 void add(PinnedPositions& pinned, Position* position, bool block_end) {
     pinned.entries.push_back({position, block_end});
 }
 
-}  // namespace
+} // namespace
 
 void rebuild_pinned() {
     Engine& e = engine();
@@ -29,7 +33,8 @@ void rebuild_pinned() {
     add(pinned, &v.last_change, false);
     add(pinned, &v.block_begin, false);
     add(pinned, &v.block_end, true);
-    for (Position& marker : v.markers) add(pinned, &marker, false);
+    for (Position& marker : v.markers)
+        add(pinned, &marker, false);
     if (!v.list) return;
     for (int i = 1; i <= kMaxWindows; ++i) {
         WindowRecord& rec = e.windows[i];
@@ -38,7 +43,8 @@ void rebuild_pinned() {
         add(pinned, &rec.last_change, false);
         add(pinned, &rec.block_begin, false);
         add(pinned, &rec.block_end, true);
-        for (Position& marker : rec.markers) add(pinned, &marker, false);
+        for (Position& marker : rec.markers)
+            add(pinned, &marker, false);
     }
 }
 
@@ -70,8 +76,8 @@ void move_positions_lines(int line, int column, int n) {
     for (PinnedPosition& entry : engine().pinned.entries) {
         Position& p = *entry.position;
         if (!is_set(p)) continue;
-        const bool behind = p.line > line ||
-                            (p.line == line && column_order(p.column) >= column_order(column));
+        const bool behind =
+            p.line > line || (p.line == line && column_order(p.column) >= column_order(column));
         if (!behind) continue;
         // A position inside deleted lines stops at the first line of the deletion.
         const int move = n < 0 ? std::max(n, line - p.line) : n;
@@ -94,4 +100,4 @@ void move_positions_chars(int line, int column, int n) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -21,4 +21,4 @@ void move_positions_lines(int line, int column, int n);
 // end, being inclusive, at column − 1). A whole-line column (−1) never moves.
 void move_positions_chars(int line, int column, int n);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -29,4 +29,4 @@ void run_loop(CommandSource& source) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -12,7 +12,7 @@ struct SourceCommand {
 
 // Where the commands come from: the key reader, or a script in tests.
 class CommandSource {
-public:
+  public:
     virtual ~CommandSource() = default;
     // Waits for the next command; false when there will be none (the message queue ended).
     virtual bool next_command(SourceCommand& command) = 0;
@@ -22,4 +22,4 @@ public:
 // placed at the cursor, given the shape of the typing mode and shown; scroll mode is cleared.
 void run_loop(CommandSource& source);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -11,7 +11,7 @@ ChildWindow* current_child() {
     return number > 0 ? engine().windows[number].child : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void screen_goto(int column, int row) {
     if (Screen* s = engine().screen) s->screen_goto(column, row);
@@ -77,4 +77,4 @@ void WindowScreen::activate(WindowRecord& record) {
     if (record.child) record.child->activate();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -15,7 +15,7 @@ struct WindowRecord;
 // What a child window does for the engine. The front end implements it for its text and
 // hex windows; calls are synchronous.
 class ChildWindow {
-public:
+  public:
     virtual ~ChildWindow() = default;
     // Places the caret on a cell of the view, both 0-based (row −1 is the message line).
     virtual void place_caret(int column0, int row0) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
 
     virtual void screen_goto(int column, int row) = 0;
@@ -90,7 +90,7 @@ void write_text(std::string_view text, bool raw = false);
 // The window back end: the caret operations go to the child window of the current record.
 // The front end derives from it and adds the frame's status bar and child creation.
 class WindowScreen : public Screen {
-public:
+  public:
     void screen_goto(int column, int row) override;
     void caret_hide() override;
     void caret_show() override;
@@ -101,4 +101,4 @@ public:
     void activate(WindowRecord& record) override;
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

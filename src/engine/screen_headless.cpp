@@ -33,7 +33,9 @@ void HeadlessScreen::screen_goto(int column, int row) {
     WindowScreen::screen_goto(column, row);
 }
 
-void HeadlessScreen::write_text(std::string_view text, bool /*raw*/) { written += text; }
+void HeadlessScreen::write_text(std::string_view text, bool /*raw*/) {
+    written += text;
+}
 
 ChildWindow* HeadlessScreen::create_child(int number, bool hex, const std::string& title) {
     auto child = std::make_unique<HeadlessChild>();
@@ -50,11 +52,12 @@ ChildWindow* HeadlessScreen::create_child(int number, bool hex, const std::strin
 void HeadlessScreen::destroy_child(ChildWindow* child) {
     // The child may be closing itself from inside its own close_request: keep the object
     // alive until the screen goes.
-    auto it = std::find_if(m_children.begin(), m_children.end(),
-                           [child](const std::unique_ptr<HeadlessChild>& c) { return c.get() == child; });
+    auto it =
+        std::find_if(m_children.begin(), m_children.end(),
+                     [child](const std::unique_ptr<HeadlessChild>& c) { return c.get() == child; });
     if (it == m_children.end()) return;
     m_closed.push_back(std::move(*it));
     m_children.erase(it);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -11,10 +11,10 @@
 namespace ko::engine {
 
 class HeadlessChild : public ChildWindow {
-public:
-    int number = 0;           // record number it was made for
+  public:
+    int number = 0; // record number it was made for
     bool hex = false;
-    int caret_column = -1;    // 0-based cell of the last place_caret
+    int caret_column = -1; // 0-based cell of the last place_caret
     int caret_row = -1;
     bool caret_visible = false;
     int shape_changes = 0;    // caret_shape_changed calls
@@ -35,7 +35,7 @@ public:
 };
 
 class HeadlessScreen : public WindowScreen {
-public:
+  public:
     // Size of a new child's text area: `cells` columns of `rows` rows.
     HeadlessScreen(int cells = 80, int rows = 20) : m_cells(cells), m_rows(rows) {}
 
@@ -50,17 +50,17 @@ public:
     // Every text the message line was given, in order.
     std::vector<std::string> messages;
     int check_mark_updates = 0;
-    std::string written;      // everything write_text was given
-    int goto_column = 0;      // the last screen_goto
+    std::string written; // everything write_text was given
+    int goto_column = 0; // the last screen_goto
     int goto_row = 0;
     const std::vector<std::unique_ptr<HeadlessChild>>& children() const { return m_children; }
 
-private:
+  private:
     int m_cells;
     int m_rows;
     std::string m_message;
     std::vector<std::unique_ptr<HeadlessChild>> m_children;
-    std::vector<std::unique_ptr<HeadlessChild>> m_closed;  // destroyed, kept until the end
+    std::vector<std::unique_ptr<HeadlessChild>> m_closed; // destroyed, kept until the end
 };
 
-}  // namespace ko::engine
+} // namespace ko::engine

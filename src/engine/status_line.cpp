@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kMessageWidth = 80;
 
-}  // namespace
+} // namespace
 
 void show_message(const char* text) {
     if (MessageHook hook = engine().message_hook) hook(text);
@@ -36,7 +36,9 @@ MessageHook install_message_hook(MessageHook hook) {
     return old;
 }
 
-MessageHook message_hook() { return engine().message_hook; }
+MessageHook message_hook() {
+    return engine().message_hook;
+}
 
 std::string build_status_line() {
     const Engine& e = engine();
@@ -88,7 +90,7 @@ void format_message(const char* format, ...) {
     write_text(buffer);
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine
 
 #include "storage/fatal.hpp"
 
@@ -105,8 +107,10 @@ void write_fatal_message(const char* format) {
 #pragma GCC diagnostic pop
 }
 
-}  // namespace
+} // namespace
 
-void install_fatal_writer() { storage::fatal_state().hooks.write_message = write_fatal_message; }
+void install_fatal_writer() {
+    storage::fatal_state().hooks.write_message = write_fatal_message;
+}
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -102,4 +102,4 @@ BlockSpans block_spans_in(const SpanView& view, bool no_block, int line) {
     return spans;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -30,9 +30,9 @@ struct SpanView {
     int left = 0;
     Position block_begin;
     Position block_end;
-    int block_kind = 0;   // 0 stream, 1 column
-    int last_column = 0;  // 0 = none
+    int block_kind = 0;  // 0 stream, 1 column
+    int last_column = 0; // 0 = none
 };
 BlockSpans block_spans_in(const SpanView& view, bool no_block, int line);
 
-}  // namespace ko::engine
+} // namespace ko::engine

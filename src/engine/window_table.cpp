@@ -12,7 +12,9 @@ namespace ko::engine {
 
 namespace {
 
-int window_sign() { return engine().current_window < 0 ? -1 : 1; }
+int window_sign() {
+    return engine().current_window < 0 ? -1 : 1;
+}
 
 int first_free_record() {
     for (int i = 1; i <= kMaxWindows; ++i) {
@@ -38,7 +40,7 @@ void clamp_mark(Position& p, int line_count) {
     if (p.line < 1 || p.column == 0 || p.column < -1 || p.line > line_count) p = {};
 }
 
-}  // namespace
+} // namespace
 
 int used_windows() {
     int used = 0;
@@ -149,16 +151,16 @@ void load_view(int number) {
             line = count;
             column = 1;
         }
-        for (Position& marker : v.markers) clamp_mark(marker, count);
+        for (Position& marker : v.markers)
+            clamp_mark(marker, count);
         clamp_mark(v.last_change, count);
         if (v.block_end.line > count + 1) v.block_end.line = count;
         const bool begin_bad = v.block_begin.line < 1 || v.block_begin.column < 1;
-        const bool end_bad = v.block_end.line < 1 || v.block_end.column == 0 ||
-                             v.block_end.column < -1;
-        const bool reversed =
-            v.block_end.line < v.block_begin.line ||
-            (v.block_end.line == v.block_begin.line && v.block_end.column != -1 &&
-             v.block_end.column < v.block_begin.column);
+        const bool end_bad =
+            v.block_end.line < 1 || v.block_end.column == 0 || v.block_end.column < -1;
+        const bool reversed = v.block_end.line < v.block_begin.line ||
+                              (v.block_end.line == v.block_begin.line && v.block_end.column != -1 &&
+                               v.block_end.column < v.block_begin.column);
         if (begin_bad || end_bad || reversed) {
             v.block_begin = {};
             v.block_end = {};
@@ -258,8 +260,7 @@ void close_window() {
     if (rec.undo_list && e.hooks.free_undo_list) e.hooks.free_undo_list(rec.undo_list);
     if (e.screen) {
         if (rec.columns > 0 && rec.rows > 0) {
-            e.screen->clear_area(rec.origin_column + 1, rec.origin_row + 1, rec.columns,
-                                 rec.rows);
+            e.screen->clear_area(rec.origin_column + 1, rec.origin_row + 1, rec.columns, rec.rows);
         }
         if (rec.child) e.screen->destroy_child(rec.child);
     }
@@ -268,7 +269,8 @@ void close_window() {
     e.windows[kMaxWindows] = WindowRecord{};
 
     int next = closed;
-    while (next >= 1 && !e.windows[next].list) --next;
+    while (next >= 1 && !e.windows[next].list)
+        --next;
     if (next < 1) {
         e.current_window = 0;
         e.current_name.clear();
@@ -366,4 +368,4 @@ bool quit_file_step() {
     return true;
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -45,4 +45,4 @@ int used_windows();
 // close_window. Returns whether the window was closed.
 bool quit_file_step();
 
-}  // namespace ko::engine
+} // namespace ko::engine

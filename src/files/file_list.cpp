@@ -22,8 +22,7 @@ const FileEntry* find_entry(const FileList& list, std::string_view name) {
     return nullptr;
 }
 
-bool enter_name(FileList& list, std::string_view name, const FilePositions& current,
-                bool opened) {
+bool enter_name(FileList& list, std::string_view name, const FilePositions& current, bool opened) {
     auto found = std::find_if(list.entries.begin(), list.entries.end(),
                               [name](const FileEntry& entry) { return entry.name == name; });
     if (found != list.entries.end()) {
@@ -100,4 +99,4 @@ void switch_position_mode(FileList& list, bool hex) {
     }
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -98,7 +98,7 @@ int open_regular(const std::string& path, int flags, mode_t mode = 0) {
 // Takes the exclusive lock, waiting `wait_ms` at most: an editor that hangs while holding it
 // must not keep this one from ending (its store is then left as it was).
 bool lock_store(int fd, int wait_ms) {
-    const struct timespec pause = {0, 10'000'000};  // 10 ms
+    const struct timespec pause = {0, 10'000'000}; // 10 ms
     for (int waited = 0;; waited += 10) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return true;
@@ -183,7 +183,7 @@ bool replace_file(const std::string& path, const std::vector<std::uint8_t>& imag
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string settings_store_path(const char* ko_cfg) {
     if (ko_cfg == nullptr || *ko_cfg == '\0') {
@@ -245,8 +245,8 @@ StoreStatus read_file_settings(const std::string& store_path, FileEntry& entry) 
     return StoreStatus::ok;
 }
 
-bool enter_name_with_settings(const std::string& store_path, FileList& list,
-                              std::string_view name, const FilePositions& current) {
+bool enter_name_with_settings(const std::string& store_path, FileList& list, std::string_view name,
+                              const FilePositions& current) {
     if (!enter_name(list, name, current, true)) {
         return false;
     }
@@ -296,4 +296,4 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
     return StoreStatus::failed;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -19,9 +19,9 @@
 namespace ko::files {
 
 enum class StoreStatus {
-    ok,      // read or written (for a look-up: the record was found)
-    absent,  // no store, not a store, or (for a look-up) no record of that name
-    failed,  // the store could not be opened, locked or written
+    ok,     // read or written (for a look-up: the record was found)
+    absent, // no store, not a store, or (for a look-up) no record of that name
+    failed, // the store could not be opened, locked or written
 };
 
 constexpr const char* kStoreFileName = "ko.cfg";
@@ -54,8 +54,8 @@ StoreStatus read_file_settings(const std::string& store_path, FileEntry& entry);
 // Enters a name as enter_name(list, name, current, true); a new entry then takes its record from
 // the store at `store_path` (none when the path is empty) and gets kStateOpened. Returns true
 // when a record was restored.
-bool enter_name_with_settings(const std::string& store_path, FileList& list,
-                              std::string_view name, const FilePositions& current);
+bool enter_name_with_settings(const std::string& store_path, FileList& list, std::string_view name,
+                              const FilePositions& current);
 
 // Writes the store: records of the entries with kStateStored are updated or appended with the
 // time `now` (seconds since 1970), other records stay; the header is filled from `settings` when
@@ -66,4 +66,4 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
                                  const FileList& list, std::uint32_t now,
                                  int lock_wait_ms = kStoreLockWaitMs);
 
-}  // namespace ko::files
+} // namespace ko::files

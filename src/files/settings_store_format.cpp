@@ -19,7 +19,7 @@ constexpr std::size_t kFindWordOffset = 267;
 constexpr std::size_t kDirectionOffset = 268;
 constexpr std::size_t kRegexOffset = 269;
 constexpr std::size_t kIndentOffset = 270;
-constexpr std::size_t kCompareOffset = 271;  // four bytes
+constexpr std::size_t kCompareOffset = 271; // four bytes
 constexpr std::size_t kRecordsEndOffset = 275;
 constexpr std::size_t kLearnCountOffset = 279;
 constexpr std::size_t kSearchTextOffset = 281;
@@ -48,7 +48,8 @@ std::uint16_t get_u16(Bytes bytes, std::size_t at) {
 }
 
 std::uint32_t get_u32(Bytes bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+    return static_cast<std::uint32_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
@@ -68,7 +69,9 @@ void put_u32(std::uint8_t* out, std::uint32_t value) {
     }
 }
 
-void put_i32(std::uint8_t* out, std::int32_t value) { put_u32(out, static_cast<std::uint32_t>(value)); }
+void put_i32(std::uint8_t* out, std::int32_t value) {
+    put_u32(out, static_cast<std::uint32_t>(value));
+}
 
 Position get_position(Bytes bytes, std::size_t at) {
     Position position;
@@ -120,10 +123,10 @@ bool get_toggle(Bytes bytes, std::size_t at, bool& value) {
 // Reads the header fields in their order into `settings`, stopping at the first bad one.
 // Returns whether all of them were good.
 bool parse_header(Bytes bytes, StoreSettings& settings) {
-    const std::size_t name_length =
-        strnlen(reinterpret_cast<const char*>(bytes.data() + kCurrentNameOffset), kStoreCurrentNameField);
+    const std::size_t name_length = strnlen(
+        reinterpret_cast<const char*>(bytes.data() + kCurrentNameOffset), kStoreCurrentNameField);
     if (name_length == kStoreCurrentNameField) {
-        return false;  // no terminator: not written by this program
+        return false; // no terminator: not written by this program
     }
     settings.current_name = get_text(bytes, kCurrentNameOffset, name_length);
 
@@ -187,8 +190,8 @@ bool parse_record(Bytes bytes, std::size_t at, StoreRecord& record) {
     record.positions.block_begin = get_position(bytes, body + kBlockOffset);
     record.positions.block_end = get_position(bytes, body + kBlockOffset + kPositionSize);
     for (int i = 0; i < kMarkerCount; ++i) {
-        record.positions.markers[static_cast<std::size_t>(i)] =
-            get_position(bytes, body + kMarkersOffset + static_cast<std::size_t>(i) * kPositionSize);
+        record.positions.markers[static_cast<std::size_t>(i)] = get_position(
+            bytes, body + kMarkersOffset + static_cast<std::size_t>(i) * kPositionSize);
     }
     record.written = get_u32(bytes, body + kTimeOffset);
     record.offset = at;
@@ -227,7 +230,8 @@ void parse_sections(Bytes bytes, std::size_t at, ParsedStore& parsed) {
         }
         const auto* text = reinterpret_cast<const char*>(bytes.data() + at + 3);
         // Texts the find dialog could not have entered are skipped.
-        if (length >= 1 && length <= kStoreMaxTextLength && std::memchr(text, '\0', length) == nullptr) {
+        if (length >= 1 && length <= kStoreMaxTextLength &&
+            std::memchr(text, '\0', length) == nullptr) {
             history.emplace_back(text, length);
         }
         at += 3 + length;
@@ -242,7 +246,8 @@ bool is_valid_history_text(const std::string& text) {
 }
 
 bool is_storable_name(const std::string& name) {
-    return !name.empty() && name.size() <= kStoreMaxNameLength && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= kStoreMaxNameLength &&
+           name.find('\0') == std::string::npos;
 }
 
 void put_header_settings(std::uint8_t* header, const StoreSettings& settings) {
@@ -300,7 +305,7 @@ void append_record(std::vector<std::uint8_t>& out, const FileEntry& entry, std::
     std::memcpy(body + kStoreRecordSize, entry.name.data(), entry.name.size());
 }
 
-}  // namespace
+} // namespace
 
 Position checked_position(const Position& position) {
     Position checked = position;
@@ -326,7 +331,8 @@ FileState checked_state(const FileState& state) {
     }
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const bool cursor_usable = checked.row >= 1 && checked.column >= 1 &&
-                               checked.row <= kMax - checked.top && checked.column <= kMax - checked.left;
+                               checked.row <= kMax - checked.top &&
+                               checked.column <= kMax - checked.left;
     if (!cursor_usable) {
         checked.top = 0;
         checked.row = 0;
@@ -437,4 +443,4 @@ std::vector<std::uint8_t> build_settings_store(Bytes existing, const StoreSettin
     return out;
 }
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -10,11 +10,11 @@ int percent_of(int cells, int percent) {
 }
 
 int read_percent(SettingsPort& settings, const char* name, int fallback) {
-    return static_cast<int>(read_dword_or(settings, kKeyCursor, name,
-                                          static_cast<std::uint32_t>(fallback)));
+    return static_cast<int>(
+        read_dword_or(settings, kKeyCursor, name, static_cast<std::uint32_t>(fallback)));
 }
 
-}  // namespace
+} // namespace
 
 CaretSizes read_caret_sizes(SettingsPort& settings) {
     CaretSizes s;
@@ -27,8 +27,10 @@ CaretSizes read_caret_sizes(SettingsPort& settings) {
 
 void write_caret_sizes(SettingsPort& settings, const CaretSizes& sizes) {
     settings.write_dword(kKeyCursor, "InsertWidth", static_cast<std::uint32_t>(sizes.insert_width));
-    settings.write_dword(kKeyCursor, "InsertHeight", static_cast<std::uint32_t>(sizes.insert_height));
-    settings.write_dword(kKeyCursor, "ReplaceWidth", static_cast<std::uint32_t>(sizes.replace_width));
+    settings.write_dword(kKeyCursor, "InsertHeight",
+                         static_cast<std::uint32_t>(sizes.insert_height));
+    settings.write_dword(kKeyCursor, "ReplaceWidth",
+                         static_cast<std::uint32_t>(sizes.replace_width));
     settings.write_dword(kKeyCursor, "ReplaceHeight",
                          static_cast<std::uint32_t>(sizes.replace_height));
     settings.flush();
@@ -41,4 +43,4 @@ QRect caret_rect(int column0, int row0, int cell_width, int cell_height, bool in
     return QRect(column0 * cell_width, (row0 + 1) * cell_height - h, w, h);
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -9,7 +9,7 @@
 namespace ko::frontend {
 
 struct CaretSizes {
-    int insert_width = 99;  // percent of the cell width
+    int insert_width = 99; // percent of the cell width
     int insert_height = 15;
     int replace_width = 99;
     int replace_height = 99;
@@ -24,4 +24,4 @@ void write_caret_sizes(SettingsPort& settings, const CaretSizes& sizes);
 QRect caret_rect(int column0, int row0, int cell_width, int cell_height, bool insert_mode,
                  const CaretSizes& sizes);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

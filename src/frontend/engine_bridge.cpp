@@ -19,8 +19,7 @@ using engine::WindowRecord;
 
 // Runs `action` with record `record` as the engine's current window, switching back to the
 // window that was current before (which the switch moved to place 2).
-template <typename Action>
-void with_current(int record, Action action) {
+template <typename Action> void with_current(int record, Action action) {
     const bool other = record != engine::current_record();
     if (other) engine::switch_window(record);
     action();
@@ -37,13 +36,14 @@ void follow_view(int old_top, int old_left) {
     engine::caret_show();
 }
 
-}  // namespace
+} // namespace
 
 int record_of(engine::ChildWindow* child) {
     if (!child) return 0;
     const Engine& e = engine::engine();
     for (int i = 1; i <= engine::kMaxWindows; ++i) {
-        if (e.windows[static_cast<std::size_t>(i)].list && e.windows[static_cast<std::size_t>(i)].child == child) {
+        if (e.windows[static_cast<std::size_t>(i)].list &&
+            e.windows[static_cast<std::size_t>(i)].child == child) {
             return i;
         }
     }
@@ -77,7 +77,7 @@ ViewCells EngineBridge::render(engine::ChildWindow* child, int rows, int columns
     out.longest = out.has_text ? static_cast<int>(storage::longest_length(e.values.list)) : 0;
     if (rows > 0 && columns > 0 && out.has_text) {
         e.values.rows = rows;
-        e.values.columns = columns + 1;  // the renderer fills columns − 1 cells
+        e.values.columns = columns + 1; // the renderer fills columns − 1 cells
         const auto cells = engine::render_window();
         out.rows = static_cast<int>(cells.size());
         out.columns = columns;
@@ -87,7 +87,8 @@ ViewCells EngineBridge::render(engine::ChildWindow* child, int rows, int columns
             const int n = std::min(columns, static_cast<int>(row.size()));
             for (int c = 0; c < n; ++c) {
                 const auto& cell = row[static_cast<std::size_t>(c)];
-                out.cells[static_cast<std::size_t>(r * columns + c)] = Cell{cell.byte, cell.attribute};
+                out.cells[static_cast<std::size_t>(r * columns + c)] =
+                    Cell{cell.byte, cell.attribute};
             }
         }
     }
@@ -124,8 +125,10 @@ void EngineBridge::scroll_to(engine::ChildWindow* child, bool vertical, int valu
         EngineValues& v = engine::engine().values;
         const int old_top = v.top;
         const int old_left = v.left;
-        if (vertical) v.top = std::clamp(value, 0, std::max(0, v.line_count - 1));
-        else v.left = std::max(0, value);
+        if (vertical)
+            v.top = std::clamp(value, 0, std::max(0, v.line_count - 1));
+        else
+            v.left = std::max(0, value);
         engine::repaint_list();
         follow_view(old_top, old_left);
     });
@@ -134,7 +137,7 @@ void EngineBridge::scroll_to(engine::ChildWindow* child, bool vertical, int valu
 
 bool EngineBridge::quit_window(engine::ChildWindow* child) {
     const int record = record_of(child);
-    if (record == 0) return true;  // no record left: nothing to ask
+    if (record == 0) return true; // no record left: nothing to ask
     if (record != engine::current_record()) engine::switch_window(record);
     return engine::quit_file_step();
 }
@@ -180,7 +183,9 @@ MenuStates EngineBridge::menu_states() {
     return s;
 }
 
-bool EngineBridge::insert_mode() { return engine::engine().options.insert_mode != 0; }
+bool EngineBridge::insert_mode() {
+    return engine::engine().options.insert_mode != 0;
+}
 
 void EngineBridge::open_recent(const std::string& name) {
     Engine& e = engine::engine();
@@ -200,4 +205,4 @@ bool EngineBridge::is_current(engine::ChildWindow* child) {
     return record_of(child) == engine::current_record() && record_of(child) != 0;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -7,7 +7,7 @@
 namespace ko::frontend {
 
 class EngineBridge : public EngineLink {
-public:
+  public:
     ViewCells render(engine::ChildWindow* child, int rows, int columns) override;
     void scroll(engine::ChildWindow* child, int command) override;
     void scroll_to(engine::ChildWindow* child, bool vertical, int value) override;
@@ -23,4 +23,4 @@ public:
 // The record number of the window shown by `child`, 0 when none.
 int record_of(engine::ChildWindow* child);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -16,21 +16,21 @@ namespace ko::frontend {
 // One cell of a text row: its byte and how it is drawn.
 struct Cell {
     unsigned char byte = ' ';
-    std::uint8_t attr = 0;  // kCellBlock, kCellControl
+    std::uint8_t attr = 0; // kCellBlock, kCellControl
 };
-inline constexpr std::uint8_t kCellBlock = 1;    // inside the marked block: colours swapped
-inline constexpr std::uint8_t kCellControl = 2;  // control character: its own colours
+inline constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
+inline constexpr std::uint8_t kCellControl = 2; // control character: its own colours
 
 // The cells of a window's view and the values its scroll bars show.
 struct ViewCells {
     int rows = 0;
     int columns = 0;
-    std::vector<Cell> cells;  // rows × columns, row by row
+    std::vector<Cell> cells; // rows × columns, row by row
     bool has_text = false;
     int line_count = 0;
-    int top = 0;      // lines above the view
-    int left = 0;     // columns scrolled off
-    int longest = 0;  // longest line length
+    int top = 0;     // lines above the view
+    int left = 0;    // columns scrolled off
+    int longest = 0; // longest line length
 };
 
 // Enabled states and check marks of the menus.
@@ -39,10 +39,10 @@ struct MenuStates {
     bool block_marked = false;
     bool can_undo = false;
     bool can_redo = false;
-    bool transfer_possible = false;  // the other window of a comparison has a block
+    bool transfer_possible = false; // the other window of a comparison has a block
     bool unicode_file = false;
     bool print_wrap = false;
-    bool block_wrap = false;  // column blocks
+    bool block_wrap = false; // column blocks
     bool block_persistent = false;
     bool auto_indent = false;
     bool match_case = false;
@@ -50,11 +50,11 @@ struct MenuStates {
     bool ignore_trailing = false;
     bool ignore_spaces = false;
     bool ignore_empty = false;
-    int hex_group = 1;  // 1, 2, 4 or 8
+    int hex_group = 1; // 1, 2, 4 or 8
 };
 
 class EngineLink {
-public:
+  public:
     virtual ~EngineLink() = default;
     // The view of the window shown by `child`, `rows` × `columns` cells.
     virtual ViewCells render(engine::ChildWindow* child, int rows, int columns) = 0;
@@ -76,4 +76,4 @@ public:
     virtual bool is_current(engine::ChildWindow* child) = 0;
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

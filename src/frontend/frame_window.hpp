@@ -25,7 +25,7 @@ class TextChild;
 
 class FrameWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent = nullptr);
     ~FrameWindow() override;
 
@@ -75,11 +75,11 @@ public:
     void about_box();
     void screen_font_dialog();
 
-signals:
+  signals:
     // The font changed: every child window re-measures and repaints.
     void font_changed();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -87,7 +87,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void remember_normal_rect();
     void add_shortcut(const QKeySequence& keys, int id);
     void tile(bool horizontal);
@@ -101,13 +101,13 @@ private:
     MenuBarSpec m_hex_spec = hex_menu_spec();
     QMdiArea* m_mdi = nullptr;
     QLabel* m_message = nullptr;
-    std::vector<QMenu*> m_popups;  // of the current menu bar
+    std::vector<QMenu*> m_popups; // of the current menu bar
     std::map<int, QAction*> m_actions;
     QMenu* m_recent = nullptr;
     QMenu* m_window_menu = nullptr;
-    std::vector<QAction*> m_window_list;  // the MDI window entries of the Window menu
-    QRect m_normal;                       // last normal placement: frame position, client size
+    std::vector<QAction*> m_window_list; // the MDI window entries of the Window menu
+    QRect m_normal;                      // last normal placement: frame position, client size
     bool m_maximized = false;
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -12,4 +12,4 @@ void load_frontend_settings(FrontendContext& ctx) {
     ctx.child_maximized = read_dword_or(*ctx.settings, kKeyChild, "Show", 0) == 0x01000000u;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -16,8 +16,8 @@ class QWidget;
 namespace ko::frontend {
 
 struct FrontendContext {
-    SettingsPort* settings = nullptr;  // not owned
-    EngineLink* link = nullptr;        // not owned
+    SettingsPort* settings = nullptr; // not owned
+    EngineLink* link = nullptr;       // not owned
     WindowSlots input;
     CaretSizes caret;
     ScreenFontValues font_values;
@@ -31,4 +31,4 @@ struct FrontendContext {
 // Reads the font, caret sizes and the children's maximised state from the registry.
 void load_frontend_settings(FrontendContext& ctx);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

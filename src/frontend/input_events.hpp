@@ -14,14 +14,14 @@ enum class MouseKind : int { click = -2, double_click = -3 };
 
 struct MouseEvent {
     MouseKind kind = MouseKind::click;
-    int buttons = 1;  // 1 left, 2 right
-    int x_units = 0;  // (column of the text, 0-based) x 8
-    int y_units = 0;  // (line of the text, 0-based) x 8
+    int buttons = 1; // 1 left, 2 right
+    int x_units = 0; // (column of the text, 0-based) x 8
+    int y_units = 0; // (line of the text, 0-based) x 8
     bool shift = false;
-    bool dragging = false;  // the left button moved at least one cell from the press point
-    bool press = false;     // the event of the button press itself
-    int step_x = 0;         // autoscroll: -8, 0 or +8
+    bool dragging = false; // the left button moved at least one cell from the press point
+    bool press = false;    // the event of the button press itself
+    int step_x = 0;        // autoscroll: -8, 0 or +8
     int step_y = 0;
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -12,8 +12,8 @@
 namespace ko::frontend {
 
 struct PcKey {
-    int vk = 0;        // virtual-key code
-    int scan = 0;      // set-1 scan code
+    int vk = 0;   // virtual-key code
+    int scan = 0; // set-1 scan code
     bool extended = false;
 };
 
@@ -22,16 +22,16 @@ struct PcKey {
 std::optional<PcKey> pc_key_for(int qt_key, bool keypad);
 
 enum class KeyRoute {
-    ignored,      // neither the engine nor the menu wants it
-    engine,       // queued for the engine (events below)
-    menu_bar,     // Alt+mnemonic letter: left to the menu bar
-    system,       // Alt with a function key: left to the window system
-    popup_menu,   // the application key opens the context menu
+    ignored,    // neither the engine nor the menu wants it
+    engine,     // queued for the engine (events below)
+    menu_bar,   // Alt+mnemonic letter: left to the menu bar
+    system,     // Alt with a function key: left to the window system
+    popup_menu, // the application key opens the context menu
 };
 
 struct KeyDecision {
     KeyRoute route = KeyRoute::ignored;
-    std::vector<WinKeyEvent> events;  // one per character; one for a virtual key
+    std::vector<WinKeyEvent> events; // one per character; one for a virtual key
 };
 
 // Decides what a key press does. text is what Qt reports as typed (may be empty).
@@ -43,4 +43,4 @@ std::vector<WinKeyEvent> translate_commit(const QString& text);
 // True when Alt+key is one the engine takes (so the menu bar must not see it first).
 bool alt_key_for_engine(int qt_key, Qt::KeyboardModifiers mods);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -17,20 +17,20 @@ inline constexpr int kIdTileVertical = 208;
 inline constexpr int kIdCascade = 209;
 inline constexpr int kIdArrangeIcons = 210;
 inline constexpr int kIdAbout = 211;
-inline constexpr int kIdClose = 37;  // FILE_Q, handled by the frame as "close the active child"
+inline constexpr int kIdClose = 37; // FILE_Q, handled by the frame as "close the active child"
 
 enum class MenuItemKind { command, separator, recent_files };
 
 struct MenuItemSpec {
     MenuItemKind kind = MenuItemKind::command;
     int id = 0;
-    std::string label;  // "&Close\tCtrl+F4": the part after the tab is the key column
+    std::string label; // "&Close\tCtrl+F4": the part after the tab is the key column
 };
 
 struct MenuPopupSpec {
     std::string title;
     std::vector<MenuItemSpec> items;
-    bool window_list = false;  // the MDI window list follows the items
+    bool window_list = false; // the MDI window list follows the items
 };
 
 using MenuBarSpec = std::vector<MenuPopupSpec>;
@@ -46,4 +46,4 @@ MenuBarSpec menu_spec_from(const keys::Menu& menu);
 // True for the IDs the frame hands to the engine as the pending menu command.
 bool is_engine_menu_command(int id);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

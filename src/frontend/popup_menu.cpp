@@ -29,4 +29,4 @@ QMenu* make_popup_menu(QWidget* parent, const MenuStates& states, bool clipboard
     return menu;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -11,4 +11,4 @@ namespace ko::frontend {
 // The menu with its enabled states; each action carries its command code as data.
 QMenu* make_popup_menu(QWidget* parent, const MenuStates& states, bool clipboard_has_text);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -56,7 +56,9 @@ void AskStringDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-QString AskStringDialog::text() const { return m_edit->text(); }
+QString AskStringDialog::text() const {
+    return m_edit->text();
+}
 
 // ---- file ----------------------------------------------------------------------------------
 
@@ -79,7 +81,7 @@ bool has_wildcards(const QString& name) {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-}  // namespace
+} // namespace
 
 AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kind,
                              const std::vector<std::string>& recent, QWidget* parent)
@@ -92,7 +94,8 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setMinimumWidth(420);
-    for (const auto& name : recent) m_combo->addItem(QString::fromLocal8Bit(name.c_str()));
+    for (const auto& name : recent)
+        m_combo->addItem(QString::fromLocal8Bit(name.c_str()));
     m_combo->setEditText(text);
     auto* model = new QFileSystemModel(this);
     model->setRootPath(QDir::rootPath());
@@ -114,7 +117,9 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     edit()->selectAll();
 }
 
-QLineEdit* AskFileDialog::edit() const { return m_combo->lineEdit(); }
+QLineEdit* AskFileDialog::edit() const {
+    return m_combo->lineEdit();
+}
 
 bool AskFileDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit()) {
@@ -168,7 +173,7 @@ void AskFileDialog::accept() {
         return;
     }
     if (!expanded.isEmpty() && !has_wildcards(expanded) && QFileInfo(expanded).isDir()) {
-        browse();  // a directory: pick a file inside it
+        browse(); // a directory: pick a file inside it
         return;
     }
     m_answer = full_path_of(typed).toLocal8Bit().toStdString();
@@ -211,11 +216,20 @@ AskDialog::AskDialog(const QString& question, QWidget* parent) : QDialog(parent)
 
 void AskDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Y: done(kAskYes); return;
-    case Qt::Key_N: done(kAskNo); return;
-    case Qt::Key_A: done(kAskAll); return;
-    case Qt::Key_Escape: done(kAskEscape); return;
-    default: QDialog::keyPressEvent(event);
+    case Qt::Key_Y:
+        done(kAskYes);
+        return;
+    case Qt::Key_N:
+        done(kAskNo);
+        return;
+    case Qt::Key_A:
+        done(kAskAll);
+        return;
+    case Qt::Key_Escape:
+        done(kAskEscape);
+        return;
+    default:
+        QDialog::keyPressEvent(event);
     }
 }
 
@@ -259,4 +273,4 @@ CaretSizes CursorDialog::sizes() const {
                       m_fields[3]->value()};
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

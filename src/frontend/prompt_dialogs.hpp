@@ -19,27 +19,27 @@ namespace ko::frontend {
 inline constexpr int kAskYes = 89;
 inline constexpr int kAskNo = 78;
 inline constexpr int kAskEscape = 27;
-inline constexpr int kAskAll = 3;  // the dialog's own code; the host turns it into yes + all
+inline constexpr int kAskAll = 3; // the dialog's own code; the host turns it into yes + all
 
 class AskStringDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     AskStringDialog(const QString& prompt, const QString& text, int max_length, QWidget* parent);
     QString text() const;
     QLineEdit* edit() const { return m_edit; }
-signals:
+  signals:
     void help_requested();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QLineEdit* m_edit = nullptr;
 };
 
 class AskFileDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     enum Kind { Open = 1, Save = 2 };
     AskFileDialog(const QString& prompt, const QString& text, int kind,
                   const std::vector<std::string>& recent, QWidget* parent);
@@ -51,10 +51,10 @@ public:
     void browse();
     void accept() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QString m_prompt;
     int m_kind = Open;
     QComboBox* m_combo = nullptr;
@@ -71,28 +71,28 @@ QString full_path_of(const QString& name);
 // Esc. finished() carries kAskYes, kAskNo, kAskEscape or kAskAll.
 class AskDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     AskDialog(const QString& question, QWidget* parent);
     QLabel* label() const { return m_label; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QLabel* m_label = nullptr;
 };
 
 // "Cursor size": the caret sizes in percent for insert and replace typing.
 class CursorDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     CursorDialog(const CaretSizes& sizes, QWidget* parent);
     CaretSizes sizes() const;
-    QSpinBox* field(int index) const { return m_fields[index]; }  // 0 IW, 1 IH, 2 RW, 3 RH
+    QSpinBox* field(int index) const { return m_fields[index]; } // 0 IW, 1 IH, 2 RW, 3 RH
 
-private:
+  private:
     QSpinBox* m_fields[4] = {};
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

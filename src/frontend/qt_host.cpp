@@ -38,12 +38,13 @@ int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::s
 void QtHost::ask_file(const std::string& title, std::string& answer, int flags,
                       storage::ItemList* /*current_list*/) {
     std::vector<std::string> names;
-    if (file_names) names = file_names();
-    else if (m_ctx.settings) names = load_recent_files(*m_ctx.settings);
-    AskFileDialog dialog(QString::fromLocal8Bit(title.c_str()),
-                         QString::fromLocal8Bit(answer.c_str()),
-                         flags == AskFileDialog::Save ? AskFileDialog::Save : AskFileDialog::Open,
-                         names, m_frame);
+    if (file_names)
+        names = file_names();
+    else if (m_ctx.settings)
+        names = load_recent_files(*m_ctx.settings);
+    AskFileDialog dialog(
+        QString::fromLocal8Bit(title.c_str()), QString::fromLocal8Bit(answer.c_str()),
+        flags == AskFileDialog::Save ? AskFileDialog::Save : AskFileDialog::Open, names, m_frame);
     const int result = dialog.exec();
     drop_dialog_mouse();
     answer = result == QDialog::Accepted ? dialog.answer() : std::string();
@@ -57,14 +58,18 @@ int QtHost::ask_yes_no(const std::string& question, bool message_box, int box_fl
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_frame);
         box.setObjectName(QStringLiteral("ko question box"));
         QMessageBox::StandardButton def = QMessageBox::Yes;
-        if (box_flags & 0x200) def = QMessageBox::Cancel;
-        else if (box_flags & engine::kDefaultButton2) def = QMessageBox::No;
+        if (box_flags & 0x200)
+            def = QMessageBox::Cancel;
+        else if (box_flags & engine::kDefaultButton2)
+            def = QMessageBox::No;
         box.setDefaultButton(def);
         box.setEscapeButton(QMessageBox::Cancel);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
-        answer = clicked == QMessageBox::Yes ? kAskYes : clicked == QMessageBox::No ? kAskNo : kAskEscape;
+        answer = clicked == QMessageBox::Yes  ? kAskYes
+                 : clicked == QMessageBox::No ? kAskNo
+                                              : kAskEscape;
     } else {
         // The question dialog is modeless: the windows stay visible but take no input.
         auto* dialog = new AskDialog(QString::fromLocal8Bit(question.c_str()), m_frame);
@@ -113,4 +118,4 @@ bool QtHost::choose_caret_sizes() {
     return true;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -15,7 +15,7 @@ class QWidget;
 namespace ko::frontend {
 
 class QtHost : public engine::Host {
-public:
+  public:
     QtHost(FrontendContext& ctx, QWidget* frame) : m_ctx(ctx), m_frame(frame) {}
 
     int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
@@ -34,13 +34,13 @@ public:
     // The names the file prompt lists, most recent first; none installed = the recent files.
     std::function<std::vector<std::string>()> file_names;
 
-private:
+  private:
     // Mouse actions queued while a dialog was open belong to the dialog, not the text.
     void drop_dialog_mouse();
 
     FrontendContext& m_ctx;
     QPointer<QWidget> m_frame;
-    QByteArray m_ask_geometry;  // where the question dialog stood last, for this run
+    QByteArray m_ask_geometry; // where the question dialog stood last, for this run
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -11,7 +11,8 @@ namespace ko::frontend {
 void QtScreen::set_message_line(std::string_view text) {
     QString line;
     line.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text) line += ansi_char(static_cast<unsigned char>(c));
+    for (const char c : text)
+        line += ansi_char(static_cast<unsigned char>(c));
     m_frame.set_message(line);
 }
 
@@ -44,6 +45,8 @@ void QtScreen::destroy_child(engine::ChildWindow* child) {
     m_frame.destroy_child(dynamic_cast<TextChild*>(child));
 }
 
-void QtScreen::update_check_marks() { m_frame.update_check_marks(); }
+void QtScreen::update_check_marks() {
+    m_frame.update_check_marks();
+}
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

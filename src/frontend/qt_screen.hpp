@@ -9,7 +9,7 @@ namespace ko::frontend {
 class FrameWindow;
 
 class QtScreen : public engine::WindowScreen {
-public:
+  public:
     explicit QtScreen(FrameWindow& frame) : m_frame(frame) {}
     void set_message_line(std::string_view text) override;
     std::string message_line() const override;
@@ -17,8 +17,8 @@ public:
     void destroy_child(engine::ChildWindow* child) override;
     void update_check_marks() override;
 
-private:
+  private:
     FrameWindow& m_frame;
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -6,14 +6,16 @@
 namespace ko::frontend {
 namespace {
 
-std::string value_name(int n) { return "File" + std::to_string(n); }
+std::string value_name(int n) {
+    return "File" + std::to_string(n);
+}
 
 int stored_count(SettingsPort& settings) {
     const auto count = settings.read_dword(kKeyRecent, "FileCount").value_or(0);
     return static_cast<int>(std::min<std::uint32_t>(count, kMaxRecentFiles));
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> load_recent_files(SettingsPort& settings) {
     std::vector<std::string> names;
@@ -62,4 +64,4 @@ std::string recent_item_text(int n, const std::string& name) {
     return text;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -10,7 +10,7 @@
 namespace ko::frontend {
 
 inline constexpr int kMaxRecentFiles = 29;
-inline constexpr int kFirstRecentId = 1001;  // item n of the submenu has ID 1000 + n
+inline constexpr int kFirstRecentId = 1001; // item n of the submenu has ID 1000 + n
 
 // The stored names in order (missing "File%d" values are skipped).
 std::vector<std::string> load_recent_files(SettingsPort& settings);
@@ -22,4 +22,4 @@ void remember_recent_file(SettingsPort& settings, const std::string& name);
 // every "&" of the name doubled so that it shows as itself.
 std::string recent_item_text(int n, const std::string& name);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

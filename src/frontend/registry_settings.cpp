@@ -16,7 +16,7 @@ std::optional<std::string> RegistrySettings::read_string(const std::string& key,
 
 void RegistrySettings::write_dword(const std::string& key, const std::string& name,
                                    std::uint32_t value) {
-    platform::write_dword(m_registry, key, name, value);  // failures are silent
+    platform::write_dword(m_registry, key, name, value); // failures are silent
 }
 
 void RegistrySettings::write_string(const std::string& key, const std::string& name,
@@ -24,4 +24,4 @@ void RegistrySettings::write_string(const std::string& key, const std::string& n
     platform::write_string(m_registry, key, name, value);
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

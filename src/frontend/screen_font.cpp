@@ -24,7 +24,7 @@ constexpr IntField int_fields[] = {
     {"PitchAndFamily", &ScreenFontValues::pitch_and_family},
 };
 
-}  // namespace
+} // namespace
 
 ScreenFontValues read_screen_font(SettingsPort& settings) {
     ScreenFontValues v;
@@ -51,7 +51,8 @@ QFont make_screen_font(const ScreenFontValues& values) {
     font.setFixedPitch(true);
     // A stored size of 0 or less (a damaged value) falls back to 10 points.
     font.setPointSizeF(values.dec_point_size > 0 ? values.dec_point_size / 10.0 : 10.0);
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(values.weight > 0 ? values.weight : 400, 100, 900)));
+    font.setWeight(
+        static_cast<QFont::Weight>(std::clamp(values.weight > 0 ? values.weight : 400, 100, 900)));
     font.setItalic(values.italic != 0);
     font.setUnderline(values.underline != 0);
     font.setStrikeOut(values.strike_out != 0);
@@ -70,4 +71,4 @@ ScreenFontValues font_values_from(const QFont& font, const ScreenFontValues& pre
     return v;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -10,15 +10,15 @@
 namespace ko::frontend {
 
 struct ScreenFontValues {
-    int dec_point_size = 100;  // tenths of a point
-    int weight = 400;          // 100..900
+    int dec_point_size = 100; // tenths of a point
+    int weight = 400;         // 100..900
     int italic = 0;
     int underline = 0;
     int strike_out = 0;
     int char_set = 1;
     int out_precision = 0;
     int clip_precision = 0;
-    int quality = 0;  // 3 = not antialiased
+    int quality = 0; // 3 = not antialiased
     int pitch_and_family = 0;
     std::string face_name = "Courier New";
 };
@@ -32,4 +32,4 @@ QFont make_screen_font(const ScreenFontValues& values);
 // that confirming the dialog again never shrinks it.
 ScreenFontValues font_values_from(const QFont& font, const ScreenFontValues& previous);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

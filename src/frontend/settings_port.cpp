@@ -28,9 +28,9 @@ void MemorySettings::write_string(const std::string& key, const std::string& nam
     values[key + "\\" + name] = Value{false, 0, value};
 }
 
-std::uint32_t read_dword_or(SettingsPort& settings, const std::string& key,
-                            const std::string& name, std::uint32_t fallback) {
+std::uint32_t read_dword_or(SettingsPort& settings, const std::string& key, const std::string& name,
+                            std::uint32_t fallback) {
     return settings.read_dword(key, name).value_or(fallback);
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -17,7 +17,7 @@ inline constexpr const char* kKeyCursor = "Software\\kowin\\Cursor";
 inline constexpr const char* kKeyRecent = "Software\\kowin\\Recent File List";
 
 class SettingsPort {
-public:
+  public:
     virtual ~SettingsPort() = default;
     virtual std::optional<std::uint32_t> read_dword(const std::string& key,
                                                     const std::string& name) = 0;
@@ -34,27 +34,26 @@ public:
 
 // Values kept in memory: the tests' registry, and the fallback when none is given.
 class MemorySettings : public SettingsPort {
-public:
+  public:
     struct Value {
         bool is_dword = false;
         std::uint32_t dword = 0;
         std::string text;
     };
-    std::map<std::string, Value> values;  // "key\\name" → value
+    std::map<std::string, Value> values; // "key\\name" → value
     int writes = 0;                      // number of writes, so tests can see unchanged values
 
     std::optional<std::uint32_t> read_dword(const std::string& key,
                                             const std::string& name) override;
     std::optional<std::string> read_string(const std::string& key,
                                            const std::string& name) override;
-    void write_dword(const std::string& key, const std::string& name,
-                     std::uint32_t value) override;
+    void write_dword(const std::string& key, const std::string& name, std::uint32_t value) override;
     void write_string(const std::string& key, const std::string& name,
                       const std::string& value) override;
 };
 
 // A DWORD value, or the default when it is missing.
-std::uint32_t read_dword_or(SettingsPort& settings, const std::string& key,
-                            const std::string& name, std::uint32_t fallback);
+std::uint32_t read_dword_or(SettingsPort& settings, const std::string& key, const std::string& name,
+                            std::uint32_t fallback);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -18,7 +18,7 @@ namespace ko::frontend {
 
 class TextChild : public QAbstractScrollArea, public engine::ChildWindow {
     Q_OBJECT
-public:
+  public:
     TextChild(FrontendContext& ctx, QWidget* parent = nullptr);
     ~TextChild() override;
 
@@ -32,7 +32,7 @@ public:
     void activate() override;
     bool close_request() override;
 
-    int mode() const { return 0; }  // 0 text child, 1 hex child
+    int mode() const { return 0; } // 0 text child, 1 hex child
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     int cell_width() const { return m_cell_width; }
@@ -55,7 +55,7 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -72,7 +72,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int, int) override {}
 
-private:
+  private:
     void measure();
     void update_scroll_bars(const ViewCells& view);
     void refresh_scroll_bars();
@@ -87,14 +87,14 @@ private:
     int m_font_serial = -1;
     int m_cell_width = 8;
     int m_cell_height = 16;
-    bool m_uniform_advance = false;  // every character advances by one cell width
+    bool m_uniform_advance = false; // every character advances by one cell width
     int m_columns = 1;
     int m_rows = 1;
     // What the scroll bars were last set to.
     int m_last_top = -1, m_last_count = -1, m_last_left = -1, m_last_longest = -1;
     int m_last_rows = -1, m_last_columns = -1;
     // Caret.
-    bool m_has_caret = false;  // made on focus, destroyed when the focus goes
+    bool m_has_caret = false; // made on focus, destroyed when the focus goes
     bool m_caret_shown = false;
     bool m_blink_on = true;
     int m_caret_column = 0;
@@ -107,8 +107,8 @@ private:
     int m_step_x = 0;
     int m_step_y = 0;
     QTimer m_autoscroll;
-    int m_wheel_rest = 0;  // wheel delta not yet worth a notch
+    int m_wheel_rest = 0; // wheel delta not yet worth a notch
     bool m_closing = false;
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

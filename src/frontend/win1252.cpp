@@ -12,4 +12,4 @@ int ansi_byte(char32_t ch) {
     return platform::cp1252_byte(ch);
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

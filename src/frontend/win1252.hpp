@@ -13,4 +13,4 @@ QChar ansi_char(unsigned char byte);
 // The byte a typed character gives, or -1 when the character has no place in Windows-1252.
 int ansi_byte(char32_t ch);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -11,11 +11,11 @@
 namespace ko::frontend {
 
 struct WindowSlots {
-    keys::WindowInput keys;  // key events and the pending menu command, for the key reader
+    keys::WindowInput keys; // key events and the pending menu command, for the key reader
     std::deque<MouseEvent> mouse;
-    MouseEvent last_mouse;  // the mouse event the engine took last
-    bool busy = false;        // a question or a child process runs
-    bool stop = false;        // the frame was closed: the main loop ends
+    MouseEvent last_mouse;           // the mouse event the engine took last
+    bool busy = false;               // a question or a child process runs
+    bool stop = false;               // the frame was closed: the main loop ends
     bool frame_closing = false;      // Close All on behalf of closing the frame
     bool close_cancelled = false;    // Escape at a save question during the frame close
     bool backup_timer_fired = false; // the timed-backup timer ran out: wake the engine's wait
@@ -25,4 +25,4 @@ struct WindowSlots {
     }
 };
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

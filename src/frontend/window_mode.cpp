@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
 #include "engine/cmd_file.hpp"
@@ -28,14 +28,16 @@
 namespace ko::frontend {
 namespace {
 
-bool wait_hook(void* context) { return wait_for_window_input(*static_cast<FrontendContext*>(context)); }
+bool wait_hook(void* context) {
+    return wait_for_window_input(*static_cast<FrontendContext*>(context));
+}
 
 bool env_set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
 
-}  // namespace
+} // namespace
 
 bool wait_for_window_input(FrontendContext& ctx) {
     while (!ctx.input.has_input()) {
@@ -79,7 +81,7 @@ bool WindowCommandSource::next_command(engine::SourceCommand& command) {
                 command.character = result;
                 return true;
             }
-            continue;  // nothing to do: an unbound key or a cancelled two-key prompt
+            continue; // nothing to do: an unbound key or a cancelled two-key prompt
         }
         if (m_ctx.input.backup_timer_fired) {
             // Timed backups are made while the engine waits at the top, never inside a command.
@@ -108,7 +110,7 @@ int run_window_mode(WindowModeSetup& setup) {
     if (!QApplication::instance()) app.emplace(argc, setup.argv ? setup.argv : no_args);
     QApplication::setApplicationName(QStringLiteral("ko"));
 
-    platform::Registry session_registry;  // values for this run only when none was given
+    platform::Registry session_registry; // values for this run only when none was given
     RegistrySettings settings(setup.registry ? *setup.registry : session_registry);
     EngineBridge bridge;
     FrontendContext ctx;
@@ -134,8 +136,10 @@ int run_window_mode(WindowModeSetup& setup) {
     e.screen = &screen;
     e.host = &host;
 
-    if (maximized) frame.showMaximized();
-    else frame.show();
+    if (maximized)
+        frame.showMaximized();
+    else
+        frame.show();
     QCoreApplication::processEvents();
     if (setup.open_files) setup.open_files(ctx);
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
@@ -146,7 +150,8 @@ int run_window_mode(WindowModeSetup& setup) {
     std::optional<QSocketNotifier> stop_signals;
     if (engine::stop_signal_fd() >= 0) {
         stop_signals.emplace(engine::stop_signal_fd(), QSocketNotifier::Read);
-        QObject::connect(&*stop_signals, &QSocketNotifier::activated, [] { engine::check_stop_signal(); });
+        QObject::connect(&*stop_signals, &QSocketNotifier::activated,
+                         [] { engine::check_stop_signal(); });
     }
 
     QTimer backup_timer;
@@ -168,7 +173,8 @@ int run_window_mode(WindowModeSetup& setup) {
             if (code == engine::FORMAT_CUR) {
                 if (host.choose_caret_sizes()) {
                     for (QMdiSubWindow* sub : frame.mdi_area()->subWindowList()) {
-                        if (auto* child = qobject_cast<TextChild*>(sub->widget())) child->caret_shape_changed();
+                        if (auto* child = qobject_cast<TextChild*>(sub->widget()))
+                            child->caret_shape_changed();
                     }
                 }
                 return true;
@@ -182,11 +188,12 @@ int run_window_mode(WindowModeSetup& setup) {
     frame.save_placement();
 
     // The windows go with the frame: no record may point at them afterwards.
-    for (auto& record : e.windows) record.child = nullptr;
+    for (auto& record : e.windows)
+        record.child = nullptr;
     e.screen = previous_screen;
     e.host = previous_host;
     if (setup.reader) setup.reader->source = previous_source;
     return 0;
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -23,7 +23,7 @@ bool wait_for_window_input(FrontendContext& ctx);
 // The command source of the engine's loop in window mode: menu commands first, then mouse
 // events, then keys through the key reader's command filter (with its two-key prompts).
 class WindowCommandSource : public engine::CommandSource {
-public:
+  public:
     WindowCommandSource(FrontendContext& ctx, keys::KeyReader& reader,
                         const keys::CommandTable& table)
         : m_ctx(ctx), m_reader(reader), m_table(table) {}
@@ -33,7 +33,7 @@ public:
     // returns true when it handled the command.
     std::function<bool(int command)> local_command;
 
-private:
+  private:
     FrontendContext& m_ctx;
     keys::KeyReader& m_reader;
     const keys::CommandTable& m_table;
@@ -42,16 +42,16 @@ private:
 // What start-up hands to window mode after the arguments, the settings store and the key
 // tables have been read.
 struct WindowModeSetup {
-    int argc = 0;            // the program's arguments, for the window system
+    int argc = 0; // the program's arguments, for the window system
     char** argv = nullptr;
-    bool hex_mode = false;   // the frame starts with the hex menu
-    platform::Registry* registry = nullptr;  // null: registry values only for this run
-    keys::KeyReader* reader = nullptr;       // its source is set to the windows' key input
+    bool hex_mode = false;                  // the frame starts with the hex menu
+    platform::Registry* registry = nullptr; // null: registry values only for this run
+    keys::KeyReader* reader = nullptr;      // its source is set to the windows' key input
     const keys::CommandTable* table = nullptr;
-    const keys::MenuModel* menus = nullptr;  // null: the built-in menus without key texts
-    bool extension_shift_keys = true;        // option s
-    int backup_seconds = 0;                  // option st: timed backups; 0 = none
-    bool tile_windows = false;               // option t: the opened windows are tiled
+    const keys::MenuModel* menus = nullptr; // null: the built-in menus without key texts
+    bool extension_shift_keys = true;       // option s
+    int backup_seconds = 0;                 // option st: timed backups; 0 = none
+    bool tile_windows = false;              // option t: the opened windows are tiled
     // Opens the windows of the files (engine open_window / create_child); runs once the
     // frame is on the screen and the engine's screen and host are installed.
     std::function<void(FrontendContext&)> open_files;
@@ -66,4 +66,4 @@ bool display_available();
 // no display could be opened (after one line on standard error).
 int run_window_mode(WindowModeSetup& setup);
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

@@ -8,7 +8,7 @@ namespace ko::storage {
 struct Position {
     std::int32_t line = 0;
     std::int32_t column = 0;
-    std::uint8_t flags = 0;  // bit 0: the position was taken in hex mode
+    std::uint8_t flags = 0; // bit 0: the position was taken in hex mode
 };
 
 constexpr std::uint8_t kHexPosition = 1;
@@ -17,4 +17,4 @@ inline bool operator==(const Position& a, const Position& b) {
     return a.line == b.line && a.column == b.column && a.flags == b.flags;
 }
 
-}  // namespace ko::storage
+} // namespace ko::storage

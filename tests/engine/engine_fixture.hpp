@@ -16,7 +16,7 @@
 namespace ko::engine::testing {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessScreen screen{80, 20};
     ScriptedHost host;
 
@@ -36,7 +36,8 @@ protected:
 
     static std::vector<std::string> numbered_lines(int count) {
         std::vector<std::string> lines;
-        for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
+        for (int i = 1; i <= count; ++i)
+            lines.push_back("line " + std::to_string(i));
         return lines;
     }
 
@@ -45,4 +46,4 @@ protected:
     }
 };
 
-}  // namespace ko::engine::testing
+} // namespace ko::engine::testing

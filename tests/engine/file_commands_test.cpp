@@ -357,9 +357,9 @@ TEST_F(FileCommandsTest, BackupAfterTheSetNumberOfChanges) {
 // text counts as unchanged since the backup until the next change.
 struct BackupAtChangeCase {
     const char* name;
-    std::string typed;   // typed first
-    int command = 0;     // then this command (0: none)
-    std::string backup;  // the backup written at the third change
+    std::string typed;  // typed first
+    int command = 0;    // then this command (0: none)
+    std::string backup; // the backup written at the third change
 };
 
 void PrintTo(const BackupAtChangeCase& c, std::ostream* out) {

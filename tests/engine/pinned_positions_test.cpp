@@ -69,8 +69,8 @@ TEST_F(PinnedTest, OtherWindowOnTheSameListFollowsAnInsertion) {
 struct CharMoveCase {
     const char* what;
     int column, n;
-    Position marker;      // a marker on line 5
-    Position block_end;   // the block end on line 5
+    Position marker;    // a marker on line 5
+    Position block_end; // the block end on line 5
     Position want_marker;
     Position want_block_end;
 };
@@ -103,7 +103,7 @@ TEST_F(PinnedTest, DeletingTheLastLinesKeepsPositionsInsideTheText) {
     EngineValues& v = engine().values;
     v.markers[0] = {10, 3};
     v.block_begin = {2, 1};
-    v.block_end = {11, -1};  // the whole text
+    v.block_end = {11, -1}; // the whole text
     storage::delete_items(v.list, 9, 2);
     move_positions_lines(9, 1, -2);
     EXPECT_EQ(v.markers[0], (Position{8, 3}));
@@ -121,5 +121,5 @@ TEST_F(PinnedTest, RegisteredPositionsFollowAndCanBeRemoved) {
     EXPECT_EQ(copy_begin, (Position{6, 2}));
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

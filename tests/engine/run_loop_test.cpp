@@ -8,7 +8,7 @@ namespace {
 
 // Gives the commands of a list and notes the caret at every wait.
 class ListSource : public CommandSource {
-public:
+  public:
     explicit ListSource(std::vector<SourceCommand> commands) : m_commands(std::move(commands)) {}
 
     struct Wait {
@@ -34,7 +34,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<SourceCommand> m_commands;
     std::size_t m_next = 0;
 };
@@ -51,7 +51,7 @@ TEST_F(RunLoopTest, CaretIsPlacedAndShownBeforeEveryWait) {
         EXPECT_FALSE(wait.scroll_mode);
     }
     EXPECT_EQ(source.waits[0].shape, 2);
-    EXPECT_EQ(source.waits[3].shape, 3);  // replace mode after INSREPL
+    EXPECT_EQ(source.waits[3].shape, 3); // replace mode after INSREPL
     // DOWN in scroll mode moved the view with the cursor: line 2 stands in the first row.
     EXPECT_EQ(engine().values.top, 1);
     EXPECT_EQ(source.waits[2].caret_column, 1);
@@ -74,7 +74,7 @@ TEST_F(RunLoopTest, CaretIsHiddenWhileACommandRunsAndQuitEndsTheLoop) {
     run_loop(source);
     EXPECT_EQ(g_shape_during, 1);
     EXPECT_FALSE(g_visible_during);
-    EXPECT_EQ(source.waits.size(), 1u);  // ended by the quit flag, not by the source
+    EXPECT_EQ(source.waits.size(), 1u); // ended by the quit flag, not by the source
 }
 
 int g_read_result = 0;
@@ -99,7 +99,9 @@ TEST_F(RunLoopTest, OpenWindowThatCannotBeReadIsClosedAgain) {
 }
 
 int g_freed = 0;
-void count_free(UndoRecord* /*newest*/) { ++g_freed; }
+void count_free(UndoRecord* /*newest*/) {
+    ++g_freed;
+}
 
 TEST_F(RunLoopTest, ClosingAWindowFreesItsOwnUndoList) {
     open_text({"a"}, "a");
@@ -115,5 +117,5 @@ TEST_F(RunLoopTest, ClosingAWindowFreesItsOwnUndoList) {
     EXPECT_EQ(engine().windows[2].undo_list, nullptr);
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

@@ -14,7 +14,7 @@ namespace {
 
 // A console screen writing into a pipe, whose bytes the test reads back.
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     int fds[2] = {-1, -1};
     void SetUp() override {
         ASSERT_EQ(::pipe(fds), 0);
@@ -28,7 +28,8 @@ protected:
         std::string out;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
         return out;
     }
 };
@@ -63,12 +64,12 @@ TEST_F(ConsoleTest, ControlCharactersOfWriteText) {
     screen.write_text("abc\bZ\rQ\nx");
     EXPECT_EQ(screen.cell(1, 1).byte, 'Q');
     EXPECT_EQ(screen.cell(3, 1).byte, 'Z');
-    EXPECT_EQ(screen.cell(2, 2).byte, 'x');  // LF keeps the column
+    EXPECT_EQ(screen.cell(2, 2).byte, 'x'); // LF keeps the column
     EXPECT_EQ(screen.cursor_row(), 2);
     screen.screen_goto(1, 1);
     screen.write_text("\b");
-    EXPECT_EQ(screen.cursor_column(), 1);  // not before column 1
-    screen.write_text("\r\n", true);       // raw: written as cells
+    EXPECT_EQ(screen.cursor_column(), 1); // not before column 1
+    screen.write_text("\r\n", true);      // raw: written as cells
     EXPECT_EQ(screen.cell(1, 1).byte, '\r');
 }
 
@@ -91,7 +92,7 @@ TEST_F(ConsoleTest, ScrollAreaMovesAndClears) {
     EXPECT_EQ(screen.cell(1, 1).byte, ' ');
     EXPECT_EQ(screen.cell(1, 2).byte, '1');
     EXPECT_EQ(screen.cell(1, 4).byte, '3');
-    screen.scroll_area(1, 2, 5, 3, 10);  // clamped to the height: all cleared
+    screen.scroll_area(1, 2, 5, 3, 10); // clamped to the height: all cleared
     EXPECT_EQ(screen.cell(1, 2).byte, ' ');
     EXPECT_EQ(screen.cell(1, 4).byte, ' ');
 }
@@ -121,7 +122,7 @@ TEST_F(ConsoleTest, CaretVisibilityAndShape) {
     screen.caret_show();
     EXPECT_NE(drain().find("\x1b[?25h"), std::string::npos);
     screen.caret_show();
-    EXPECT_EQ(drain(), "");  // nothing changed, nothing written
+    EXPECT_EQ(drain(), ""); // nothing changed, nothing written
 }
 
 TEST_F(ConsoleTest, MessageLineIsPaddedAndReversed) {
@@ -159,13 +160,13 @@ TEST(RawTerminal, NotATerminalStaysInactive) {
         EXPECT_FALSE(raw.active());
         EXPECT_FALSE(terminal_state().raw);
     }
-    restore_terminal();  // harmless without raw mode
+    restore_terminal(); // harmless without raw mode
     ::close(fds[0]);
     ::close(fds[1]);
 }
 
-}  // namespace
-}  // namespace ko::engine
+} // namespace
+} // namespace ko::engine
 
 #include "engine/command_codes.hpp"
 #include "engine/execute_command.hpp"
@@ -186,13 +187,13 @@ TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
     EXPECT_EQ(engine().values.columns, 81);
     testing::fill_current({"first", "second"});
     execute_command(BLOCK_L, 0, nullptr, nullptr);
-    execute_command(DOWN, 0, nullptr, nullptr);  // cancels the block, repaints
+    execute_command(DOWN, 0, nullptr, nullptr); // cancels the block, repaints
     repaint_all();
     // Text rows start below the message line.
     EXPECT_EQ(screen.cell(1, 2).byte, 'f');
     EXPECT_EQ(screen.cell(1, 3).byte, 's');
     EXPECT_EQ(screen.cell(1, 2).attribute, 0x07);
-    EXPECT_EQ(screen.cell(1, 1).byte, 'L');  // "Line: 2 …" in reverse
+    EXPECT_EQ(screen.cell(1, 1).byte, 'L'); // "Line: 2 …" in reverse
     EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
     EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent ");
     execute_command(FILE_Q, 0, nullptr, nullptr);
@@ -202,5 +203,5 @@ TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
     reset_engine();
 }
 
-}  // namespace
-}  // namespace ko::engine
+} // namespace
+} // namespace ko::engine

@@ -33,17 +33,17 @@ TEST_P(StatusLineTest, BuildsTheLine) {
     EXPECT_EQ(screen.message_line(), c.want) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatusLineTest,
-    ::testing::Values(
-        StatusCase{"insert with indent", true, 12, 5, 1, 1, 1, false,
-                   "Line: 12    Col: 5   insert indent "},
-        StatusCase{"replace without indent", true, 1, 1, 0, 0, 1, false,
-                   "Line: 1     Col: 1   replace "},
-        StatusCase{"learning", true, 150, 120, 1, 0, 1, true, "Line: 150   Col: 120 insert learning "},
-        StatusCase{"view-only has no mode labels", true, 3, 2, 1, 1, 0, false,
-                   "Line: 3     Col: 2    "},
-        StatusCase{"no list: labels only", false, 0, 0, 1, 1, 1, false, "insert indent "}));
+INSTANTIATE_TEST_SUITE_P(Cases, StatusLineTest,
+                         ::testing::Values(StatusCase{"insert with indent", true, 12, 5, 1, 1, 1,
+                                                      false, "Line: 12    Col: 5   insert indent "},
+                                           StatusCase{"replace without indent", true, 1, 1, 0, 0, 1,
+                                                      false, "Line: 1     Col: 1   replace "},
+                                           StatusCase{"learning", true, 150, 120, 1, 0, 1, true,
+                                                      "Line: 150   Col: 120 insert learning "},
+                                           StatusCase{"view-only has no mode labels", true, 3, 2, 1,
+                                                      1, 0, false, "Line: 3     Col: 2    "},
+                                           StatusCase{"no list: labels only", false, 0, 0, 1, 1, 1,
+                                                      false, "insert indent "}));
 
 TEST_F(StatusLineTest, MessagesAreCutAt80WithTabsAsBlanks) {
     std::string text = "a\tb";
@@ -87,5 +87,5 @@ TEST_F(StatusLineTest, FormatMessageIsBoundedTo200Bytes) {
     EXPECT_EQ(screen.written.size(), 199u);
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

@@ -56,4 +56,4 @@ inline std::string line_text(int number) {
     return std::string(data, static_cast<std::size_t>(length));
 }
 
-}  // namespace ko::engine::testing
+} // namespace ko::engine::testing

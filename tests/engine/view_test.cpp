@@ -9,14 +9,14 @@ namespace {
 
 struct PositionCase {
     const char* what;
-    int line_count, rows, columns, top, left;  // window before
-    int line, column;                          // asked for
+    int line_count, rows, columns, top, left; // window before
+    int line, column;                         // asked for
     int want_top, want_row, want_left, want_col;
     bool want_repaint;
 };
 
 class ShowPositionTest : public ::testing::TestWithParam<PositionCase> {
-protected:
+  protected:
     void SetUp() override { reset_engine(); }
     void TearDown() override { reset_engine(); }
 };
@@ -69,7 +69,7 @@ TEST(ShowPosition, WindowWithoutSizeDoesNothing) {
 
 struct SpansCase {
     const char* what;
-    int kind;          // 0 stream, 1 column
+    int kind; // 0 stream, 1 column
     Position begin, end;
     int left, last_column;
     bool no_block;
@@ -78,14 +78,14 @@ struct SpansCase {
 };
 
 class BlockSpansTest : public ::testing::TestWithParam<SpansCase> {
-protected:
+  protected:
     void SetUp() override { reset_engine(); }
 };
 
 TEST_P(BlockSpansTest, CountsCells) {
     const SpansCase& c = GetParam();
     Engine& e = engine();
-    e.values.columns = 81;  // 80 cells
+    e.values.columns = 81; // 80 cells
     e.values.rows = 20;
     e.values.left = c.left;
     e.values.block_begin = c.begin;
@@ -109,16 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         SpansCase{"first line of a stream block", 0, {2, 3}, {4, 5}, 0, 0, false, 2, {2, 78, 0}},
         SpansCase{"middle line of a stream block", 0, {2, 3}, {4, 5}, 0, 0, false, 3, {0, 80, 0}},
         SpansCase{"last line of a stream block", 0, {2, 3}, {4, 5}, 0, 0, false, 4, {0, 5, 75}},
-        SpansCase{"last line ending at the line end", 0, {2, 3}, {4, -1}, 0, 0, false, 4,
-                  {0, 80, 0}},
+        SpansCase{
+            "last line ending at the line end", 0, {2, 3}, {4, -1}, 0, 0, false, 4, {0, 80, 0}},
         SpansCase{"column block on a middle line", 1, {2, 3}, {4, 5}, 0, 0, false, 3, {2, 3, 75}},
         SpansCase{"scrolled past the begin", 0, {2, 3}, {2, 20}, 10, 0, false, 2, {0, 10, 70}},
         SpansCase{"begin right of the window", 0, {2, 90}, {2, 95}, 0, 0, false, 2, {80, 0, 0}},
         SpansCase{"end scrolled off the left", 0, {2, 1}, {4, 5}, 10, 0, false, 4, {80, 0, 0}},
-        SpansCase{"whole line with a last column", 0, {2, 1}, {2, -1}, 0, 10, false, 2,
-                  {0, 10, 70}},
-        SpansCase{"end beyond the last column", 0, {2, 3}, {2, 40}, 0, 10, false, 2,
-                  {2, 8, 70}}));
+        SpansCase{
+            "whole line with a last column", 0, {2, 1}, {2, -1}, 0, 10, false, 2, {0, 10, 70}},
+        SpansCase{"end beyond the last column", 0, {2, 3}, {2, 40}, 0, 10, false, 2, {2, 8, 70}}));
 
-}  // namespace
-}  // namespace ko::engine
+} // namespace
+} // namespace ko::engine

@@ -137,10 +137,8 @@ TEST(SwitchPositionMode, ClearsPositionsOfTheOtherMode) {
         bool hex;
         Position out;
     } cases[] = {
-        {{5, 3, 0}, false, {5, 3, 0}},
-        {{5, 3, 0}, true, {0, 0, 1}},
-        {{2, 17, 1}, true, {2, 17, 1}},
-        {{2, 17, 1}, false, {0, 0, 0}},
+        {{5, 3, 0}, false, {5, 3, 0}},  {{5, 3, 0}, true, {0, 0, 1}},
+        {{2, 17, 1}, true, {2, 17, 1}}, {{2, 17, 1}, false, {0, 0, 0}},
         {{0, 0, 0}, true, {0, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -166,5 +164,5 @@ TEST(SwitchPositionMode, ClearsTheViewButKeepsTheStoreBits) {
     EXPECT_EQ(list.entries[0].positions.markers[0], (Position{0, 0, 0}));
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -7,7 +7,7 @@ namespace ko::frontend {
 namespace {
 
 TEST(Caret, SizeFollowsTheTypingMode) {
-    const CaretSizes sizes;  // 99/15 insert, 99/99 replace
+    const CaretSizes sizes; // 99/15 insert, 99/99 replace
     const QRect insert = caret_rect(2, 3, 10, 20, true, sizes);
     EXPECT_EQ(insert, QRect(20, 80 - 3, 9, 3));
     const QRect replace = caret_rect(2, 3, 10, 20, false, sizes);
@@ -62,10 +62,11 @@ TEST(ScreenFont, ConfirmingTheSameFontKeepsItsSize) {
     v.dec_point_size = 105;
     v.quality = 3;
     v.clip_precision = 7;
-    for (int round = 0; round < 3; ++round) v = font_values_from(make_screen_font(v), v);
+    for (int round = 0; round < 3; ++round)
+        v = font_values_from(make_screen_font(v), v);
     EXPECT_EQ(v.dec_point_size, 105);
-    EXPECT_EQ(v.quality, 3);         // kept as read
-    EXPECT_EQ(v.clip_precision, 7);  // kept as read
+    EXPECT_EQ(v.quality, 3);        // kept as read
+    EXPECT_EQ(v.clip_precision, 7); // kept as read
 }
 
 TEST(ScreenFont, EveryValueSurvivesTheRegistry) {
@@ -85,5 +86,5 @@ TEST(ScreenFont, EveryValueSurvivesTheRegistry) {
     EXPECT_EQ(back.face_name, "DejaVu Sans Mono");
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

@@ -10,7 +10,7 @@
 namespace ko::frontend::test {
 
 class FakeLink : public EngineLink {
-public:
+  public:
     MenuStates states;
     bool insert = true;
     bool allow_close = true;
@@ -18,8 +18,8 @@ public:
     int top = 0;
     int left = 0;
     int longest = 200;
-    std::vector<int> scrolls;                  // commands run by scroll()
-    std::vector<std::pair<bool, int>> thumbs;  // scroll_to(vertical, value)
+    std::vector<int> scrolls;                 // commands run by scroll()
+    std::vector<std::pair<bool, int>> thumbs; // scroll_to(vertical, value)
     std::vector<engine::ChildWindow*> closed;
     std::vector<engine::ChildWindow*> activations;
     std::vector<std::string> opened;
@@ -66,4 +66,4 @@ public:
     bool is_current(engine::ChildWindow*) override { return true; }
 };
 
-}  // namespace ko::frontend::test
+} // namespace ko::frontend::test

@@ -13,7 +13,7 @@ struct KeyCase {
     Qt::KeyboardModifiers mods;
     const char16_t* text;
     KeyRoute route;
-    int kind;  // of the first event
+    int kind; // of the first event
     int code;
     int scan;
     bool extended;
@@ -30,33 +30,41 @@ const KeyCase key_cases[] = {
     {"F12", Qt::Key_F12, Qt::NoModifier, u"", KeyRoute::engine, 2, 0x7B, 0x58, false},
     {"letter", Qt::Key_A, Qt::NoModifier, u"a", KeyRoute::engine, 1, 'a', 0x1E, false},
     {"capital", Qt::Key_A, Qt::ShiftModifier, u"A", KeyRoute::engine, 1, 'A', 0x1E, false},
-    {"Ctrl+A without text", Qt::Key_A, Qt::ControlModifier, u"", KeyRoute::engine, 1, 1, 0x1E, false},
-    {"Ctrl+Z with text", Qt::Key_Z, Qt::ControlModifier, u"\x1a", KeyRoute::engine, 1, 26, 0x2C, false},
+    {"Ctrl+A without text", Qt::Key_A, Qt::ControlModifier, u"", KeyRoute::engine, 1, 1, 0x1E,
+     false},
+    {"Ctrl+Z with text", Qt::Key_Z, Qt::ControlModifier, u"\x1a", KeyRoute::engine, 1, 26, 0x2C,
+     false},
     {"Ctrl+[", Qt::Key_BracketLeft, Qt::ControlModifier, u"", KeyRoute::engine, 1, 27, 0x1A, false},
     {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, u"", KeyRoute::engine, 1, 32, 0x39, false},
     {"Tab", Qt::Key_Tab, Qt::NoModifier, u"\t", KeyRoute::engine, 1, 9, 0x0F, false},
     {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, u"", KeyRoute::engine, 2, 9, 0x0F, false},
     {"Return", Qt::Key_Return, Qt::NoModifier, u"\r", KeyRoute::engine, 1, 13, 0x1C, false},
     {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, u"", KeyRoute::engine, 1, 10, 0x1C, false},
-    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, u"\r", KeyRoute::engine, 1, 13, 0x1C, false},
+    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, u"\r", KeyRoute::engine, 1, 13, 0x1C,
+     false},
     {"Escape", Qt::Key_Escape, Qt::NoModifier, u"\x1b", KeyRoute::engine, 1, 27, 0x01, false},
     {"Backspace", Qt::Key_Backspace, Qt::NoModifier, u"\b", KeyRoute::engine, 1, 8, 0x0E, false},
-    {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, u"", KeyRoute::engine, 1, 0x7F, 0x0E, false},
+    {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, u"", KeyRoute::engine, 1, 0x7F, 0x0E,
+     false},
     {"Alt+X", Qt::Key_X, Qt::AltModifier, u"", KeyRoute::engine, 2, 'X', 0x2D, false},
     {"Alt+Q", Qt::Key_Q, Qt::AltModifier, u"", KeyRoute::engine, 2, 'Q', 0x10, false},
     {"Alt+H", Qt::Key_H, Qt::AltModifier, u"", KeyRoute::engine, 2, 'H', 0x23, false},
     {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, u"", KeyRoute::engine, 2, 8, 0x0E, false},
     {"Alt+F opens File", Qt::Key_F, Qt::AltModifier, u"", KeyRoute::menu_bar, 0, 0, 0, false},
     {"Alt+W opens Window", Qt::Key_W, Qt::AltModifier, u"", KeyRoute::menu_bar, 0, 0, 0, false},
-    {"Ctrl+Alt+X to the menu", Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, u"", KeyRoute::menu_bar, 0, 0, 0, false},
+    {"Ctrl+Alt+X to the menu", Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, u"",
+     KeyRoute::menu_bar, 0, 0, 0, false},
     {"Alt+F4 to the system", Qt::Key_F4, Qt::AltModifier, u"", KeyRoute::system, 0, 0, 0, false},
-    {"Alt+Left to the system", Qt::Key_Left, Qt::AltModifier, u"", KeyRoute::system, 0, 0, 0, false},
+    {"Alt+Left to the system", Qt::Key_Left, Qt::AltModifier, u"", KeyRoute::system, 0, 0, 0,
+     false},
     {"application key", Qt::Key_Menu, Qt::NoModifier, u"", KeyRoute::popup_menu, 0, 0, 0, false},
     {"e acute", Qt::Key_Eacute, Qt::NoModifier, u"\u00e9", KeyRoute::engine, 1, 0xE9, 0, false},
     {"euro sign", Qt::Key_unknown, Qt::NoModifier, u"\u20ac", KeyRoute::engine, 1, 0x80, 0, false},
-    {"omega has no byte", Qt::Key_unknown, Qt::NoModifier, u"\u03a9", KeyRoute::ignored, 0, 0, 0, false},
+    {"omega has no byte", Qt::Key_unknown, Qt::NoModifier, u"\u03a9", KeyRoute::ignored, 0, 0, 0,
+     false},
     {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, u"", KeyRoute::ignored, 0, 0, 0, false},
-    {"Ctrl+1 types nothing", Qt::Key_1, Qt::ControlModifier, u"", KeyRoute::ignored, 0, 0, 0, false},
+    {"Ctrl+1 types nothing", Qt::Key_1, Qt::ControlModifier, u"", KeyRoute::ignored, 0, 0, 0,
+     false},
 };
 
 TEST(KeyTranslate, QtKeysBecomeTheKeyEventsOfThePcKeyboard) {
@@ -73,7 +81,8 @@ TEST(KeyTranslate, QtKeysBecomeTheKeyEventsOfThePcKeyboard) {
         EXPECT_EQ(d.events[0].code, c.code);
         EXPECT_EQ(d.events[0].scan_code, c.scan);
         EXPECT_EQ(d.events[0].extended, c.extended);
-        EXPECT_EQ(d.events[0].shift, c.mods.testFlag(Qt::ShiftModifier) || c.key == Qt::Key_Backtab);
+        EXPECT_EQ(d.events[0].shift,
+                  c.mods.testFlag(Qt::ShiftModifier) || c.key == Qt::Key_Backtab);
         EXPECT_EQ(d.events[0].ctrl, c.mods.testFlag(Qt::ControlModifier));
         EXPECT_EQ(d.events[0].alt, c.mods.testFlag(Qt::AltModifier));
     }
@@ -102,5 +111,5 @@ TEST(KeyTranslate, KeypadDigitsWithNumLockAreNumpadKeys) {
     EXPECT_FALSE(pc_key_for(Qt::Key_unknown, false).has_value());
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

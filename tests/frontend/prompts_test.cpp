@@ -41,7 +41,7 @@ QWidget* focus_in(QWidget* dialog) {
 }
 
 class PromptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx.settings = &settings;
         frame.resize(400, 300);
@@ -147,7 +147,7 @@ TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
     });
     EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 5), engine::kPromptConfirmed);
     EXPECT_EQ(caption, QStringLiteral("Goto line:"));
-    EXPECT_EQ(answer, "abcde");  // cut to the length asked for
+    EXPECT_EQ(answer, "abcde"); // cut to the length asked for
 
     when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Escape); });
     EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 80), engine::kPromptCancelled);
@@ -193,7 +193,8 @@ TEST_F(PromptTest, FilePromptReturnsAFullPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         std::string answer = c.typed;
-        when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Return); });
+        when_dialog_opens(
+            [](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Return); });
         host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
         EXPECT_EQ(QString::fromStdString(answer), c.expected);
     }
@@ -215,14 +216,15 @@ TEST_F(PromptTest, OkOnADirectoryBrowsesInsideIt) {
             auto* files = qobject_cast<QFileDialog*>(browser);
             ASSERT_NE(files, nullptr);
             browsed_in = files->directory().absolutePath();
-            when_dialog_opens([](QWidget* still_open) { QTest::keyClick(focus_in(still_open), Qt::Key_Escape); });
+            when_dialog_opens(
+                [](QWidget* still_open) { QTest::keyClick(focus_in(still_open), Qt::Key_Escape); });
             files->reject();
         });
         QTest::keyClick(focus_in(ask), Qt::Key_Return);
     });
     host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
     EXPECT_EQ(browsed_in, QDir(dir.path()).absolutePath());
-    EXPECT_TRUE(answer.empty());  // cancelled in the end
+    EXPECT_TRUE(answer.empty()); // cancelled in the end
 }
 
 TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {
@@ -235,7 +237,7 @@ TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {
     QTimer::singleShot(0, [] {
         if (QWidget* w = QApplication::activeModalWidget()) QTest::keyClick(w, Qt::Key_Return);
     });
-    dialog.accept();  // refused with a message: the name is never cut
+    dialog.accept(); // refused with a message: the name is never cut
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_TRUE(dialog.answer().empty());
     EXPECT_EQ(dialog.combo()->currentText(), long_name);
@@ -274,5 +276,5 @@ TEST_F(PromptTest, BeepIsCounted) {
     EXPECT_EQ(ctx.beeps, 2);
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

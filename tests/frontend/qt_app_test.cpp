@@ -9,14 +9,14 @@
 namespace {
 
 class QtAppEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
     void TearDown() override { m_app.reset(); }
 
-private:
+  private:
     int m_argc = 1;
     char m_name[32] = "ko_frontend_tests";
     char* m_argv[2] = {m_name, nullptr};
@@ -30,4 +30,4 @@ TEST(QtApp, RunsOnTheOffscreenPlatform) {
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ void store(MemorySettings& s, const std::vector<std::string>& names, std::uint32
 
 std::vector<std::string> numbered(int n) {
     std::vector<std::string> names;
-    for (int i = 1; i <= n; ++i) names.push_back("/tmp/f" + std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+        names.push_back("/tmp/f" + std::to_string(i));
     return names;
 }
 
@@ -31,7 +32,8 @@ TEST(RecentFiles, ItemTextsCarryTheirNumberAsMnemonic) {
         {12, "/y", "1&2 /y"},
         {3, "/r&d/x", " &3 /r&&d/x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(recent_item_text(c.n, c.name), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(recent_item_text(c.n, c.name), c.text);
 }
 
 TEST(RecentFiles, ANewNameGoesFirstAndTheOldestDropsOut) {
@@ -49,9 +51,9 @@ TEST(RecentFiles, ReopeningTheThirdMovesItToTheTopAndWritesOnlyChanges) {
     MemorySettings s;
     store(s, numbered(5), 5);
     remember_recent_file(s, "/tmp/f3");
-    EXPECT_EQ(load_recent_files(s), (std::vector<std::string>{"/tmp/f3", "/tmp/f1", "/tmp/f2",
-                                                               "/tmp/f4", "/tmp/f5"}));
-    EXPECT_EQ(s.writes, 3);  // File1..File3; File4, File5 and the count are unchanged
+    EXPECT_EQ(load_recent_files(s),
+              (std::vector<std::string>{"/tmp/f3", "/tmp/f1", "/tmp/f2", "/tmp/f4", "/tmp/f5"}));
+    EXPECT_EQ(s.writes, 3); // File1..File3; File4, File5 and the count are unchanged
 }
 
 TEST(RecentFiles, AStoredCountAbove29Shows29) {
@@ -75,8 +77,8 @@ TEST(RecentFiles, AnEmptyRegistryStartsTheList) {
     EXPECT_EQ(load_recent_files(s), std::vector<std::string>{"/x"});
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend
 
 #include <QTemporaryDir>
 
@@ -107,5 +109,5 @@ TEST(RecentFiles, SurviveBetweenRunsInTheRegistryFile) {
               (std::vector<std::string>{"/home/u/one.txt", "/home/u/two.txt"}));
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

@@ -17,7 +17,7 @@ namespace ko::frontend {
 namespace {
 
 class TextChildTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx.settings = &settings;
         ctx.link = &link;
@@ -63,7 +63,7 @@ TEST_F(TextChildTest, KeysArriveAsKeyEventsForTheReader) {
     EXPECT_EQ(events[2].code, 'X');
     EXPECT_EQ(events[2].scan_code, 0x2D);
     EXPECT_TRUE(events[2].alt);
-    EXPECT_EQ(events[3].kind, keys::key_event_character);  // Tab stays in the window
+    EXPECT_EQ(events[3].kind, keys::key_event_character); // Tab stays in the window
     EXPECT_EQ(events[3].code, 9);
     EXPECT_EQ(events[4].kind, keys::key_event_virtual_key);
     EXPECT_TRUE(child->hasFocus());
@@ -88,7 +88,7 @@ TEST_F(TextChildTest, CtrlHIsTheReplaceAccelerator) {
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::REPLSTR);
     EXPECT_TRUE(ctx.input.keys.events.empty());
     QTest::keyClick(child, Qt::Key_F5, Qt::ShiftModifier);
-    EXPECT_EQ(keys::take_menu_command(ctx.input.keys), 0);  // cascade is the frame's own
+    EXPECT_EQ(keys::take_menu_command(ctx.input.keys), 0); // cascade is the frame's own
     EXPECT_TRUE(ctx.input.keys.events.empty());
 }
 
@@ -133,7 +133,8 @@ TEST_F(TextChildTest, ClickQueuesThePressPosition) {
     EXPECT_EQ(ev.y_units, (2 + 10) * 8);
     ctx.input.mouse.clear();
     // The right half of a cell counts as the next column.
-    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier, cell_point(5, 2, child->cell_width() - 1));
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::ShiftModifier,
+                      cell_point(5, 2, child->cell_width() - 1));
     ASSERT_EQ(ctx.input.mouse.size(), 1u);
     EXPECT_EQ(ctx.input.mouse.front().x_units, (6 + 4) * 8);
     EXPECT_TRUE(ctx.input.mouse.front().shift);
@@ -168,7 +169,7 @@ TEST_F(TextChildTest, DraggingPastTheEdgeAutoscrolls) {
     QMouseEvent move(QEvent::MouseMove, below, view()->mapToGlobal(below), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view(), &move);
-    EXPECT_TRUE(ctx.input.mouse.empty());  // the timer queues, not the move
+    EXPECT_TRUE(ctx.input.mouse.empty()); // the timer queues, not the move
     QTest::qWait(100);
     ASSERT_FALSE(ctx.input.mouse.empty());
     EXPECT_EQ(ctx.input.mouse.front().step_y, 8);
@@ -176,13 +177,14 @@ TEST_F(TextChildTest, DraggingPastTheEdgeAutoscrolls) {
     QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, below);
     ctx.input.mouse.clear();
     QTest::qWait(80);
-    EXPECT_TRUE(ctx.input.mouse.empty());  // the release stopped the timer
+    EXPECT_TRUE(ctx.input.mouse.empty()); // the release stopped the timer
 }
 
 TEST_F(TextChildTest, DoubleClickIsQueuedAsSuch) {
     QTest::mouseDClick(view(), Qt::LeftButton, Qt::NoModifier, cell_point(1, 1));
     bool seen = false;
-    for (const auto& ev : ctx.input.mouse) seen = seen || ev.kind == MouseKind::double_click;
+    for (const auto& ev : ctx.input.mouse)
+        seen = seen || ev.kind == MouseKind::double_click;
     EXPECT_TRUE(seen);
 }
 
@@ -190,10 +192,11 @@ TEST_F(TextChildTest, WheelRunsLineOrPageCommands) {
     const int lines = QGuiApplication::styleHints()->wheelScrollLines();
     child->wheel_by(-120);
     if (lines <= child->rows()) {
-        EXPECT_EQ(link.scrolls, std::vector<int>(static_cast<std::size_t>(lines), engine::VIEW_LINE_DOWN));
+        EXPECT_EQ(link.scrolls,
+                  std::vector<int>(static_cast<std::size_t>(lines), engine::VIEW_LINE_DOWN));
     }
     link.scrolls.clear();
-    child->wheel_by(60);  // half a notch does nothing yet
+    child->wheel_by(60); // half a notch does nothing yet
     EXPECT_TRUE(link.scrolls.empty());
     child->wheel_by(60);
     EXPECT_FALSE(link.scrolls.empty());
@@ -202,7 +205,7 @@ TEST_F(TextChildTest, WheelRunsLineOrPageCommands) {
     // A window of fewer rows than the wheel lines scrolls one page per notch.
     link.scrolls.clear();
     child->sub_window()->resize(300, child->sub_window()->height() - child->viewport()->height() +
-                                          child->cell_height() * 2);
+                                         child->cell_height() * 2);
     QApplication::processEvents();
     ASSERT_LT(child->rows(), lines);
     child->wheel_by(120);
@@ -221,10 +224,10 @@ TEST_F(TextChildTest, ScrollBarActionsBecomeScrollCommands) {
     QScrollBar* h = child->horizontalScrollBar();
     h->triggerAction(QAbstractSlider::SliderSingleStepSub);
     h->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(link.scrolls, (std::vector<int>{engine::VIEW_LINE_DOWN, engine::SCROLL_PAGE_UP,
-                                              engine::FEND, engine::VIEW_COL_LEFT,
-                                              engine::VIEW_WIDTH_RIGHT}));
-    EXPECT_EQ(v->value(), link.top);  // the bar shows the engine's view
+    EXPECT_EQ(link.scrolls,
+              (std::vector<int>{engine::VIEW_LINE_DOWN, engine::SCROLL_PAGE_UP, engine::FEND,
+                                engine::VIEW_COL_LEFT, engine::VIEW_WIDTH_RIGHT}));
+    EXPECT_EQ(v->value(), link.top); // the bar shows the engine's view
 }
 
 TEST_F(TextChildTest, ScrollBarsShowTheView) {
@@ -264,7 +267,7 @@ TEST_F(TextChildTest, CloseAsksTheEngineWhichMayRefuse) {
     EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 1);
     ctx.input.busy = true;
     link.allow_close = true;
-    EXPECT_FALSE(child->close_request());  // busy: refused without asking
+    EXPECT_FALSE(child->close_request()); // busy: refused without asking
     EXPECT_TRUE(link.closed.empty());
     ctx.input.busy = false;
     child->sub_window()->close();
@@ -286,5 +289,5 @@ TEST_F(TextChildTest, PaintingDrawsTheRowsOfTheEngine) {
     EXPECT_GT(ink, 10);
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "engine/engine_state.hpp"
-#include "engine/screen.hpp"
 #include "engine/message_line.hpp"
+#include "engine/screen.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/frame_window.hpp"
 #include "keys/key_file.hpp"
@@ -87,7 +87,7 @@ TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     EXPECT_TRUE(frame_seen);
     EXPECT_EQ(typed, "hi");
     EXPECT_EQ(engine::used_windows(), 0);
-    EXPECT_EQ(reader.source, nullptr);  // the windows' key source is gone with them
+    EXPECT_EQ(reader.source, nullptr); // the windows' key source is gone with them
     platform::Registry again = platform::open_registry((dir.path() + "/registry").toStdString());
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "width"), 700u);
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "height"), 500u);
@@ -95,5 +95,5 @@ TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     engine::reset_engine();
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

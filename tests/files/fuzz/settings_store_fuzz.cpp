@@ -19,13 +19,14 @@ void check(bool condition) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ko::files;
     const std::span<const std::uint8_t> bytes(data, size);
     const ParsedStore parsed = parse_settings_store(bytes, StoreSettings{});
-    check(!parsed.header_valid || (parsed.records_end >= kStoreHeaderSize && parsed.records_end <= size));
+    check(!parsed.header_valid ||
+          (parsed.records_end >= kStoreHeaderSize && parsed.records_end <= size));
     check(parsed.settings.search_text.size() <= kStoreMaxTextLength);
     check(parsed.settings.replace_text.size() <= kStoreMaxTextLength);
     check(parsed.settings.search_options.size() <= kStoreOptionsField);

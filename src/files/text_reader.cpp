@@ -166,7 +166,7 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             }
         }
 
-        int ch;
+        int ch = kEndOfSource; // every path below sets it; the compiler cannot tell
         std::int64_t offset = -1;
         bool last_in_buffer = false;
         if (r.pushed >= 0) {

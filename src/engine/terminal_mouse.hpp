@@ -1,9 +1,11 @@
 #pragma once
 // The mouse in a terminal that reports it in xterm's SGR form (ESC [ < b ; x ; y M, or m
-// for a release): a click places the cursor, a drag or a Shift+click marks the block from
-// the anchor, a double click marks the word, and the wheel scrolls the view.
+// for a release) or in the older form: the reports are read and turned into the mouse
+// actions of engine/mouse_actions.hpp, which do the work.
 
 #include <string_view>
+
+#include "engine/mouse_actions.hpp"
 
 namespace ko::engine {
 
@@ -39,14 +41,15 @@ struct TerminalMouseState {
 constexpr int kDoubleClickMs = 500;
 constexpr int kWheelLines = 3;
 
-// Applies a report to the current window; `now_ms` is a monotonic time in milliseconds.
-// Returns true when the screen changed.
+// Turns a report into the action it asks of the current window: the screen cell becomes a
+// cell of the window's text, two presses at one cell within kDoubleClickMs (`now_ms` is a
+// monotonic time in milliseconds) a double click, a motion a drag when the press was in the
+// text. False when the report asks for nothing (another button, a press outside the text).
+bool terminal_mouse_action(TerminalMouseState& state, const TerminalMouseReport& report,
+                           long long now_ms, MouseAction& action);
+
+// Applies a report to the current window. Returns true when the screen changed.
 bool apply_terminal_mouse(TerminalMouseState& state, const TerminalMouseReport& report,
                           long long now_ms);
-
-// The first and last column (1-based) of the word at `column` of the line, or false on a
-// blank (and on a TAB byte when `tabs_are_blanks`) or past the end. A word is a run of word
-// characters, or a run of other characters that are not blanks.
-bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& first, int& last);
 
 } // namespace ko::engine

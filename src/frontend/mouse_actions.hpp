@@ -1,19 +1,19 @@
 #pragma once
-// What a click, a drag or a double click in a text window does to the engine's current
-// window: the cursor goes to the cell, a drag or a Shift+click marks the block from the
-// anchor to the cursor, a double click marks the word under the cursor.
+// The mouse events the text windows queue, turned into the engine's mouse actions: the
+// position in eighths of a cell of the text becomes a cell of the current view, the press,
+// a move with the button held and a double click become click, drag and double click.
 
+#include "engine/mouse_actions.hpp"
 #include "frontend/input_events.hpp"
 
 namespace ko::frontend {
 
-// Applies a queued mouse event; positions are eighths of a cell from the top of the text.
+// The action for `event` on a view whose top line and left column are `top` and `left`
+// (0-based, as the engine keeps them). While autoscrolling the cell lies one step beyond the
+// edge the pointer left by, so that the view follows.
+engine::MouseAction mouse_action_of(const MouseEvent& event, int top, int left);
+
+// Applies a queued mouse event to the engine's current window.
 void apply_mouse_event(const MouseEvent& event);
 
-// The first and last column of the word at `column` of `text` (1-based), or false on a
-// blank (and on a TAB byte when `tabs_are_blanks`) or past the end. A word is a run of
-// word characters, or a run of other characters that are not blanks.
-bool word_at(const char* text, int length, int column, bool tabs_are_blanks, int& first,
-             int& last);
-
-}  // namespace ko::frontend
+} // namespace ko::frontend

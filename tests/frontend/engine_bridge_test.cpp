@@ -39,7 +39,7 @@ void set_line(storage::ItemList* list, int number, const char* text) {
 }
 
 class EngineBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::reset_engine();
         ctx.settings = &settings;
@@ -64,7 +64,8 @@ protected:
         EXPECT_EQ(engine::open_window(storage::kFanOut, "/tmp/bridge.txt", true, false), 1);
         engine::EngineValues& v = engine::engine().values;
         int n = 1;
-        for (const char* line : lines) set_line(v.list, n++, line);
+        for (const char* line : lines)
+            set_line(v.list, n++, line);
         v.line_count = storage::item_count(v.list);
         QApplication::processEvents();
         return dynamic_cast<TextChild*>(engine::current_window_record().child);
@@ -72,7 +73,8 @@ protected:
     std::string row_text(const ViewCells& view, int row) const {
         std::string s;
         for (int c = 0; c < view.columns; ++c) {
-            s += static_cast<char>(view.cells[static_cast<std::size_t>(row * view.columns + c)].byte);
+            s += static_cast<char>(
+                view.cells[static_cast<std::size_t>(row * view.columns + c)].byte);
         }
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
@@ -108,19 +110,20 @@ TEST_F(EngineBridgeTest, CellsComeFromTheEngineWithTheBlockMarked) {
     EXPECT_EQ(row_text(view, 0), "first line");
     EXPECT_EQ(row_text(view, 1), "second");
     EXPECT_EQ(row_text(view, 3), "");
-    EXPECT_EQ(view.cells[20].attr & kCellBlock, kCellBlock);  // row 2, column 1
+    EXPECT_EQ(view.cells[20].attr & kCellBlock, kCellBlock); // row 2, column 1
     EXPECT_EQ(view.cells[0].attr, 0);
     EXPECT_EQ(view.line_count, 3);
     EXPECT_TRUE(view.has_text);
-    EXPECT_EQ(v.rows, child->rows());  // the engine's own view is left as it was
+    EXPECT_EQ(v.rows, child->rows()); // the engine's own view is left as it was
 }
 
 TEST_F(EngineBridgeTest, ScrollingMovesTheViewAndKeepsTheCursorOnItsLine) {
     TextChild* child = open_text({"1"});
     engine::EngineValues& v = engine::engine().values;
-    for (int n = 2; n <= 200; ++n) set_line(v.list, n, "line");
+    for (int n = 2; n <= 200; ++n)
+        set_line(v.list, n, "line");
     v.line_count = storage::item_count(v.list);
-    v.row = 3;  // cursor on line 3
+    v.row = 3; // cursor on line 3
     bridge.scroll(child, engine::VIEW_LINE_DOWN);
     EXPECT_EQ(v.top, 1);
     EXPECT_EQ(v.top + v.row, 3);
@@ -145,7 +148,7 @@ TEST_F(EngineBridgeTest, ActivatingAnotherChildSwitchesTheEngine) {
     frame->mdi_area()->setActiveSubWindow(first->sub_window());
     QApplication::processEvents();
     EXPECT_EQ(record_of(first), 1);
-    const ViewCells view = bridge.render(second, 2, 10);  // painted from its record
+    const ViewCells view = bridge.render(second, 2, 10); // painted from its record
     EXPECT_EQ(row_text(view, 0), "two");
 }
 
@@ -184,7 +187,7 @@ TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
 
     engine::SourceCommand command;
     ASSERT_TRUE(source.next_command(command));
-    EXPECT_EQ(command.code, engine::BLOCK_B);  // a menu choice comes first
+    EXPECT_EQ(command.code, engine::BLOCK_B); // a menu choice comes first
     ASSERT_TRUE(source.next_command(command));
     EXPECT_EQ(command.code, engine::UP);
     ASSERT_TRUE(source.next_command(command));
@@ -198,7 +201,7 @@ TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
     ASSERT_TRUE(source.next_command(command));
     EXPECT_EQ(command.code, engine::LEND);
     EXPECT_EQ(ctx.input.last_mouse.x_units, 16);
-    EXPECT_EQ(engine::engine().values.block_begin.column, 1);  // the word "abc"
+    EXPECT_EQ(engine::engine().values.block_begin.column, 1); // the word "abc"
 
     // The font dialog is the windows' own; the engine never sees the command.
     bool font_dialog = false;
@@ -215,7 +218,7 @@ TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
     EXPECT_EQ(command.code, engine::DOWN);
 
     ctx.input.stop = true;
-    EXPECT_FALSE(source.next_command(command));  // the frame closed
+    EXPECT_FALSE(source.next_command(command)); // the frame closed
 }
 
 TEST_F(EngineBridgeTest, ClickMovesTheCursorAndDragMarksTheBlock) {
@@ -244,7 +247,7 @@ TEST_F(EngineBridgeTest, ClickMovesTheCursorAndDragMarksTheBlock) {
     shift_click.shift = true;
     apply_mouse_event(shift_click);
     EXPECT_EQ(v.block_begin, (storage::Position{1, 2, 0}));
-    EXPECT_EQ(v.block_end, (storage::Position{1, -1, 0}));  // to the end of line 1
+    EXPECT_EQ(v.block_end, (storage::Position{1, -1, 0})); // to the end of line 1
 
     MouseEvent dbl{MouseKind::double_click, 1, 7 * 8, 0};
     apply_mouse_event(dbl);
@@ -252,31 +255,54 @@ TEST_F(EngineBridgeTest, ClickMovesTheCursorAndDragMarksTheBlock) {
     EXPECT_EQ(v.block_end, (storage::Position{1, 11, 0}));
 }
 
-TEST(WordAt, RunsOfTheSameClassBoundedByBlanks) {
+TEST(MouseActionOf, QueuedEventsBecomeCellsOfTheView) {
     struct Case {
-        const char* text;
-        int column;
-        bool found;
-        int first;
-        int last;
+        const char* name;
+        MouseEvent event;
+        int top, left;
+        engine::MouseActionKind kind;
+        int row, column;
+        bool shift;
     };
+    const auto event = [](MouseKind kind, int x_units, int y_units, bool press, bool shift,
+                          int step_x, int step_y) {
+        MouseEvent e{kind, 1, x_units, y_units};
+        e.press = press;
+        e.shift = shift;
+        e.dragging = !press;
+        e.step_x = step_x;
+        e.step_y = step_y;
+        return e;
+    };
+    using K = engine::MouseActionKind;
     const Case cases[] = {
-        {"hello world", 3, true, 1, 5},   {"hello world", 6, false, 0, 0},
-        {"a+=b", 2, true, 2, 3},          {"foo_bar(x)", 5, true, 1, 7},
-        {"x\ty", 1, true, 1, 1},         {"abc", 4, false, 0, 0},
+        {"PressAtTheTopLeft", event(MouseKind::click, 0, 0, true, false, 0, 0), 0, 0, K::click, 1,
+         1, false},
+        {"PressInAScrolledView", event(MouseKind::click, 12 * 8, 40 * 8, true, false, 0, 0), 35, 10,
+         K::click, 6, 3, false},
+        {"ShiftPress", event(MouseKind::click, 8, 8, true, true, 0, 0), 0, 0, K::click, 2, 2, true},
+        {"MoveIsADrag", event(MouseKind::click, 3 * 8, 2 * 8, false, false, 0, 0), 0, 0, K::drag, 3,
+         4, false},
+        {"AutoscrollBelowAndLeft", event(MouseKind::click, 5 * 8, 20 * 8, false, false, -8, 8), 0,
+         5, K::drag, 22, 0, false},
+        {"AutoscrollAbove", event(MouseKind::click, 0, 30 * 8, false, false, 0, -8), 30, 0, K::drag,
+         0, 1, false},
+        {"DoubleClick", event(MouseKind::double_click, 7 * 8, 0, false, false, 0, 0), 0, 0,
+         K::double_click, 1, 8, false},
+        {"ShiftDoubleClick", event(MouseKind::double_click, 7 * 8, 0, false, true, 0, 0), 0, 0,
+         K::double_click, 1, 8, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::string text = c.text;
-        int first = 0;
-        int last = 0;
-        const bool found = word_at(text.data(), static_cast<int>(text.size()), c.column, true, first, last);
-        EXPECT_EQ(found, c.found);
-        if (!found) continue;
-        EXPECT_EQ(first, c.first);
-        EXPECT_EQ(last, c.last);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::MouseAction action = mouse_action_of(c.event, c.top, c.left);
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.row, c.row);
+        EXPECT_EQ(action.column, c.column);
+        EXPECT_EQ(action.shift, c.shift);
+        EXPECT_EQ(action.wheel_rows, 0);
+        EXPECT_EQ(action.wheel_columns, 0);
     }
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

@@ -362,20 +362,6 @@ TEST(TerminalMouseReports, OlderFormParsed) {
     EXPECT_FALSE(engine::parse_x10_mouse(std::string("\x20\x27"), report));
 }
 
-TEST(TerminalMouseReports, WordBounds) {
-    int first = 0;
-    int last = 0;
-    ASSERT_TRUE(engine::word_bounds("say hello, world", 6, true, first, last));
-    EXPECT_EQ(first, 5);
-    EXPECT_EQ(last, 9);
-    ASSERT_TRUE(engine::word_bounds("say hello, world", 10, true, first, last));
-    EXPECT_EQ(first, 10); // "," is a run of its own
-    EXPECT_EQ(last, 10);
-    EXPECT_FALSE(engine::word_bounds("say hello", 4, true, first, last)); // a blank
-    EXPECT_FALSE(engine::word_bounds("a\tb", 2, true, first, last));      // a TAB counts as blank
-    EXPECT_FALSE(engine::word_bounds("abc", 4, true, first, last));       // past the end
-}
-
 TEST(TerminalText, Utf8AndWindows1252) {
     EXPECT_EQ(engine::utf8_sequence_length(0xC3), 2);
     EXPECT_EQ(engine::utf8_sequence_length(0xE2), 3);
@@ -514,6 +500,80 @@ TEST_F(TerminalScreenTest, MouseClickDragAndDoubleClick) {
     engine::TerminalMouseReport outside = click;
     outside.row = 24;
     EXPECT_FALSE(engine::apply_terminal_mouse(state, outside, 9000));
+}
+
+TEST_F(TerminalScreenTest, MouseReportsBecomeActions) {
+    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
+    fill_lines({"alpha beta gamma", "second line"});
+    using K = engine::MouseActionKind;
+    struct Step {
+        const char* name;
+        engine::TerminalMouseReport report;
+        long long now_ms;
+        bool wanted; // the report asks for an action
+        K kind;
+        int row, column, wheel_rows, wheel_columns;
+        bool shift;
+    };
+    const auto report = [](int button, int column, int row, bool press, bool motion, bool wheel,
+                           bool shift) {
+        engine::TerminalMouseReport r;
+        r.button = button;
+        r.column = column;
+        r.row = row;
+        r.press = press;
+        r.motion = motion;
+        r.wheel = wheel;
+        r.shift = shift;
+        return r;
+    };
+    // The text starts on screen row 2: screen row r is window row r - 1.
+    const Step steps[] = {
+        {"MotionBeforeAPress", report(0, 5, 3, true, true, false, false), 0, false, K::drag, 0, 0,
+         0, 0, false},
+        {"Press", report(0, 7, 2, true, false, false, false), 1000, true, K::click, 1, 7, 0, 0,
+         false},
+        {"DragPastTheTop", report(0, 3, 1, true, true, false, false), 1050, true, K::drag, 0, 3, 0,
+         0, false},
+        {"Release", report(0, 3, 1, false, false, false, false), 1100, true, K::release, 0, 0, 0, 0,
+         false},
+        {"MotionAfterTheRelease", report(0, 4, 3, true, true, false, false), 1120, false, K::drag,
+         0, 0, 0, 0, false},
+        {"PressAgainSoonAtTheCell", report(0, 7, 2, true, false, false, false), 1200, true,
+         K::double_click, 1, 7, 0, 0, false},
+        {"ShiftPressElsewhere", report(0, 9, 3, true, false, false, true), 5000, true, K::click, 2,
+         9, 0, 0, true},
+        {"SecondPressAtTheCell", report(0, 9, 3, true, false, false, true), 5300, true,
+         K::double_click, 2, 9, 0, 0, true},
+        {"ThirdPressStartsOver", report(0, 9, 3, true, false, false, false), 5400, true, K::click,
+         2, 9, 0, 0, false},
+        {"PressOnTheNameLine", report(0, 9, 24, true, false, false, false), 9000, false, K::click,
+         0, 0, 0, 0, false},
+        {"RightButton", report(2, 9, 3, true, false, false, false), 9100, false, K::click, 0, 0, 0,
+         0, false},
+        {"WheelUp", report(0, 1, 1, true, false, true, false), 9200, true, K::wheel, 0, 0,
+         -engine::kWheelLines, 0, false},
+        {"WheelDown", report(1, 1, 1, true, false, true, false), 9300, true, K::wheel, 0, 0,
+         engine::kWheelLines, 0, false},
+        {"WheelLeft", report(2, 1, 1, true, false, true, false), 9400, true, K::wheel, 0, 0, 0, -1,
+         false},
+        {"WheelRight", report(3, 1, 1, true, false, true, false), 9500, true, K::wheel, 0, 0, 0, 1,
+         false},
+    };
+    engine::TerminalMouseState state;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        engine::MouseAction action;
+        const bool wanted = engine::terminal_mouse_action(state, s.report, s.now_ms, action);
+        EXPECT_EQ(wanted, s.wanted);
+        if (!wanted) continue;
+        EXPECT_EQ(action.kind, s.kind);
+        EXPECT_EQ(action.row, s.row);
+        EXPECT_EQ(action.column, s.column);
+        EXPECT_EQ(action.wheel_rows, s.wheel_rows);
+        EXPECT_EQ(action.wheel_columns, s.wheel_columns);
+        EXPECT_EQ(action.shift, s.shift);
+    }
 }
 
 TEST_F(TerminalScreenTest, BlockTextForTheClipboard) {

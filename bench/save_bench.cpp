@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,19 +67,38 @@ bool reset_peak_memory() {
     return static_cast<bool>(clear.flush());
 }
 
-// Runs `cp source target`; returns the seconds and the child's peak resident memory in kB.
-bool run_cp(const std::string& source, const std::string& target, double& seconds, long& kb) {
-    const char* argv[] = {"cp", source.c_str(), target.c_str(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
+bool run(const char* const* argv) {
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
         return false;
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return false;
-    seconds = seconds_since(start);
-    kb = usage.ru_maxrss;
+    if (::waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `cp source target`; returns the seconds.
+bool run_cp(const std::string& source, const std::string& target, double& seconds) {
+    const char* argv[] = {"cp", source.c_str(), target.c_str(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = run(argv);
+    seconds = seconds_since(start);
+    return done;
+}
+
+// The peak resident memory of `cp source target` in kB, or −1 when it cannot be told. The
+// rusage of a child counts the memory of the process it was started from, so cp is started
+// from the small time(1) program, which reports cp's own peak.
+long cp_peak_kilobytes(const std::string& source, const std::string& target) {
+    const std::string report = target + ".peak";
+    const char* argv[] = {"/usr/bin/time", "-f", "%M",          "-o", report.c_str(),
+                          "cp",            source.c_str(), target.c_str(), nullptr};
+    if (::access(argv[0], X_OK) != 0 || !run(argv)) return -1;
+    std::ifstream in(report);
+    long kb = -1;
+    in >> kb;
+    ::unlink(report.c_str());
+    ::unlink(target.c_str());
+    return kb;
 }
 
 double fsync_file(const std::string& path) {
@@ -117,15 +135,7 @@ bool same_bytes(const std::string& a, const std::string& b) {
 
 void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     const ko::bench::ScratchFile scratch("source.txt", kLines, text_line);
-    // The copy's peak memory is taken before the text is loaded: a child's peak counts the
-    // memory of the parent it started from.
-    long cp_kb = 0;
-    double first_cp = 0;
-    if (!run_cp(scratch.path, scratch.dir + "/probe.txt", first_cp, cp_kb)) {
-        state.SkipWithError("cp failed");
-        return;
-    }
-    ::unlink((scratch.dir + "/probe.txt").c_str());
+    const long cp_kb = cp_peak_kilobytes(scratch.path, scratch.dir + "/probe.txt");
     storage::ItemList* list = storage::create_list();
     files::ItemListLines lines(list);
     files::ReadWriteSettings settings;
@@ -148,8 +158,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     for (auto _ : state) {
         // The copy first, so that both start from a warm cache of the source.
         double cp_seconds = 0;
-        long ignored_kb = 0;
-        if (!run_cp(scratch.path, copied, cp_seconds, ignored_kb)) {
+        if (!run_cp(scratch.path, copied, cp_seconds)) {
             state.SkipWithError("cp failed");
             break;
         }

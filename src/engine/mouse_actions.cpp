@@ -18,6 +18,8 @@ namespace ko::engine {
 
 namespace {
 
+constexpr int kMaxWheelColumns = 4096;
+
 bool before_or_same(const Position& a, const Position& b) {
     return a.line < b.line || (a.line == b.line && a.column <= b.column);
 }
@@ -83,6 +85,9 @@ void mark_to(int line, int column) {
 // The wheel moves the view; a cursor that left it comes along to the nearest visible line.
 void scroll_view(int rows, int columns) {
     EngineValues& v = engine().values;
+    // More lines than the text has scroll no further; a wild count must not spin for long.
+    rows = std::clamp(rows, -v.line_count, v.line_count);
+    columns = std::clamp(columns, -kMaxWheelColumns, kMaxWheelColumns);
     for (int i = 0; i < std::abs(rows); ++i)
         scroll_from_child(rows < 0 ? VIEW_LINE_UP : VIEW_LINE_DOWN);
     for (int i = 0; i < std::abs(columns); ++i)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,13 @@ TEST_F(MouseActionTest, WheelScrollsAndTheCursorComesAlong) {
         EXPECT_GE(v.row, 1);
         EXPECT_LE(v.row, v.rows);
     }
+    // Counts far beyond the text scroll to its edge and no further.
+    apply_mouse_action(MouseAction{MouseActionKind::wheel, 0, 0, false, INT_MIN, 0});
+    EXPECT_EQ(v.top, 0);
+    apply_mouse_action(MouseAction{MouseActionKind::wheel, 0, 0, false, INT_MAX, 0});
+    EXPECT_GT(v.top, 50);
+    EXPECT_EQ(cursor_line(), v.top + v.row);
+    EXPECT_GE(v.row, 1);
 }
 
 TEST(WordBounds, RunsOfTheSameClassBoundedByBlanks) {

@@ -25,7 +25,9 @@ TEST_F(WindowTableTest, OpenWindowMakesItCurrentWithOneEmptyLine) {
 
 TEST_F(WindowTableTest, TwentyThirdWindowIsRefusedWithMessage) {
     for (int i = 0; i < kMaxWindows; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        // Appended rather than "f" + …: GCC 12 warns falsely (-Wrestrict) on the insert.
+        std::string name = "f";
+        name += std::to_string(i);
         ASSERT_EQ(open_window(storage::kFanOut, name.c_str(), true, false), 1);
     }
     EXPECT_EQ(used_windows(), 22);

@@ -95,6 +95,10 @@ void BM_KeystrokeToRepaint(benchmark::State& state) {
     };
     const Place places[] = {{"start", 1}, {"middle", kLines / 2}, {"end", kLines}};
     std::size_t sink = 0;
+    // The size of the painted area, so that a run that paints nothing shows.
+    const auto screen = render_window();
+    state.counters["rows"] = static_cast<double>(screen.size());
+    state.counters["cells_per_row"] = screen.empty() ? 0.0 : static_cast<double>(screen[0].size());
     for (auto _ : state) {
         for (const Place& place : places) {
             show_position(place.line, 10, false);

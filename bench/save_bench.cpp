@@ -90,8 +90,8 @@ bool run_cp(const std::string& source, const std::string& target, double& second
 // from the small time(1) program, which reports cp's own peak.
 long cp_peak_kilobytes(const std::string& source, const std::string& target) {
     const std::string report = target + ".peak";
-    const char* argv[] = {"/usr/bin/time", "-f", "%M",          "-o", report.c_str(),
-                          "cp",            source.c_str(), target.c_str(), nullptr};
+    const char* argv[] = {"/usr/bin/time", "-f",           "%M",   "-o", report.c_str(), "cp",
+                          source.c_str(),  target.c_str(), nullptr};
     if (::access(argv[0], X_OK) != 0 || !run(argv)) return -1;
     std::ifstream in(report);
     long kb = -1;

@@ -38,7 +38,7 @@ ArgumentOutcome opt_m(std::string_view, ArgumentContext& c) {
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_u(std::string_view, ArgumentContext& c) {
-    c.options.eol_string = "\n";
+    c.options.eol_string.assign(1, '\n');
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_nt(std::string_view, ArgumentContext& c) {

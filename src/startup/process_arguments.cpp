@@ -62,7 +62,7 @@ std::string full_path_name(std::string_view name, std::string_view cwd) {
         }
         pos = end + 1;
     }
-    if (result.empty()) result = absolute ? "/" : ".";
+    if (result.empty()) result.assign(1, absolute ? '/' : '.');
     return result;
 }
 

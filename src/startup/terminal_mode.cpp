@@ -655,7 +655,10 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
             if (d.command != menu.command || d.keys.size() != 1) continue;
             const int key = d.keys[0];
             if (key < keys::KEY_F1 || key > keys::KEY_F24) continue;
-            std::string item = "F" + std::to_string(key - keys::KEY_F0) + " " + menu.label;
+            std::string item(1, 'F');
+            item += std::to_string(key - keys::KEY_F0);
+            item += ' ';
+            item += menu.label;
             if (static_cast<int>(text.size() + item.size() + 2) > width) return text;
             if (!text.empty()) text += "  ";
             text += item;

@@ -70,7 +70,8 @@ constexpr OptionLine kCommonOptions[] = {
 };
 
 void add_option(std::vector<std::string>& lines, const OptionLine& option) {
-    std::string head = "-" + std::string(option.option);
+    std::string head(1, '-');
+    head += option.option;
     std::size_t width = kColonColumn - 2; // the option ends just before " :"
     std::string line(head.size() < width ? width - head.size() : 0, ' ');
     line += head;

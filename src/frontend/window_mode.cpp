@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSocketNotifier>
@@ -23,6 +24,7 @@
 #include "frontend/registry_settings.hpp"
 #include "frontend/text_child.hpp"
 #include "keys/window_input.hpp"
+#include "platform/error_box.hpp"
 #include "platform/registry.hpp"
 
 namespace ko::frontend {
@@ -135,6 +137,15 @@ int run_window_mode(WindowModeSetup& setup) {
     engine::Host* previous_host = e.host;
     e.screen = &screen;
     e.host = &host;
+    // Errors of devices and fatal errors are shown in a box titled "ko" while the frame is up.
+    const platform::ErrorBoxHook previous_error_box = platform::g_error_box;
+    platform::g_error_box.show = [&frame](std::string_view title, std::string_view text) {
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), qsizetype(title.size())),
+                        QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok,
+                        &frame);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    };
 
     if (maximized)
         frame.showMaximized();
@@ -192,6 +203,7 @@ int run_window_mode(WindowModeSetup& setup) {
         record.child = nullptr;
     e.screen = previous_screen;
     e.host = previous_host;
+    platform::g_error_box = previous_error_box;
     if (setup.reader) setup.reader->source = previous_source;
     return 0;
 }

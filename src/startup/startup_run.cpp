@@ -25,6 +25,7 @@
 #include "keys/console_input.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
+#include "platform/error_box.hpp"
 #include "platform/registry_keys.hpp"
 #include "storage/fatal.hpp"
 
@@ -53,7 +54,11 @@ void early_message(const char* text) {
 void fatal_writer(const char* format) {
     const std::string_view text = storage::fatal_text(format);
     std::fprintf(stderr, "ko: %.*s\n", static_cast<int>(text.size()), text.data());
-    if (g_engine_fatal_writer) g_engine_fatal_writer(format);
+    // In window mode there is no console to write on: the frame shows the text in a box.
+    if (platform::g_error_box.show)
+        platform::show_error_box(text);
+    else if (g_engine_fatal_writer)
+        g_engine_fatal_writer(format);
 }
 
 void remember_start_message(const char* text) {

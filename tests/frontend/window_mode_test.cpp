@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "frontend/frame_window.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
+#include "platform/error_box.hpp"
 #include "platform/registry.hpp"
 
 namespace ko::frontend {
@@ -37,6 +39,24 @@ void type_into(QWidget* widget, Qt::Key key, const QString& text) {
     QApplication::sendEvent(widget, &press);
 }
 
+// The key tables of the shipped files and a reader over them, as start-up makes them.
+struct ShippedKeys {
+    keys::KeyTables tables;
+    keys::CommandTable table;
+    keys::KeyReader reader;
+
+    bool load(const char* data) {
+        keys::KeyLoadSettings load;
+        load.key_directory = std::string(data) + "/";
+        load.terminal_name = keys::terminal_name(true);
+        if (keys::load_terminal_table(tables, load) != 0) return false;
+        if (keys::load_key_files(tables, load) != 0) return false;
+        if (keys::build_text_command_table(table, true, 0) != 0) return false;
+        reader.tables = &tables;
+        return true;
+    }
+};
+
 TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     const char* data = std::getenv("KO_TEST_DATA");
     if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
@@ -44,16 +64,10 @@ TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     ASSERT_TRUE(dir.isValid());
     platform::Registry registry = platform::open_registry((dir.path() + "/registry").toStdString());
 
-    keys::KeyTables tables;
-    keys::KeyLoadSettings load;
-    load.key_directory = std::string(data) + "/";
-    load.terminal_name = keys::terminal_name(true);
-    ASSERT_EQ(keys::load_terminal_table(tables, load), 0);
-    ASSERT_EQ(keys::load_key_files(tables, load), 0);
-    keys::CommandTable table;
-    ASSERT_EQ(keys::build_text_command_table(table, true, 0), 0);
-    keys::KeyReader reader;
-    reader.tables = &tables;
+    ShippedKeys keys;
+    ASSERT_TRUE(keys.load(data));
+    keys::KeyReader& reader = keys.reader;
+    keys::CommandTable& table = keys.table;
 
     engine::reset_engine();
     engine::install_message_hook(&engine::status_writer);
@@ -92,6 +106,39 @@ TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "width"), 700u);
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "height"), 500u);
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "Show"), 1u);
+    engine::reset_engine();
+}
+
+TEST(WindowMode, ErrorsAreShownInABoxTitledKoWhileTheFrameIsUp) {
+    const char* data = std::getenv("KO_TEST_DATA");
+    if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
+    ShippedKeys keys;
+    ASSERT_TRUE(keys.load(data));
+    engine::reset_engine();
+    engine::install_message_hook(&engine::status_writer);
+    QString title;
+    QString text;
+    WindowModeSetup setup;
+    setup.reader = &keys.reader;
+    setup.table = &keys.table;
+    setup.open_files = [&](FrontendContext&) {
+        // The box is modal: read it and close it from the event loop it runs.
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    box->accept();
+                }
+            }
+            if (FrameWindow* frame = find_frame()) frame->close();
+        });
+        platform::show_error_box("Drive A: not ready");
+    };
+    EXPECT_EQ(run_window_mode(setup), 0);
+    EXPECT_EQ(title, QStringLiteral("ko"));
+    EXPECT_EQ(text, QStringLiteral("Drive A: not ready"));
+    EXPECT_FALSE(platform::g_error_box.show); // standard error again once the frame is gone
     engine::reset_engine();
 }
 

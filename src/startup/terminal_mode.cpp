@@ -631,11 +631,19 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
     struct Menu {
         int command;
         const char* label;
+        int needs; // the command that must work for the key to be named; 0: any of its group
     };
+    // The printer group is named only once printing itself works, not for its wrap toggle.
     static constexpr Menu kMenus[] = {
-        {engine::HELP, "help"},   {engine::PRINT, "print"},   {engine::FILE, "file"},
-        {engine::BLOCK, "block"}, {engine::FORMAT, "format"}, {engine::MISC, "misc"},
-        {engine::LEARN, "learn"}, {engine::WINDOW, "window"}, {engine::WINDOW_P, "next window"},
+        {engine::HELP, "help", 0},
+        {engine::PRINT, "print", engine::PRINT_P},
+        {engine::FILE, "file", 0},
+        {engine::BLOCK, "block", 0},
+        {engine::FORMAT, "format", 0},
+        {engine::MISC, "misc", 0},
+        {engine::LEARN, "learn", 0},
+        {engine::WINDOW, "window", 0},
+        {engine::WINDOW_P, "previous window", 0},
     };
     const auto works = [&](int command) {
         const engine::CommandRow* row = engine::find_command(command);
@@ -650,7 +658,7 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
     };
     std::string text;
     for (const Menu& menu : kMenus) {
-        if (!works(menu.command)) continue;
+        if (!works(menu.needs ? menu.needs : menu.command)) continue;
         for (const keys::KeyDefinition& d : tables.definitions) {
             if (d.command != menu.command || d.keys.size() != 1) continue;
             const int key = d.keys[0];

@@ -225,6 +225,8 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_TRUE(contains(lines[0], "F3 file")) << lines[0];
     EXPECT_TRUE(contains(lines[0], "F4 block")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "F12 previous window")) << lines[0];
+    EXPECT_FALSE(contains(lines[0], "print")) << lines[0]; // no key is named for what cannot work
     EXPECT_TRUE(contains(lines[23], "[1/1]")) << lines[23];
     EXPECT_TRUE(contains(lines[23], "a.txt")) << lines[23];
     EXPECT_EQ(lines[1], "hello world");

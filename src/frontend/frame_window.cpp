@@ -77,7 +77,7 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent)
     statusBar()->setSizeGripEnabled(true);
     statusBar()->addWidget(m_message, 1);
 
-    set_menus(hex_mode ? m_hex_spec : m_text_spec);
+    set_menus(hex_mode ? m_hex_layout : m_text_layout);
 
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), engine::REPLSTR);
     add_shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), kIdCascade);
@@ -113,16 +113,16 @@ void FrameWindow::add_shortcut(const QKeySequence& keys, int id) {
 void FrameWindow::use_hex_menu(bool hex) {
     if (hex == m_hex) return;
     m_hex = hex;
-    set_menus(hex ? m_hex_spec : m_text_spec);
+    set_menus(hex ? m_hex_layout : m_text_layout);
 }
 
 void FrameWindow::set_menu_model(const keys::MenuModel& model) {
-    m_text_spec = menu_spec_from(model.text);
-    m_hex_spec = menu_spec_from(model.hex);
-    set_menus(m_hex ? m_hex_spec : m_text_spec);
+    m_text_layout = menu_layout_from(model.text);
+    m_hex_layout = menu_layout_from(model.hex);
+    set_menus(m_hex ? m_hex_layout : m_text_layout);
 }
 
-void FrameWindow::set_menus(const MenuBarSpec& spec) {
+void FrameWindow::set_menus(const MenuBarLayout& layout) {
     menuBar()->clear();
     for (QMenu* m : m_popups) m->deleteLater();
     m_popups.clear();
@@ -130,9 +130,9 @@ void FrameWindow::set_menus(const MenuBarSpec& spec) {
     m_recent = nullptr;
     m_window_menu = nullptr;
     m_window_list.clear();
-    for (const MenuPopupSpec& popup : spec) {
+    for (const MenuPopupLayout& popup : layout) {
         auto* menu = new QMenu(QString::fromStdString(popup.title), this);
-        for (const MenuItemSpec& item : popup.items) {
+        for (const MenuItemLayout& item : popup.items) {
             switch (item.kind) {
             case MenuItemKind::separator: menu->addSeparator(); break;
             case MenuItemKind::recent_files:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/frontend_context.hpp"
-#include "frontend/menu_spec.hpp"
+#include "frontend/menu_layout.hpp"
 
 class QAction;
 class QLabel;
@@ -30,7 +30,7 @@ class FrameWindow : public QMainWindow {
     ~FrameWindow() override;
 
     // Replaces the menu bar (the text menu, or the hex menu while the hex editor runs).
-    void set_menus(const MenuBarSpec& spec);
+    void set_menus(const MenuBarLayout& layout);
     void use_hex_menu(bool hex);
     // Takes the text and hex menus of the key tables' menu model (with their key texts).
     void set_menu_model(const keys::MenuModel& model);
@@ -97,8 +97,8 @@ class FrameWindow : public QMainWindow {
 
     FrontendContext& m_ctx;
     bool m_hex = false;
-    MenuBarSpec m_text_spec = text_menu_spec();
-    MenuBarSpec m_hex_spec = hex_menu_spec();
+    MenuBarLayout m_text_layout = text_menu_layout();
+    MenuBarLayout m_hex_layout = hex_menu_layout();
     QMdiArea* m_mdi = nullptr;
     QLabel* m_message = nullptr;
     std::vector<QMenu*> m_popups; // of the current menu bar

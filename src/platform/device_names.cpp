@@ -28,12 +28,12 @@ bool is_device_name(std::string_view name) {
 
 namespace {
 
-// A drive with its spec, when the spec is one of the table; any other text after the drive
+// A drive with its format name, when the name is one of the table; any other text after the drive
 // makes the whole name an ordinary file name ("a: notes.txt", "/dev/fd0u1440").
-std::optional<DeviceName> drive_with_spec(int drive, std::string_view spec) {
-    std::optional<int> format = parse_format_spec(spec);
+std::optional<DeviceName> drive_with_format(int drive, std::string_view naming) {
+    std::optional<int> format = parse_format_name(naming);
     if (!format) return std::nullopt;
-    return DeviceName{drive, spec, *format};
+    return DeviceName{drive, naming, *format};
 }
 
 } // namespace
@@ -41,7 +41,7 @@ std::optional<DeviceName> drive_with_spec(int drive, std::string_view spec) {
 std::optional<DeviceName> parse_device_name(std::string_view name) {
     if (std::size_t prefix = floppy_path_prefix(name); prefix != 0) {
         // Second naming: the digit picks the drive ("0" is A:, any other B:).
-        return drive_with_spec(name[prefix] == '0' ? 0 : 1, name.substr(prefix + 1));
+        return drive_with_format(name[prefix] == '0' ? 0 : 1, name.substr(prefix + 1));
     }
     // On this system "c:" or "x: y" are legal file names, so only the two floppy letters count.
     if (name.size() < 2 || name[1] != ':') return std::nullopt;
@@ -51,13 +51,13 @@ std::optional<DeviceName> parse_device_name(std::string_view name) {
     std::size_t rest = 2;
     while (rest < name.size() && (name[rest] == ' ' || name[rest] == '~'))
         ++rest;
-    return drive_with_spec(letter - 'a', name.substr(rest));
+    return drive_with_format(letter - 'a', name.substr(rest));
 }
 
-std::optional<int> parse_format_spec(std::string_view spec) {
-    if (spec.empty()) return 0;
+std::optional<int> parse_format_name(std::string_view naming) {
+    if (naming.empty()) return 0;
     for (std::size_t i = 0; i < kFloppyFormats.size(); ++i) {
-        if (equal_no_case(spec, kFloppyFormats[i].spec) || spec == kFloppyFormats[i].alt_spec)
+        if (equal_no_case(naming, kFloppyFormats[i].naming) || naming == kFloppyFormats[i].alt_naming)
             return int(i);
     }
     return std::nullopt;

@@ -205,7 +205,7 @@ ArgumentOutcome opt_i_plus(std::string_view, ArgumentContext& c) {
 // argument files in the order they were read.
 ArgumentOutcome opt_f(std::string_view arg, ArgumentContext& c) {
     KeyAssignment assignment;
-    assignment.spec = std::string(arg);
+    assignment.option_text = std::string(arg);
     if (c.from_command_line)
         c.command_line_assignments.insert(c.command_line_assignments.begin(), assignment);
     else

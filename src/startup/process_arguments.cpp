@@ -70,12 +70,12 @@ void resolve_key_assignments(std::vector<KeyAssignment>& assignments) {
     std::vector<KeyAssignment> valid;
     for (KeyAssignment& assignment : assignments) {
         std::size_t end = 0;
-        int key = keys::key_name_lookup(assignment.spec, &end);
-        if (key == 0 || end >= assignment.spec.size() ||
-            (assignment.spec[end] != '=' && assignment.spec[end] != '#'))
+        int key = keys::key_name_lookup(assignment.option_text, &end);
+        if (key == 0 || end >= assignment.option_text.size() ||
+            (assignment.option_text[end] != '=' && assignment.option_text[end] != '#'))
             continue; // no key name, or nothing assigned to it: the option is ignored
         assignment.key_code = key;
-        assignment.command = assignment.spec.substr(end + 1);
+        assignment.command = assignment.option_text.substr(end + 1);
         valid.push_back(std::move(assignment));
     }
     assignments = std::move(valid);

@@ -46,7 +46,7 @@ constexpr std::array<std::uint8_t, kBoxPieceCount> kDefaultBoxTable = {
 
 // One function-key assignment of the option f ("-fKEY_F5=make $0").
 struct KeyAssignment {
-    std::string spec;    // the option text after "f": key name, "=" or "#", command
+    std::string option_text;    // the option text after "f": key name, "=" or "#", command
     int key_code = 0;    // the key code of the key name
     std::string command; // the text after "=" or "#"; "$0" stands for the current file
 };

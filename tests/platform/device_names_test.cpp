@@ -9,7 +9,7 @@ struct NameCase {
     const char* name;
     bool device;
     int drive;  // when a device
-    int format; // when a device; -1 for a spec that is not in the table
+    int format; // when a device; -1 for a naming that is not in the table
 };
 
 TEST(DeviceNames, TellsDevicesFromFiles) {
@@ -50,7 +50,7 @@ TEST(DeviceNames, TellsDevicesFromFiles) {
         if (!c.device) continue;
         EXPECT_EQ(parsed->drive, c.drive);
         EXPECT_EQ(parsed->format, c.format);
-        EXPECT_EQ(parse_format_spec(parsed->spec), c.format);
+        EXPECT_EQ(parse_format_name(parsed->naming), c.format);
     }
 }
 

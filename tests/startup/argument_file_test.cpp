@@ -155,8 +155,8 @@ TEST(ArgumentFiles, AtFileFirstFileReplacesResultAndMissingFileIsSkipped) {
     EXPECT_EQ(o.first_file, "/w/p");
     EXPECT_EQ(o.files, (std::vector<std::string>{"/w/p", "/w/q"}));
     ASSERT_EQ(o.key_assignments.size(), 2u);
-    EXPECT_EQ(o.key_assignments[0].spec, "KEY_F1=one");
-    EXPECT_EQ(o.key_assignments[1].spec, "KEY_F9=nine");
+    EXPECT_EQ(o.key_assignments[0].option_text, "KEY_F1=one");
+    EXPECT_EQ(o.key_assignments[1].option_text, "KEY_F9=nine");
 }
 
 TEST(ArgumentFiles, FileThatNamesItselfEnds) {

@@ -274,8 +274,8 @@ const OptionCase kOptionCases[] = {
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          ASSERT_EQ(o.key_assignments.size(), 2u);
-         EXPECT_EQ(o.key_assignments[0].spec, "KEY_F1=one");
-         EXPECT_EQ(o.key_assignments[1].spec, "KEY_F2#two");
+         EXPECT_EQ(o.key_assignments[0].option_text, "KEY_F1=one");
+         EXPECT_EQ(o.key_assignments[1].option_text, "KEY_F2#two");
          EXPECT_EQ(o.key_assignments[0].key_code, keys::KEY_F1);
          EXPECT_EQ(o.key_assignments[0].command, "one");
          EXPECT_EQ(o.key_assignments[1].key_code, keys::KEY_F2);

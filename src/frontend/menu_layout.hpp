@@ -21,27 +21,27 @@ inline constexpr int kIdClose = 37; // FILE_Q, handled by the frame as "close th
 
 enum class MenuItemKind { command, separator, recent_files };
 
-struct MenuItemSpec {
+struct MenuItemLayout {
     MenuItemKind kind = MenuItemKind::command;
     int id = 0;
     std::string label; // "&Close\tCtrl+F4": the part after the tab is the key column
 };
 
-struct MenuPopupSpec {
+struct MenuPopupLayout {
     std::string title;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItemLayout> items;
     bool window_list = false; // the MDI window list follows the items
 };
 
-using MenuBarSpec = std::vector<MenuPopupSpec>;
+using MenuBarLayout = std::vector<MenuPopupLayout>;
 
 // The text and hex menus with their fixed labels.
-MenuBarSpec text_menu_spec();
-MenuBarSpec hex_menu_spec();
+MenuBarLayout text_menu_layout();
+MenuBarLayout hex_menu_layout();
 
 // The menu bar of the key tables' menu model (labels with the shortcut texts the key files
 // added); the popup with the "&Window" title gets the window list.
-MenuBarSpec menu_spec_from(const keys::Menu& menu);
+MenuBarLayout menu_layout_from(const keys::Menu& menu);
 
 // True for the IDs the frame hands to the engine as the pending menu command.
 bool is_engine_menu_command(int id);

@@ -1,4 +1,4 @@
-#include "frontend/menu_spec.hpp"
+#include "frontend/menu_layout.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 namespace ko::frontend {
 namespace {
 
-MenuItemSpec item(int id, const char* label) { return {MenuItemKind::command, id, label}; }
-MenuItemSpec separator() { return {MenuItemKind::separator, 0, {}}; }
+MenuItemLayout item(int id, const char* label) { return {MenuItemKind::command, id, label}; }
+MenuItemLayout separator() { return {MenuItemKind::separator, 0, {}}; }
 
 // Every menu ID that is an editor command rather than a window operation of the frame.
 constexpr std::array<int, 81> engine_menu_commands = {
@@ -18,8 +18,8 @@ constexpr std::array<int, 81> engine_menu_commands = {
     82,  83,  84,  85,  87,  86,  96,  94,  139, 140, 156, 157, 30,
 };
 
-MenuPopupSpec window_popup(bool text) {
-    MenuPopupSpec p{"&Window",
+MenuPopupLayout window_popup(bool text) {
+    MenuPopupLayout p{"&Window",
                     {item(kIdCascade, "&Cascade\tShift+F5"), item(kIdTileHorizontal, "Tile &Horizontally"),
                      item(kIdTileVertical, "Tile &Vertically"), item(kIdArrangeIcons, "Arrange &Icons")},
                     true};
@@ -36,14 +36,14 @@ MenuPopupSpec window_popup(bool text) {
     return p;
 }
 
-MenuPopupSpec help_popup() {
+MenuPopupLayout help_popup() {
     return {"&Help", {item(30, "&Contents..."), item(kIdAbout, "&About ko ...")}, false};
 }
 
 }  // namespace
 
-MenuBarSpec text_menu_spec() {
-    MenuBarSpec bar;
+MenuBarLayout text_menu_layout() {
+    MenuBarLayout bar;
     bar.push_back({"&File",
                    {item(95, "&New ..."), item(38, "&Open ..."), item(40, "&Reload"),
                     item(kIdClose, "&Close\tCtrl+F4"), item(41, "&Delete ..."), separator(),
@@ -91,8 +91,8 @@ MenuBarSpec text_menu_spec() {
     return bar;
 }
 
-MenuBarSpec hex_menu_spec() {
-    MenuBarSpec bar;
+MenuBarLayout hex_menu_layout() {
+    MenuBarLayout bar;
     bar.push_back({"&File",
                    {item(38, "&Open ..."), item(kIdClose, "&Close\tCtrl+F4"), separator(),
                     item(35, "&Save"), separator(), item(kIdExit, "E&xit\tAlt+F4")},
@@ -120,10 +120,10 @@ MenuBarSpec hex_menu_spec() {
     return bar;
 }
 
-MenuBarSpec menu_spec_from(const keys::Menu& menu) {
-    MenuBarSpec bar;
+MenuBarLayout menu_layout_from(const keys::Menu& menu) {
+    MenuBarLayout bar;
     for (const keys::MenuItem& popup : menu.popups) {
-        MenuPopupSpec p{popup.label, {}, popup.label == "&Window"};
+        MenuPopupLayout p{popup.label, {}, popup.label == "&Window"};
         for (const keys::MenuItem& item : popup.submenu) {
             if (item.separator) p.items.push_back(separator());
             else if (item.popup) p.items.push_back({MenuItemKind::recent_files, 0, item.label});

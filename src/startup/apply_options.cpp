@@ -24,12 +24,7 @@ void apply_options_to_files(const StartupOptions& options, const std::string& st
     engine::FileCommands& fc = engine::file_commands();
     files::ReadWriteSettings& s = fc.settings;
     s.eol_string = options.eol_string;
-    static_assert(static_cast<int>(kEolTranslationCount) ==
-                  static_cast<int>(files::kEolTranslationCount));
-    for (int i = 0; i < kEolTranslationCount; ++i) {
-        s.eol_translations[static_cast<std::size_t>(i)] =
-            options.eol_translations[static_cast<std::size_t>(i)];
-    }
+    s.eol_translations = options.eol_translations;
     s.binary_mode = options.binary_mode;
     s.delete_escapes = options.delete_escapes;
     s.escape_display = options.escape_display;

@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "files/read_settings.hpp"
+
 namespace ko::startup {
 
-// The nine line-end translations, in the order of their flag numbers.
-enum EolTranslation : int {
-    CR2LF = 0,
-    CR2CRLF,
-    CR2NUL,
-    LF2CR,
-    LF2CRLF,
-    LF2NUL,
-    CRLF2CR,
-    CRLF2LF,
-    CRLF2NUL,
-    kEolTranslationCount
-};
+// The nine line-end translations are those of the file reader, in the order of their flags.
+using files::EolTranslation;
+using files::kEolTranslationCount;
+using enum files::EolTranslation;
 
 // The fourteen pieces of the box-character table, in the order start-up hands them on.
 enum BoxPiece : int {

@@ -30,6 +30,7 @@
 #include "engine/terminal_windows.hpp"
 #include "engine/window_table.hpp"
 #include "keys/key_codes.hpp"
+#include "storage/fatal.hpp"
 
 namespace ko::startup {
 
@@ -731,6 +732,10 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     engine::TerminalScreen screen(setup.output_fd, columns, rows);
     TerminalKeySource source(setup.input_fd, screen);
+    // A fatal message stays on the screen until a key is pressed, as the console has always
+    // done; the key is read only from a terminal, never from a pipe.
+    bool (*const previous_fatal_wait)() = storage::fatal_state().hooks.wait_for_key;
+    storage::fatal_state().hooks.wait_for_key = [] { return isatty(STDIN_FILENO) != 0; };
     source.set_backup_period(setup.backup_seconds);
     keys::KeyReader& reader = *setup.reader;
     keys::KeySource* previous_source = reader.source;
@@ -777,6 +782,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     e.screen = previous_screen;
     e.host = previous_host;
+    storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
     engine::install_message_hook(previous_hook);
     reader.source = previous_source;
     reader.restore_cursor = previous_restore;

@@ -215,6 +215,14 @@ TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
     ::close(fds[1]);
 }
 
+// A text of `count` lines "line 1" … "line count".
+std::string numbered_lines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
 TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
@@ -325,10 +333,7 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
 TEST(TerminalTmux, FollowsTheTerminalSize) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    std::string text;
-    for (int i = 1; i <= 40; ++i)
-        text += "line " + std::to_string(i) + "\n";
-    editor.home().write("a.txt", text);
+    editor.home().write("a.txt", numbered_lines(40));
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     EXPECT_EQ(editor.lines()[22], "line 22");
@@ -414,10 +419,7 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
 TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    std::string text;
-    for (int i = 1; i <= 60; ++i)
-        text += "line " + std::to_string(i) + "\n";
-    editor.home().write("a.txt", text);
+    editor.home().write("a.txt", numbered_lines(60));
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.bytes("\x1b[<65;5;5M\x1b[<65;5;5M"); // the wheel down, twice

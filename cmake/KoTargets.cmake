@@ -16,20 +16,22 @@ function(ko_add_library name)
     endif()
 endfunction()
 
-# One GoogleTest executable per folder of tests/, from every *_test.cpp in it.
+# One GoogleTest executable per folder of tests/, from every *_test.cpp in it; the folder
+# frontend/qt gives the target ko_frontend_qt_tests.
 function(ko_add_tests folder)
+    string(REPLACE "/" "_" target_name ${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(ko_${folder}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
-    target_link_libraries(ko_${folder}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
-    target_include_directories(ko_${folder}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_definitions(ko_${folder}_tests PRIVATE
+    add_executable(ko_${target_name}_tests ${sources} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+    target_link_libraries(ko_${target_name}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    target_include_directories(ko_${target_name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(ko_${target_name}_tests PRIVATE
         KO_TEST_DATA_DEFAULT="${PROJECT_SOURCE_DIR}/data"
         KO_BIN_DIR_DEFAULT="${PROJECT_BINARY_DIR}/bin"
         KO_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(ko_${folder}_tests
+    gtest_discover_tests(ko_${target_name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
 endfunction()

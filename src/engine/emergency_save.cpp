@@ -14,11 +14,11 @@
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
 #include "engine/message_line.hpp"
-#include "engine/screen_console.hpp"
 #include "engine/window_table.hpp"
 #include "files/charset_tables.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
 
@@ -191,7 +191,7 @@ void crash_handler(int signo) {
     // A crash during a save (this one or the ordinary one) ends the program at once.
     if (g_emergency.saving) ::_exit(1);
     g_emergency.saving = 1;
-    restore_terminal();
+    platform::restore_terminal();
     write_text(2, "\n");
     write_text(2, crash_text(signo));
     write_text(2, "\n");
@@ -365,7 +365,7 @@ int take_stop_signal() {
 
 void end_after_stop_signal() {
     // The terminal first, so the report can be read.
-    restore_terminal();
+    platform::restore_terminal();
     emergency_save();
     std::exit(0);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_name_text.hpp"
+
 namespace ko::files {
 
 std::string error_text(int error) {
@@ -21,7 +23,7 @@ std::string open_error_message(std::string_view name, int error) {
     if (text.empty()) text = "File read error";
     const std::size_t room = text.size() < 71 ? 71 - text.size() : 0;
     std::string message = "File \"";
-    message.append(name.substr(0, room));
+    message.append(platform::file_name_to_text(name).substr(0, room));
     message += "\": ";
     message += text;
     return message;
@@ -35,7 +37,7 @@ std::string write_error_message(std::string_view verb, std::string_view name, in
     if (std::string text = error_text(error); !text.empty()) tail += " (" + text + ")";
     const std::size_t fixed = head.size() + tail.size();
     const std::size_t room = fixed < 79 ? 79 - fixed : 0;
-    return head + std::string(name.substr(0, room)) + tail;
+    return head + platform::file_name_to_text(name).substr(0, room) + tail;
 }
 
 std::string load_outcome_message(bool file_read, bool edit_allowed, bool tabs_converted,

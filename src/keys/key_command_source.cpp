@@ -1,49 +1,95 @@
 #include "keys/key_command_source.hpp"
 
+#include <ctime>
+
+#include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+
 namespace ko::keys {
 
 bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
     for (;;) {
-        if (m_window) {
-            if (const int menu = take_menu_command(*m_window); menu != 0) {
-                command = {menu, 0, false};
+        command = ko::engine::SourceCommand{};
+        if (m_port.stopped()) return false;
+        if (take_pasted(command)) return true;
+        end_paste();
+        if (m_port.take_menu_command(command)) {
+            if (command.code != 0 && m_port.run_local_command(command.code)) continue;
+            return true;
+        }
+        if (const int window = m_port.take_window_request(); window != 0) {
+            m_port.go_to_window(window);
+            continue;
+        }
+        if (ko::engine::MouseAction action; m_port.take_mouse_action(action)) {
+            ko::engine::apply_mouse_action(action);
+            continue;
+        }
+        if (std::string text; m_port.take_paste(text)) {
+            m_paste.erase(0, m_paste_next);
+            m_paste_next = 0;
+            m_paste += text;
+            continue;
+        }
+        if (m_port.take_backup_due()) {
+            // Timed backups are made while the engine waits at the top, never inside a command.
+            const std::time_t now = std::time(nullptr);
+            if (ko::engine::backup_due(now)) ko::engine::perform_due_backups(now);
+            continue;
+        }
+        if (key_waiting(m_reader) || m_reader.unread_byte >= 0) {
+            int code = 0;
+            const int result = get_command(m_reader, m_table, true, code);
+            if (result >= 32) {
+                command.character = result;
                 return true;
             }
-            if (!m_window->events.empty()) {
-                const KeyEvent& front = m_window->events.front();
-                if (front.kind == key_event_mouse_click ||
-                    front.kind == key_event_mouse_double_click) {
-                    // The engine reads the mouse fields the child window stored with the event.
-                    m_window->events.pop_front();
-                    command = {0, -2, false};
-                    return true;
-                }
-            } else if (m_window->pending_byte < 0) {
-                if (m_window->ended || !m_window->wait_for_event ||
-                    !m_window->wait_for_event(m_window->wait_context))
-                    return false;
-                continue;
+            if (result == 0 && code != 0) {
+                if (m_port.run_local_command(code)) continue;
+                command.code = code;
+                return true;
             }
-        } else if (m_reader.source->ended()) {
-            return false;
+            continue; // nothing to do: an unbound key, a cancelled two-key prompt
         }
-        int code = 0;
-        const int result = get_command(m_reader, m_table, true, code);
-        if (result >= 32) {
-            command = {0, result, false};
-            return true;
-        }
-        if (result == 0 && code != 0) {
-            command = {code, 0, false};
-            return true;
-        }
-        if (result < -1) {
-            command = {0, -2, false};
-            return true;
-        }
-        if (m_reader.source->ended()) return false;
-        // Nothing to do (an unbound key, a cancelled prompt): wait for the next key.
+        if (!m_port.wait_for_input()) return false;
     }
+}
+
+// A paste is typed with auto-indent off, so that it keeps its own indentation; CR LF, CR and
+// LF each end a line.
+bool KeyCommandSource::take_pasted(ko::engine::SourceCommand& command) {
+    while (m_paste_next < m_paste.size()) {
+        const auto c = static_cast<unsigned char>(m_paste[m_paste_next++]);
+        if (c == '\n' && m_last_pasted == '\r') {
+            m_last_pasted = c;
+            continue;
+        }
+        m_last_pasted = c;
+        if (!m_pasting) {
+            m_pasting = true;
+            m_saved_indent = ko::engine::engine().options.auto_indent;
+            ko::engine::engine().options.auto_indent = 0;
+        }
+        if (c == '\r' || c == '\n') {
+            command.code = ko::engine::ENTER;
+            return true;
+        }
+        if (c == '\t' || c >= 32) {
+            command.character = c;
+            return true;
+        }
+    }
+    m_paste.clear();
+    m_paste_next = 0;
+    return false;
+}
+
+void KeyCommandSource::end_paste() {
+    if (!m_pasting) return;
+    m_pasting = false;
+    m_last_pasted = 0;
+    ko::engine::engine().options.auto_indent = m_saved_indent;
 }
 
 } // namespace ko::keys

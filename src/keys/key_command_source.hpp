@@ -1,26 +1,67 @@
 #pragma once
-// The engine's command source fed by the keyboard: a menu command as it was chosen, a mouse
-// event as the mouse character, and key events through the command filter (get_command with
-// its two-key prompts). The main loop of start-up and the scripted cases use it.
+// The one command source of the program: every kind of input a front end queues (keys of its
+// key source, menu commands, mouse actions, pasted text, requests to go to a window, a timed
+// backup that fell due) becomes the engine's next command here. The window front end, the
+// terminal front end, the scripted cases and batch mode all run the engine through it; they
+// differ only in their key source and in the small InputPort that says how they wait.
+#include <string>
+
+#include "engine/mouse_actions.hpp"
 #include "engine/run_loop.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/key_reader.hpp"
-#include "keys/window_input.hpp"
 
 namespace ko::keys {
 
+// What a front end queues beside the keys of its key source, and how it waits for input.
+class InputPort {
+  public:
+    virtual ~InputPort() = default;
+    // Waits until input is there (a key for the key source, or anything the take_ calls
+    // below hand out); false once no input will come any more.
+    virtual bool wait_for_input() = 0;
+    // True once the front end was closed: no further command is taken, queued or not.
+    virtual bool stopped() const { return false; }
+    // A command chosen from a menu, an accelerator or a scroll bar, taken from the queue.
+    virtual bool take_menu_command(ko::engine::SourceCommand& command) = 0;
+    // A mouse action on the current window, taken from the queue.
+    virtual bool take_mouse_action(ko::engine::MouseAction&) { return false; }
+    // Text pasted into the window (Windows-1252 bytes), taken from the queue; it is typed.
+    virtual bool take_paste(std::string&) { return false; }
+    // Window n was asked for (Alt+n): 0 when none.
+    virtual int take_window_request() { return 0; }
+    // The timer of timed backups ran out since the last call.
+    virtual bool take_backup_due() { return false; }
+    // A command the front end carries out itself (its font dialog); true when it did.
+    virtual bool run_local_command(int) { return false; }
+    // Makes window n (as the front end numbers its windows) the current one.
+    virtual void go_to_window(int) {}
+};
+
 class KeyCommandSource final : public ko::engine::CommandSource {
   public:
-    // window_input: the queue of the window front end, or null for the terminal.
-    KeyCommandSource(KeyReader& reader, const CommandTable& table, WindowInput* window_input)
-        : m_reader(reader), m_table(table), m_window(window_input) {}
-    // Waits for the next command; false once the key source has ended.
+    KeyCommandSource(KeyReader& reader, const CommandTable& table, InputPort& port)
+        : m_reader(reader), m_table(table), m_port(port) {}
+    ~KeyCommandSource() override { end_paste(); }
+    KeyCommandSource(const KeyCommandSource&) = delete;
+    KeyCommandSource& operator=(const KeyCommandSource&) = delete;
+
+    // Waits for the next command; false once the port has no more input.
     bool next_command(ko::engine::SourceCommand& command) override;
 
   private:
+    // The next character or line end of a paste as a command; false when the paste is done.
+    bool take_pasted(ko::engine::SourceCommand& command);
+    void end_paste();
+
     KeyReader& m_reader;
     const CommandTable& m_table;
-    WindowInput* m_window;
+    InputPort& m_port;
+    std::string m_paste; // pasted text not typed yet
+    std::size_t m_paste_next = 0;
+    bool m_pasting = false;
+    std::uint8_t m_saved_indent = 1;
+    unsigned char m_last_pasted = 0;
 };
 
 } // namespace ko::keys

@@ -8,8 +8,8 @@
 
 #include "engine/cmd_file.hpp"
 #include "engine/window_table.hpp"
+#include "frontend/term/terminal_mode.hpp"
 #include "startup/startup_run.hpp"
-#include "startup/terminal_mode.hpp"
 #include "startup/window_front_end.hpp"
 
 namespace ko::startup {
@@ -46,7 +46,7 @@ int refuse_no_front_end(const StartupOptions& options, const std::string& unreac
 namespace {
 
 int run_in_terminal(StartupOptions& options, RunContext& context) {
-    TerminalModeSetup setup;
+    term::TerminalModeSetup setup;
     setup.hex_mode = options.hex_mode;
     setup.reader = &context.reader;
     setup.table = &context.command_table;
@@ -55,7 +55,7 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     // A cancelled "New file" question leaves no window: terminal mode then ends at once.
     setup.open_files = [&] { open_start_files(options, context); };
     setup.before_shutdown = [&] { shut_down(context); };
-    int status = run_terminal_mode(setup);
+    int status = term::run_terminal_mode(setup);
     shut_down(context);
     // Without a window the terminal never showed the message line: the reason goes to
     // standard error once the terminal is given back.
@@ -70,7 +70,7 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
 
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
     if (options.hex_mode) return refuse_hex_mode(options);
-    const bool terminals = terminal_available(STDIN_FILENO, STDOUT_FILENO);
+    const bool terminals = term::terminal_available(STDIN_FILENO, STDOUT_FILENO);
     const bool display = window_display_available();
     const FrontEnd front_end =
         choose_front_end(window_front_end_built(), display, options.force_terminal, terminals);

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "frontend/term/key_code_display.hpp"
 #include "startup/command_line.hpp"
-#include "startup/key_code_display.hpp"
 #include "startup/run_context.hpp"
 #include "startup/startup_run.hpp"
 #include "startup/usage_screen.hpp"
@@ -27,7 +27,7 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
     case ArgumentOutcome::Help:
         return show_usage(usage, true);
     case ArgumentOutcome::KeyCodes:
-        return run_key_code_display(STDIN_FILENO, STDOUT_FILENO);
+        return term::run_key_code_display(STDIN_FILENO, STDOUT_FILENO);
     case ArgumentOutcome::SettingsError:
         return 1;
     }

@@ -16,16 +16,15 @@
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
 #include "engine/message_line.hpp"
-#include "engine/screen_console.hpp"
 #include "engine/tab_stops.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "files/settings_store.hpp"
-#include "keys/console_input.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
 #include "platform/error_box.hpp"
+#include "platform/raw_terminal.hpp"
 #include "platform/registry_keys.hpp"
 #include "storage/fatal.hpp"
 
@@ -279,8 +278,7 @@ void exit_program(int status) {
         std::signal(SIGINT, SIG_IGN);
         std::signal(SIGTERM, SIG_IGN);
         std::signal(SIGHUP, SIG_IGN);
-        engine::restore_terminal();
-        keys::restore_terminal_mode();
+        platform::restore_terminal();
     }
     std::fflush(nullptr);
     std::exit(status);

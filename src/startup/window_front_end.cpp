@@ -8,7 +8,7 @@
 #include "startup/startup_run.hpp"
 
 #if KO_HAVE_GUI
-#include "frontend/window_mode.hpp"
+#include "frontend/qt/window_mode.hpp"
 #endif
 
 namespace ko::startup {

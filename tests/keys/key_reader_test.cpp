@@ -44,10 +44,10 @@ std::vector<Result> get_keys(ReaderFixture& f, const std::string& key_file,
     PipeInput input(typed);
     f.reader.source = &input.source();
     std::vector<Result> out;
-    while (!input.source().at_end()) {
+    while (!input.source().ended()) {
         Result r;
         r.status = get_key(f.reader, false, false, r.character, r.command);
-        if (r.status == 0 && r.character == 0 && r.command == 0 && input.source().at_end()) break;
+        if (r.status == 0 && r.character == 0 && r.command == 0 && input.source().ended()) break;
         out.push_back(r);
     }
     return out;
@@ -131,10 +131,10 @@ CommandRun get_commands(ReaderFixture& f, const std::string& typed, bool edit_al
     PipeInput input(typed);
     f.reader.source = &input.source();
     CommandRun run;
-    while (!input.source().at_end()) {
+    while (!input.source().ended()) {
         int command = 0;
         const int status = get_command(f.reader, table, prompts, command);
-        if (status == 0 && command == 0 && input.source().at_end()) break;
+        if (status == 0 && command == 0 && input.source().ended()) break;
         run.statuses.push_back(status);
         run.commands.push_back(command);
     }

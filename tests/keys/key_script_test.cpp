@@ -67,38 +67,5 @@ TEST(KeyScript, ItemsGiveCharactersControlKeysOrNothing) {
     EXPECT_EQ(events[2].code, 'b');
 }
 
-TEST(KeyCommandSource, MenuCommandsMouseAndKeysInTheOrderTheyCame) {
-    test::ReaderFixture f;
-    f.tables.terminal =
-        test::terminal_section(test::read_text(test::data_dir() + "/term.cod"), "ibm");
-    f.tables.definitions = test::definitions("FILE=KEY_F3\nUP=KEY_UP\n");
-    CommandTable table;
-    ASSERT_EQ(build_text_command_table(table, true, 0), 0);
-    WindowInput input;
-    WindowKeySource source(input);
-    f.reader.source = &source;
-    KeyCommandSource commands(f.reader, table, &input);
-
-    std::vector<KeyEvent> events;
-    ASSERT_TRUE(key_events_for_item("KEY_F3", events));
-    ASSERT_TRUE(key_events_for_item("q", events));
-    ASSERT_TRUE(key_events_for_item("KEY_UP", events));
-    ASSERT_TRUE(key_events_for_item("x", events));
-    events.push_back({key_event_mouse_click});
-    for (const KeyEvent& e : events)
-        push_key_event(input, e);
-    post_menu_command(input, ko::engine::FILE_S);
-
-    std::vector<std::pair<int, int>> got;
-    ko::engine::SourceCommand c;
-    while (commands.next_command(c))
-        got.emplace_back(c.code, c.character);
-    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{ko::engine::FILE_S, 0},
-                                                     {ko::engine::FILE_Q, 0},
-                                                     {ko::engine::UP, 0},
-                                                     {0, 'x'},
-                                                     {0, -2}}));
-}
-
 } // namespace
 } // namespace ko::keys

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the key tests: byte input through a pipe, tables from text, temporary files.
+// Helpers for the key tests: byte input, tables from text, temporary files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,36 +8,63 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "keys/console_input.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_reader.hpp"
+#include "keys/key_source.hpp"
 #include "keys/terminal_table.hpp"
 
 namespace ko::keys::test {
 
-// Bytes typed on a "terminal": a pipe whose write end is closed, so the reader sees the
-// bytes and then the end of input.
-class PipeInput {
+// Bytes typed on a terminal, all there at once, then the end of input: a key source over a
+// string, as a terminal's bytes reach the key reader. As with a terminal, the end is known
+// only once a read found no more bytes.
+class ByteSource final : public KeySource {
   public:
-    explicit PipeInput(const std::string& bytes) {
-        EXPECT_EQ(::pipe(m_fds), 0);
-        if (!bytes.empty()) {
-            EXPECT_EQ(::write(m_fds[1], bytes.data(), bytes.size()),
-                      static_cast<ssize_t>(bytes.size()));
+    explicit ByteSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+    RawRead read_first(int, bool) override { return next(); }
+    RawRead read_next() override {
+        if (m_next >= m_bytes.size()) {
+            m_ended = true;
+            return {RawRead::key_end, 0, false};
         }
-        ::close(m_fds[1]);
-        m_source = std::make_unique<ConsoleKeySource>(m_fds[0], 50);
+        return next();
     }
-    ~PipeInput() { ::close(m_fds[0]); }
-    ConsoleKeySource& source() { return *m_source; }
+    bool key_waiting() override { return m_next < m_bytes.size(); }
+    bool discard_waiting_keys() override {
+        if (m_next >= m_bytes.size()) return false;
+        const auto last = static_cast<unsigned char>(m_bytes.back());
+        m_next = m_bytes.size();
+        return last == 3 || last == 27;
+    }
+    bool wait_for_key() override { return m_next < m_bytes.size(); }
+    bool ended() const override { return m_ended; }
 
   private:
-    int m_fds[2] = {-1, -1};
-    std::unique_ptr<ConsoleKeySource> m_source;
+    RawRead next() {
+        if (m_next >= m_bytes.size()) {
+            m_ended = true;
+            return {};
+        }
+        const auto byte = static_cast<unsigned char>(m_bytes[m_next++]);
+        return {RawRead::byte, byte == 0 ? 255 : byte, false};
+    }
+    std::string m_bytes;
+    std::size_t m_next = 0;
+    bool m_ended = false;
+};
+
+class PipeInput {
+  public:
+    explicit PipeInput(const std::string& bytes) : m_source(bytes) {}
+    ByteSource& source() { return m_source; }
+
+  private:
+    ByteSource m_source;
 };
 
 inline std::string data_dir() {

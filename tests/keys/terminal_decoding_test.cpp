@@ -21,7 +21,7 @@ std::vector<std::string> decode(const TerminalTable& table, const std::string& b
     reader.source = &input.source();
     reader.tables = &tables;
     std::vector<std::string> out;
-    for (int guard = 0; guard < 64 && !input.source().at_end(); ++guard) {
+    for (int guard = 0; guard < 64 && !input.source().ended(); ++guard) {
         const KeyRead k = read_key(reader, false, false);
         if (k.code != 0) {
             out.push_back(key_display_name(k.code));
@@ -29,7 +29,7 @@ std::vector<std::string> decode(const TerminalTable& table, const std::string& b
             out.push_back(k.byte >= 32 && k.byte < 127
                               ? std::string("'") + static_cast<char>(k.byte) + "'"
                               : std::to_string(k.byte));
-        } else if (!input.source().at_end()) {
+        } else if (!input.source().ended()) {
             out.push_back("-");
         }
     }

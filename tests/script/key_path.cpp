@@ -66,7 +66,6 @@ bool KeyPath::setup(const std::string& case_dir, bool edit_allowed, MoreKeys mor
     m_source = std::make_unique<WindowKeySource>(m_input);
     m_reader.source = m_source.get();
     m_reader.tables = &m_tables;
-    m_commands = std::make_unique<KeyCommandSource>(m_reader, m_table, &m_input);
     return true;
 }
 
@@ -77,8 +76,13 @@ void KeyPath::push(const std::string& item) {
         ko::keys::push_key_event(m_input, e);
 }
 
-bool KeyPath::next_command(ko::engine::SourceCommand& command) {
-    return m_commands->next_command(command);
+void KeyPath::push_text(const std::string& text) {
+    for (const char ch : text) {
+        ko::keys::KeyEvent event;
+        event.kind = ko::keys::key_event_character;
+        event.code = static_cast<unsigned char>(ch);
+        if (event.code != 0) ko::keys::push_key_event(m_input, event);
+    }
 }
 
 } // namespace ko::script

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../engine/text_fill.hpp"
 #include "engine/cell_renderer.hpp"
 #include "engine/cmd_file.hpp"
 #include "engine/commands.hpp"
@@ -27,9 +28,9 @@
 #include "engine/message_line.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen_headless.hpp"
-#include "../engine/text_fill.hpp"
 #include "engine/window_table.hpp"
 #include "key_path.hpp"
+#include "keys/key_command_source.hpp"
 
 namespace {
 
@@ -63,8 +64,8 @@ struct ScriptItem {
     enum Kind { Command, Text, Open, Switch, ScrollBar, Key } kind = Command;
     int code = 0;
     bool scroll_mode = false;
-    std::string text;  // Text: the characters; Open: the file name
-    int line = 0;      // line of the keys file, for messages
+    std::string text; // Text: the characters; Open: the file name
+    int line = 0;     // line of the keys file, for messages
 };
 
 bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::string& error) {
@@ -121,7 +122,8 @@ bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::st
                 error = "line " + std::to_string(line_number) + ": bad repeat count";
                 return false;
             }
-            for (int i = 0; i < repeat; ++i) items.push_back(item);
+            for (int i = 0; i < repeat; ++i)
+                items.push_back(item);
             continue;
         }
         if (word[0] == '~') {
@@ -149,7 +151,8 @@ bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::st
                 return false;
             }
         }
-        for (int i = 0; i < repeat; ++i) items.push_back(item);
+        for (int i = 0; i < repeat; ++i)
+            items.push_back(item);
     }
     return true;
 }
@@ -199,74 +202,73 @@ bool open_case_file(const std::string& dir, const std::string& name) {
     return true;
 }
 
-class ScriptSource : public CommandSource {
-public:
-    ScriptSource(const std::vector<ScriptItem>& items, const std::string& dir)
-        : m_items(items), m_dir(dir) {}
-
-    // Key items (and typed text) go through the key reader from now on.
-    void use_key_path(ko::script::KeyPath* keys) { m_keys = keys; }
+// The case's items as the front ends queue input: a command by name as a menu command (with
+// scroll mode, as the wheel gives it), keys and typed text as key events, and between them the
+// case's own steps (opening and switching windows, scroll-bar actions). The program's one
+// command source takes it from there.
+class ScriptPort final : public ko::keys::InputPort {
+  public:
+    ScriptPort(const std::vector<ScriptItem>& items, const std::string& dir,
+               ko::script::KeyPath& keys)
+        : m_items(items), m_dir(dir), m_keys(keys) {}
 
     // The key reader waits for a further key: the next item's keys, if it has any.
     static bool more_keys(void* context) {
-        auto* self = static_cast<ScriptSource*>(context);
+        auto* self = static_cast<ScriptPort*>(context);
         if (self->m_next >= self->m_items.size()) return false;
         const ScriptItem& item = self->m_items[self->m_next];
         if (item.kind != ScriptItem::Key && item.kind != ScriptItem::Text) return false;
         ++self->m_next;
-        self->m_keys->push(item.text);
+        self->push(item);
         return true;
     }
 
-    bool next_command(SourceCommand& command) override {
-        while (true) {
-            if (m_keys && m_keys->has_keys()) {
-                if (m_keys->next_command(command)) return true;
-                continue;
-            }
-            if (m_pending < m_text.size()) {
-                const auto byte = static_cast<unsigned char>(m_text[m_pending++]);
-                command = {0, byte == 0 ? 256 : byte, false};
-                return true;
-            }
-            if (m_next >= m_items.size()) return false;
+    bool wait_for_input() override {
+        while (m_next < m_items.size()) {
             const ScriptItem& item = m_items[m_next++];
             switch (item.kind) {
-                case ScriptItem::Command:
-                    command = {item.code, 0, item.scroll_mode};
-                    return true;
-                case ScriptItem::Text:
-                    if (m_keys) {
-                        m_keys->push(item.text);
-                        break;
-                    }
-                    m_text = item.text;
-                    m_pending = 0;
-                    break;
-                case ScriptItem::Key:
-                    if (m_keys) m_keys->push(item.text);
-                    break;
-                case ScriptItem::Open:
-                    open_case_file(m_dir, item.text);
-                    break;
-                case ScriptItem::Switch:
-                    switch_window(std::atoi(item.text.c_str()));
-                    break;
-                case ScriptItem::ScrollBar:
-                    // As the child window does it, from inside its message handling.
-                    scroll_from_child(item.code);
-                    break;
+            case ScriptItem::Command:
+                m_command = {item.code, 0, item.scroll_mode};
+                return true;
+            case ScriptItem::Text:
+            case ScriptItem::Key:
+                push(item);
+                return true;
+            case ScriptItem::Open:
+                open_case_file(m_dir, item.text);
+                break;
+            case ScriptItem::Switch:
+                switch_window(std::atoi(item.text.c_str()));
+                break;
+            case ScriptItem::ScrollBar:
+                // As the child window does it, from inside its message handling.
+                scroll_from_child(item.code);
+                break;
             }
         }
+        return false;
     }
 
-private:
+    bool take_menu_command(SourceCommand& command) override {
+        if (m_command.code == 0) return false;
+        command = m_command;
+        m_command = {};
+        return true;
+    }
+
+  private:
+    void push(const ScriptItem& item) {
+        if (item.kind == ScriptItem::Text)
+            m_keys.push_text(item.text);
+        else
+            m_keys.push(item.text);
+    }
+
     const std::vector<ScriptItem>& m_items;
     std::string m_dir;
+    ko::script::KeyPath& m_keys;
     std::size_t m_next = 0;
-    std::string m_text;
-    std::size_t m_pending = 0;
-    ko::script::KeyPath* m_keys = nullptr;
+    SourceCommand m_command;
 };
 
 std::string current_text() {
@@ -307,14 +309,16 @@ std::string windows_report() {
 std::string asked_report(const ScriptedHost& host) {
     std::string out;
     static constexpr const char* kKinds[] = {"string", "file", "yes/no"};
-    for (const AskedQuestion& q : host.asked) out += std::string(kKinds[q.kind]) + ": " + q.prompt + "\n";
+    for (const AskedQuestion& q : host.asked)
+        out += std::string(kKinds[q.kind]) + ": " + q.prompt + "\n";
     return out;
 }
 
 // Every text the message line was given, one per line.
 std::string messages_report(const HeadlessScreen& screen) {
     std::string out;
-    for (const std::string& m : screen.messages) out += m + "\n";
+    for (const std::string& m : screen.messages)
+        out += m + "\n";
     return out;
 }
 
@@ -418,7 +422,7 @@ int finish_disk_case(DiskCase& disk, bool update) {
     return failures;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool update = false;
@@ -454,8 +458,10 @@ int main(int argc, char** argv) {
         std::string name;
         int value = 0;
         while (in >> name >> value) {
-            if (name == "columns") cells = value;
-            else if (name == "rows") rows = value;
+            if (name == "columns")
+                cells = value;
+            else if (name == "rows")
+                rows = value;
         }
     }
 
@@ -476,13 +482,20 @@ int main(int argc, char** argv) {
         int value = 0;
         Options& o = engine().options;
         while (in >> name >> value) {
-            if (name == "last_column") o.last_column = value;
-            else if (name == "insert") o.insert_mode = static_cast<std::uint8_t>(value);
-            else if (name == "indent") o.auto_indent = static_cast<std::uint8_t>(value);
-            else if (name == "edit_allowed") o.edit_allowed = static_cast<std::uint8_t>(value);
-            else if (name == "escape_display") o.escape_display = static_cast<std::uint8_t>(value);
-            else if (name == "hard_return") o.hard_return = static_cast<std::uint8_t>(value);
-            else if (name == "block_kind") o.block_kind = static_cast<std::uint8_t>(value);
+            if (name == "last_column")
+                o.last_column = value;
+            else if (name == "insert")
+                o.insert_mode = static_cast<std::uint8_t>(value);
+            else if (name == "indent")
+                o.auto_indent = static_cast<std::uint8_t>(value);
+            else if (name == "edit_allowed")
+                o.edit_allowed = static_cast<std::uint8_t>(value);
+            else if (name == "escape_display")
+                o.escape_display = static_cast<std::uint8_t>(value);
+            else if (name == "hard_return")
+                o.hard_return = static_cast<std::uint8_t>(value);
+            else if (name == "block_kind")
+                o.block_kind = static_cast<std::uint8_t>(value);
         }
     }
 
@@ -493,17 +506,14 @@ int main(int argc, char** argv) {
     }
     open_case_file(dir, "in");
     show_message(nullptr);
-    ScriptSource source(items, dir);
     ko::script::KeyPath key_path;
-    const bool on_key_path = std::any_of(items.begin(), items.end(),
-                                         [](const ScriptItem& i) { return i.kind == ScriptItem::Key; });
-    if (on_key_path) {
-        if (!key_path.setup(dir, engine().options.edit_allowed != 0, &ScriptSource::more_keys, &source, error)) {
-            std::cerr << dir << ": " << error << "\n";
-            return 2;
-        }
-        source.use_key_path(&key_path);
+    ScriptPort port(items, dir, key_path);
+    if (!key_path.setup(dir, engine().options.edit_allowed != 0, &ScriptPort::more_keys, &port,
+                        error)) {
+        std::cerr << dir << ": " << error << "\n";
+        return 2;
     }
+    ko::keys::KeyCommandSource source(key_path.reader(), key_path.table(), port);
     run_loop(source);
 
     const std::vector<std::pair<std::string, std::string>> results = {
@@ -524,7 +534,8 @@ int main(int argc, char** argv) {
         std::string expected;
         const bool present = read_file(path, expected);
         if (update) {
-            if (present || name == "screen" || name == "status" || name == "caret" || name == "out") {
+            if (present || name == "screen" || name == "status" || name == "caret" ||
+                name == "out") {
                 write_file(path, actual);
             }
             continue;

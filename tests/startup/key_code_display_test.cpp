@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/term/key_code_display.hpp"
 #include "pty_child.hpp"
-#include "startup/key_code_display.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -19,14 +19,14 @@ namespace {
 TEST(KeyCodes, FormatsEachByteInHex) {
     const unsigned char bytes[] = {0x00, 0x1B, 0x5B, 0x41, 0xFF};
     char text[3 * sizeof bytes];
-    int length = format_key_codes(bytes, 5, text);
+    int length = term::format_key_codes(bytes, 5, text);
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "00 1B 5B 41 FF ");
 }
 
 // Drives the display in a pseudo-terminal: the child runs it, the test types.
 class KeyCodeDisplay : public ::testing::Test {
   protected:
-    testing::PtyChild child{[] { return run_key_code_display(STDIN_FILENO, STDOUT_FILENO); }};
+    testing::PtyChild child{[] { return term::run_key_code_display(STDIN_FILENO, STDOUT_FILENO); }};
 };
 
 TEST_F(KeyCodeDisplay, ShowsKeyBytesAndEndsOnTwoEscapes) {
@@ -92,7 +92,7 @@ TEST(KeyCodeDisplayProgram, HexModeNameRunsItToo) {
 TEST(KeyCodeDisplayWithoutTerminal, EndsWithStatusOne) {
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
-    EXPECT_EQ(run_key_code_display(pipe_fds[0], pipe_fds[1]), 1);
+    EXPECT_EQ(term::run_key_code_display(pipe_fds[0], pipe_fds[1]), 1);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
 }

@@ -12,8 +12,11 @@
 
 #include "startup/argument_processing.hpp"
 #include "startup/command_line.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::startup::testing {
+
+using ko::testing::TempDir;
 
 // Sets or unsets environment variables for one test and puts the old values back.
 class EnvGuard {
@@ -44,37 +47,6 @@ class EnvGuard {
         m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ko_startup_XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        EXPECT_NE(made, nullptr);
-        m_path = made ? made : "/nonexistent";
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::string full = file(name);
-        std::ofstream out(full, std::ios::binary);
-        out << text;
-        return full;
-    }
-
-  private:
-    std::string m_path;
 };
 
 // The environment every argument test starts from: no variable of the program set, and

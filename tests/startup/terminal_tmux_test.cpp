@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "startup/terminal_mode.hpp"
+#include "frontend/term/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup::testing {
@@ -206,11 +206,11 @@ bool contains(const std::string& text, const std::string& part) {
 TEST(TerminalMode, RefusesDescriptorsThatAreNoTerminal) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    EXPECT_FALSE(terminal_available(fds[0], fds[1]));
-    TerminalModeSetup setup;
+    EXPECT_FALSE(term::terminal_available(fds[0], fds[1]));
+    term::TerminalModeSetup setup;
     setup.input_fd = fds[0];
     setup.output_fd = fds[1];
-    EXPECT_EQ(run_terminal_mode(setup), 1);
+    EXPECT_EQ(term::run_terminal_mode(setup), 1);
     ::close(fds[0]);
     ::close(fds[1]);
 }

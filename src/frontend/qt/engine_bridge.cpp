@@ -1,0 +1,208 @@
+#include "frontend/qt/engine_bridge.hpp"
+
+#include <algorithm>
+
+#include "engine/cell_renderer.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::frontend {
+namespace {
+
+using engine::Engine;
+using engine::EngineValues;
+using engine::WindowRecord;
+
+// Runs `action` with record `record` as the engine's current window, switching back to the
+// window that was current before (which the switch moved to place 2).
+template <typename Action> void with_current(int record, Action action) {
+    const bool other = record != engine::current_record();
+    if (other) engine::switch_window(record);
+    action();
+    if (other) engine::switch_window(2);
+}
+
+// Keeps the cursor on its text line after the view moved, then places and shows the caret.
+void follow_view(int old_top, int old_left) {
+    EngineValues& v = engine::engine().values;
+    v.row -= v.top - old_top;
+    v.col -= v.left - old_left;
+    engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    engine::show_message(nullptr);
+    engine::caret_show();
+}
+
+} // namespace
+
+int record_of(engine::ChildWindow* child) {
+    if (!child) return 0;
+    const Engine& e = engine::engine();
+    for (int i = 1; i <= engine::kMaxWindows; ++i) {
+        if (e.windows[static_cast<std::size_t>(i)].list &&
+            e.windows[static_cast<std::size_t>(i)].child == child) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+ViewCells EngineBridge::render(engine::ChildWindow* child, int rows, int columns) {
+    ViewCells out;
+    const int record = record_of(child);
+    if (record == 0) return out;
+    Engine& e = engine::engine();
+    const EngineValues saved = e.values;
+    if (record != engine::current_record()) {
+        // Paint another window from its record: its view and block stand in for a moment.
+        const WindowRecord& rec = e.windows[static_cast<std::size_t>(record)];
+        e.values.list = rec.list;
+        e.values.line_count = storage::item_count(rec.list);
+        e.values.top = rec.top;
+        e.values.left = rec.left;
+        e.values.block_begin = rec.block_begin;
+        e.values.block_end = rec.block_end;
+        if (rec.child_values[0] != 0 && rec.child_values[1] != 0) {
+            e.values.block_begin = {rec.child_values[0], rec.child_values[1], 0};
+            e.values.block_end = e.values.block_begin;
+        }
+    }
+    out.has_text = e.values.list != nullptr;
+    out.line_count = e.values.line_count;
+    out.top = e.values.top;
+    out.left = e.values.left;
+    out.longest = out.has_text ? static_cast<int>(storage::longest_length(e.values.list)) : 0;
+    if (rows > 0 && columns > 0 && out.has_text) {
+        e.values.rows = rows;
+        e.values.columns = columns + 1; // the renderer fills columns − 1 cells
+        const auto cells = engine::render_window();
+        out.rows = static_cast<int>(cells.size());
+        out.columns = columns;
+        out.cells.assign(static_cast<std::size_t>(out.rows * columns), Cell{});
+        for (int r = 0; r < out.rows; ++r) {
+            const auto& row = cells[static_cast<std::size_t>(r)];
+            const int n = std::min(columns, static_cast<int>(row.size()));
+            for (int c = 0; c < n; ++c) {
+                const auto& cell = row[static_cast<std::size_t>(c)];
+                out.cells[static_cast<std::size_t>(r * columns + c)] =
+                    Cell{cell.byte, cell.attribute};
+            }
+        }
+    }
+    e.values = saved;
+    return out;
+}
+
+void EngineBridge::scroll(engine::ChildWindow* child, int command) {
+    const int record = record_of(child);
+    if (record == 0) return;
+    engine::caret_hide();
+    with_current(record, [command] {
+        Engine& e = engine::engine();
+        EngineValues& v = e.values;
+        const int old_top = v.top;
+        const int old_left = v.left;
+        const bool was = e.loop.scroll_mode;
+        e.loop.scroll_mode = true;
+        engine::execute_command(command, 0, nullptr, nullptr);
+        e.loop.scroll_mode = was;
+        if (command == engine::SCROLL_PAGE_DOWN || command == engine::SCROLL_PAGE_UP) {
+            v.top = std::max(0, std::min(v.top, v.line_count - v.rows));
+        }
+        follow_view(old_top, old_left);
+    });
+    if (record != engine::current_record()) child->request_repaint(false);
+}
+
+void EngineBridge::scroll_to(engine::ChildWindow* child, bool vertical, int value) {
+    const int record = record_of(child);
+    if (record == 0) return;
+    engine::caret_hide();
+    with_current(record, [vertical, value] {
+        EngineValues& v = engine::engine().values;
+        const int old_top = v.top;
+        const int old_left = v.left;
+        if (vertical)
+            v.top = std::clamp(value, 0, std::max(0, v.line_count - 1));
+        else
+            v.left = std::max(0, value);
+        engine::repaint_list();
+        follow_view(old_top, old_left);
+    });
+    if (record != engine::current_record()) child->request_repaint(false);
+}
+
+bool EngineBridge::quit_window(engine::ChildWindow* child) {
+    const int record = record_of(child);
+    if (record == 0) return true; // no record left: nothing to ask
+    if (record != engine::current_record()) engine::switch_window(record);
+    return engine::quit_file_step();
+}
+
+void EngineBridge::activated(engine::ChildWindow* child) {
+    const int record = record_of(child);
+    if (record > 1) engine::switch_window(record);
+}
+
+void EngineBridge::resized(engine::ChildWindow* child, int rows, int columns) {
+    const int record = record_of(child);
+    if (record == 0) return;
+    engine::set_window_size(record, columns + 1, rows);
+    if (record != engine::current_record()) return;
+    // A window grown past the end of the text shows the end at its bottom row.
+    EngineValues& v = engine::engine().values;
+    if (v.list && v.line_count < v.top + rows) {
+        const int top = std::max(0, v.line_count - rows);
+        v.row += v.top - top;
+        v.top = top;
+        engine::repaint_list();
+    }
+}
+
+MenuStates EngineBridge::menu_states() {
+    const Engine& e = engine::engine();
+    MenuStates s;
+    s.has_text = e.values.list != nullptr;
+    s.block_marked = s.has_text && e.values.block_begin.line != 0 && e.values.block_end.line != 0;
+    s.can_undo = e.values.undo_position && *e.values.undo_position;
+    s.can_redo = e.values.undo_list && *e.values.undo_list &&
+                 (!e.values.undo_position || *e.values.undo_position != *e.values.undo_list);
+    s.unicode_file = e.values.unicode_file && *e.values.unicode_file;
+    s.print_wrap = e.options.print_wrap != 0;
+    s.block_wrap = e.options.block_kind != 0;
+    s.block_persistent = e.options.block_persistent != 0;
+    s.auto_indent = e.options.auto_indent != 0;
+    s.match_case = e.options.ignore_case == 0;
+    s.ignore_leading = e.options.compare_ignore_leading != 0;
+    s.ignore_trailing = e.options.compare_ignore_trailing != 0;
+    s.ignore_spaces = e.options.compare_ignore_spaces != 0;
+    s.ignore_empty = e.options.compare_ignore_empty != 0;
+    return s;
+}
+
+bool EngineBridge::insert_mode() {
+    return engine::engine().options.insert_mode != 0;
+}
+
+void EngineBridge::open_recent(const std::string& name) {
+    Engine& e = engine::engine();
+    for (int i = 1; i <= engine::kMaxWindows; ++i) {
+        const WindowRecord& rec = e.windows[static_cast<std::size_t>(i)];
+        // Names are compared exactly: A.txt and a.txt are different files here.
+        if (rec.list && rec.name == name) {
+            engine::switch_window(i);
+            if (e.screen) e.screen->activate(e.windows[1]);
+            return;
+        }
+    }
+    engine::open_window(storage::kFanOut, name.c_str(), true, true);
+}
+
+bool EngineBridge::is_current(engine::ChildWindow* child) {
+    return record_of(child) == engine::current_record() && record_of(child) != 0;
+}
+
+} // namespace ko::frontend

@@ -1,0 +1,121 @@
+#include "frontend/qt/qt_host.hpp"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "frontend/qt/prompt_dialogs.hpp"
+#include "frontend/qt/recent_files.hpp"
+
+namespace ko::frontend {
+
+void QtHost::drop_dialog_mouse() {
+    // Let the events of the closing dialog arrive first, then forget the mouse actions they
+    // queued, so that the click that closed the dialog does not reach the text.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_ctx.input.mouse.clear();
+}
+
+int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                       std::size_t max_length) {
+    const int limit = max_length > 0 && max_length < 32767 ? static_cast<int>(max_length) : 32767;
+    AskStringDialog dialog(QString::fromLocal8Bit(prompt.c_str()),
+                           QString::fromLocal8Bit(answer.c_str()), limit, m_frame);
+    if (help_topic && open_help) {
+        const std::string topic = help_topic;
+        QObject::connect(&dialog, &AskStringDialog::help_requested,
+                         [this, topic] { open_help(topic.c_str()); });
+    }
+    const int result = dialog.exec();
+    drop_dialog_mouse();
+    if (result != QDialog::Accepted) return engine::kPromptCancelled;
+    answer = dialog.text().toLocal8Bit().toStdString();
+    if (answer.size() > max_length) answer.resize(max_length);
+    return engine::kPromptConfirmed;
+}
+
+void QtHost::ask_file(const std::string& title, std::string& answer, int flags,
+                      storage::ItemList* /*current_list*/) {
+    std::vector<std::string> names;
+    if (file_names)
+        names = file_names();
+    else if (m_ctx.settings)
+        names = load_recent_files(*m_ctx.settings);
+    AskFileDialog dialog(
+        QString::fromLocal8Bit(title.c_str()), QString::fromLocal8Bit(answer.c_str()),
+        flags == AskFileDialog::Save ? AskFileDialog::Save : AskFileDialog::Open, names, m_frame);
+    const int result = dialog.exec();
+    drop_dialog_mouse();
+    answer = result == QDialog::Accepted ? dialog.answer() : std::string();
+}
+
+int QtHost::ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all) {
+    int answer = kAskEscape;
+    if (message_box) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("ko"),
+                        QString::fromLocal8Bit(question.c_str()),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_frame);
+        box.setObjectName(QStringLiteral("ko question box"));
+        QMessageBox::StandardButton def = QMessageBox::Yes;
+        if (box_flags & 0x200)
+            def = QMessageBox::Cancel;
+        else if (box_flags & engine::kDefaultButton2)
+            def = QMessageBox::No;
+        box.setDefaultButton(def);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        answer = clicked == QMessageBox::Yes  ? kAskYes
+                 : clicked == QMessageBox::No ? kAskNo
+                                              : kAskEscape;
+    } else {
+        // The question dialog is modeless: the windows stay visible but take no input.
+        auto* dialog = new AskDialog(QString::fromLocal8Bit(question.c_str()), m_frame);
+        if (!m_ask_geometry.isEmpty()) dialog->restoreGeometry(m_ask_geometry);
+        const bool was_busy = m_ctx.input.busy;
+        m_ctx.input.busy = true;
+        QEventLoop loop;
+        int code = kAskEscape;
+        QObject::connect(dialog, &QDialog::finished, &loop, [&](int result) {
+            code = result;
+            loop.quit();
+        });
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        dialog->setFocus(Qt::OtherFocusReason);
+        loop.exec();
+        m_ask_geometry = dialog->saveGeometry();
+        dialog->deleteLater();
+        m_ctx.input.busy = was_busy;
+        if (code == kAskAll) {
+            if (all) *all = true;
+            answer = kAskYes;
+        } else if (code == kAskYes || code == kAskNo) {
+            answer = code;
+        }
+    }
+    drop_dialog_mouse();
+    // Escape at a save question while the frame closes keeps every further window open.
+    if (answer == kAskEscape && m_ctx.input.frame_closing) m_ctx.input.close_cancelled = true;
+    return answer;
+}
+
+void QtHost::beep() {
+    ++m_ctx.beeps;
+    QApplication::beep();
+}
+
+bool QtHost::choose_caret_sizes() {
+    CursorDialog dialog(m_ctx.caret, m_frame);
+    const int result = dialog.exec();
+    drop_dialog_mouse();
+    if (result != QDialog::Accepted) return false;
+    m_ctx.caret = dialog.sizes();
+    if (m_ctx.settings) write_caret_sizes(*m_ctx.settings, m_ctx.caret);
+    return true;
+}
+
+} // namespace ko::frontend

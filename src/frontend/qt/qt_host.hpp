@@ -1,0 +1,46 @@
+#pragma once
+// The engine's host in window mode: prompts as dialogs over the frame, the beep.
+
+#include <QByteArray>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/host.hpp"
+#include "frontend/qt/frontend_context.hpp"
+
+class QWidget;
+
+namespace ko::frontend {
+
+class QtHost : public engine::Host {
+  public:
+    QtHost(FrontendContext& ctx, QWidget* frame) : m_ctx(ctx), m_frame(frame) {}
+
+    int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                   std::size_t max_length) override;
+    void ask_file(const std::string& title, std::string& answer, int flags,
+                  storage::ItemList* current_list) override;
+    int ask_yes_no(const std::string& question, bool message_box, int box_flags,
+                   bool* all) override;
+    void beep() override;
+
+    // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
+    bool choose_caret_sizes();
+
+    // Opens the help at a topic (F1 in the text prompt); none installed = no help.
+    std::function<void(const char* topic)> open_help;
+    // The names the file prompt lists, most recent first; none installed = the recent files.
+    std::function<std::vector<std::string>()> file_names;
+
+  private:
+    // Mouse actions queued while a dialog was open belong to the dialog, not the text.
+    void drop_dialog_mouse();
+
+    FrontendContext& m_ctx;
+    QPointer<QWidget> m_frame;
+    QByteArray m_ask_geometry; // where the question dialog stood last, for this run
+};
+
+} // namespace ko::frontend

@@ -1,0 +1,193 @@
+#include "frontend/qt/window_mode.hpp"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/engine_state.hpp"
+#include "frontend/qt/engine_bridge.hpp"
+#include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/mouse_actions.hpp"
+#include "frontend/qt/qt_host.hpp"
+#include "frontend/qt/qt_screen.hpp"
+#include "frontend/qt/registry_settings.hpp"
+#include "frontend/qt/text_child.hpp"
+#include "keys/window_input.hpp"
+#include "platform/error_box.hpp"
+#include "platform/registry.hpp"
+
+namespace ko::frontend {
+namespace {
+
+bool wait_hook(void* context) {
+    return wait_for_window_input(*static_cast<FrontendContext*>(context));
+}
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+} // namespace
+
+bool wait_for_window_input(FrontendContext& ctx) {
+    while (!ctx.input.has_input()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Windows closed meanwhile are deleted here: this loop is the program's event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return !ctx.input.stop;
+}
+
+bool WindowPort::wait_for_input() {
+    return wait_for_window_input(m_ctx);
+}
+
+bool WindowPort::stopped() const {
+    return m_ctx.input.stop;
+}
+
+bool WindowPort::take_menu_command(engine::SourceCommand& command) {
+    command.code = keys::take_menu_command(m_ctx.input.keys);
+    return command.code != 0;
+}
+
+bool WindowPort::take_mouse_action(engine::MouseAction& action) {
+    if (m_ctx.input.mouse.empty()) return false;
+    m_ctx.input.last_mouse = m_ctx.input.mouse.front();
+    m_ctx.input.mouse.pop_front();
+    const engine::EngineValues& v = engine::engine().values;
+    action = mouse_action_of(m_ctx.input.last_mouse, v.top, v.left);
+    return true;
+}
+
+bool WindowPort::take_backup_due() {
+    return std::exchange(m_ctx.input.backup_timer_fired, false);
+}
+
+bool display_available() {
+    return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM");
+}
+
+int run_window_mode(WindowModeSetup& setup) {
+    if (!display_available()) {
+        std::fprintf(stderr, "ko: no display to open the editor window on (DISPLAY is not set)\n");
+        return 1;
+    }
+    int argc = setup.argc;
+    char* no_args[] = {nullptr};
+    // One application per process; an existing one (tests) is used as it is.
+    std::optional<QApplication> app;
+    if (!QApplication::instance()) app.emplace(argc, setup.argv ? setup.argv : no_args);
+    QApplication::setApplicationName(QStringLiteral("ko"));
+
+    platform::Registry session_registry; // values for this run only when none was given
+    RegistrySettings settings(setup.registry ? *setup.registry : session_registry);
+    EngineBridge bridge;
+    FrontendContext ctx;
+    ctx.settings = &settings;
+    ctx.link = &bridge;
+    load_frontend_settings(ctx);
+    ctx.input.keys.extension_shifted_keys = setup.extension_shift_keys;
+    ctx.input.keys.wait_for_event = &wait_hook;
+    ctx.input.keys.wait_context = &ctx;
+
+    keys::WindowKeySource key_source(ctx.input.keys);
+    keys::KeySource* previous_source = setup.reader ? setup.reader->source : nullptr;
+    if (setup.reader) setup.reader->source = &key_source;
+
+    FrameWindow frame(ctx, setup.hex_mode);
+    if (setup.menus) frame.set_menu_model(*setup.menus);
+    const bool maximized = frame.restore_placement();
+    QtScreen screen(frame);
+    QtHost host(ctx, &frame);
+    engine::Engine& e = engine::engine();
+    engine::Screen* previous_screen = e.screen;
+    engine::Host* previous_host = e.host;
+    e.screen = &screen;
+    e.host = &host;
+    // Errors of devices and fatal errors are shown in a box titled "ko" while the frame is up.
+    const platform::ErrorBoxHook previous_error_box = platform::g_error_box;
+    platform::g_error_box.show = [&frame](std::string_view title, std::string_view text) {
+        QMessageBox box(
+            QMessageBox::Critical, QString::fromUtf8(title.data(), qsizetype(title.size())),
+            QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, &frame);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    };
+
+    if (maximized)
+        frame.showMaximized();
+    else
+        frame.show();
+    QCoreApplication::processEvents();
+    if (setup.open_files) setup.open_files(ctx);
+    if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
+    if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
+
+    // Stop signals arrive through the engine's pipe; the emergency save then runs from here,
+    // in the loop, where files and messages are safe.
+    std::optional<QSocketNotifier> stop_signals;
+    if (engine::stop_signal_fd() >= 0) {
+        stop_signals.emplace(engine::stop_signal_fd(), QSocketNotifier::Read);
+        QObject::connect(&*stop_signals, &QSocketNotifier::activated,
+                         [] { engine::check_stop_signal(); });
+    }
+
+    QTimer backup_timer;
+    if (setup.backup_seconds > 0) {
+        QObject::connect(&backup_timer, &QTimer::timeout, [&ctx] {
+            engine::mark_backup_due();
+            ctx.input.backup_timer_fired = true;
+        });
+        backup_timer.start(setup.backup_seconds * 1000);
+    }
+
+    if (setup.reader && setup.table) {
+        WindowPort port(ctx);
+        port.local_command = [&](int code) {
+            if (code == engine::FORMAT_F) {
+                frame.screen_font_dialog();
+                return true;
+            }
+            if (code == engine::FORMAT_CUR) {
+                if (host.choose_caret_sizes()) {
+                    for (QMdiSubWindow* sub : frame.mdi_area()->subWindowList()) {
+                        if (auto* child = qobject_cast<TextChild*>(sub->widget()))
+                            child->caret_shape_changed();
+                    }
+                }
+                return true;
+            }
+            return false;
+        };
+        keys::KeyCommandSource source(*setup.reader, *setup.table, port);
+        engine::run_loop(source);
+    }
+    backup_timer.stop();
+    if (setup.before_shutdown) setup.before_shutdown();
+    frame.save_placement();
+
+    // The windows go with the frame: no record may point at them afterwards.
+    for (auto& record : e.windows)
+        record.child = nullptr;
+    e.screen = previous_screen;
+    e.host = previous_host;
+    platform::g_error_box = previous_error_box;
+    if (setup.reader) setup.reader->source = previous_source;
+    return 0;
+}
+
+} // namespace ko::frontend

@@ -1,0 +1,324 @@
+#include "frontend/term/screen_console.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/cell_renderer.hpp"
+#include "engine/cp1252.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/window_table.hpp"
+#include "platform/fd_io.hpp"
+
+namespace ko::term {
+
+using namespace ko::engine;
+
+namespace {
+
+constexpr std::uint8_t kIntensity = 0x08;
+// PC colour numbers (blue = 1, red = 4) in the order of the terminal's colours (red = 1).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void append_sgr(std::string& out, std::uint8_t attribute) {
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "\x1b[0;%d;%dm",
+                  (foreground & kIntensity ? 90 : 30) + kPcToAnsi[foreground & 7],
+                  (background & kIntensity ? 100 : 40) + kPcToAnsi[background & 7]);
+    out += buffer;
+}
+
+void append_goto(std::string& out, int column, int row) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row, column);
+    out += buffer;
+}
+
+// Caret shapes as the terminal draws them: normal = the terminal's default, insert = an
+// underline (the insert caret is low), replace = a block.
+int decscusr_for(int shape) {
+    switch (shape) {
+    case 2:
+        return 4;
+    case 3:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+ConsoleScreen::ConsoleScreen(int fd, int columns, int rows, bool query_size)
+    : m_fd(fd), m_columns(columns), m_rows(rows), m_visible_columns(columns), m_visible_rows(rows) {
+    if (query_size) {
+        winsize size{};
+        if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            m_visible_columns = std::min<int>(columns, size.ws_col);
+            m_visible_rows = std::min<int>(rows, size.ws_row);
+        }
+    }
+    m_cells.assign(static_cast<std::size_t>(m_columns * m_rows), ScreenCell{});
+    m_shown = m_cells;
+}
+
+void ConsoleScreen::resize(int columns, int rows) {
+    m_columns = std::max(columns, 1);
+    m_rows = std::max(rows, 1);
+    m_visible_columns = m_columns;
+    m_visible_rows = m_rows;
+    m_cells.assign(static_cast<std::size_t>(m_columns * m_rows), ScreenCell{});
+    m_shown = m_cells;
+    m_shown_valid = false;
+    m_cursor_column = std::min(m_cursor_column, m_columns);
+    m_cursor_row = std::min(m_cursor_row, m_rows);
+}
+
+void ConsoleScreen::forget_terminal_state() {
+    m_shown_valid = false;
+    m_shown_caret_shape = 0;
+    m_shown_caret_visible = true; // as restore_terminal leaves it
+    m_shown_cursor_column = 0;
+    m_shown_cursor_row = 0;
+}
+
+ConsoleScreen::ScreenCell& ConsoleScreen::at(int column, int row) {
+    return m_cells[static_cast<std::size_t>((row - 1) * m_columns + (column - 1))];
+}
+
+const ConsoleScreen::ScreenCell& ConsoleScreen::cell(int column, int row) const {
+    return m_cells[static_cast<std::size_t>((row - 1) * m_columns + (column - 1))];
+}
+
+std::uint8_t ConsoleScreen::current_attribute() const {
+    std::uint8_t attribute = static_cast<std::uint8_t>(
+        (m_reverse ? reverse_attribute : normal_attribute) | background_attribute);
+    if (bright_swap) attribute ^= kIntensity;
+    return attribute;
+}
+
+bool ConsoleScreen::flush() {
+    std::string out;
+    if (!m_shown_valid) {
+        out += "\x1b[0m\x1b[2J";
+        std::fill(m_shown.begin(), m_shown.end(), ScreenCell{' ', 0x07});
+        m_shown_valid = true;
+        // The terminal's blank cells are in its default colours, which a cell must not match.
+        for (ScreenCell& c : m_shown)
+            c.attribute = 0xFF;
+    }
+    int last_attribute = -1;
+    int out_column = -1;
+    int out_row = -1;
+    for (int row = 1; row <= m_visible_rows; ++row) {
+        for (int column = 1; column <= m_visible_columns; ++column) {
+            const std::size_t i = static_cast<std::size_t>((row - 1) * m_columns + (column - 1));
+            if (m_cells[i] == m_shown[i]) continue;
+            if (out_row != row || out_column != column) append_goto(out, column, row);
+            if (m_cells[i].attribute != last_attribute) {
+                append_sgr(out, m_cells[i].attribute);
+                last_attribute = m_cells[i].attribute;
+            }
+            out += cp1252_to_utf8(m_cells[i].byte);
+            m_shown[i] = m_cells[i];
+            out_row = row;
+            out_column = column + 1;
+        }
+    }
+    if (last_attribute != -1) out += "\x1b[0m";
+    if (m_caret_shape != m_shown_caret_shape) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\x1b[%d q", decscusr_for(m_caret_shape));
+        out += buffer;
+        m_shown_caret_shape = m_caret_shape;
+    }
+    const int cursor_column = std::min(m_cursor_column, m_visible_columns);
+    const int cursor_row = std::min(m_cursor_row, m_visible_rows);
+    if (!out.empty() || cursor_column != m_shown_cursor_column ||
+        cursor_row != m_shown_cursor_row) {
+        append_goto(out, cursor_column, cursor_row);
+        m_shown_cursor_column = cursor_column;
+        m_shown_cursor_row = cursor_row;
+    }
+    if (m_caret_visible != m_shown_caret_visible) {
+        out += m_caret_visible ? "\x1b[?25h" : "\x1b[?25l";
+        m_shown_caret_visible = m_caret_visible;
+    }
+    if (out.empty()) return true;
+    if (!platform::write_all(m_fd, out)) {
+        m_write_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void ConsoleScreen::screen_goto(int column, int row) {
+    m_cursor_column = std::clamp(column, 1, m_columns);
+    m_cursor_row = std::clamp(row, 1, m_rows);
+    flush();
+}
+
+void ConsoleScreen::caret_hide() {
+    m_caret_visible = false;
+    flush();
+}
+
+void ConsoleScreen::caret_show() {
+    m_caret_visible = true;
+    flush();
+}
+
+void ConsoleScreen::caret_shape(int value) {
+    m_caret_shape = value;
+    flush();
+}
+
+void ConsoleScreen::caret_shape_changed() {}
+
+void ConsoleScreen::clear_area(int column, int row, int width, int height) {
+    const ScreenCell blank{' ', static_cast<std::uint8_t>(normal_attribute | background_attribute)};
+    for (int r = std::max(row, 1); r < row + height && r <= m_rows; ++r) {
+        for (int c = std::max(column, 1); c < column + width && c <= m_columns; ++c)
+            at(c, r) = blank;
+    }
+    flush();
+}
+
+void ConsoleScreen::clear_window() {
+    clear_area(1, 1, m_columns, m_rows);
+    screen_goto(1, 1);
+}
+
+void ConsoleScreen::scroll_area(int column, int row, int width, int height, int count) {
+    const int first_column = std::max(column, 1);
+    const int last_column = std::min(column + width - 1, m_columns);
+    const int first_row = std::max(row, 1);
+    const int last_row = std::min(row + height - 1, m_rows);
+    const int rows = last_row - first_row + 1;
+    if (rows <= 0 || first_column > last_column || count == 0) return;
+    const int shift = std::min(count < 0 ? -count : count, rows);
+    const ScreenCell blank{' ', static_cast<std::uint8_t>(normal_attribute | background_attribute)};
+    for (int i = 0; i < rows; ++i) {
+        // Up: fill from the top; down: from the bottom, so no row is read after it is written.
+        const int target = count > 0 ? first_row + i : last_row - i;
+        const int source = count > 0 ? target + shift : target - shift;
+        for (int c = first_column; c <= last_column; ++c) {
+            const bool inside = source >= first_row && source <= last_row;
+            at(c, target) = inside ? at(c, source) : blank;
+        }
+    }
+    flush();
+}
+
+void ConsoleScreen::reverse_on() {
+    m_reverse = true;
+}
+
+void ConsoleScreen::reverse_off() {
+    m_reverse = false;
+}
+
+void ConsoleScreen::line_feed() {
+    if (m_cursor_row < m_rows) {
+        ++m_cursor_row;
+        return;
+    }
+    scroll_area(1, 1, m_columns, m_rows, 1);
+}
+
+void ConsoleScreen::put(std::uint8_t byte) {
+    at(m_cursor_column, m_cursor_row) = {byte, current_attribute()};
+    if (++m_cursor_column > m_columns) {
+        m_cursor_column = 1;
+        line_feed();
+    }
+}
+
+void ConsoleScreen::write_text(std::string_view text, bool raw) {
+    for (const char ch : text) {
+        const auto byte = static_cast<std::uint8_t>(ch);
+        if (!raw && byte == '\b') {
+            m_cursor_column = std::max(m_cursor_column - 1, 1);
+        } else if (!raw && byte == '\n') {
+            line_feed();
+        } else if (!raw && byte == '\r') {
+            m_cursor_column = 1;
+        } else {
+            put(byte);
+        }
+    }
+    flush();
+}
+
+void ConsoleScreen::set_message_line(std::string_view text) {
+    m_message = std::string(text);
+    std::string line(text.substr(0, static_cast<std::size_t>(m_columns)));
+    line.resize(static_cast<std::size_t>(m_columns), ' ');
+    const int column = m_cursor_column;
+    const int row = m_cursor_row;
+    const bool reverse = m_reverse;
+    m_reverse = true;
+    const std::uint8_t attribute = current_attribute();
+    for (int c = 1; c <= m_columns; ++c) {
+        at(c, 1) = {static_cast<std::uint8_t>(line[static_cast<std::size_t>(c - 1)]), attribute};
+    }
+    m_reverse = reverse;
+    m_cursor_column = column;
+    m_cursor_row = row;
+    flush();
+}
+
+void ConsoleScreen::paint_current_window() {
+    const EngineValues& v = engine::engine().values;
+    const std::vector<std::vector<Cell>> rows = render_window();
+    const auto block = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
+    const auto normal = static_cast<std::uint8_t>(normal_attribute | background_attribute);
+    // Control characters: the run's colours swapped, the text made bright.
+    const auto control =
+        static_cast<std::uint8_t>(((normal & 0x0F) << 4) | ((normal >> 4) | kIntensity));
+    const auto block_control =
+        static_cast<std::uint8_t>(((block & 0x0F) << 4) | ((block >> 4) | kIntensity));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int screen_row = v.origin_row + 1 + static_cast<int>(r);
+        if (screen_row > m_rows) break;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const int screen_column = v.origin_column + 1 + static_cast<int>(c);
+            if (screen_column > m_columns) break;
+            const Cell& cell = rows[r][c];
+            std::uint8_t attribute = normal;
+            if ((cell.attribute & kCellControl) != 0) {
+                attribute = (cell.attribute & kCellBlock) != 0 ? block_control : control;
+            } else if ((cell.attribute & kCellBlock) != 0) {
+                attribute = block;
+            }
+            at(screen_column, screen_row) = {cell.byte, attribute};
+        }
+    }
+    flush();
+}
+
+void ConsoleScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
+    if (current_record() > 0 && &record == &engine::engine().windows[current_record()]) {
+        paint_current_window();
+    }
+}
+
+void ConsoleScreen::set_title(WindowRecord& /*record*/, const std::string& /*title*/) {}
+
+ChildWindow* ConsoleScreen::create_child(int number, bool /*hex*/, const std::string& /*title*/) {
+    // The console has one window below the message line: all columns, the other rows.
+    set_window_size(number, m_columns + 1, m_rows - 1);
+    return nullptr;
+}
+
+void ConsoleScreen::destroy_child(ChildWindow* /*child*/) {}
+
+void ConsoleScreen::activate(WindowRecord& /*record*/) {}
+
+} // namespace ko::term

@@ -1,0 +1,101 @@
+#pragma once
+// The console back end: the character-cell screen on a terminal. The screen is kept as a
+// model of cells plus a copy of what the terminal shows; only changed cells are written,
+// with cursor positioning and SGR attributes, bytes from 80h up in UTF-8 (Windows-1252).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/screen.hpp"
+
+namespace ko::term {
+
+using engine::ChildWindow;
+using engine::Screen;
+using engine::WindowRecord;
+
+class ConsoleScreen : public Screen {
+  public:
+    // A screen of `columns` × `rows` cells written to `fd`; with `query_size` the cells that
+    // the terminal cannot show (its size from TIOCGWINSZ) are left out.
+    explicit ConsoleScreen(int fd, int columns = 80, int rows = 25, bool query_size = true);
+
+    void screen_goto(int column, int row) override;
+    void caret_hide() override;
+    void caret_show() override;
+    void caret_shape(int value) override;
+    void caret_shape_changed() override;
+    void clear_area(int column, int row, int width, int height) override;
+    void clear_window() override;
+    void scroll_area(int column, int row, int width, int height, int count) override;
+    void reverse_on() override;
+    void reverse_off() override;
+    void write_text(std::string_view text, bool raw = false) override;
+    void set_message_line(std::string_view text) override;
+    std::string message_line() const override { return m_message; }
+    void request_repaint(WindowRecord& record, bool erase) override;
+    void set_title(WindowRecord& record, const std::string& title) override;
+    ChildWindow* create_child(int number, bool hex, const std::string& title) override;
+    void destroy_child(ChildWindow* child) override;
+    void activate(WindowRecord& record) override;
+
+    // A new model size (a later terminal-size follower calls it); everything is redrawn.
+    void resize(int columns, int rows);
+    // Writes the changed cells, the cursor and the caret to the terminal.
+    bool flush();
+    // The terminal's content and caret are unknown (another program had the terminal): the
+    // next flush writes everything.
+    void forget_terminal_state();
+
+    struct ScreenCell {
+        std::uint8_t byte = ' ';
+        std::uint8_t attribute = 0x07; // PC attribute: foreground low nibble, background high
+        bool operator==(const ScreenCell&) const = default;
+    };
+    const ScreenCell& cell(int column, int row) const; // 1-based
+    int cursor_column() const { return m_cursor_column; }
+    int cursor_row() const { return m_cursor_row; }
+    bool write_failed() const { return m_write_failed; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+
+    // Colours: the normal, reverse and background attributes; bright swap exchanges the
+    // intensity bit.
+    std::uint8_t normal_attribute = 0x07;
+    std::uint8_t reverse_attribute = 0x70;
+    std::uint8_t background_attribute = 0x00;
+    bool bright_swap = false;
+
+  protected:
+    ScreenCell& at(int column, int row); // 1-based, inside the model
+    // The current window's cells at its place on the screen (render_window).
+    void paint_current_window();
+
+  private:
+    std::uint8_t current_attribute() const;
+    void put(std::uint8_t byte);
+    void line_feed();
+
+    int m_fd;
+    int m_columns;
+    int m_rows;
+    int m_visible_columns;
+    int m_visible_rows;
+    std::vector<ScreenCell> m_cells; // the screen as the program wants it
+    std::vector<ScreenCell> m_shown; // the screen as the terminal has it
+    bool m_shown_valid = false;      // false: the terminal's content is unknown
+    int m_cursor_column = 1;
+    int m_cursor_row = 1;
+    bool m_reverse = false;
+    bool m_caret_visible = false;
+    int m_caret_shape = 1;
+    bool m_shown_caret_visible = true;
+    int m_shown_caret_shape = 0;   // 0: not set yet
+    int m_shown_cursor_column = 0; // where the terminal's cursor was last put
+    int m_shown_cursor_row = 0;
+    std::string m_message;
+    bool m_write_failed = false;
+};
+
+} // namespace ko::term

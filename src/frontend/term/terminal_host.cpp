@@ -1,0 +1,360 @@
+#include "frontend/term/terminal_host.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "engine/engine_state.hpp"
+#include "engine/screen.hpp"
+#include "files/file_identity.hpp"
+#include "frontend/term/screen_console.hpp"
+#include "platform/file_name_text.hpp"
+
+namespace ko::term {
+
+using namespace ko::engine;
+
+namespace {
+
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string();
+}
+
+// "~/x" → "$HOME/x"; anything else as it is.
+std::string expand_home(const std::string& name) {
+    if (name == "~" || name.starts_with("~/")) {
+        const std::string home = home_directory();
+        if (!home.empty()) return home + name.substr(1);
+    }
+    return name;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool has_wildcard(const std::string& name) {
+    return name.find_first_of("?*") != std::string::npos;
+}
+
+int screen_columns() {
+    if (auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen))
+        return console->columns();
+    return 80;
+}
+
+void set_line(const std::string& text) {
+    if (Screen* s = engine::engine().screen) s->set_message_line(text);
+}
+
+std::string saved_line() {
+    Screen* s = engine::engine().screen;
+    return s ? s->message_line() : std::string();
+}
+
+} // namespace
+
+EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
+    std::string& text = editor.text;
+    editor.cursor = std::min(editor.cursor, text.size());
+    if (std::exchange(editor.default_selected, false) && key.kind == PromptKey::text &&
+        key.character >= 32) {
+        text.clear();
+        editor.cursor = 0;
+    }
+    switch (key.kind) {
+    case PromptKey::clear_line:
+        text.clear();
+        editor.cursor = 0;
+        return EditOutcome::editing;
+    case PromptKey::text:
+        if (key.character < 32 || key.character > 255) return EditOutcome::unhandled;
+        if (text.size() >= editor.max_length) return EditOutcome::unhandled;
+        text.insert(editor.cursor, 1, static_cast<char>(key.character));
+        ++editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::left:
+        if (editor.cursor > 0) --editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::right:
+        if (editor.cursor < text.size()) ++editor.cursor;
+        return EditOutcome::editing;
+    case PromptKey::home:
+        editor.cursor = 0;
+        return EditOutcome::editing;
+    case PromptKey::end:
+        editor.cursor = text.size();
+        return EditOutcome::editing;
+    case PromptKey::backspace:
+        if (editor.cursor == 0) return EditOutcome::unhandled;
+        text.erase(--editor.cursor, 1);
+        return EditOutcome::editing;
+    case PromptKey::erase:
+        if (editor.cursor >= text.size()) return EditOutcome::unhandled;
+        text.erase(editor.cursor, 1);
+        return EditOutcome::editing;
+    case PromptKey::up:
+    case PromptKey::down: {
+        const std::vector<std::string>* history = editor.history;
+        if (!history || history->empty()) return EditOutcome::unhandled;
+        const std::size_t count = history->size();
+        editor.history_index = std::min(editor.history_index, count);
+        if (key.kind == PromptKey::up) {
+            if (editor.history_index == 0) return EditOutcome::unhandled;
+            if (editor.history_index == count) editor.typed = text;
+            --editor.history_index;
+        } else {
+            if (editor.history_index == count) return EditOutcome::unhandled;
+            ++editor.history_index;
+        }
+        text = editor.history_index == count ? editor.typed : (*history)[editor.history_index];
+        if (text.size() > editor.max_length) text.resize(editor.max_length);
+        editor.cursor = text.size();
+        return EditOutcome::editing;
+    }
+    case PromptKey::enter:
+        return EditOutcome::confirmed;
+    case PromptKey::escape:
+    case PromptKey::ended:
+        return EditOutcome::cancelled;
+    case PromptKey::tab:
+    case PromptKey::other:
+        return EditOutcome::unhandled;
+    }
+    return EditOutcome::unhandled;
+}
+
+std::string complete_file_name(const std::string& typed, int& matches) {
+    matches = 0;
+    const std::size_t slash = typed.rfind('/');
+    const std::string typed_directory =
+        slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? typed : typed.substr(slash + 1);
+    const std::string directory =
+        typed_directory.empty() ? std::string(".") : expand_home(typed_directory);
+
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+    if (!dir) return typed;
+    std::string common;
+    std::string only;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (!name.starts_with(base)) continue;
+        if (name[0] == '.' && !base.starts_with('.')) continue; // hidden unless asked for
+        if (matches++ == 0) {
+            common = name;
+            only = name;
+            continue;
+        }
+        std::size_t same = 0;
+        while (same < common.size() && same < name.size() && common[same] == name[same])
+            ++same;
+        common.resize(same);
+    }
+    if (matches == 0) return typed;
+    std::string result = typed_directory + common;
+    if (matches == 1) {
+        const std::string path = (typed_directory.empty() ? std::string() : directory) + only;
+        if (is_directory(path)) result += '/';
+    }
+    return result;
+}
+
+int question_answer(const PromptKey& key, bool all_offered, int box_flags, bool& all) {
+    switch (key.kind) {
+    case PromptKey::escape:
+    case PromptKey::ended:
+        return kAnswerEscape;
+    case PromptKey::enter:
+        return (box_flags & kDefaultButton2) ? kAnswerNo : kAnswerYes;
+    case PromptKey::text:
+        switch (key.character) {
+        case 'y':
+        case 'Y':
+            return kAnswerYes;
+        case 'n':
+        case 'N':
+            return kAnswerNo;
+        case 'a':
+        case 'A':
+            if (!all_offered) return 0;
+            all = true;
+            return kAnswerYes;
+        default:
+            return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+std::string question_text(const std::string& question, bool all_offered) {
+    std::string text;
+    for (const char c : question) {
+        if (c == '\n') {
+            if (!text.empty() && text.back() != ' ') text += ' ';
+        } else if (c != '\r') {
+            text += c == '\t' ? ' ' : c;
+        }
+    }
+    text += all_offered ? " (Y/N/A/Esc)" : " (Y/N/Esc)";
+    return text;
+}
+
+PromptKey TerminalHost::next_key() {
+    if (!read_key) return {PromptKey::ended, 0};
+    return read_key();
+}
+
+void TerminalHost::show_line(const std::string& label, const LineEditor& editor) {
+    const int width = screen_columns();
+    std::string shown_label = label;
+    // The label takes at most half of the line, so there is room to type.
+    const auto half = static_cast<std::size_t>(std::max(width / 2, 1));
+    if (shown_label.size() > half) shown_label = shown_label.substr(0, half - 1) + " ";
+    const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1)) - shown_label.size();
+    std::size_t first = 0;
+    if (editor.cursor > room) first = editor.cursor - room;
+    set_line(shown_label + editor.text.substr(first, room));
+    screen_goto(static_cast<int>(shown_label.size() + (editor.cursor - first)) + 1, 1);
+    caret_show();
+}
+
+void TerminalHost::remember(const std::string& prompt, const std::string& answer) {
+    if (answer.empty()) return;
+    std::vector<std::string>& list = history[prompt];
+    std::erase(list, answer);
+    list.push_back(answer);
+    constexpr std::size_t kKept = 20;
+    if (list.size() > kKept) list.erase(list.begin());
+}
+
+bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool file_names) {
+    m_redraw = [&] { show_line(label, editor); };
+    for (;;) {
+        show_line(label, editor);
+        const PromptKey key = next_key();
+        const EditOutcome outcome = edit_line(editor, key);
+        if (outcome == EditOutcome::confirmed || outcome == EditOutcome::cancelled) {
+            m_redraw = nullptr;
+            return outcome == EditOutcome::confirmed;
+        }
+        if (outcome != EditOutcome::unhandled) continue;
+        if (key.kind == PromptKey::tab && file_names && editor.cursor == editor.text.size()) {
+            int matches = 0;
+            std::string completed = platform::file_name_to_text(
+                complete_file_name(platform::file_name_from_text(editor.text), matches));
+            if (completed.size() > editor.max_length) completed.resize(editor.max_length);
+            if (matches != 1 && completed == editor.text) beep();
+            editor.text = completed;
+            editor.cursor = completed.size();
+            continue;
+        }
+        if (key.kind != PromptKey::other) beep();
+    }
+}
+
+int TerminalHost::ask_string(const std::string& prompt, const char* /*help_topic*/,
+                             std::string& answer, std::size_t max_length) {
+    const std::string before = saved_line();
+    LineEditor editor;
+    editor.text = answer.substr(0, max_length);
+    editor.cursor = editor.text.size();
+    editor.default_selected = !editor.text.empty();
+    editor.max_length = max_length;
+    std::vector<std::string>& list = history[prompt];
+    editor.history = &list;
+    editor.history_index = list.size();
+    const bool confirmed = run_editor(prompt + ": ", editor, false);
+    caret_hide();
+    set_line(before);
+    if (!confirmed) return kPromptCancelled;
+    answer = editor.text;
+    remember(prompt, answer);
+    return kPromptConfirmed;
+}
+
+void TerminalHost::ask_file(const std::string& title, std::string& answer, int /*flags*/,
+                            storage::ItemList* /*current_list*/) {
+    const std::string before = saved_line();
+    constexpr std::size_t kLongestName = 4095;
+    LineEditor editor;
+    // The name is edited as text; left as it was, it keeps its own bytes.
+    const std::string shown_default = platform::file_name_to_text(answer);
+    editor.text = shown_default.substr(0, kLongestName);
+    editor.cursor = editor.text.size();
+    editor.default_selected = !editor.text.empty();
+    editor.max_length = kLongestName;
+    const std::string key = "file"; // one list of names for every file prompt
+    std::vector<std::string>& list = history[key];
+    editor.history = &list;
+    editor.history_index = list.size();
+    std::string chosen;
+    for (;;) {
+        if (!run_editor(title + ": ", editor, true)) break;
+        const std::string name =
+            editor.text == shown_default ? answer : platform::file_name_from_text(editor.text);
+        const std::string expanded = expand_home(name);
+        if (expanded.empty()) break;
+        // A directory is no answer: the user goes on to pick a file inside it.
+        if (!has_wildcard(expanded) && is_directory(expanded)) {
+            if (!editor.text.ends_with('/')) editor.text += '/';
+            editor.default_selected = false;
+            editor.cursor = editor.text.size();
+            beep();
+            continue;
+        }
+        chosen = files::full_path_name(expanded);
+        remember(key, chosen);
+        break;
+    }
+    caret_hide();
+    set_line(before);
+    answer = chosen;
+}
+
+int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int box_flags,
+                             bool* all) {
+    const std::string before = saved_line();
+    const bool all_offered = !message_box && all != nullptr;
+    const std::string text = question_text(question, all_offered);
+    int answer = 0;
+    bool chose_all = false;
+    m_redraw = [&text] {
+        // A question longer than the line loses its beginning: the question itself and the
+        // answers stand at its end.
+        const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
+        const std::string shown =
+            text.size() > width ? "..." + text.substr(text.size() - width + 3) : text;
+        set_line(shown);
+        screen_goto(static_cast<int>(shown.size()) + 1, 1);
+        caret_show();
+    };
+    while (answer == 0) {
+        m_redraw();
+        answer = question_answer(next_key(), all_offered, box_flags, chose_all);
+        if (answer == 0) beep();
+    }
+    m_redraw = nullptr;
+    caret_hide();
+    set_line(before);
+    if (chose_all && all) *all = true;
+    return answer;
+}
+
+void TerminalHost::redraw_prompt() {
+    if (m_redraw) m_redraw();
+}
+
+void TerminalHost::beep() {
+    if (ring) ring();
+}
+
+} // namespace ko::term

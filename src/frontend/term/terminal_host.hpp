@@ -1,0 +1,104 @@
+#pragma once
+// The engine's host in a terminal: every prompt is asked on the message line. A line of text
+// is edited in place (cursor keys, Home, End, Backspace, Delete, Up and Down through the
+// answers given before to the same prompt), a file name is completed with Tab, and a
+// question is answered with Y, N, A (where "all" is offered) or Esc.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/host.hpp"
+
+namespace ko::term {
+
+using engine::Host;
+
+// One key as a prompt sees it.
+struct PromptKey {
+    enum Kind {
+        text, // `character` holds the byte (32 … 255)
+        left,
+        right,
+        home,
+        end,
+        backspace,
+        erase,      // the Delete key
+        clear_line, // Ctrl+U: the whole field
+        up,
+        down,
+        tab,
+        enter,
+        escape,
+        ended, // no more input will come: the prompt is cancelled
+        other, // any other key or command: ignored
+    };
+    Kind kind = other;
+    int character = 0;
+};
+
+// A line being edited.
+struct LineEditor {
+    std::string text;
+    std::size_t cursor = 0;                            // byte position in `text`, 0 … size
+    std::size_t max_length = 255;                      // longest answer
+    const std::vector<std::string>* history = nullptr; // oldest first
+    std::size_t history_index = 0;                     // == history size: the line being typed
+    std::string typed; // the line being typed while the history is browsed
+    // The field starts from a default that is selected, as in a dialog: the first typed
+    // character replaces it, a movement or Backspace starts editing it.
+    bool default_selected = false;
+};
+
+enum class EditOutcome { editing, confirmed, cancelled, unhandled };
+
+// Applies one key. Tab and keys the editor has no use for give `unhandled`.
+EditOutcome edit_line(LineEditor& editor, const PromptKey& key);
+
+// The longest name that every entry of the directory of `typed` starting with its last part
+// shares, with "/" behind a directory when the match is unique; `matches` receives the count.
+// A "~/" in front stands for the home directory and is kept as typed.
+std::string complete_file_name(const std::string& typed, int& matches);
+
+// The answer of a question for one key: kAnswerYes, kAnswerNo, kAnswerEscape, or 0 when the
+// key does not answer it. With `all_offered`, "A" answers yes and sets `all`. Enter takes the
+// default button (the second one with kDefaultButton2 in `box_flags`).
+int question_answer(const PromptKey& key, bool all_offered, int box_flags, bool& all);
+
+class TerminalHost : public Host {
+  public:
+    // Waits for the next key of a prompt; must be installed before a prompt is asked.
+    std::function<PromptKey()> read_key;
+    // Rings the terminal's bell.
+    std::function<void()> ring;
+
+    int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                   std::size_t max_length) override;
+    void ask_file(const std::string& title, std::string& answer, int flags,
+                  storage::ItemList* current_list) override;
+    int ask_yes_no(const std::string& question, bool message_box, int box_flags,
+                   bool* all) override;
+    void beep() override;
+    // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
+    void redraw_prompt();
+
+    // The answers given to each prompt during this run, oldest first.
+    std::map<std::string, std::vector<std::string>> history;
+
+  private:
+    // Edits `editor` on the message line behind `label`; Tab completes file names when
+    // `file_names` is set. True when confirmed.
+    bool run_editor(const std::string& label, LineEditor& editor, bool file_names);
+    void show_line(const std::string& label, const LineEditor& editor);
+    void remember(const std::string& prompt, const std::string& answer);
+    PromptKey next_key();
+
+    std::function<void()> m_redraw; // shows the open prompt, null when none is open
+};
+
+// The message line text of a question: line breaks become blanks, and the answers follow.
+std::string question_text(const std::string& question, bool all_offered);
+
+} // namespace ko::term

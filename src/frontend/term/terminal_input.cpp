@@ -1,0 +1,359 @@
+#include "frontend/term/terminal_input.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "engine/command_codes.hpp"
+#include "engine/dispatch_table.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+#include "frontend/term/terminal_clipboard.hpp"
+#include "frontend/term/terminal_signals.hpp"
+#include "frontend/term/terminal_text.hpp"
+#include "frontend/term/terminal_windows.hpp"
+#include "platform/fd_io.hpp"
+#include "platform/raw_terminal.hpp"
+
+namespace ko::term {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr int kSequenceWaitMs = 50; // the rest of an escape sequence arrives within this
+
+constexpr std::string_view kMouseIntro = "\x1b[<";
+constexpr std::string_view kOldMouseIntro = "\x1b[M";
+constexpr std::string_view kPasteBegin = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+bool starts_with_bytes(const std::deque<unsigned char>& buffer, std::string_view prefix) {
+    if (buffer.size() < prefix.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), buffer.begin(),
+                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
+// True when `buffer` could still grow into `prefix` (it is a beginning of it).
+bool may_become(const std::deque<unsigned char>& buffer, std::string_view prefix) {
+    if (buffer.size() >= prefix.size()) return false;
+    return std::equal(buffer.begin(), buffer.end(), prefix.begin(),
+                      [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+long long monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool terminal_size(int fd, int& columns, int& rows) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+} // namespace
+
+keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
+    for (;;) {
+        if (m_buffer.empty()) {
+            const int wait = wait_ms(timeout_seconds);
+            const int r = fill(wait);
+            if (r < 0) return {};
+            if (r == 0) {
+                if (backup_due_now()) return {keys::RawRead::timeout, 0, false};
+                if (wait >= 0 && timeout_seconds >= 0) return {keys::RawRead::timeout, 0, false};
+                continue;
+            }
+            if (m_buffer.empty()) continue; // a resize only
+        }
+        if (m_buffer.front() == kEsc && m_buffer.size() < kPasteBegin.size()) {
+            // An escape sequence may still be arriving: take what comes at once.
+            while (fill(kSequenceWaitMs) > 0 && m_buffer.size() < kPasteBegin.size()) {
+            }
+        }
+        if (starts_with_bytes(m_buffer, kOldMouseIntro)) {
+            take_old_mouse_report(top_level);
+            return {};
+        }
+        if (starts_with_bytes(m_buffer, kMouseIntro)) {
+            if (take_mouse_report(top_level)) return {};
+            continue;
+        }
+        if (starts_with_bytes(m_buffer, kPasteBegin)) {
+            take_paste_from_stream();
+            return {};
+        }
+        // Alt+digit goes to a window only at the top level; inside a prompt ESC stays ESC.
+        if (top_level && m_buffer.size() >= 2 && m_buffer[0] == kEsc && m_buffer[1] >= '1' &&
+            m_buffer[1] <= '9') {
+            m_window_request = m_buffer[1] - '0';
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + 2);
+            return {};
+        }
+        const unsigned char first = m_buffer.front();
+        if (const int length = utf8_sequence_length(first); length > 0) {
+            while (static_cast<int>(m_buffer.size()) < length && fill(kSequenceWaitMs) > 0) {
+            }
+            const std::size_t take = std::min(m_buffer.size(), static_cast<std::size_t>(length));
+            const std::string head(m_buffer.begin(), m_buffer.begin() + static_cast<long>(take));
+            const std::size_t used = utf8_sequence_at(head);
+            // A byte that begins no well-formed sequence is taken as itself.
+            if (used == 0) return pop();
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(used));
+            const int byte = cp1252_from_utf8(head.substr(0, used));
+            if (byte < 0) {
+                engine::beep();
+                continue; // no such character in the texts' character set
+            }
+            return {keys::RawRead::byte, byte, false};
+        }
+        return pop();
+    }
+}
+
+keys::RawRead TerminalInput::read_next() {
+    if (m_buffer.empty() && fill(kSequenceWaitMs) <= 0) return {keys::RawRead::key_end, 0, false};
+    if (m_buffer.empty()) return {keys::RawRead::key_end, 0, false};
+    return pop();
+}
+
+bool TerminalInput::discard_waiting_keys() {
+    while (fill(0) > 0) {
+    }
+    int last = -1;
+    if (!m_buffer.empty()) last = m_buffer.back();
+    m_buffer.clear();
+    return last == 3 || last == kEsc;
+}
+
+bool TerminalInput::wait_for_key() {
+    while (m_buffer.empty()) {
+        if (fill(-1) < 0) return false;
+    }
+    return true;
+}
+
+bool TerminalInput::wait_for_input() {
+    for (;;) {
+        if (!m_buffer.empty() || !m_paste.empty() || m_window_request != 0 ||
+            !m_mouse_actions.empty() || m_backup_due)
+            return true;
+        const int r = fill(wait_ms(-1));
+        if (r < 0) return !m_paste.empty();
+        if (r == 0 && backup_due_now()) m_backup_due = true;
+    }
+}
+
+bool TerminalInput::take_mouse_action(engine::MouseAction& action) {
+    if (m_mouse_actions.empty()) return false;
+    action = m_mouse_actions.front();
+    m_mouse_actions.pop_front();
+    return true;
+}
+
+bool TerminalInput::take_paste(std::string& text) {
+    if (m_paste.empty()) return false;
+    text.swap(m_paste);
+    m_paste.clear();
+    return true;
+}
+
+int TerminalInput::take_window_request() {
+    return std::exchange(m_window_request, 0);
+}
+
+bool TerminalInput::take_backup_due() {
+    return std::exchange(m_backup_due, false);
+}
+
+void TerminalInput::go_to_window(int n) {
+    const int record = m_screen.record_of_window(n);
+    if (record < 1) {
+        engine::beep();
+        engine::show_messagef("There is no window %d", n);
+        return;
+    }
+    if (record != 1) engine::switch_window(record);
+    engine::show_message(nullptr);
+}
+
+bool TerminalInput::run_local_command(int code) {
+    return clipboard_command(code);
+}
+
+// Copy and paste while the engine has no clipboard commands of its own: the program's own
+// clipboard, a copy also handed to the terminal (OSC 52), a paste typed like a terminal paste.
+bool TerminalInput::clipboard_command(int code) {
+    if (code != engine::COPYCLIP && code != engine::PASTECLIP) return false;
+    const engine::CommandRow* row = engine::find_command(code);
+    if (row && row->handler) return false;
+    if (engine::current_record() < 1) return true;
+    if (code == engine::COPYCLIP) {
+        std::string text = block_text();
+        if (text.empty()) {
+            engine::beep();
+            return true;
+        }
+        m_clipboard = std::move(text);
+        if (output_fd >= 0)
+            platform::write_all(output_fd, osc52_sequence(cp1252_text_to_utf8(m_clipboard)));
+        engine::show_message(nullptr);
+        return true;
+    }
+    if (!engine::engine().options.edit_allowed) return true;
+    m_paste += m_clipboard;
+    return true;
+}
+
+void TerminalInput::set_backup_period(int seconds) {
+    m_backup_seconds = seconds;
+    m_next_backup = seconds > 0 ? std::time(nullptr) + seconds : 0;
+}
+
+keys::RawRead TerminalInput::pop() {
+    const unsigned char byte = m_buffer.front();
+    m_buffer.pop_front();
+    // The keyboard's zero byte (Ctrl+Space) is delivered as 255.
+    return {keys::RawRead::byte, byte == 0 ? 255 : byte, false};
+}
+
+bool TerminalInput::backup_due_now() {
+    if (m_backup_seconds <= 0) return false;
+    const std::time_t now = std::time(nullptr);
+    if (now < m_next_backup) return false;
+    m_next_backup = now + m_backup_seconds;
+    return true;
+}
+
+int TerminalInput::wait_ms(int timeout_seconds) const {
+    long long wait = timeout_seconds < 0 ? -1 : static_cast<long long>(timeout_seconds) * 1000;
+    if (m_backup_seconds > 0) {
+        const long long until = (static_cast<long long>(m_next_backup) - std::time(nullptr)) * 1000;
+        const long long backup_wait = std::max(until, 0LL);
+        wait = wait < 0 ? backup_wait : std::min(wait, backup_wait);
+    }
+    return static_cast<int>(std::min(wait, 0x7FFFFFFFLL));
+}
+
+int TerminalInput::fill(int timeout_ms) {
+    if (m_ended) return -1;
+    for (;;) {
+        pollfd fds[3] = {{m_fd, POLLIN, 0},
+                         {TerminalSignals::wake_fd(), POLLIN, 0},
+                         {engine::stop_signal_fd(), POLLIN, 0}};
+        const int n = ::poll(fds, 3, timeout_ms);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            m_ended = true;
+            return -1;
+        }
+        if (n == 0) return 0;
+        if (fds[2].revents & POLLIN) engine::check_stop_signal();
+        const Wake why = (fds[1].revents & POLLIN) ? TerminalSignals::drain() : Wake::none;
+        if (why == Wake::resume) {
+            // Back from a stop: the shell had the terminal, so raw mode, the screen modes
+            // and every cell are set again.
+            platform::resume_raw_terminal();
+            m_screen.forget_terminal_state();
+        }
+        if (why != Wake::none) {
+            int columns = m_screen.columns();
+            int rows = m_screen.rows();
+            terminal_size(m_fd, columns, rows);
+            m_screen.follow_size(columns, rows);
+            if (after_resize) after_resize();
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return 1;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            unsigned char chunk[4096];
+            const ssize_t got = ::read(m_fd, chunk, sizeof chunk);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) {
+                m_ended = true;
+                return -1;
+            }
+            m_buffer.insert(m_buffer.end(), chunk, chunk + got);
+            return 1;
+        }
+        if (!(fds[2].revents & POLLIN)) return 0;
+    }
+}
+
+void TerminalInput::queue_mouse(const TerminalMouseReport& report) {
+    engine::MouseAction action;
+    if (terminal_mouse_action(m_mouse, report, monotonic_ms(), action))
+        m_mouse_actions.push_back(action);
+}
+
+// A report in the older form ("ESC [ M" and three bytes), from terminals without SGR
+// reports: queued like the SGR form, never typed as text.
+void TerminalInput::take_old_mouse_report(bool top_level) {
+    while (m_buffer.size() < kOldMouseIntro.size() + 3 && fill(kSequenceWaitMs) > 0) {
+    }
+    const std::size_t end = std::min(m_buffer.size(), kOldMouseIntro.size() + 3);
+    const std::string report_bytes(m_buffer.begin() + static_cast<long>(kOldMouseIntro.size()),
+                                   m_buffer.begin() + static_cast<long>(end));
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(end));
+    TerminalMouseReport report;
+    if (top_level && parse_x10_mouse(report_bytes, report)) queue_mouse(report);
+}
+
+// A mouse report at the front: queued at the top level, else dropped. False when the bytes
+// were no report (then the introducer is dropped and the rest reads as keys).
+bool TerminalInput::take_mouse_report(bool top_level) {
+    for (;;) {
+        const std::string rest(m_buffer.begin() + static_cast<long>(kMouseIntro.size()),
+                               m_buffer.end());
+        TerminalMouseReport report;
+        const int used = parse_sgr_mouse(rest, report);
+        if (used > 0) {
+            m_buffer.erase(m_buffer.begin(),
+                           m_buffer.begin() + static_cast<long>(kMouseIntro.size()) + used);
+            if (top_level) queue_mouse(report);
+            return true;
+        }
+        if (used < 0 || fill(kSequenceWaitMs) <= 0) {
+            m_buffer.erase(m_buffer.begin(),
+                           m_buffer.begin() + static_cast<long>(kMouseIntro.size()));
+            return false;
+        }
+    }
+}
+
+// A bracketed paste is read up to its end mark however slowly it arrives; only the end of
+// the input ends it early.
+void TerminalInput::take_paste_from_stream() {
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(kPasteBegin.size()));
+    std::string text;
+    for (;;) {
+        // The end mark may be split between reads: look for it in what is there.
+        while (!m_buffer.empty() && !starts_with_bytes(m_buffer, kPasteEnd) &&
+               !may_become(m_buffer, kPasteEnd)) {
+            text += static_cast<char>(m_buffer.front());
+            m_buffer.pop_front();
+        }
+        if (starts_with_bytes(m_buffer, kPasteEnd)) {
+            m_buffer.erase(m_buffer.begin(),
+                           m_buffer.begin() + static_cast<long>(kPasteEnd.size()));
+            break;
+        }
+        if (fill(-1) < 0) {
+            text.append(m_buffer.begin(), m_buffer.end());
+            m_buffer.clear();
+            break;
+        }
+    }
+    m_paste += utf8_to_cp1252(text);
+}
+
+} // namespace ko::term

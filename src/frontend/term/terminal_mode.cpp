@@ -1,0 +1,189 @@
+#include "frontend/term/terminal_mode.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "engine/cmd_file.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/run_loop.hpp"
+#include "engine/screen.hpp"
+#include "engine/window_table.hpp"
+#include "frontend/term/terminal_host.hpp"
+#include "frontend/term/terminal_input.hpp"
+#include "frontend/term/terminal_prompt_keys.hpp"
+#include "frontend/term/terminal_signals.hpp"
+#include "frontend/term/terminal_start_message.hpp"
+#include "frontend/term/terminal_windows.hpp"
+#include "keys/key_command_source.hpp"
+#include "platform/fd_io.hpp"
+#include "platform/raw_terminal.hpp"
+#include "storage/fatal.hpp"
+
+namespace ko::term {
+
+namespace {
+
+bool terminal_size(int fd, int& columns, int& rows) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+// The start line of function-key hints stands in for a menu bar. A message of the start-up
+// (a file that does not exist, "Read only", converted tabs) is shown first instead and stays
+// until the next key; then the hints come back, unless that key brings a message of its own.
+class StartHintSource final : public engine::CommandSource {
+  public:
+    StartHintSource(engine::CommandSource& inner, std::string hint, std::string start_message)
+        : m_inner(inner), m_hint(std::move(hint)), m_start_message(std::move(start_message)) {}
+    bool next_command(engine::SourceCommand& command) override {
+        const bool got = m_inner.next_command(command);
+        if (!m_hint.empty()) {
+            const engine::Screen* screen = engine::engine().screen;
+            if (screen && screen->message_line() == m_start_message)
+                engine::show_message(m_hint.c_str());
+            m_hint.clear();
+        }
+        return got;
+    }
+
+  private:
+    engine::CommandSource& m_inner;
+    std::string m_hint;
+    std::string m_start_message;
+};
+
+bool any_text_changed() {
+    const engine::Engine& e = engine::engine();
+    for (int i = 1; i <= engine::kMaxWindows; ++i) {
+        if (e.windows[i].list && (e.windows[i].change_flags & engine::kChangedSinceSaved))
+            return true;
+    }
+    return false;
+}
+
+void put_cursor_back() {
+    const engine::EngineValues& v = engine::engine().values;
+    if (engine::current_record() > 0)
+        engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+}
+
+} // namespace
+
+bool terminal_available(int input_fd, int output_fd) {
+    return ::isatty(input_fd) == 1 && ::isatty(output_fd) == 1;
+}
+
+bool no_display() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+int run_terminal_mode(TerminalModeSetup& setup) {
+    if (!terminal_available(setup.input_fd, setup.output_fd)) {
+        std::fprintf(
+            stderr,
+            "ko: the editor needs a terminal (standard input and output are no terminal)\n");
+        return 1;
+    }
+    if (!setup.reader || !setup.table || !setup.reader->tables) {
+        std::fprintf(stderr, "ko: no key tables for the terminal\n");
+        return 1;
+    }
+    int columns = 80;
+    int rows = 25;
+    terminal_size(setup.output_fd, columns, rows);
+
+    // Settings are saved and given back on the keyboard's descriptor; the screen modes are
+    // written to the screen's.
+    platform::RawTerminal raw(setup.input_fd);
+    platform::enter_screen_modes(setup.output_fd);
+    std::string enter;
+    for (const std::string& s : setup.screen_output)
+        enter += s;
+    platform::write_all(setup.output_fd, enter);
+    TerminalSignals signals;
+
+    TerminalScreen screen(setup.output_fd, columns, rows);
+    TerminalInput input(setup.input_fd, screen);
+    input.output_fd = setup.output_fd;
+    // A fatal message stays on the screen until a key is pressed, as the console has always
+    // done; the key is read only from a terminal, never from a pipe.
+    bool (*const previous_fatal_wait)() = storage::fatal_state().hooks.wait_for_key;
+    storage::fatal_state().hooks.wait_for_key = [] { return isatty(STDIN_FILENO) != 0; };
+    input.set_backup_period(setup.backup_seconds);
+    keys::KeyReader& reader = *setup.reader;
+    keys::KeySource* previous_source = reader.source;
+    void (*previous_restore)() = reader.restore_cursor;
+    void (*previous_backup)() = reader.run_timed_backup;
+    reader.source = &input;
+    reader.restore_cursor = &put_cursor_back;
+    reader.run_timed_backup = [] {
+        engine::mark_backup_due();
+        const std::time_t now = std::time(nullptr);
+        if (engine::backup_due(now)) engine::perform_due_backups(now);
+    };
+
+    TerminalHost host;
+    host.read_key = [&reader, &input] { return prompt_key(reader, input); };
+    const int output_fd = setup.output_fd;
+    host.ring = [output_fd] { platform::write_all(output_fd, "\a"); };
+    input.after_resize = [&host] { host.redraw_prompt(); };
+
+    engine::Engine& e = engine::engine();
+    engine::Screen* previous_screen = e.screen;
+    engine::Host* previous_host = e.host;
+    e.screen = &screen;
+    e.host = &host;
+    engine::MessageHook previous_hook = engine::message_hook();
+    if (!previous_hook) engine::install_message_hook(&engine::status_writer);
+
+    screen.redraw_all();
+    if (setup.open_files) setup.open_files();
+    std::string hint;
+    std::string shown_at_start;
+    if (engine::used_windows() > 0) {
+        hint = start_message(*reader.tables, *setup.table, screen.columns());
+        shown_at_start = screen.message_line();
+        // "Reading file" only says that all went well: the hints take its place at once.
+        if (shown_at_start.rfind("Reading file \"", 0) == 0) shown_at_start.clear();
+        if (shown_at_start.empty() && !hint.empty()) {
+            engine::show_message(hint.c_str());
+            hint.clear();
+        }
+        screen.paint_name_line();
+    }
+
+    {
+        keys::KeyCommandSource commands(reader, *setup.table, input);
+        StartHintSource source(commands, hint, shown_at_start);
+        if (engine::used_windows() > 0) engine::run_loop(source);
+    }
+    // The terminal went away with texts unsaved: they are kept as after a stop signal.
+    if (input.ended() && any_text_changed()) engine::emergency_save();
+    if (setup.before_shutdown) setup.before_shutdown();
+
+    e.screen = previous_screen;
+    e.host = previous_host;
+    storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
+    engine::install_message_hook(previous_hook);
+    reader.source = previous_source;
+    reader.restore_cursor = previous_restore;
+    reader.run_timed_backup = previous_backup;
+    platform::restore_terminal();
+    return 0;
+}
+
+} // namespace ko::term

@@ -1,0 +1,189 @@
+#include "frontend/term/terminal_windows.hpp"
+
+#include "platform/file_name_text.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/view.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::term {
+
+using namespace ko::engine;
+
+namespace {
+
+constexpr int kMessageRows = 1; // the message and status line on top
+constexpr int kNameRows = 1;    // the name line at the bottom
+
+// A window that had no rows or columns gets its cursor brought into the new area.
+void keep_cursor_in_view() {
+    EngineValues& v = engine::engine().values;
+    if (!v.list || v.rows < 1 || v.columns < 2) return;
+    const int line = std::max(cursor_line(), 1);
+    const int column = std::max(cursor_column(), 1);
+    if (v.row < 1 || v.row > v.rows || v.col < 1 || v.col > v.columns - 1) {
+        show_position(line, column, true);
+    }
+}
+
+} // namespace
+
+void TerminalChild::request_repaint(bool /*erase*/) {
+    const int number = current_record();
+    if (number > 0 && engine::engine().windows[number].child == this) {
+        m_screen.request_repaint(engine::engine().windows[number], false);
+    }
+}
+
+void TerminalChild::set_title(const std::string& text) {
+    title = text;
+    m_screen.paint_name_line();
+}
+
+void TerminalChild::activate() {
+    m_screen.paint_name_line();
+}
+
+bool TerminalChild::close_request() {
+    return quit_file_step();
+}
+
+TerminalScreen::TerminalScreen(int fd, int columns, int rows)
+    : ConsoleScreen(fd, std::max(columns, 1), std::max(rows, 1), false) {}
+
+int TerminalScreen::text_rows() const {
+    return std::max(rows() - kMessageRows - kNameRows, 0);
+}
+
+void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
+    const int number = current_record();
+    if (number < 1 || &record != &engine::engine().windows[number]) return;
+    // A window last shown on a larger terminal may have its cursor outside the area now.
+    const EngineValues& v = engine::engine().values;
+    if (v.list && (v.row > v.rows || v.col > v.columns - 1)) {
+        keep_cursor_in_view(); // repaints through show_position
+        return;
+    }
+    paint_current_window();
+    paint_name_line();
+}
+
+void TerminalScreen::set_title(WindowRecord& record, const std::string& title) {
+    if (const int n = window_number(record.child); n > 0) {
+        m_children[static_cast<std::size_t>(n - 1)]->set_title(title);
+    }
+}
+
+ChildWindow* TerminalScreen::create_child(int number, bool /*hex*/, const std::string& title) {
+    m_children.push_back(std::make_unique<TerminalChild>(*this));
+    TerminalChild* child = m_children.back().get();
+    child->title = title;
+    set_window_size(number, columns() + 1, text_rows());
+    if (number == current_record()) keep_cursor_in_view();
+    return child;
+}
+
+void TerminalScreen::destroy_child(ChildWindow* child) {
+    std::erase_if(m_children,
+                  [child](const std::unique_ptr<TerminalChild>& c) { return c.get() == child; });
+    paint_name_line();
+}
+
+// A window comes to the top: it is the one shown in the text area.
+void TerminalScreen::activate(WindowRecord& record) {
+    request_repaint(record, true);
+    paint_name_line();
+}
+
+void TerminalScreen::follow_size(int new_columns, int new_rows) {
+    resize(std::max(new_columns, 1), std::max(new_rows, 1));
+    Engine& e = engine::engine();
+    for (int i = 1; i <= kMaxWindows; ++i) {
+        if (e.windows[i].list && e.windows[i].child) set_window_size(i, columns() + 1, text_rows());
+    }
+    keep_cursor_in_view();
+    redraw_all();
+}
+
+void TerminalScreen::redraw_all() {
+    // The message line keeps its text; the whole width is written again.
+    const std::string message = message_line();
+    set_message_line(message);
+    const Engine& e = engine::engine();
+    const int number = current_record();
+    if (number > 0 && e.windows[number].list) {
+        paint_current_window();
+    } else {
+        clear_area(1, kMessageRows + 1, columns(), text_rows());
+    }
+    paint_name_line();
+    if (number > 0) {
+        const EngineValues& v = e.values;
+        screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    }
+    flush();
+}
+
+int TerminalScreen::window_number(const ChildWindow* child) const {
+    for (std::size_t i = 0; i < m_children.size(); ++i) {
+        if (m_children[i].get() == child) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+int TerminalScreen::record_of_window(int n) const {
+    if (n < 1 || n > window_count()) return 0;
+    const ChildWindow* child = m_children[static_cast<std::size_t>(n - 1)].get();
+    const Engine& e = engine::engine();
+    for (int i = 1; i <= kMaxWindows; ++i) {
+        if (e.windows[i].list && e.windows[i].child == child) return i;
+    }
+    return 0;
+}
+
+std::string TerminalScreen::name_line() const {
+    const int number = current_record();
+    if (number < 1) return {};
+    const WindowRecord& rec = engine::engine().windows[number];
+    std::string text = " ";
+    if (window_number(rec.child) > 0) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "[%d/%d] ", window_number(rec.child), window_count());
+        text += buffer;
+    }
+    // The record may still name a child that was just destroyed: only a child of this
+    // screen is looked at.
+    const int n = window_number(rec.child);
+    const TerminalChild* child =
+        n > 0 ? m_children[static_cast<std::size_t>(n - 1)].get() : nullptr;
+    if (child && !child->title.empty()) {
+        text += platform::file_name_to_text(child->title); // the title holds the file name
+    } else if (!rec.name.empty()) {
+        text += rec.name;
+        if (rec.read_only) text += " (Read-Only)";
+        if (rec.change_flags & kChangedSinceSaved) text += " *";
+    }
+    // A long name loses its beginning: the file's own name and the marks stay in sight.
+    const auto width = static_cast<std::size_t>(columns());
+    if (text.size() > width && width > 3) text = "..." + text.substr(text.size() - width + 3);
+    return text;
+}
+
+void TerminalScreen::paint_name_line() {
+    if (rows() < kMessageRows + kNameRows + 1) return;
+    std::string text = name_line();
+    text.resize(static_cast<std::size_t>(columns()), ' ');
+    std::uint8_t attribute = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
+    if (bright_swap) attribute ^= 0x08;
+    for (int c = 1; c <= columns(); ++c) {
+        at(c, rows()) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]),
+                         attribute};
+    }
+    flush();
+}
+
+} // namespace ko::term

@@ -1,0 +1,43 @@
+#include "platform/fd_io.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ko::platform {
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+ssize_t read_some(int fd, void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+bool read_all(int fd, std::string& out, std::size_t limit) {
+    char chunk[65536];
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t got = read_some(fd, chunk, sizeof chunk);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        total += static_cast<std::size_t>(got);
+        if (total > limit) return false;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace ko::platform

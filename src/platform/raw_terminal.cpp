@@ -1,0 +1,106 @@
+#include "platform/raw_terminal.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <iterator>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/fd_io.hpp"
+
+namespace ko::platform {
+
+namespace {
+
+TerminalState g_terminal;
+
+// Alternate screen, mouse reports (button events, SGR form) and bracketed paste.
+constexpr std::string_view kEnterScreenModes =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+// Attributes, cursor and its shape back to the terminal's defaults.
+constexpr std::string_view kResetCursor = "\x1b[0m\x1b[?25h\x1b[0 q";
+// Mouse reports, bracketed paste and the alternate screen off, in that order, so the shell
+// gets its own screen back and no stray reports.
+constexpr std::string_view kLeaveScreenModes =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous_actions[std::size(kEndingSignals)];
+
+void restore_and_reraise(int signal_number) {
+    restore_terminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+} // namespace
+
+RestoreTerminalOnSignals::RestoreTerminalOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &action, &g_previous_actions[i]);
+}
+
+RestoreTerminalOnSignals::~RestoreTerminalOnSignals() {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+        ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+}
+
+TerminalState& terminal_state() {
+    return g_terminal;
+}
+
+RawTerminal::RawTerminal(int fd, bool keep_output_processing) {
+    if (g_terminal.raw) return;
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) return;
+    termios raw = saved;
+    ::cfmakeraw(&raw);
+    if (keep_output_processing) raw.c_oflag = saved.c_oflag;
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
+    g_terminal.mode_fd = fd;
+    if (g_terminal.output_fd < 0) g_terminal.output_fd = fd;
+    g_terminal.saved = saved;
+    g_terminal.saved_valid = true;
+    g_terminal.raw = true;
+    m_active = true;
+    if (!g_terminal.restore_at_exit)
+        g_terminal.restore_at_exit = std::atexit(restore_terminal) == 0;
+}
+
+RawTerminal::~RawTerminal() {
+    if (m_active) restore_terminal();
+}
+
+void enter_screen_modes(int output_fd) {
+    g_terminal.output_fd = output_fd;
+    write_all(output_fd, kEnterScreenModes);
+    g_terminal.screen_modes = true;
+}
+
+void restore_terminal() {
+    if (g_terminal.screen_modes) {
+        write_all(g_terminal.output_fd, kResetCursor);
+        write_all(g_terminal.output_fd, kLeaveScreenModes);
+        g_terminal.screen_modes = false;
+    }
+    if (!g_terminal.raw) return;
+    g_terminal.raw = false;
+    ::tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
+}
+
+bool resume_raw_terminal() {
+    if (g_terminal.mode_fd < 0 || !g_terminal.saved_valid) return false;
+    termios raw = g_terminal.saved;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(g_terminal.mode_fd, TCSANOW, &raw) != 0) return false;
+    g_terminal.raw = true;
+    enter_screen_modes(g_terminal.output_fd);
+    return true;
+}
+
+} // namespace ko::platform

@@ -1,0 +1,309 @@
+// The windows on the real engine: a window opened by the engine gets its child, paints the
+// engine's cells, and keys and menu choices reach the engine through the key reader.
+
+#include "frontend/qt/engine_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+#include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/mouse_actions.hpp"
+#include "frontend/qt/qt_host.hpp"
+#include "frontend/qt/qt_screen.hpp"
+#include "frontend/qt/recent_files.hpp"
+#include "frontend/qt/text_child.hpp"
+#include "frontend/qt/window_mode.hpp"
+#include "keys/key_file.hpp"
+#include "keys/key_paths.hpp"
+#include "keys/window_input.hpp"
+
+namespace ko::frontend {
+namespace {
+
+void set_line(storage::ItemList* list, int number, const char* text) {
+    const auto n = static_cast<std::int32_t>(std::strlen(text));
+    char* data = number <= storage::item_count(list) ? storage::resize_item(list, number, n)
+                                                     : storage::insert_item(list, number, n);
+    std::memcpy(data, text, static_cast<std::size_t>(n));
+    storage::set_item_length(list, data, n);
+}
+
+class EngineBridgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::reset_engine();
+        ctx.settings = &settings;
+        ctx.link = &bridge;
+        ctx.font = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        ++ctx.font_serial;
+        frame = std::make_unique<FrameWindow>(ctx, false);
+        frame->resize(900, 700);
+        frame->show();
+        screen = std::make_unique<QtScreen>(*frame);
+        host = std::make_unique<QtHost>(ctx, frame.get());
+        engine::engine().screen = screen.get();
+        engine::engine().host = host.get();
+        engine::install_message_hook(&engine::status_writer);
+    }
+    void TearDown() override {
+        engine::reset_engine();
+        frame.reset();
+    }
+    // Opens a window of the engine holding `lines`.
+    TextChild* open_text(std::initializer_list<const char*> lines) {
+        EXPECT_EQ(engine::open_window(storage::kFanOut, "/tmp/bridge.txt", true, false), 1);
+        engine::EngineValues& v = engine::engine().values;
+        int n = 1;
+        for (const char* line : lines)
+            set_line(v.list, n++, line);
+        v.line_count = storage::item_count(v.list);
+        QApplication::processEvents();
+        return dynamic_cast<TextChild*>(engine::current_window_record().child);
+    }
+    std::string row_text(const ViewCells& view, int row) const {
+        std::string s;
+        for (int c = 0; c < view.columns; ++c) {
+            s += static_cast<char>(
+                view.cells[static_cast<std::size_t>(row * view.columns + c)].byte);
+        }
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+
+    MemorySettings settings;
+    EngineBridge bridge;
+    FrontendContext ctx;
+    std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<QtScreen> screen;
+    std::unique_ptr<QtHost> host;
+};
+
+TEST_F(EngineBridgeTest, AnOpenedWindowGetsItsChildAndItsSize) {
+    TextChild* child = open_text({"alpha"});
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 1);
+    EXPECT_EQ(child->sub_window()->windowTitle(), QStringLiteral("/tmp/bridge.txt"));
+    EXPECT_EQ(record_of(child), 1);
+    EXPECT_EQ(engine::engine().values.rows, child->rows());
+    EXPECT_EQ(engine::engine().values.columns, child->columns() + 1);
+    const auto recent = load_recent_files(settings);
+    ASSERT_FALSE(recent.empty());
+    EXPECT_EQ(recent.front(), "/tmp/bridge.txt");
+}
+
+TEST_F(EngineBridgeTest, CellsComeFromTheEngineWithTheBlockMarked) {
+    TextChild* child = open_text({"first line", "second", "third"});
+    engine::EngineValues& v = engine::engine().values;
+    v.block_begin = {2, 1, 0};
+    v.block_end = {2, 3, 0};
+    const ViewCells view = bridge.render(child, 4, 20);
+    ASSERT_EQ(view.rows, 4);
+    EXPECT_EQ(row_text(view, 0), "first line");
+    EXPECT_EQ(row_text(view, 1), "second");
+    EXPECT_EQ(row_text(view, 3), "");
+    EXPECT_EQ(view.cells[20].attr & kCellBlock, kCellBlock); // row 2, column 1
+    EXPECT_EQ(view.cells[0].attr, 0);
+    EXPECT_EQ(view.line_count, 3);
+    EXPECT_TRUE(view.has_text);
+    EXPECT_EQ(v.rows, child->rows()); // the engine's own view is left as it was
+}
+
+TEST_F(EngineBridgeTest, ScrollingMovesTheViewAndKeepsTheCursorOnItsLine) {
+    TextChild* child = open_text({"1"});
+    engine::EngineValues& v = engine::engine().values;
+    for (int n = 2; n <= 200; ++n)
+        set_line(v.list, n, "line");
+    v.line_count = storage::item_count(v.list);
+    v.row = 3; // cursor on line 3
+    bridge.scroll(child, engine::VIEW_LINE_DOWN);
+    EXPECT_EQ(v.top, 1);
+    EXPECT_EQ(v.top + v.row, 3);
+    bridge.scroll_to(child, true, 5);
+    EXPECT_EQ(v.top, 5);
+    EXPECT_EQ(v.top + v.row, 3);
+}
+
+TEST_F(EngineBridgeTest, ClosingAChildRunsTheQuitStep) {
+    TextChild* child = open_text({"x"});
+    child->sub_window()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(engine::used_windows(), 0);
+    EXPECT_TRUE(frame->mdi_area()->subWindowList().isEmpty());
+}
+
+TEST_F(EngineBridgeTest, ActivatingAnotherChildSwitchesTheEngine) {
+    TextChild* first = open_text({"one"});
+    TextChild* second = open_text({"two"});
+    ASSERT_NE(first, second);
+    EXPECT_EQ(record_of(second), 1);
+    frame->mdi_area()->setActiveSubWindow(first->sub_window());
+    QApplication::processEvents();
+    EXPECT_EQ(record_of(first), 1);
+    const ViewCells view = bridge.render(second, 2, 10); // painted from its record
+    EXPECT_EQ(row_text(view, 0), "two");
+}
+
+TEST_F(EngineBridgeTest, StatusLineGoesToTheStatusBar) {
+    open_text({"abc"});
+    engine::show_message("Saved");
+    EXPECT_EQ(frame->message(), QStringLiteral("Saved"));
+    engine::show_message(nullptr);
+    EXPECT_TRUE(frame->message().startsWith(QStringLiteral("Line: 1")));
+}
+
+TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
+    const char* data = std::getenv("KO_TEST_DATA");
+    if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
+    keys::KeyTables tables;
+    keys::KeyLoadSettings load;
+    load.key_directory = std::string(data) + "/";
+    load.terminal_name = keys::terminal_name(true);
+    ASSERT_EQ(keys::load_terminal_table(tables, load), 0);
+    ASSERT_EQ(keys::load_key_files(tables, load), 0);
+    keys::CommandTable table;
+    ASSERT_EQ(keys::build_text_command_table(table, true, 0), 0);
+    keys::WindowKeySource key_source(ctx.input.keys);
+    keys::KeyReader reader;
+    reader.source = &key_source;
+    reader.tables = &tables;
+    WindowPort port(ctx);
+    keys::KeyCommandSource source(reader, table, port);
+
+    TextChild* child = open_text({"abc"});
+    child->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(child, &up);
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(child, &x);
+    frame->action_for(engine::BLOCK_B)->trigger();
+
+    engine::SourceCommand command;
+    ASSERT_TRUE(source.next_command(command));
+    EXPECT_EQ(command.code, engine::BLOCK_B); // a menu choice comes first
+    ASSERT_TRUE(source.next_command(command));
+    EXPECT_EQ(command.code, engine::UP);
+    ASSERT_TRUE(source.next_command(command));
+    EXPECT_EQ(command.code, 0);
+    EXPECT_EQ(command.character, 'x');
+
+    // Mouse events are carried out by the window side; the loop goes on to the next key.
+    ctx.input.mouse.push_back(MouseEvent{MouseKind::double_click, 1, 16, 0});
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(child, &end);
+    ASSERT_TRUE(source.next_command(command));
+    EXPECT_EQ(command.code, engine::LEND);
+    EXPECT_EQ(ctx.input.last_mouse.x_units, 16);
+    EXPECT_EQ(engine::engine().values.block_begin.column, 1); // the word "abc"
+
+    // The font dialog is the windows' own; the engine never sees the command.
+    bool font_dialog = false;
+    port.local_command = [&](int code) {
+        if (code != engine::FORMAT_F) return false;
+        font_dialog = true;
+        return true;
+    };
+    keys::post_menu_command(ctx.input.keys, engine::FORMAT_F);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(child, &down);
+    ASSERT_TRUE(source.next_command(command));
+    EXPECT_TRUE(font_dialog);
+    EXPECT_EQ(command.code, engine::DOWN);
+
+    ctx.input.stop = true;
+    EXPECT_FALSE(source.next_command(command)); // the frame closed
+}
+
+TEST_F(EngineBridgeTest, ClickMovesTheCursorAndDragMarksTheBlock) {
+    open_text({"hello world", "second line", "third"});
+    const engine::EngineValues& v = engine::engine().values;
+    MouseEvent press{MouseKind::click, 1, 1 * 8, 0};
+    press.press = true;
+    apply_mouse_event(press);
+    EXPECT_EQ(engine::cursor_line(), 1);
+    EXPECT_EQ(engine::cursor_column(), 2);
+    EXPECT_EQ(v.block_begin.line, 0);
+
+    MouseEvent drag{MouseKind::click, 1, 3 * 8, 2 * 8};
+    drag.dragging = true;
+    apply_mouse_event(drag);
+    EXPECT_EQ(engine::cursor_line(), 3);
+    EXPECT_EQ(engine::cursor_column(), 4);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 2, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{3, 3, 0}));
+
+    // A new press without Shift unmarks; with Shift it extends from the anchor.
+    apply_mouse_event(press);
+    EXPECT_EQ(v.block_begin.line, 0);
+    MouseEvent shift_click{MouseKind::click, 1, 0, 1 * 8};
+    shift_click.press = true;
+    shift_click.shift = true;
+    apply_mouse_event(shift_click);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 2, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{1, -1, 0})); // to the end of line 1
+
+    MouseEvent dbl{MouseKind::double_click, 1, 7 * 8, 0};
+    apply_mouse_event(dbl);
+    EXPECT_EQ(v.block_begin, (storage::Position{1, 7, 0}));
+    EXPECT_EQ(v.block_end, (storage::Position{1, 11, 0}));
+}
+
+TEST(MouseActionOf, QueuedEventsBecomeCellsOfTheView) {
+    struct Case {
+        const char* name;
+        MouseEvent event;
+        int top, left;
+        engine::MouseActionKind kind;
+        int row, column;
+        bool shift;
+    };
+    const auto event = [](MouseKind kind, int x_units, int y_units, bool press, bool shift,
+                          int step_x, int step_y) {
+        MouseEvent e{kind, 1, x_units, y_units};
+        e.press = press;
+        e.shift = shift;
+        e.dragging = !press;
+        e.step_x = step_x;
+        e.step_y = step_y;
+        return e;
+    };
+    using K = engine::MouseActionKind;
+    const Case cases[] = {
+        {"PressAtTheTopLeft", event(MouseKind::click, 0, 0, true, false, 0, 0), 0, 0, K::click, 1,
+         1, false},
+        {"PressInAScrolledView", event(MouseKind::click, 12 * 8, 40 * 8, true, false, 0, 0), 35, 10,
+         K::click, 6, 3, false},
+        {"ShiftPress", event(MouseKind::click, 8, 8, true, true, 0, 0), 0, 0, K::click, 2, 2, true},
+        {"MoveIsADrag", event(MouseKind::click, 3 * 8, 2 * 8, false, false, 0, 0), 0, 0, K::drag, 3,
+         4, false},
+        {"AutoscrollBelowAndLeft", event(MouseKind::click, 5 * 8, 20 * 8, false, false, -8, 8), 0,
+         5, K::drag, 22, 0, false},
+        {"AutoscrollAbove", event(MouseKind::click, 0, 30 * 8, false, false, 0, -8), 30, 0, K::drag,
+         0, 1, false},
+        {"DoubleClick", event(MouseKind::double_click, 7 * 8, 0, false, false, 0, 0), 0, 0,
+         K::double_click, 1, 8, false},
+        {"ShiftDoubleClick", event(MouseKind::double_click, 7 * 8, 0, false, true, 0, 0), 0, 0,
+         K::double_click, 1, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::MouseAction action = mouse_action_of(c.event, c.top, c.left);
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.row, c.row);
+        EXPECT_EQ(action.column, c.column);
+        EXPECT_EQ(action.shift, c.shift);
+        EXPECT_EQ(action.wheel_rows, 0);
+        EXPECT_EQ(action.wheel_columns, 0);
+    }
+}
+
+} // namespace
+} // namespace ko::frontend

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+#include <functional>
+
+#include "engine/host.hpp"
+#include "frontend/qt/prompt_dialogs.hpp"
+#include "frontend/qt/qt_host.hpp"
+
+namespace ko::frontend {
+namespace {
+
+// Runs `action` on the dialog that opens next, once it is on the screen.
+void when_dialog_opens(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->objectName() == QStringLiteral("IDD_ASK")) dialog = w;
+            }
+        }
+        ASSERT_NE(dialog, nullptr);
+        action(dialog);
+    });
+}
+
+QWidget* focus_in(QWidget* dialog) {
+    QWidget* focus = dialog->focusWidget();
+    return focus ? focus : dialog;
+}
+
+class PromptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ctx.settings = &settings;
+        frame.resize(400, 300);
+        frame.show();
+    }
+    MemorySettings settings;
+    FrontendContext ctx;
+    QWidget frame;
+    QtHost host{ctx, &frame};
+};
+
+TEST_F(PromptTest, QuestionDialogAnswersFromTheKeyboard) {
+    struct Case {
+        Qt::Key key;
+        int answer;
+        bool all;
+    };
+    const Case cases[] = {
+        {Qt::Key_Y, engine::kAnswerYes, false},
+        {Qt::Key_N, engine::kAnswerNo, false},
+        {Qt::Key_A, engine::kAnswerYes, true},
+        {Qt::Key_Escape, engine::kAnswerEscape, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        bool all = false;
+        bool busy_while_open = false;
+        when_dialog_opens([&, key = c.key](QWidget* dialog) {
+            busy_while_open = ctx.input.busy;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("ko"));
+            QTest::keyClick(focus_in(dialog), key);
+        });
+        EXPECT_EQ(host.ask_yes_no("Replace this one?", false, 0, &all), c.answer);
+        EXPECT_EQ(all, c.all);
+        EXPECT_TRUE(busy_while_open);
+        EXPECT_FALSE(ctx.input.busy);
+    }
+}
+
+TEST_F(PromptTest, QuestionDialogKeepsItsPlaceBetweenQuestions) {
+    QRect placed;
+    when_dialog_opens([&](QWidget* dialog) {
+        dialog->setGeometry(60, 70, 420, 180);
+        placed = dialog->geometry();
+        QTest::keyClick(focus_in(dialog), Qt::Key_N);
+    });
+    host.ask_yes_no("First?", false, 0, nullptr);
+    QRect second;
+    when_dialog_opens([&](QWidget* dialog) {
+        second = dialog->geometry();
+        QTest::keyClick(focus_in(dialog), Qt::Key_N);
+    });
+    host.ask_yes_no("Second?", false, 0, nullptr);
+    EXPECT_EQ(second.size(), placed.size());
+}
+
+TEST_F(PromptTest, MessageBoxFormHasTitleKoAndTheDefaultButtonFromTheFlags) {
+    QString title;
+    QString default_text;
+    when_dialog_opens([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, engine::kDefaultButton2, nullptr),
+              engine::kAnswerNo);
+    EXPECT_EQ(title, QStringLiteral("ko"));
+    EXPECT_TRUE(default_text.contains(QStringLiteral("No")));
+
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, 0, nullptr), engine::kAnswerYes);
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, 0, nullptr), engine::kAnswerEscape);
+}
+
+TEST_F(PromptTest, MessageBoxAnswersTheLettersYAndN) {
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_N); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, 0, nullptr), engine::kAnswerNo);
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Y); });
+    EXPECT_EQ(host.ask_yes_no("Save changes?", true, engine::kDefaultButton2, nullptr),
+              engine::kAnswerYes);
+}
+
+TEST_F(PromptTest, EscapeDuringTheFrameCloseStopsFurtherClosing) {
+    ctx.input.frame_closing = true;
+    when_dialog_opens([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(host.ask_yes_no("Save?", true, 0, nullptr), engine::kAnswerEscape);
+    EXPECT_TRUE(ctx.input.close_cancelled);
+}
+
+TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
+    std::string answer = "old";
+    QString caption;
+    when_dialog_opens([&](QWidget* dialog) {
+        caption = dialog->windowTitle();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("abcdefgh"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 5), engine::kPromptConfirmed);
+    EXPECT_EQ(caption, QStringLiteral("Goto line:"));
+    EXPECT_EQ(answer, "abcde"); // cut to the length asked for
+
+    when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Escape); });
+    EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 80), engine::kPromptCancelled);
+    EXPECT_EQ(answer, "abcde");
+}
+
+TEST_F(PromptTest, StringPromptOpensTheHelpTopicOnF1) {
+    std::string topic;
+    host.open_help = [&](const char* t) { topic = t; };
+    std::string answer;
+    when_dialog_opens([](QWidget* dialog) {
+        QTest::keyClick(focus_in(dialog), Qt::Key_F1);
+        QTest::keyClick(focus_in(dialog), Qt::Key_Escape);
+    });
+    host.ask_string("Find:", "find_topic", answer, 80);
+    EXPECT_EQ(topic, "find_topic");
+}
+
+TEST_F(PromptTest, MouseActionsQueuedDuringADialogAreDropped) {
+    std::string answer;
+    when_dialog_opens([&](QWidget* dialog) {
+        ctx.input.mouse.push_back(MouseEvent{});
+        QTest::keyClick(focus_in(dialog), Qt::Key_Escape);
+    });
+    host.ask_string("x", nullptr, answer, 10);
+    EXPECT_TRUE(ctx.input.mouse.empty());
+}
+
+TEST_F(PromptTest, FilePromptReturnsAFullPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    struct Case {
+        const char* typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"*.c", dir.path() + "/*.c"},
+        {"sub/../x.txt", dir.path() + "/x.txt"},
+        {"~/notes.txt", QDir::homePath() + "/notes.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string answer = c.typed;
+        when_dialog_opens(
+            [](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Return); });
+        host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
+        EXPECT_EQ(QString::fromStdString(answer), c.expected);
+    }
+    std::string cancelled = "x";
+    when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Escape); });
+    host.ask_file("Open file", cancelled, AskFileDialog::Open, nullptr);
+    EXPECT_TRUE(cancelled.empty());
+    QDir::setCurrent(old);
+}
+
+TEST_F(PromptTest, OkOnADirectoryBrowsesInsideIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString browsed_in;
+    std::string answer = dir.path().toStdString();
+    when_dialog_opens([&](QWidget* ask) {
+        // The browser opens inside the directory instead of answering with it.
+        when_dialog_opens([&, ask](QWidget* browser) {
+            auto* files = qobject_cast<QFileDialog*>(browser);
+            ASSERT_NE(files, nullptr);
+            browsed_in = files->directory().absolutePath();
+            when_dialog_opens(
+                [](QWidget* still_open) { QTest::keyClick(focus_in(still_open), Qt::Key_Escape); });
+            files->reject();
+        });
+        QTest::keyClick(focus_in(ask), Qt::Key_Return);
+    });
+    host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
+    EXPECT_EQ(browsed_in, QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(answer.empty()); // cancelled in the end
+}
+
+TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {
+    AskFileDialog dialog(QStringLiteral("Open"), QString(), AskFileDialog::Open,
+                         {"/tmp/b", "/tmp/a"}, &frame);
+    ASSERT_EQ(dialog.combo()->count(), 2);
+    EXPECT_EQ(dialog.combo()->itemText(0), QStringLiteral("/tmp/b"));
+    const QString long_name = QStringLiteral("/tmp/") + QString(PATH_MAX, QLatin1Char('x'));
+    dialog.combo()->setEditText(long_name);
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) QTest::keyClick(w, Qt::Key_Return);
+    });
+    dialog.accept(); // refused with a message: the name is never cut
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(dialog.answer().empty());
+    EXPECT_EQ(dialog.combo()->currentText(), long_name);
+}
+
+TEST_F(PromptTest, CursorDialogWritesTheFourSizes) {
+    ctx.caret = CaretSizes{99, 15, 99, 99};
+    when_dialog_opens([](QWidget* dialog) {
+        auto* d = qobject_cast<CursorDialog*>(dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Cursor size"));
+        EXPECT_EQ(d->field(1)->value(), 15);
+        EXPECT_EQ(d->field(0)->maximum(), 99);
+        d->field(1)->setValue(40);
+        d->field(3)->setValue(50);
+        d->accept();
+    });
+    EXPECT_TRUE(host.choose_caret_sizes());
+    EXPECT_EQ(ctx.caret.insert_height, 40);
+    EXPECT_EQ(ctx.caret.replace_height, 50);
+    EXPECT_EQ(settings.read_dword(kKeyCursor, "InsertHeight"), 40u);
+    EXPECT_EQ(settings.read_dword(kKeyCursor, "ReplaceHeight"), 50u);
+    EXPECT_EQ(settings.read_dword(kKeyCursor, "InsertWidth"), 99u);
+
+    when_dialog_opens([](QWidget* dialog) {
+        qobject_cast<CursorDialog*>(dialog)->field(0)->setValue(1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(host.choose_caret_sizes());
+    EXPECT_EQ(ctx.caret.insert_width, 99);
+}
+
+TEST_F(PromptTest, BeepIsCounted) {
+    host.beep();
+    host.beep();
+    EXPECT_EQ(ctx.beeps, 2);
+}
+
+} // namespace
+} // namespace ko::frontend

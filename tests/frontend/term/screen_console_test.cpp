@@ -1,0 +1,212 @@
+#include "frontend/term/screen_console.hpp"
+#include "platform/raw_terminal.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/cp1252.hpp"
+
+namespace ko::term {
+namespace {
+
+using namespace ko::engine;
+
+// A console screen writing into a pipe, whose bytes the test reads back.
+class ConsoleTest : public ::testing::Test {
+  protected:
+    int fds[2] = {-1, -1};
+    void SetUp() override {
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    }
+    void TearDown() override {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    std::string drain() {
+        std::string out;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+};
+
+TEST_F(ConsoleTest, FirstFlushClearsThenOnlyChangedCellsAreWritten) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(2, 2);
+    std::string first = drain();
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u) << first;
+    screen.write_text("ab");
+    std::string out = drain();
+    EXPECT_NE(out.find("\x1b[2;2H"), std::string::npos) << out;
+    EXPECT_NE(out.find("ab"), std::string::npos) << out;
+    // Writing the same text at the same place changes no cell: only the cursor moves.
+    screen.screen_goto(2, 2);
+    drain();
+    screen.write_text("ab");
+    out = drain();
+    EXPECT_EQ(out.find("ab"), std::string::npos) << out;
+    // One changed cell is written alone.
+    screen.screen_goto(2, 2);
+    screen.write_text("aX");
+    out = drain();
+    EXPECT_NE(out.find("\x1b[2;3H"), std::string::npos) << out;
+    EXPECT_NE(out.find("X"), std::string::npos) << out;
+    EXPECT_EQ(out.find("a"), std::string::npos) << out;
+}
+
+TEST_F(ConsoleTest, ControlCharactersOfWriteText) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(1, 1);
+    screen.write_text("abc\bZ\rQ\nx");
+    EXPECT_EQ(screen.cell(1, 1).byte, 'Q');
+    EXPECT_EQ(screen.cell(3, 1).byte, 'Z');
+    EXPECT_EQ(screen.cell(2, 2).byte, 'x'); // LF keeps the column
+    EXPECT_EQ(screen.cursor_row(), 2);
+    screen.screen_goto(1, 1);
+    screen.write_text("\b");
+    EXPECT_EQ(screen.cursor_column(), 1); // not before column 1
+    screen.write_text("\r\n", true);      // raw: written as cells
+    EXPECT_EQ(screen.cell(1, 1).byte, '\r');
+}
+
+TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsUp) {
+    ConsoleScreen screen(fds[1], 5, 3, false);
+    screen.screen_goto(1, 1);
+    screen.write_text("1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(screen.cell(1, 1).byte, '2');
+    EXPECT_EQ(screen.cell(1, 2).byte, '3');
+    EXPECT_EQ(screen.cell(1, 3).byte, '4');
+}
+
+TEST_F(ConsoleTest, ScrollAreaMovesAndClears) {
+    ConsoleScreen screen(fds[1], 5, 4, false);
+    for (int row = 1; row <= 4; ++row) {
+        screen.screen_goto(1, row);
+        screen.write_text(std::string(1, static_cast<char>('0' + row)));
+    }
+    screen.scroll_area(1, 1, 5, 4, -1);
+    EXPECT_EQ(screen.cell(1, 1).byte, ' ');
+    EXPECT_EQ(screen.cell(1, 2).byte, '1');
+    EXPECT_EQ(screen.cell(1, 4).byte, '3');
+    screen.scroll_area(1, 2, 5, 3, 10); // clamped to the height: all cleared
+    EXPECT_EQ(screen.cell(1, 2).byte, ' ');
+    EXPECT_EQ(screen.cell(1, 4).byte, ' ');
+}
+
+TEST_F(ConsoleTest, ReverseAndBrightSwap) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(1, 1);
+    screen.reverse_on();
+    screen.write_text("r");
+    EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
+    screen.reverse_off();
+    screen.bright_swap = true;
+    screen.write_text("n");
+    EXPECT_EQ(screen.cell(2, 1).attribute, 0x0F);
+    const std::string out = drain();
+    // Black on light grey, then bright white on black.
+    EXPECT_NE(out.find("\x1b[0;30;47mr"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[0;97;40mn"), std::string::npos) << out;
+}
+
+TEST_F(ConsoleTest, CaretVisibilityAndShape) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.caret_hide();
+    EXPECT_NE(drain().find("\x1b[?25l"), std::string::npos);
+    screen.caret_shape(3);
+    EXPECT_NE(drain().find("\x1b[2 q"), std::string::npos);
+    screen.caret_show();
+    EXPECT_NE(drain().find("\x1b[?25h"), std::string::npos);
+    screen.caret_show();
+    EXPECT_EQ(drain(), ""); // nothing changed, nothing written
+}
+
+TEST_F(ConsoleTest, MessageLineIsPaddedAndReversed) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(4, 3);
+    screen.set_message_line("hi");
+    EXPECT_EQ(screen.cell(1, 1).byte, 'h');
+    EXPECT_EQ(screen.cell(10, 1).byte, ' ');
+    EXPECT_EQ(screen.cell(10, 1).attribute, 0x70);
+    EXPECT_EQ(screen.cursor_column(), 4);
+    EXPECT_EQ(screen.cursor_row(), 3);
+}
+
+TEST_F(ConsoleTest, HighBytesAreWrittenAsUtf8) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(1, 1);
+    screen.write_text("\xE4\x80");
+    const std::string out = drain();
+    EXPECT_NE(out.find("\xC3\xA4\xE2\x82\xAC"), std::string::npos) << out;
+}
+
+TEST(Cp1252, Table) {
+    EXPECT_EQ(cp1252_to_utf8('A'), "A");
+    EXPECT_EQ(cp1252_to_utf8(0xFC), "\xC3\xBC");
+    EXPECT_EQ(cp1252_to_utf8(0x80), "\xE2\x82\xAC");
+    EXPECT_EQ(cp1252_to_utf8(0x81), "?");
+    EXPECT_EQ(cp1252_to_utf8(0x07), "?");
+}
+
+TEST(RawTerminal, NotATerminalStaysInactive) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        platform::RawTerminal raw(fds[1]);
+        EXPECT_FALSE(raw.active());
+        EXPECT_FALSE(platform::terminal_state().raw);
+    }
+    platform::restore_terminal(); // harmless without raw mode
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+} // namespace
+} // namespace ko::term
+
+#include "../../engine/text_fill.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::term {
+namespace {
+
+using namespace ko::engine;
+
+TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
+    reset_engine();
+    ConsoleScreen screen(fds[1], 80, 25, false);
+    engine::engine().screen = &screen;
+    install_message_hook(status_writer);
+    ASSERT_EQ(open_window(storage::kFanOut, "c.txt", true, false), 1);
+    EXPECT_EQ(engine::engine().values.rows, 24);
+    EXPECT_EQ(engine::engine().values.columns, 81);
+    testing::fill_current({"first", "second"});
+    execute_command(BLOCK_L, 0, nullptr, nullptr);
+    execute_command(DOWN, 0, nullptr, nullptr); // cancels the block, repaints
+    repaint_all();
+    // Text rows start below the message line.
+    EXPECT_EQ(screen.cell(1, 2).byte, 'f');
+    EXPECT_EQ(screen.cell(1, 3).byte, 's');
+    EXPECT_EQ(screen.cell(1, 2).attribute, 0x07);
+    EXPECT_EQ(screen.cell(1, 1).byte, 'L'); // "Line: 2 …" in reverse
+    EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
+    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent ");
+    execute_command(FILE_Q, 0, nullptr, nullptr);
+    EXPECT_EQ(used_windows(), 0);
+    // The closed window's area is cleared.
+    EXPECT_EQ(screen.cell(1, 2).byte, ' ');
+    reset_engine();
+}
+
+} // namespace
+} // namespace ko::term

@@ -6,11 +6,16 @@
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
 #include "engine/typing.hpp"
 
 namespace ko::engine {
 
 namespace {
+
+// Esc at the top level has nothing to cancel.
+void cmd_escape(CommandContext&) {}
 
 constexpr bool kNoList = true; // works without a current text window
 constexpr bool kNeedsList = false;
@@ -41,7 +46,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {BTAB, "BTAB", cmd_back_tab, kNeedsList},
     {DELLINE, "DELLINE", cmd_delline, kNeedsList},
     {ENTER, "ENTER", cmd_enter, kNeedsList},
-    {ESC, "ESC", nullptr, kNeedsList},
+    {ESC, "ESC", cmd_escape, kNoList},
     {FINDSTR, "FINDSTR", nullptr, kNoList},
     {REPLSTR, "REPLSTR", nullptr, kNeedsList},
     {NEXTSTR, "NEXTSTR", nullptr, kNeedsList},
@@ -199,6 +204,20 @@ const CommandRow* find_command(int code) {
         if (row.code == code) return &row;
     }
     return nullptr;
+}
+
+bool command_available(int code) {
+    const CommandRow* row = find_command(code);
+    return row && row->handler;
+}
+
+void show_unavailable(int code) {
+    const CommandRow* row = code > 0 ? find_command(code) : nullptr;
+    if (row && *row->name)
+        show_messagef("%s is not available in this version", row->name);
+    else
+        show_message("This command is not available in this version");
+    beep();
 }
 
 int command_code(const char* name) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one table that names every command the engine dispatches. A row without a handler is a
-// command of a later part of the program: it does nothing until its handler is added.
+// command the program does not carry out yet: menus leave it disabled, the two-key prompts
+// leave its letter out, and reached anyway (a user's key file) it says it is not available.
 // Adding a command: write `void cmd_xxx(CommandContext&)` in your own file, declare it in your
 // header, include that header in dispatch_table.cpp and put the function into the row.
 
@@ -30,6 +31,10 @@ struct CommandRow {
 std::span<const CommandRow> command_rows();
 // The row of `code`, or null when the table does not name it.
 const CommandRow* find_command(int code);
+// True when the engine carries out `code`: its row has a handler.
+bool command_available(int code);
+// The message for a command that is not available: "<NAME> is not available in this version".
+void show_unavailable(int code);
 // The code of a command name, or −1000 when none has that name.
 int command_code(const char* name);
 

@@ -11,19 +11,45 @@ namespace ko::engine {
 
 namespace {
 
-bool is_shifted_movement(int code) { return code >= SNPAGE && code <= SWRIGHT; }
+bool is_shifted_movement(int code) {
+    return code >= SNPAGE && code <= SWRIGHT;
+}
 
 // Commands before which the anchor is taken from the cursor (unless the command before was a
 // selection command, which keeps the anchor it set).
 bool sets_anchor(int code) {
     switch (code) {
-        case INSREPL: case HELP: case FILE_F: case BLOCK_S: case BLOCK_A: case BLOCK_F:
-        case BLOCK_P: case BLOCK_O: case BLOCK_I: case BLOCK_H: case BLOCK_W: case BLOCK_T:
-        case BLOCK_ALL: case GOTO_BLOCK: case FORMAT_U: case FORMAT_F: case FORMAT_CUR:
-        case MISC: case MISC_N: case _WINDOW_L: case _WINDOW_I: case _WINDOW_G:
-        case _WINDOW_E: case SHELL: case COPYCLIP: case PASTECLIP: case CUTCLIP: case 143:
-            return true;
-        default: break;
+    case INSREPL:
+    case HELP:
+    case FILE_F:
+    case BLOCK_S:
+    case BLOCK_A:
+    case BLOCK_F:
+    case BLOCK_P:
+    case BLOCK_O:
+    case BLOCK_I:
+    case BLOCK_H:
+    case BLOCK_W:
+    case BLOCK_T:
+    case BLOCK_ALL:
+    case GOTO_BLOCK:
+    case FORMAT_U:
+    case FORMAT_F:
+    case FORMAT_CUR:
+    case MISC:
+    case MISC_N:
+    case _WINDOW_L:
+    case _WINDOW_I:
+    case _WINDOW_G:
+    case _WINDOW_E:
+    case SHELL:
+    case COPYCLIP:
+    case PASTECLIP:
+    case CUTCLIP:
+    case 143:
+        return true;
+    default:
+        break;
     }
     return (code >= PRINT && code <= PRINT_W) || (code >= FILE && code <= FILE_D) ||
            (code >= FORMAT && code <= 71) || (code >= LEARN && code <= WINDOW_T) ||
@@ -35,7 +61,9 @@ bool keeps_anchor_after(int previous) {
            previous == SCROLL_PAGE_DOWN || previous == SCROLL_PAGE_UP;
 }
 
-Position cursor_position() { return {cursor_line(), cursor_column(), 0}; }
+Position cursor_position() {
+    return {cursor_line(), cursor_column(), 0};
+}
 
 bool before_or_same(const Position& a, const Position& b) {
     return a.line < b.line || (a.line == b.line && a.column <= b.column);
@@ -64,7 +92,7 @@ void select_to_cursor() {
     show_message(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 void stop_execution(bool interrupted) {
     if (auto hook = engine().hooks.stop_execution) hook(interrupted);
@@ -129,8 +157,11 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             show_message("Unknown command !");
             return;
         }
-        // Key assignments (negative codes) and commands of later parts have no handler yet.
-        if (!row || !row->handler) return;
+        // Key assignments (negative codes) and commands without a handler are not carried out.
+        if (!row || !row->handler) {
+            show_unavailable(code);
+            return;
+        }
         if (!e.values.list && !row->without_list) return;
         context.code = code;
         context.character = character;
@@ -145,4 +176,4 @@ void execute_command(int code, int character, int* previous, bool* quit) {
     }
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/command_codes.hpp"
+#include "engine/dispatch_table.hpp"
 
 namespace ko::keys {
 
@@ -117,6 +118,46 @@ char upper(int c) {
     return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
 }
 
+// The prompt of a group without the choices whose command is not carried out: a word of the
+// prompt names its keys by its capital letters ("apNd" is N), and goes when none of them
+// works. A group of digit keys keeps its text while one of them works.
+std::string available_prompt(const Group& g, std::string_view prompt, bool edit_allowed) {
+    const auto works = [&](char key) {
+        for (std::size_t i = 0; i < g.count; ++i) {
+            const GroupKey& k = g.keys[i];
+            if (k.key == key && (edit_allowed || !k.edit_only) && command_available(k.result))
+                return true;
+        }
+        return false;
+    };
+    const std::size_t colon = prompt.find(':');
+    if (colon == std::string_view::npos) {
+        for (std::size_t i = 0; i < g.count; ++i)
+            if (works(g.keys[i].key)) return std::string(prompt);
+        return std::string(prompt) + " (not available in this version)";
+    }
+    std::string text(prompt.substr(0, colon + 1));
+    std::size_t at = colon + 1;
+    bool any = false;
+    while (at < prompt.size()) {
+        const std::size_t word_begin = prompt.find_first_not_of(' ', at);
+        if (word_begin == std::string_view::npos) break;
+        std::size_t word_end = prompt.find(' ', word_begin);
+        if (word_end == std::string_view::npos) word_end = prompt.size();
+        const std::string_view word = prompt.substr(word_begin, word_end - word_begin);
+        bool shown = false;
+        for (const char c : word)
+            if (c >= 'A' && c <= 'Z' && works(c)) shown = true;
+        if (shown) {
+            text.append(prompt.substr(at, word_end - at));
+            any = true;
+        }
+        at = word_end;
+    }
+    if (!any) text += " not available in this version";
+    return text;
+}
+
 int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count) {
     auto add = [&](int command, char key, int result) {
         return add_command_entry(table, command, key, result);
@@ -137,7 +178,9 @@ int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignme
     for (const Group& g : text_groups) {
         const bool shown = edit_allowed || !g.view_prompt.empty();
         if (!shown) continue;
-        table.prompts.push_back({g.command, edit_allowed ? g.prompt : g.view_prompt});
+        table.prompts.push_back(
+            {g.command,
+             available_prompt(g, edit_allowed ? g.prompt : g.view_prompt, edit_allowed)});
         for (std::size_t i = 0; i < g.count; ++i) {
             const GroupKey& k = g.keys[i];
             if ((edit_allowed || !k.edit_only) && !add(g.command, k.key, k.result)) return 1;

@@ -3,6 +3,7 @@
 // whose first key shows a group prompt on the message line and whose second key (a letter
 // or digit) selects the command.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct CommandEntry {
 
 struct GroupPrompt {
     int command = 0;
-    std::string_view text; // shown on the message line while the second key is awaited
+    // Shown on the message line while the second key is awaited: only the choices whose
+    // command the editor carries out.
+    std::string text;
 };
 
 struct CommandTable {

@@ -56,9 +56,6 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
                             : source.read_next();
         }
         switch (r.kind) {
-        case RawRead::mouse:
-            if (seq.empty()) return {0, 0, r.value};
-            return {};
         case RawRead::timeout:
             reader.timed_backup_due = true;
             if (seq.empty()) return {};
@@ -67,19 +64,19 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
         case RawRead::key_end:
             // The key ended inside a prefix: a single byte is itself (a lone Esc, a typed
             // ÿ); a longer unknown sequence is dropped.
-            if (seq.size() == 1 && !starts_pair) return {static_cast<unsigned char>(seq[0]), 0, 0};
+            if (seq.size() == 1 && !starts_pair) return {static_cast<unsigned char>(seq[0]), 0};
             return {};
         case RawRead::byte:
             break;
         }
         // Without terminal entries every byte is a key of its own.
-        if (table.longest == 0) return {r.value, 0, 0};
+        if (table.longest == 0) return {r.value, 0};
         if (seq.empty()) starts_pair = r.starts_pair;
         seq += static_cast<char>(r.value);
 
         bool prefix = false;
         for (const TerminalEntry& e : table.entries) {
-            if (e.bytes == seq) return {0, e.code, 0};
+            if (e.bytes == seq) return {0, e.code};
             if (e.bytes.size() > seq.size() && e.bytes.compare(0, seq.size(), seq) == 0)
                 prefix = true;
         }
@@ -90,7 +87,7 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
                 source.read_next();
                 return {};
             }
-            return {r.value, 0, 0};
+            return {r.value, 0};
         }
         if (static_cast<unsigned char>(seq[0]) == esc_byte) {
             // An Esc inside a broken sequence begins the next key (Esc typed twice, Alt+Up
@@ -119,10 +116,6 @@ int get_key(KeyReader& reader, bool allow_mouse, bool allow_backup, int& charact
     std::vector<int> typed;
     for (;;) {
         const KeyRead k = read_key(reader, allow_mouse && typed.empty(), allow_backup);
-        if (k.mouse != 0) {
-            record(reader, k.mouse, 0, 0);
-            return k.mouse;
-        }
         if (k.byte == 0 && k.code == 0) {
             if (!typed.empty() && reader.beep) reader.beep();
             return 0;

@@ -32,11 +32,10 @@ struct KeyReader {
     void (*restore_cursor)() = nullptr; // puts the cursor back after a cancelled prompt
 };
 
-// What the terminal matcher yields: a byte, a key code, a mouse result, or (all 0) nothing.
+// What the terminal matcher yields: a byte, a key code, or (both 0) nothing.
 struct KeyRead {
-    int byte = 0;  // 1 … 255 when no terminal entry claimed the byte
-    int code = 0;  // key code of a terminal entry
-    int mouse = 0; // -2 click, -3 double click
+    int byte = 0; // 1 … 255 when no terminal entry claimed the byte
+    int code = 0; // key code of a terminal entry
 };
 
 // Terminal matcher: groups bytes into the sequences of the terminal table.

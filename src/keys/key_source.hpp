@@ -12,7 +12,6 @@ struct RawRead {
         key_end, // the key has no more bytes
         nothing, // no key came (the wait was given up, input ended, or a menu command came)
         timeout, // the wait for a first byte timed out (timed backups become due)
-        mouse,   // value: -2 click, -3 double click
     };
     Kind kind = nothing;
     int value = 0;

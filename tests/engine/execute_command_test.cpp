@@ -10,7 +10,7 @@ namespace ko::engine::testing {
 namespace {
 
 class CommandTest : public EngineTest {
-protected:
+  protected:
     int previous = 0;
     bool quit = false;
     void run(int code, int character = 0) { execute_command(code, character, &previous, &quit); }
@@ -18,7 +18,9 @@ protected:
 };
 
 int g_stops = 0;
-void count_stop(bool /*interrupted*/) { ++g_stops; }
+void count_stop(bool /*interrupted*/) {
+    ++g_stops;
+}
 
 TEST_F(CommandTest, PageDownMovesTheViewByOneWindow) {
     open_text(numbered_lines(100));
@@ -42,7 +44,7 @@ TEST_F(CommandTest, PageDownOnTheLastPageOnlyStopsExecution) {
 
 TEST_F(CommandTest, PageDownKeepsTheCursorOnTheLastLine) {
     open_text(numbered_lines(30));
-    go(19, 1);  // row 19
+    go(19, 1); // row 19
     run(NPAGE);
     EXPECT_EQ(engine().values.top, 20);
     EXPECT_EQ(cursor_line(), 30);
@@ -188,7 +190,7 @@ TEST_F(CommandTest, FileEndShowsTheLastLineInTheLastRow) {
     run(FEND);
     EXPECT_EQ(engine().values.top, 30);
     EXPECT_EQ(engine().values.row, 20);
-    EXPECT_EQ(cursor_column(), 8);  // behind "line 50"
+    EXPECT_EQ(cursor_column(), 8); // behind "line 50"
 }
 
 TEST_F(CommandTest, PageBeginAndPageEnd) {
@@ -248,21 +250,19 @@ TEST_P(ToggleTest, ShowsTheNewState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ToggleTest,
-    ::testing::Values(ToggleCase{FORMAT_I, "Indent is off", "Indent is on"},
-                      ToggleCase{FORMAT_U, "Unicode is on", "Unicode is off"},
-                      ToggleCase{FORMAT_C, "Find is case sensitive", "Find is case insensitive"},
-                      ToggleCase{FORMAT_D, "Find direction is backward",
-                                 "Find direction is forward"},
-                      ToggleCase{FORMAT_W, "Find word", "Find string"},
-                      ToggleCase{BLOCK_W, "Blockwrap is off", "Blockwrap in on"},
-                      ToggleCase{BLOCK_T, "Block persistence is on", "Block persistence in off"},
-                      ToggleCase{PRINT_W, "Print wrap is on", "Print wrap is off"},
-                      ToggleCase{_WINDOW_L, "Ignoring leading spaces",
-                                 "Considering leading spaces"},
-                      ToggleCase{_WINDOW_I, "Ignoring trailing spaces",
-                                 "Considering trailing spaces"},
-                      ToggleCase{_WINDOW_G, "Ignoring spaces", "Considering spaces"},
-                      ToggleCase{_WINDOW_E, "Ignoring empty lines", "Considering empty lines"}));
+    ::testing::Values(
+        ToggleCase{FORMAT_I, "Indent is off", "Indent is on"},
+        ToggleCase{FORMAT_U, "Unicode is on", "Unicode is off"},
+        ToggleCase{FORMAT_C, "Find is case sensitive", "Find is case insensitive"},
+        ToggleCase{FORMAT_D, "Find direction is backward", "Find direction is forward"},
+        ToggleCase{FORMAT_W, "Find word", "Find string"},
+        ToggleCase{BLOCK_W, "Blockwrap is off", "Blockwrap in on"},
+        ToggleCase{BLOCK_T, "Block persistence is on", "Block persistence in off"},
+        ToggleCase{PRINT_W, "Print wrap is on", "Print wrap is off"},
+        ToggleCase{_WINDOW_L, "Ignoring leading spaces", "Considering leading spaces"},
+        ToggleCase{_WINDOW_I, "Ignoring trailing spaces", "Considering trailing spaces"},
+        ToggleCase{_WINDOW_G, "Ignoring spaces", "Considering spaces"},
+        ToggleCase{_WINDOW_E, "Ignoring empty lines", "Considering empty lines"}));
 
 TEST_F(CommandTest, UnknownCommand) {
     open_text({"x"});
@@ -270,23 +270,29 @@ TEST_F(CommandTest, UnknownCommand) {
     EXPECT_EQ(screen.message_line(), "Unknown command !");
 }
 
-// Rows without a handler belong to parts of the program that are not in yet: they must
-// leave the text, the cursor, the block and the message line alone.
-TEST_F(CommandTest, RowsWithoutHandlerDoNothing) {
+// A command the program does not carry out yet leaves the text, the cursor, the block and the
+// windows alone, and says so on the message line with a beep.
+TEST_F(CommandTest, RowsWithoutHandlerSayTheyAreUnavailable) {
     open_text({"abc", "def"});
     show_position(2, 2, false);
     run(BLOCK_L);
     for (const CommandRow& row : command_rows()) {
         if (row.code == 0 || row.handler) continue;
+        EXPECT_FALSE(command_available(row.code)) << row.code;
         screen.set_message_line("before");
         const int repaints = child_of(1)->repaints;
+        const int beeps = host.beeps;
         run(row.code);
         EXPECT_EQ(line_text(1), "abc") << row.code;
         EXPECT_EQ(line_text(2), "def") << row.code;
         EXPECT_EQ(cursor_line(), 2) << row.code;
         EXPECT_EQ(cursor_column(), 2) << row.code;
         EXPECT_TRUE(block_marked(2)) << row.code;
-        EXPECT_EQ(screen.message_line(), "before") << row.code;
+        const std::string expected =
+            *row.name ? std::string(row.name) + " is not available in this version"
+                      : "This command is not available in this version";
+        EXPECT_EQ(screen.message_line(), expected) << row.code;
+        EXPECT_EQ(host.beeps, beeps + 1) << row.code;
         EXPECT_EQ(child_of(1)->repaints, repaints) << row.code;
         EXPECT_EQ(used_windows(), 1) << row.code;
     }
@@ -294,7 +300,7 @@ TEST_F(CommandTest, RowsWithoutHandlerDoNothing) {
 
 TEST_F(CommandTest, MovementWithoutAListDoesNothing) {
     run(DOWN);
-    run(FORMAT_I);  // works without a list
+    run(FORMAT_I); // works without a list
     EXPECT_EQ(screen.message_line(), "Indent is off");
 }
 
@@ -313,7 +319,9 @@ TEST_F(CommandTest, QuitWithAnotherWindowLeftDoesNotQuit) {
     EXPECT_EQ(engine().current_name, "a");
 }
 
-bool refuse_close() { return false; }
+bool refuse_close() {
+    return false;
+}
 
 TEST_F(CommandTest, QuitRefusedByTheCloseQuestionKeepsTheWindow) {
     open_text({"a"}, "a");
@@ -374,5 +382,5 @@ TEST(DispatchTable, NamesMapToCodes) {
     EXPECT_EQ(find_command(70), nullptr);
 }
 
-}  // namespace
-}  // namespace ko::engine::testing
+} // namespace
+} // namespace ko::engine::testing

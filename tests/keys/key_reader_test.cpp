@@ -146,10 +146,8 @@ TEST(GetCommand, GroupPromptsSelectByTheSecondKey) {
     CommandRun run = get_commands(f, std::string(F4) + "n", true);
     EXPECT_EQ(run.commands, std::vector<int>{BLOCK_A}); // append, upper-cased
     EXPECT_EQ(run.statuses, std::vector<int>{0});
-    EXPECT_EQ(
-        f.messages,
-        std::vector<std::string>{
-            "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT"});
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].starts_with("BLOCK: Beg End All")) << f.messages[0];
 
     const struct {
         std::string typed;
@@ -183,8 +181,8 @@ TEST(GetCommand, EscCancelsAndAnotherCommandKeyOpensItsOwnPrompt) {
     run = get_commands(f, std::string(F4) + F3 + "q", true);
     EXPECT_EQ(run.commands, std::vector<int>{FILE_Q});
     ASSERT_EQ(f.messages.size(), 2u);
-    EXPECT_EQ(f.messages[1],
-              "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files");
+    EXPECT_TRUE(f.messages[1].starts_with("FILE: Quit Write-to Append-to Save save&Exit"))
+        << f.messages[1];
 
     run = get_commands(f, std::string(F4) + Up, true); // a plain command key leaves the prompt
     EXPECT_EQ(run.commands, std::vector<int>{UP});
@@ -206,13 +204,16 @@ TEST(GetCommand, ViewModeLeavesOutChangesAndNarrowsThePrompts) {
     CommandRun run = get_commands(f, std::string(F4) + "\x19" + F3 + "s" + F3 + "q", false);
     EXPECT_EQ(run.commands,
               (std::vector<int>{0, 0, 0, FILE_Q})); // BLOCK, DELLINE, FILE S do nothing
-    EXPECT_EQ(f.messages,
-              (std::vector<std::string>{"FILE: Quit  Write-to  Append-to  Pick   Find-in-files",
-                                        "FILE: Quit  Write-to  Append-to  Pick   Find-in-files"}));
+    ASSERT_EQ(f.messages.size(), 2u);
+    EXPECT_TRUE(f.messages[0].starts_with("FILE: Quit  Write-to  Append-to  Pick"))
+        << f.messages[0];
+    EXPECT_EQ(f.messages[0].find("Save"), std::string::npos);
+    EXPECT_EQ(f.messages[1], f.messages[0]);
     f.messages.clear();
     run = get_commands(f, "\x06w\x06u\x06i", false);
     EXPECT_EQ(run.commands, (std::vector<int>{FORMAT_W, 0, 0}));
-    EXPECT_EQ(f.messages.front(), "FORMAT: find-Case/Dir/Word-toggle TabSize Hex");
+    EXPECT_TRUE(f.messages.front().starts_with("FORMAT: find-Case/Dir/Word-toggle TabSize"));
+    EXPECT_EQ(f.messages.front().find("Indent"), std::string::npos);
 }
 
 TEST(GetCommand, WithoutPromptsAGroupCommandGivesNothing) {

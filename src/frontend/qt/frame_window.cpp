@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "engine/command_codes.hpp"
+#include "engine/dispatch_table.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/recent_files.hpp"
 #include "frontend/qt/text_child.hpp"
@@ -185,10 +186,22 @@ void FrameWindow::update_check_marks() {
     }
 }
 
+// A menu item is offered only when something carries it out: the engine's command table, or
+// the windows themselves (their dialogs and window management).
+bool command_offered(int id) {
+    if (id == engine::FORMAT_F || id == engine::FORMAT_CUR) return true; // the windows' dialogs
+    if (!is_engine_menu_command(id) && id != engine::REPLSTR) return true;
+    return engine::command_available(id);
+}
+
 void FrameWindow::update_menu_states() {
     if (!m_ctx.link) return;
     const MenuStates s = m_ctx.link->menu_states();
     for (const auto& [id, action] : m_actions) {
+        if (!command_offered(id)) {
+            action->setEnabled(false);
+            continue;
+        }
         bool enabled = true;
         if (!s.has_text) {
             enabled = contains(usable_without_text, id) && !(m_hex && id == engine::FINDSTR);

@@ -21,6 +21,9 @@ class QMenu;
 
 namespace ko::frontend {
 
+// True when a menu item of `id` has something that carries it out.
+bool command_offered(int id);
+
 class TextChild;
 
 class FrameWindow : public QMainWindow {

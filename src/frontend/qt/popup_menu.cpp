@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "engine/command_codes.hpp"
+#include "engine/dispatch_table.hpp"
 
 namespace ko::frontend {
 
@@ -24,7 +25,7 @@ QMenu* make_popup_menu(QWidget* parent, const MenuStates& states, bool clipboard
     for (const auto& row : rows) {
         QAction* a = menu->addAction(QString::fromLatin1(row.label));
         a->setData(row.id);
-        a->setEnabled(row.enabled);
+        a->setEnabled(row.enabled && engine::command_available(row.id));
     }
     return menu;
 }

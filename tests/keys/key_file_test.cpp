@@ -26,7 +26,10 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
         {"block_b = ^k,66", 0, "", 43, {11, 66}},
         {"B=KEY_F1", 0, "", 18, {KEY_F1}},
         {"UP=0x42", 0, "", 4, {0x42}},
-        {"UP=010", 0, "", 4, {8}},
+        // A leading zero is no octal prefix: key numbers are decimal unless written with 0x.
+        {"UP=010", 0, "", 4, {10}},
+        {"ENTER=013", 0, "", 22, {13}},
+        {"UP=0X0d", 0, "", 4, {13}},
         {"UP=^?", 0, "", 4, {127}},
         {"UP=^[", 0, "", 4, {27}},
         {"UP=^a", 0, "", 4, {1}},

@@ -220,19 +220,20 @@ int prepare_run(StartupOptions& options, RunContext& context) {
 
 namespace {
 
+// The first file, then (option t) every further one in the order given, each brought to
+// the top as it opens: the last one opened is the current window.
 bool open_first_file(const StartupOptions& options) {
+    const bool opened =
+        engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) != 0;
+    if (opened && options.start_line > 0)
+        place_start_cursor(options.start_line, options.start_column);
     if (options.open_all) {
-        // The further files first, from the back, so that the first file ends on top.
-        for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
-            if (*it == options.first_file) continue;
-            engine::open_window(storage::kFanOut, it->c_str(), true, true);
+        for (const std::string& name : options.files) {
+            if (name == options.first_file) continue;
+            engine::open_window(storage::kFanOut, name.c_str(), true, true);
         }
     }
-    if (engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) == 0) {
-        return false;
-    }
-    if (options.start_line > 0) place_start_cursor(options.start_line, options.start_column);
-    return true;
+    return opened;
 }
 
 } // namespace

@@ -20,8 +20,8 @@ bool sets_anchor(int code) {
         case INSREPL: case HELP: case FILE_F: case BLOCK_S: case BLOCK_A: case BLOCK_F:
         case BLOCK_P: case BLOCK_O: case BLOCK_I: case BLOCK_H: case BLOCK_W: case BLOCK_T:
         case BLOCK_ALL: case GOTO_BLOCK: case FORMAT_U: case FORMAT_F: case FORMAT_CUR:
-        case MISC: case MISC_N: case _WINDOW_L: case _WINDOW_I: case _WINDOW_G:
-        case _WINDOW_E: case SHELL: case COPYCLIP: case PASTECLIP: case CUTCLIP: case 143:
+        case MISC: case MISC_N: case SWITCH_WINDOW_L: case SWITCH_WINDOW_I: case SWITCH_WINDOW_G:
+        case SWITCH_WINDOW_E: case SHELL: case COPYCLIP: case PASTECLIP: case CUTCLIP: case 143:
             return true;
         default: break;
     }

@@ -83,6 +83,11 @@ bool entry_code(std::string_view text, long long& code) {
 
 } // namespace
 
+bool has_terminal_section(std::string_view content, std::string_view terminal_name) {
+    std::size_t start = 0;
+    return find_section(content, terminal_name, &start).status == 0;
+}
+
 LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
                                TerminalParse& out) {
     out = {};

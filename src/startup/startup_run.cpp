@@ -194,6 +194,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     load.base_name = options.base_name;
     load.main_key_file = options.key_file;
     load.terminal_name = keys::terminal_name(context.window_keys);
+    if (keys::terminal_name_from_term(context.window_keys))
+        load.fallback_terminal = keys::kFallbackTerminal;
     load.menus = &context.menus;
     load.write_screen_init = keep_screen_output;
     g_loading_run = &context;

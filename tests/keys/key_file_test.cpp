@@ -164,6 +164,18 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
     EXPECT_EQ(terminal_name(false), "ibm");
 }
 
+TEST(KeyPaths, OnlyANameFromTermMayFallBack) {
+    ::setenv("TERM", "some-new-term", 1);
+    ::unsetenv("MORVA_TERM");
+    EXPECT_TRUE(terminal_name_from_term(false));
+    EXPECT_FALSE(terminal_name_from_term(true)); // the window front end ignores TERM
+    ::setenv("MORVA_TERM", "some-new-term", 1);
+    EXPECT_FALSE(terminal_name_from_term(false)); // a name chosen on purpose is kept to
+    ::unsetenv("MORVA_TERM");
+    ::unsetenv("TERM");
+    EXPECT_FALSE(terminal_name_from_term(false)); // "ibm", the default
+}
+
 std::vector<std::string> fatal_messages;
 void record_fatal(const char* message) {
     fatal_messages.emplace_back(message);
@@ -203,6 +215,26 @@ TEST_F(LoadFixture, TerminalTableMissingFileAndBadSectionAreFatal) {
     EXPECT_EQ(tables.terminal.entries.size(), 1u);
     EXPECT_EQ(written, "\x1B"
                        "c");
+}
+
+TEST_F(LoadFixture, AnUnknownTerminalFallsBackWithANotice) {
+    dir.write("term.cod", "ibm\nKEY_UP=0048:\nxterm|xterm-256color\nKEY_UP=1B5B41: "
+                          "KEY_DOWN=1B5B42:\n");
+    settings.terminal_name = "some-new-term";
+    settings.fallback_terminal = "xterm";
+    EXPECT_EQ(load_terminal_table(tables, settings), 0);
+    EXPECT_TRUE(fatal_messages.empty());
+    EXPECT_EQ(tables.terminal.entries.size(), 2u);
+    EXPECT_EQ(tables.terminal_notice, "Terminal some-new-term unknown: keys read as for xterm");
+
+    // A known name needs no notice; without a fall-back an unknown one stays fatal.
+    settings.terminal_name = "xterm-256color";
+    EXPECT_EQ(load_terminal_table(tables, settings), 0);
+    EXPECT_EQ(tables.terminal_notice, "");
+    settings.terminal_name = "some-new-term";
+    settings.fallback_terminal.clear();
+    EXPECT_EQ(load_terminal_table(tables, settings), 1);
+    EXPECT_EQ(fatal_messages.back(), "Terminal some-new-term unknown !");
 }
 
 TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {

@@ -348,6 +348,18 @@ TEST_F(StartupRun, FirstFileOpensAndOptionTOpensAll) {
     }
 }
 
+TEST_F(StartupRun, ATerminalTermCodDoesNotNameStartsWithTheXtermKeys) {
+    env.set("TERM", "some-new-term");
+    StartupOptions options = arguments({});
+    RunContext context = fresh_context();
+    context.window_keys = false;
+    ASSERT_EQ(prepare(options, context), 0);
+    EXPECT_EQ(context.tables.terminal_notice,
+              "Terminal some-new-term unknown: keys read as for xterm");
+    EXPECT_GT(context.tables.terminal.entries.size(), 20u);
+    shut_down(context);
+}
+
 TEST_F(StartupRun, FirstFileThatCannotBeReadLeavesItsReason) {
     const std::string folder = dir.file("folder");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);

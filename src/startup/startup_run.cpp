@@ -27,6 +27,7 @@
 #include "keys/key_paths.hpp"
 #include "platform/error_box.hpp"
 #include "platform/registry_keys.hpp"
+#include "startup/emergency_notice.hpp"
 #include "storage/fatal.hpp"
 
 namespace ko::startup {
@@ -222,6 +223,12 @@ int prepare_run(StartupOptions& options, RunContext& context) {
 
 namespace {
 
+// Last of the start-up messages, so that the files' own do not hide it.
+void show_earlier_emergency_copies() {
+    const std::string notice = earlier_emergency_copies_notice();
+    if (!notice.empty()) engine::show_message(notice.c_str());
+}
+
 // The first file, then (option t) every further one in the order given, each brought to
 // the top as it opens: the last one opened is the current window.
 bool open_first_file(const StartupOptions& options) {
@@ -247,7 +254,9 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
         // The new window asks for its file; without an answer it closes and the run ends.
         bool quit = false;
         engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
-        return !quit;
+        if (quit) return false;
+        show_earlier_emergency_copies();
+        return true;
     }
     std::string last_message;
     g_start_message = &last_message;
@@ -259,6 +268,8 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     if (!opened && engine::used_windows() == 0) {
         context.start_failure =
             last_message.empty() ? "\"" + options.first_file + "\" cannot be opened" : last_message;
+    } else {
+        show_earlier_emergency_copies();
     }
     return true;
 }

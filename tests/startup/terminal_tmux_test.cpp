@@ -95,10 +95,10 @@ class TmuxEditor {
     bool start(int columns, int rows, const std::vector<std::string>& args) {
         const std::string shell_command =
             "cd " + quoted(m_home.path()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" + quoted(m_home.path()) +
-            " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
-            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " +
-            editor_command(args) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
+            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
+            " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
+            " TERM=xterm-256color " + editor_command(args) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",

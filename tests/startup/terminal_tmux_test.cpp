@@ -394,24 +394,25 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     editor.home().write("b.txt", "second file\n");
     ASSERT_TRUE(editor.start(80, 24, {"-t", "a.txt", "b.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    ASSERT_TRUE(editor.wait_for_text("/a.txt"));
-    EXPECT_TRUE(editor.wait_for_text("first file"));
+    // The last file opened is the current window.
+    ASSERT_TRUE(editor.wait_for_text("/b.txt"));
+    EXPECT_TRUE(editor.wait_for_text("second file"));
     EXPECT_TRUE(editor.wait_for_text("/2]"));
     editor.keys({"F12"}); // the previous window
-    ASSERT_TRUE(editor.wait_for_text("second file"));
-    EXPECT_TRUE(contains(editor.lines()[23], "b.txt"));
-    editor.keys({"F12"});
     ASSERT_TRUE(editor.wait_for_text("first file"));
+    EXPECT_TRUE(contains(editor.lines()[23], "a.txt"));
+    editor.keys({"F12"});
+    ASSERT_TRUE(editor.wait_for_text("second file"));
     // Alt and a digit go to the window of that number.
     const std::string name_line = editor.lines()[23];
     const int other = contains(name_line, "[1/2]") ? 2 : 1;
     editor.keys({"M-" + std::to_string(other)});
-    ASSERT_TRUE(editor.wait_for_text("second file"));
+    ASSERT_TRUE(editor.wait_for_text("first file"));
     EXPECT_TRUE(contains(editor.lines()[23], "[" + std::to_string(other) + "/2]"));
     editor.keys({"M-9"});
     EXPECT_TRUE(editor.wait_for_text("There is no window 9"));
     editor.keys({"F3", "q"});
-    ASSERT_TRUE(editor.wait_for_text("first file"));
+    ASSERT_TRUE(editor.wait_for_text("second file"));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }

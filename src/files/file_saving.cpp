@@ -55,9 +55,13 @@ std::string resolve_target(const std::string& path) {
 }
 
 // Gives the new file the owner and group of the one it replaces; false when that is not
-// allowed (only root may give a file away, and only to a group the user belongs to).
+// allowed (only root may give a file away, and others only to a group they belong to).
+// The new file's own ids count, not the process's: a set-group-ID directory hands its group
+// to the files made in it.
 bool owner_kept(int fd, const struct stat& original) {
-    if (original.st_uid == ::geteuid() && original.st_gid == ::getegid()) return true;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_uid == original.st_uid && made.st_gid == original.st_gid)
+        return true;
     return ::fchown(fd, original.st_uid, original.st_gid) == 0;
 }
 

@@ -223,9 +223,12 @@ int prepare_run(StartupOptions& options, RunContext& context) {
 
 namespace {
 
-// Last of the start-up messages, so that the files' own do not hide it.
-void show_earlier_emergency_copies() {
-    const std::string notice = earlier_emergency_copies_notice();
+// The notices of the start (a terminal read with another terminal's keys, emergency copies
+// an earlier run left) come last, so that the files' own messages do not hide them.
+void show_start_notices(const RunContext& context) {
+    std::string notice = context.tables.terminal_notice;
+    if (const std::string copies = earlier_emergency_copies_notice(); !copies.empty())
+        notice += (notice.empty() ? "" : "; ") + copies;
     if (!notice.empty()) engine::show_message(notice.c_str());
 }
 
@@ -255,7 +258,7 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
         bool quit = false;
         engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
         if (quit) return false;
-        show_earlier_emergency_copies();
+        show_start_notices(context);
         return true;
     }
     std::string last_message;
@@ -269,7 +272,7 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
         context.start_failure =
             last_message.empty() ? "\"" + options.first_file + "\" cannot be opened" : last_message;
     } else {
-        show_earlier_emergency_copies();
+        show_start_notices(context);
     }
     return true;
 }

@@ -350,14 +350,18 @@ TEST_F(StartupRun, FirstFileOpensAndOptionTOpensAll) {
 
 TEST_F(StartupRun, ATerminalTermCodDoesNotNameStartsWithTheXtermKeys) {
     env.set("TERM", "some-new-term");
-    StartupOptions options = arguments({});
+    const std::string a = dir.write("a.txt", "a1\r\n");
+    StartupOptions options = arguments({a});
     RunContext context = fresh_context();
     context.window_keys = false;
     ASSERT_EQ(prepare(options, context), 0);
     EXPECT_EQ(context.tables.terminal_notice,
               "Terminal some-new-term unknown: keys read as for xterm");
     EXPECT_GT(context.tables.terminal.entries.size(), 20u);
-    shut_down(context);
+    // The notice is the last message of the start.
+    ASSERT_TRUE(open_start_files(options, context));
+    EXPECT_EQ(screen.message_line(), "Terminal some-new-term unknown: keys read as for xterm");
+    end_run(context);
 }
 
 TEST_F(StartupRun, EmergencyCopiesOfAnEarlierRunAreListedAtTheStart) {

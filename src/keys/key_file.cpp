@@ -6,6 +6,7 @@
 #include "keys/key_names.hpp"
 #include "keys/key_paths.hpp"
 #include "keys/terminal_table.hpp"
+#include "platform/ascii_text.hpp"
 
 namespace ko::keys {
 
@@ -113,6 +114,7 @@ void call_fatal(const KeyLoadSettings& settings, const std::string& message) {
 
 LoadResult parse_key_file(std::string_view content, std::string_view file_name,
                           std::vector<KeyDefinition>& definitions, MenuModel* menus) {
+    content = platform::without_byte_order_mark(content);
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);

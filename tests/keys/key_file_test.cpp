@@ -78,6 +78,19 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
     }
 }
 
+// Editors of other systems start a text file with a UTF-8 byte-order mark.
+TEST(KeyFileParse, AByteOrderMarkIsNoPartOfTheFirstName) {
+    std::vector<KeyDefinition> defs;
+    const LoadResult r = parse_key_file("\xEF\xBB\xBFUP=KEY_UP\n", "test.key", defs, nullptr);
+    EXPECT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].command, 4);
+
+    TerminalParse parsed;
+    EXPECT_EQ(parse_terminal_file("\xEF\xBB\xBFibm\nKEY_UP=0048:\n", "ibm", parsed).status, 0);
+    EXPECT_EQ(parsed.table.entries.size(), 1u);
+}
+
 TEST(KeyFileParse, FirstShortcutOfACommandGoesToBothMenus) {
     MenuModel menus = make_menu_model();
     std::vector<KeyDefinition> defs;

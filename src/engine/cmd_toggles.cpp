@@ -79,17 +79,17 @@ void cmd_toggle_print_wrap(CommandContext& /*context*/) {
 void cmd_toggle_compare(CommandContext& context) {
     Options& o = options();
     switch (context.code) {
-    case _WINDOW_L:
+    case SWITCH_WINDOW_L:
         toggle(o.compare_ignore_leading, "Ignoring leading spaces", "Considering leading spaces");
         break;
-    case _WINDOW_I:
+    case SWITCH_WINDOW_I:
         toggle(o.compare_ignore_trailing, "Ignoring trailing spaces",
                "Considering trailing spaces");
         break;
-    case _WINDOW_G:
+    case SWITCH_WINDOW_G:
         toggle(o.compare_ignore_spaces, "Ignoring spaces", "Considering spaces");
         break;
-    case _WINDOW_E:
+    case SWITCH_WINDOW_E:
         toggle(o.compare_ignore_empty, "Ignoring empty lines", "Considering empty lines");
         break;
     default:

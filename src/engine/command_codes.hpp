@@ -2,6 +2,9 @@
 // The editor's command codes. A code is also the identifier of the menu item that gives the
 // same command, and the learn buffer stores codes, so the numbers are part of stored data.
 // The names with their stored order live in the command table of the keys library.
+// The four compare switches are "_WINDOW_L", "_WINDOW_I", "_WINDOW_G" and "_WINDOW_E" in key
+// files; an identifier that begins with an underscore and a capital is reserved in C++, so
+// here they are SWITCH_WINDOW_L and so on.
 
 namespace ko::engine {
 
@@ -30,10 +33,10 @@ enum Command : int {
     SWLEFT = 114, SWRIGHT = 115,
     MARK_SET = 117,  // 117 … 126: set marker 0 … 9
     MARK_GO = 127,   // 127 … 136: go to marker 0 … 9
-    FORMAT_U = 137, _WINDOW_L = 139, _WINDOW_I = 140, BLOCK_ALL = 141,
+    FORMAT_U = 137, SWITCH_WINDOW_L = 139, SWITCH_WINDOW_I = 140, BLOCK_ALL = 141,
     PRINT = 144, PRINT_P = 145, PRINT_S = 146, PRINT_F = 147, PRINT_W = 148,
     FORMAT_F = 149, FORMAT_CUR = 150, MISC_R = 151, MISC_D = 152, MISC_E = 153, FILE_F = 154,
-    GOTO_BLOCK = 155, _WINDOW_G = 156, _WINDOW_E = 157,
+    GOTO_BLOCK = 155, SWITCH_WINDOW_G = 156, SWITCH_WINDOW_E = 157,
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201, VIEW_LINE_UP = 202, VIEW_COL_LEFT = 203, VIEW_COL_RIGHT = 204,
     VIEW_WIDTH_LEFT = 205, VIEW_WIDTH_RIGHT = 206, SCROLL_PAGE_DOWN = 212, SCROLL_PAGE_UP = 213,

@@ -35,7 +35,8 @@ void cmd_toggle_word(CommandContext& context);     // FORMAT_W
 void cmd_toggle_block_kind(CommandContext& context);         // BLOCK_W
 void cmd_toggle_block_persistence(CommandContext& context);  // BLOCK_T
 void cmd_toggle_print_wrap(CommandContext& context);         // PRINT_W
-void cmd_toggle_compare(CommandContext& context);  // _WINDOW_L, _WINDOW_I, _WINDOW_G, _WINDOW_E
+// SWITCH_WINDOW_L, SWITCH_WINDOW_I, SWITCH_WINDOW_G, SWITCH_WINDOW_E
+void cmd_toggle_compare(CommandContext& context);
 
 // Block marks (cmd_block_marks.cpp).
 void cmd_block_begin(CommandContext& context);  // BLOCK_B

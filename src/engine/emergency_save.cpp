@@ -16,6 +16,7 @@
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 #include "files/charset_tables.hpp"
+#include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
 #include "platform/raw_terminal.hpp"
@@ -181,6 +182,7 @@ void crash_save_all() {
             write_text(2, "Text saved as \"");
             write_text(2, name);
             write_text(2, "\"\n");
+            files::append_emergency_log(g_emergency.log_path.data(), name);
         } else {
             write_text(2, "Sorry, unable to save file.\n");
         }
@@ -302,6 +304,7 @@ std::vector<std::string> emergency_save() {
             } else {
                 report = "Text saved as \"" + copy.name + "\"";
                 names.push_back(copy.name);
+                files::append_emergency_log(es.log_path.data(), copy.name.c_str());
             }
         }
         std::fprintf(stderr, "%s: %s\n", label.c_str(), report.c_str());
@@ -318,7 +321,14 @@ std::vector<std::string> emergency_save() {
     return names;
 }
 
+void set_emergency_log(const std::string& log_path) {
+    std::array<char, 4096>& kept = g_emergency.log_path;
+    const bool fits = log_path.size() < kept.size();
+    std::memcpy(kept.data(), fits ? log_path.c_str() : "", fits ? log_path.size() + 1 : 1);
+}
+
 bool install_signal_handlers() {
+    set_emergency_log(files::emergency_log_path());
     EmergencyState& es = g_emergency;
     if (es.pipe_read < 0) {
         int fds[2];

@@ -25,6 +25,8 @@ struct EmergencyState {
     // Reserved for the crash handler, which must not allocate.
     std::array<char, 4096> temp_directory{}; // where the temporary files go
     std::array<char, 8192> buffer{};         // output of the text being written
+    // The log that keeps the names of the copies for the next start; empty: none.
+    std::array<char, 4096> log_path{};
 };
 
 EmergencyState& emergency_state();
@@ -32,13 +34,18 @@ EmergencyState& emergency_state();
 // The save in ordinary context (the fatal path of the store, a stop signal taken from the
 // pipe): for every changed text (once per text shown in several windows) a temporary copy;
 // the report "<name>: Text saved as ..." of every window goes to standard error and the
-// message line, the last message being "Stop signal received !" with the names. Writes the
-// settings store through the installed writer. Returns the names of
-// the temporary files. A second entry saves nothing.
+// message line, the last message being "Stop signal received !" with the names, and each
+// copy's name to the emergency log. Writes the settings store through the installed writer.
+// Returns the names of the temporary files. A second entry saves nothing.
 std::vector<std::string> emergency_save();
 
+// The emergency log both saves append to (see files/emergency_log.hpp); a path too long for
+// the reserved memory, or an empty one, keeps no log.
+void set_emergency_log(const std::string& log_path);
+
 // Installs the handlers of the stop and crash signals and reserves the crash handler's memory
-// (the temporary directory is taken now). False when the pipe cannot be made.
+// (the temporary directory and the emergency log of the environment are taken now). False
+// when the pipe cannot be made.
 bool install_signal_handlers();
 // The read end of the stop-signal pipe (readable when a stop signal came); −1 before install.
 int stop_signal_fd();

@@ -38,10 +38,10 @@ bool sets_anchor(int code) {
     case FORMAT_CUR:
     case MISC:
     case MISC_N:
-    case _WINDOW_L:
-    case _WINDOW_I:
-    case _WINDOW_G:
-    case _WINDOW_E:
+    case SWITCH_WINDOW_L:
+    case SWITCH_WINDOW_I:
+    case SWITCH_WINDOW_G:
+    case SWITCH_WINDOW_E:
     case SHELL:
     case COPYCLIP:
     case PASTECLIP:

@@ -54,6 +54,29 @@ std::string resolve_target(const std::string& path) {
     return target;
 }
 
+// Gives the new file the owner and group of the one it replaces; false when that is not
+// allowed (only root may give a file away, and others only to a group they belong to).
+// The new file's own ids count, not the process's: a set-group-ID directory hands its group
+// to the files made in it.
+bool owner_kept(int fd, const struct stat& original) {
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_uid == original.st_uid && made.st_gid == original.st_gid)
+        return true;
+    return ::fchown(fd, original.st_uid, original.st_gid) == 0;
+}
+
+bool writable_in_place(const std::string& target) {
+    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+void sync_directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Some file systems cannot sync a directory (EINVAL); the file itself is on disk.
+    [[maybe_unused]] const int ignored = ::fsync(fd);
+    ::close(fd);
+}
+
 int close_checked(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
@@ -235,17 +258,18 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
             return save_in_place(path, target, true, lines, settings, range, options);
         return failure(path, error);
     }
+    if (exists && !owner_kept(fd, st) && writable_in_place(target)) {
+        // A new file would change hands (another user's file, a group the user is not in):
+        // write over the old one instead, as for hard-linked files.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return save_in_place(path, target, true, lines, settings, range, options);
+    }
     WriteStats stats;
     int error = write_all(fd, lines, settings, range, options, stats, true);
-    if (error == 0) {
-        const mode_t mode =
-            exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
-        if (::fchmod(fd, mode) != 0) error = errno;
-        // Keeping the owner needs privileges the user may lack; the file is then theirs.
-        if (exists && error == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-            [[maybe_unused]]
-            int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-    }
+    // After the owner: a change of owner may clear the set-user-ID and set-group-ID bits.
+    const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     int close_error = close_checked(fd);
     if (error == 0) error = close_error;
     if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
@@ -253,6 +277,8 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
         ::unlink(temp.c_str());
         return failure(path, error);
     }
+    // The new name must reach the disk too, or a crash can bring the old file back.
+    sync_directory(directory_of(target));
     SaveResult result;
     result.stamp = query_file(target);
     result.position_counter = stats.position_counter;

@@ -31,9 +31,10 @@ struct SaveResult {
                                        // bytes back: they are in this file
 };
 
-// Replaces (or creates) `path` with the range. Regular files are replaced by rename, keeping
-// their permission bits and, where allowed, owner; a symbolic link is followed and its target
-// replaced. Devices and other special files, files with several hard links and files in a
+// Replaces (or creates) `path` with the range. Regular files are replaced by rename (the
+// directory synced after it), keeping their permission bits, owner and group; a symbolic
+// link is followed and its target replaced. Devices and other special files, files with
+// several hard links, writable files whose owner or group a new file cannot be given, files in a
 // directory that cannot be written are written in place, a regular file only after a copy of
 // its old bytes was made, which is put back when the write fails. `new_file_mode` gives the
 // permission bits of a created file (default 0666 less the umask).

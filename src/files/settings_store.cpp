@@ -1,16 +1,16 @@
 #include "files/settings_store.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_lock.hpp"
 
 namespace ko::files {
 
@@ -36,14 +36,18 @@ struct Descriptor {
     }
 };
 
-// Reads up to kStoreMaxReadSize bytes from the start of `fd`. False on a read error.
+// Reads the whole of `fd` from its start: a record left unread would be lost by the next
+// rewrite. False on a read error.
 bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
     std::uint8_t buffer[65536];
     off_t offset = 0;
-    while (bytes.size() < kStoreMaxReadSize) {
-        const std::size_t wanted = std::min(sizeof buffer, kStoreMaxReadSize - bytes.size());
-        const ssize_t got = ::pread(fd, buffer, wanted, offset);
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -51,12 +55,11 @@ bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
             return false;
         }
         if (got == 0) {
-            break;
+            return true;
         }
         bytes.insert(bytes.end(), buffer, buffer + got);
         offset += got;
     }
-    return true;
 }
 
 bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -93,21 +96,6 @@ int open_regular(const std::string& path, int flags, mode_t mode = 0) {
         ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     }
     return fd;
-}
-
-// Takes the exclusive lock, waiting `wait_ms` at most: an editor that hangs while holding it
-// must not keep this one from ending (its store is then left as it was).
-bool lock_store(int fd, int wait_ms) {
-    const struct timespec pause = {0, 10'000'000}; // 10 ms
-    for (int waited = 0;; waited += 10) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            return true;
-        }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) {
-            return false;
-        }
-        ::nanosleep(&pause, nullptr);
-    }
 }
 
 // The bytes of the store, or absent when there is none or it cannot be read.
@@ -270,7 +258,7 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
         if (store.fd < 0) {
             return StoreStatus::failed;
         }
-        if (!lock_store(store.fd, lock_wait_ms)) {
+        if (!platform::lock_exclusive(store.fd, lock_wait_ms)) {
             return StoreStatus::failed;
         }
         struct stat held {};

@@ -15,6 +15,7 @@
 
 #include "files/file_list.hpp"
 #include "files/settings_store_format.hpp"
+#include "platform/file_lock.hpp"
 
 namespace ko::files {
 
@@ -25,10 +26,8 @@ enum class StoreStatus {
 };
 
 constexpr const char* kStoreFileName = "ko.cfg";
-// Stores larger than this are read only up to it (the valid prefix within it counts).
-constexpr std::size_t kStoreMaxReadSize = 64u << 20;
 // How long a writer waits for another one's lock before it gives up.
-constexpr int kStoreLockWaitMs = 5000;
+constexpr int kStoreLockWaitMs = platform::kFileLockWaitMs;
 
 // The store's path in the directory `ko_cfg` (the value of KO_CFG; null or empty: the current
 // directory), joined with one "/".
@@ -58,10 +57,11 @@ bool enter_name_with_settings(const std::string& store_path, FileList& list, std
                               const FilePositions& current);
 
 // Writes the store: records of the entries with kStateStored are updated or appended with the
-// time `now` (seconds since 1970), other records stay; the header is filled from `settings` when
-// the list holds a name; learn items and history follow. A damaged or foreign store is replaced
-// by a fresh one. An existing store that is not writable is left alone (failed), and so is one
-// whose lock another process holds for longer than `lock_wait_ms`.
+// time `now` (seconds since 1970), other records stay (the whole store is read, however
+// large, and only records no reader reaches are dropped, see build_settings_store); the header is
+// filled from `settings` when the list holds a name; learn items and history follow. A damaged or
+// foreign store is replaced by a fresh one. An existing store that is not writable is left alone
+// (failed), and so is one whose lock another process holds for longer than `lock_wait_ms`.
 StoreStatus write_settings_store(const std::string& store_path, const StoreSettings& settings,
                                  const FileList& list, std::uint32_t now,
                                  int lock_wait_ms = kStoreLockWaitMs);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace ko::files {
 
@@ -391,8 +393,15 @@ std::vector<std::uint8_t> build_settings_store(Bytes existing, const StoreSettin
         }
         return list.entries.size();
     };
-    // Records of files not edited now stay as they are: the store is never compacted.
+    // Records of files not edited now stay as they are. A later record of a name already
+    // seen is never read (the first one counts), so the rewrite leaves it out: that keeps a
+    // store from growing with dead records, and drops nothing a reader could find.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(parsed.records.size());
     for (const StoreRecord& record : parsed.records) {
+        if (!seen.insert(record.name).second) {
+            continue;
+        }
         const std::size_t index = wanted(record.name);
         if (index < list.entries.size()) {
             append_record(out, list.entries[index], now);

@@ -41,14 +41,14 @@ namespace ko::files {
 
 constexpr std::size_t kStoreHeaderSize = 803;
 constexpr std::size_t kStoreRecordSize = 131;
-constexpr std::size_t kStoreMaxNameLength = 256;        // name of a file record
-constexpr std::size_t kStoreCurrentNameField = 260;     // holds at most 259 bytes + terminator
-constexpr std::size_t kStoreTextField = 256;            // search and replacement text fields
-constexpr std::size_t kStoreMaxTextLength = 255;        // longest search or replacement text
+constexpr std::size_t kStoreMaxNameLength = 256;    // name of a file record
+constexpr std::size_t kStoreCurrentNameField = 260; // holds at most 259 bytes + terminator
+constexpr std::size_t kStoreTextField = 256;        // search and replacement text fields
+constexpr std::size_t kStoreMaxTextLength = 255;    // longest search or replacement text
 constexpr std::size_t kStoreOptionsField = 10;
 constexpr std::size_t kStoreMaxHistory = 20;
-constexpr std::size_t kStoreMaxLearnItems = 65535;      // more than this are not stored
-constexpr std::uint16_t kStoreMaxTabSpacing = 255;      // larger stored spacings are not applied
+constexpr std::size_t kStoreMaxLearnItems = 65535; // more than this are not stored
+constexpr std::uint16_t kStoreMaxTabSpacing = 255; // larger stored spacings are not applied
 
 constexpr std::uint8_t kStoreTagFile = 1;
 constexpr std::uint8_t kStoreTagLearn = 2;
@@ -57,21 +57,21 @@ constexpr std::uint8_t kStoreTagHistory = 3;
 // The program-wide values the store carries besides the file records. The defaults are those
 // of a fresh store.
 struct StoreSettings {
-    std::string current_name;          // written for information only; cut to 259 bytes
-    std::uint16_t tab_spacing = 0;     // 0: none stored (not applied on reading)
-    std::uint8_t block_kind = 0;       // 0 stream block (block wrap on), 1 column block
+    std::string current_name;      // written for information only; cut to 259 bytes
+    std::uint16_t tab_spacing = 0; // 0: none stored (not applied on reading)
+    std::uint8_t block_kind = 0;   // 0 stream block (block wrap on), 1 column block
     bool print_wrap = false;
     bool find_ignore_case = false;
-    bool find_word = false;            // whole words
-    std::int8_t find_direction = 1;    // 1 forward, -1 backward
-    bool find_regex = false;           // the last find or replace used a regular expression
+    bool find_word = false;         // whole words
+    std::int8_t find_direction = 1; // 1 forward, -1 backward
+    bool find_regex = false;        // the last find or replace used a regular expression
     bool indent = true;
     bool compare_ignore_leading = false;
     bool compare_ignore_trailing = false;
     bool compare_ignore_all_spaces = false;
     bool compare_ignore_empty_lines = false;
-    std::string search_text;           // as typed, at most 255 bytes, no NUL
-    std::string replace_text;          // as typed, at most 255 bytes, no NUL
+    std::string search_text;  // as typed, at most 255 bytes, no NUL
+    std::string replace_text; // as typed, at most 255 bytes, no NUL
     // Replace options of the search: on reading only "*", "?" and "B" are kept ("b" reads
     // as "B"); at most 10 bytes.
     std::string search_options;
@@ -87,10 +87,10 @@ struct StoreSettings {
 // One file record as found in a store.
 struct StoreRecord {
     std::string name;
-    FilePositions positions;    // last_change stays unset; out-of-range values already cleared
-    std::uint32_t written = 0;  // seconds since 1970
-    std::size_t offset = 0;     // of the tag byte in the store
-    std::size_t size = 0;       // tag, record and name
+    FilePositions positions;   // last_change stays unset; out-of-range values already cleared
+    std::uint32_t written = 0; // seconds since 1970
+    std::size_t offset = 0;    // of the tag byte in the store
+    std::size_t size = 0;      // tag, record and name
 };
 
 struct ParsedStore {
@@ -100,10 +100,10 @@ struct ParsedStore {
     // Starts as the caller's values; every header field up to the first bad one, the learn
     // items and the history replace them. tab_spacing is replaced only by 1..255.
     StoreSettings settings;
-    bool learn_read = false;    // the learn section (or its recorded absence) was read
-    bool history_read = false;  // a history section was read (possibly with no entries)
+    bool learn_read = false;   // the learn section (or its recorded absence) was read
+    bool history_read = false; // a history section was read (possibly with no entries)
     std::vector<StoreRecord> records;
-    std::size_t records_end = 0;  // offset behind the last valid file record
+    std::size_t records_end = 0; // offset behind the last valid file record
 };
 
 // Reads the valid prefix of `bytes`. Never fails: a damaged store gives what precedes the
@@ -112,12 +112,13 @@ ParsedStore parse_settings_store(std::span<const std::uint8_t> bytes,
                                  const StoreSettings& defaults);
 
 // Bytes of the next store, made from the `existing` bytes (empty for none): a damaged or
-// foreign store is replaced by a fresh one, records of other files stay byte for byte, the
+// foreign store is replaced by a fresh one, records of other files stay byte for byte except
+// the later records of a name that has an earlier one (compaction: no reader reaches them), the
 // records of the list entries with kStateStored are updated in place or appended with the
 // time `now`. The header is filled from `settings` when the list holds a name.
 std::vector<std::uint8_t> build_settings_store(std::span<const std::uint8_t> existing,
-                                               const StoreSettings& settings,
-                                               const FileList& list, std::uint32_t now);
+                                               const StoreSettings& settings, const FileList& list,
+                                               std::uint32_t now);
 
 // Position checks applied on reading. A text position with line < 1, column 0 or below -1 is
 // unset; a hex position with a negative part or byte is unset. Flags keep only the hex bit.
@@ -126,4 +127,4 @@ Position checked_position(const Position& position);
 // line or column beyond 32 bits) leaves no saved view at all. Flags are kept.
 FileState checked_state(const FileState& state);
 
-}  // namespace ko::files
+} // namespace ko::files

@@ -75,10 +75,11 @@ constexpr GroupKey learn_keys[] = {{'B', LEARN_B, false, true},   {'E', LEARN_E,
                                    {'W', LEARN_W, false, true},   {'R', LEARN_R, false, true},
                                    {'X', LEARN_X, false, true},   {'L', LEARN_BLOCK, false, true},
                                    {'F', LEARN_FILE, false, true}};
-constexpr GroupKey window_keys[] = {{'N', WINDOW_N, true, true},  {'C', WINDOW_C, true, true},
-                                    {'L', _WINDOW_L, true, true}, {'I', _WINDOW_I, true, true},
-                                    {'G', _WINDOW_G, true, true}, {'E', _WINDOW_E, true, true},
-                                    {'P', WINDOW_P, true, true},  {'T', WINDOW_T, true, true}};
+constexpr GroupKey window_keys[] = {
+    {'N', WINDOW_N, true, true},        {'C', WINDOW_C, true, true},
+    {'L', SWITCH_WINDOW_L, true, true}, {'I', SWITCH_WINDOW_I, true, true},
+    {'G', SWITCH_WINDOW_G, true, true}, {'E', SWITCH_WINDOW_E, true, true},
+    {'P', WINDOW_P, true, true},        {'T', WINDOW_T, true, true}};
 constexpr GroupKey mark_set_keys[] = {
     {'0', MARK_SET, false, false},     {'1', MARK_SET + 1, false, false},
     {'2', MARK_SET + 2, false, false}, {'3', MARK_SET + 3, false, false},

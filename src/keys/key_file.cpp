@@ -6,6 +6,7 @@
 #include "keys/key_names.hpp"
 #include "keys/key_paths.hpp"
 #include "keys/terminal_table.hpp"
+#include "platform/ascii_text.hpp"
 
 namespace ko::keys {
 
@@ -113,6 +114,7 @@ void call_fatal(const KeyLoadSettings& settings, const std::string& message) {
 
 LoadResult parse_key_file(std::string_view content, std::string_view file_name,
                           std::vector<KeyDefinition>& definitions, MenuModel* menus) {
+    content = platform::without_byte_order_mark(content);
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
@@ -146,6 +148,7 @@ KeyLoadSettings key_load_settings_from_environment(std::string_view program_name
     if (exe.empty()) exe = std::string(program_name);
     settings.key_directory = key_directory(exe);
     settings.terminal_name = terminal_name(window_mode);
+    if (terminal_name_from_term(window_mode)) settings.fallback_terminal = kFallbackTerminal;
     return settings;
 }
 
@@ -157,9 +160,15 @@ int load_terminal_table(KeyTables& tables, const KeyLoadSettings& settings) {
         call_fatal(settings, file_open_error_message(path, error_number));
         return 1;
     }
+    std::string_view section = settings.terminal_name;
+    tables.terminal_notice.clear();
+    if (!settings.fallback_terminal.empty() && !has_terminal_section(content, section)) {
+        section = settings.fallback_terminal;
+        tables.terminal_notice = "Terminal " + settings.terminal_name +
+                                 " unknown: keys read as for " + settings.fallback_terminal;
+    }
     TerminalParse parsed;
-    if (LoadResult r = parse_terminal_file(content, settings.terminal_name, parsed);
-        r.status != 0) {
+    if (LoadResult r = parse_terminal_file(content, section, parsed); r.status != 0) {
         call_fatal(settings, r.message);
         return 1;
     }

@@ -48,4 +48,9 @@ std::string terminal_name(bool window_mode) {
     return name;
 }
 
+bool terminal_name_from_term(bool window_mode) {
+    return !window_mode && environment_value("MORVA_TERM").empty() &&
+           !environment_value("TERM").empty();
+}
+
 } // namespace ko::keys

@@ -27,4 +27,9 @@ std::string environment_value(const char* name);
 // select a section no window key produces.
 std::string terminal_name(bool window_mode);
 
+// Whether terminal_name(window_mode) is the value of TERM. Such a name comes from whatever
+// terminal the user runs, which term.cod may not know; a name chosen through MORVA_TERM
+// (or the default) is meant as written.
+bool terminal_name_from_term(bool window_mode);
+
 } // namespace ko::keys

@@ -33,6 +33,9 @@ struct KeyAssignment {
 
 struct KeyTables {
     TerminalTable terminal;
+    // One line for the user when the terminal's own section was missing and another one was
+    // used; empty otherwise. The front end shows it at start-up.
+    std::string terminal_notice;
     std::vector<KeyDefinition> definitions; // in the order read, home key file first
     std::vector<KeyAssignment> assignments; // option "f", numbered from 0
 };

@@ -1,9 +1,11 @@
 #include "keys/load_errors.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/error_box.hpp"
 
@@ -58,10 +60,24 @@ bool parse_table_number(std::string_view text, long long& value) {
     const std::string copy(text);
     // strtoll would skip leading blanks and accept "+": the key is the whole text.
     if (copy[0] != '-' && (copy[0] < '0' || copy[0] > '9')) return false;
+    // Base 0 would read a leading zero as octal, so that "013" (Enter, written with a
+    // habitual zero) came out as 11: only "0x" changes the base.
+    const bool negative = copy[0] == '-';
+    const char* digits = copy.c_str() + (negative ? 1 : 0);
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (hex) digits += 2;
+    // strtoull would take a second sign or blanks after the prefix.
+    if (!std::isxdigit(static_cast<unsigned char>(digits[0])) ||
+        (!hex && !std::isdigit(static_cast<unsigned char>(digits[0]))))
+        return false;
     char* end = nullptr;
     errno = 0;
-    value = std::strtoll(copy.c_str(), &end, 0);
-    return errno == 0 && end == copy.c_str() + copy.size();
+    const unsigned long long magnitude = std::strtoull(digits, &end, hex ? 16 : 10);
+    constexpr unsigned long long largest = std::numeric_limits<long long>::max();
+    if (errno != 0 || end != copy.c_str() + copy.size() || magnitude > largest + (negative ? 1 : 0))
+        return false;
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
 }
 
 } // namespace ko::keys

@@ -33,8 +33,8 @@ struct LoadResult {
 // cannot be opened or read.
 bool read_whole_file(const std::string& path, std::string& content, int* error_number);
 
-// A number with automatic base as the table files write it (decimal, "0x" hexadecimal,
-// leading "0" octal, optional minus sign) that makes up the whole text.
+// A number as the table files write it (decimal, or hexadecimal after "0x"; leading zeros
+// change nothing; optional minus sign) that makes up the whole text.
 bool parse_table_number(std::string_view text, long long& value);
 
 } // namespace ko::keys

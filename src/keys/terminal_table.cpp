@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "keys/key_names.hpp"
+#include "platform/ascii_text.hpp"
 
 namespace ko::keys {
 
@@ -39,7 +40,7 @@ LoadResult bad_format(std::string_view content, std::size_t entry_start) {
 // *section_start is the position of that line's end.
 LoadResult find_section(std::string_view content, std::string_view name,
                         std::size_t* section_start) {
-    std::size_t line_start = 0;
+    std::size_t line_start = content.size() - platform::without_byte_order_mark(content).size();
     while (line_start < content.size()) {
         std::size_t line_end = content.find_first_of("\n\r", line_start);
         if (line_end == std::string_view::npos) line_end = content.size();
@@ -82,6 +83,11 @@ bool entry_code(std::string_view text, long long& code) {
 }
 
 } // namespace
+
+bool has_terminal_section(std::string_view content, std::string_view terminal_name) {
+    std::size_t start = 0;
+    return find_section(content, terminal_name, &start).status == 0;
+}
 
 LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
                                TerminalParse& out) {

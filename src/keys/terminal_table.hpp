@@ -20,6 +20,9 @@ struct TerminalParse {
     std::vector<std::string> screen_output; // the -1 strings, in file order
 };
 
+// Whether a names line of term.cod holds the terminal name.
+bool has_terminal_section(std::string_view content, std::string_view terminal_name);
+
 // Finds the section of the terminal name in the content of term.cod and parses it.
 LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
                                TerminalParse& out);

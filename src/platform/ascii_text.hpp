@@ -1,6 +1,6 @@
 #pragma once
 // Case-blind comparison of ASCII names (drive names, registry keys and values), the same
-// whatever the locale.
+// whatever the locale, and the text files' optional byte-order mark.
 
 #include <cstddef>
 #include <string_view>
@@ -16,6 +16,13 @@ constexpr bool equal_no_case(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
+}
+
+// The text without the UTF-8 byte-order mark some editors put at the start of a file, which
+// would otherwise be read as part of its first name.
+constexpr std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.starts_with(mark) ? text.substr(mark.size()) : text;
 }
 
 } // namespace ko::platform

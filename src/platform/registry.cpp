@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,11 +157,10 @@ template <typename Change> bool update(Registry& reg, Change change) {
     int lock = -1;
     if (make_dirs(parent_dir(target))) {
         lock = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        while (lock >= 0 && ::flock(lock, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(lock);
-                lock = -1;
-            }
+        // A program that hangs while holding the lock must not hang this one too.
+        if (lock >= 0 && !lock_exclusive(lock, reg.lock_wait_ms)) {
+            ::close(lock);
+            lock = -1;
         }
     }
     std::string text;

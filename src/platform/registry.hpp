@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/file_lock.hpp"
 #include "platform/registry_file.hpp"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ struct Registry {
     RegistryImage image; // keys and values as last read or written
     RegFileStamp stamp;
     bool loaded = false;
+    // How long a write waits for another program's lock on the file; when it stays held,
+    // the value lasts only for this run.
+    int lock_wait_ms = kFileLockWaitMs;
 };
 
 // $XDG_CONFIG_HOME/kowin/registry, or $HOME/.config/kowin/registry; "" when neither variable

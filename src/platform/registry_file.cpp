@@ -127,6 +127,7 @@ bool valid_key_path(std::string_view path) {
 }
 
 RegistryImage parse_registry(std::string_view text) {
+    text = without_byte_order_mark(text);
     RegistryImage image;
     std::ptrdiff_t current = -1; // index of the key the value lines belong to, -1 for none
     while (!text.empty()) {

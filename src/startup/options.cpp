@@ -124,7 +124,7 @@ ArgumentOutcome opt_r(std::string_view arg, ArgumentContext& c) {
 }
 ArgumentOutcome opt_st(std::string_view arg, ArgumentContext& c) {
     long value = 0;
-    if (!parse_whole_decimal(arg, INT_MAX, value))
+    if (!parse_whole_decimal(arg, kMaxBackupSeconds, value))
         return usage(c, "option -st needs a number of seconds");
     c.options.backup_seconds = static_cast<int>(value);
     return ArgumentOutcome::Run;

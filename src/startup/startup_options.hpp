@@ -39,9 +39,9 @@ constexpr std::array<std::uint8_t, kBoxPieceCount> kDefaultBoxTable = {
 
 // One function-key assignment of the option f ("-fKEY_F5=make $0").
 struct KeyAssignment {
-    std::string option_text;    // the option text after "f": key name, "=" or "#", command
-    int key_code = 0;    // the key code of the key name
-    std::string command; // the text after "=" or "#"; "$0" stands for the current file
+    std::string option_text; // the option text after "f": key name, "=" or "#", command
+    int key_code = 0;        // the key code of the key name
+    std::string command;     // the text after "=" or "#"; "$0" stands for the current file
 };
 
 // What the arguments ask the program to do.
@@ -52,6 +52,10 @@ enum class ArgumentOutcome {
     KeyCodes,      // -c: the key-code display, then end
     SettingsError, // a wrong t= or w= text was reported; exit status 1
 };
+
+// The longest period of timed backups (-st#): a week. The timers that wait for it count
+// milliseconds in an int, which a longer period would overflow.
+constexpr int kMaxBackupSeconds = 7 * 24 * 60 * 60;
 
 // Everything the command line, the argument files and the environment decide for a run.
 // Start-up applies it to the engine, the files and the keys. Defaults are those of text
@@ -103,7 +107,7 @@ struct StartupOptions {
     std::optional<std::string> option_wordchars; // -w=wordchars, applied after KO_WORDCHARS
 
     // Backups.
-    int backup_seconds = 0;    // -st#: back up every # seconds; 0 = off
+    int backup_seconds = 0;    // -st#: back up every # seconds (at most kMaxBackupSeconds); 0 = off
     int backup_lines = 0;      // -sl#: back up every # changed lines; 0 = off
     bool keep_backups = false; // -k: keep the backup files at exit
 

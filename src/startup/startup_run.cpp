@@ -26,6 +26,7 @@
 #include "platform/error_box.hpp"
 #include "platform/raw_terminal.hpp"
 #include "platform/registry_keys.hpp"
+#include "startup/emergency_notice.hpp"
 #include "storage/fatal.hpp"
 
 namespace ko::startup {
@@ -193,6 +194,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     load.base_name = options.base_name;
     load.main_key_file = options.key_file;
     load.terminal_name = keys::terminal_name(context.window_keys);
+    if (keys::terminal_name_from_term(context.window_keys))
+        load.fallback_terminal = keys::kFallbackTerminal;
     load.menus = &context.menus;
     load.write_screen_init = keep_screen_output;
     g_loading_run = &context;
@@ -219,19 +222,29 @@ int prepare_run(StartupOptions& options, RunContext& context) {
 
 namespace {
 
+// The notices of the start (a terminal read with another terminal's keys, emergency copies
+// an earlier run left) come last, so that the files' own messages do not hide them.
+void show_start_notices(const RunContext& context) {
+    std::string notice = context.tables.terminal_notice;
+    if (const std::string copies = earlier_emergency_copies_notice(); !copies.empty())
+        notice += (notice.empty() ? "" : "; ") + copies;
+    if (!notice.empty()) engine::show_message(notice.c_str());
+}
+
+// The first file, then (option t) every further one in the order given, each brought to
+// the top as it opens: the last one opened is the current window.
 bool open_first_file(const StartupOptions& options) {
+    const bool opened =
+        engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) != 0;
+    if (opened && options.start_line > 0)
+        place_start_cursor(options.start_line, options.start_column);
     if (options.open_all) {
-        // The further files first, from the back, so that the first file ends on top.
-        for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
-            if (*it == options.first_file) continue;
-            engine::open_window(storage::kFanOut, it->c_str(), true, true);
+        for (const std::string& name : options.files) {
+            if (name == options.first_file) continue;
+            engine::open_window(storage::kFanOut, name.c_str(), true, true);
         }
     }
-    if (engine::open_window(storage::kFanOut, options.first_file.c_str(), true, true) == 0) {
-        return false;
-    }
-    if (options.start_line > 0) place_start_cursor(options.start_line, options.start_column);
-    return true;
+    return opened;
 }
 
 } // namespace
@@ -243,7 +256,9 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
         // The new window asks for its file; without an answer it closes and the run ends.
         bool quit = false;
         engine::execute_command(engine::FILE_P, 0, nullptr, &quit);
-        return !quit;
+        if (quit) return false;
+        show_start_notices(context);
+        return true;
     }
     std::string last_message;
     g_start_message = &last_message;
@@ -255,6 +270,8 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     if (!opened && engine::used_windows() == 0) {
         context.start_failure =
             last_message.empty() ? "\"" + options.first_file + "\" cannot be opened" : last_message;
+    } else {
+        show_start_notices(context);
     }
     return true;
 }

@@ -259,10 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{BLOCK_W, "Blockwrap is off", "Blockwrap in on"},
         ToggleCase{BLOCK_T, "Block persistence is on", "Block persistence in off"},
         ToggleCase{PRINT_W, "Print wrap is on", "Print wrap is off"},
-        ToggleCase{_WINDOW_L, "Ignoring leading spaces", "Considering leading spaces"},
-        ToggleCase{_WINDOW_I, "Ignoring trailing spaces", "Considering trailing spaces"},
-        ToggleCase{_WINDOW_G, "Ignoring spaces", "Considering spaces"},
-        ToggleCase{_WINDOW_E, "Ignoring empty lines", "Considering empty lines"}));
+        ToggleCase{SWITCH_WINDOW_L, "Ignoring leading spaces", "Considering leading spaces"},
+        ToggleCase{SWITCH_WINDOW_I, "Ignoring trailing spaces", "Considering trailing spaces"},
+        ToggleCase{SWITCH_WINDOW_G, "Ignoring spaces", "Considering spaces"},
+        ToggleCase{SWITCH_WINDOW_E, "Ignoring empty lines", "Considering empty lines"}));
 
 TEST_F(CommandTest, UnknownCommand) {
     open_text({"x"});
@@ -375,7 +375,7 @@ TEST_F(CommandTest, ScrollPageCommandsDoNotCancel) {
 TEST(DispatchTable, NamesMapToCodes) {
     EXPECT_EQ(command_code("DOWN"), DOWN);
     EXPECT_EQ(command_code("BLOCK_ALL"), BLOCK_ALL);
-    EXPECT_EQ(command_code("_WINDOW_E"), _WINDOW_E);
+    EXPECT_EQ(command_code("SWITCH_WINDOW_E"), SWITCH_WINDOW_E);
     EXPECT_EQ(command_code("NOPE"), -1000);
     ASSERT_NE(find_command(FILE_Q), nullptr);
     EXPECT_TRUE(find_command(FILE_Q)->without_list);

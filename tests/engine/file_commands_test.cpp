@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
@@ -661,6 +662,7 @@ class EmergencySaveTest : public FileCommandsTest {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("TMP", tmp.c_str(), 1);
+            ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
             const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
             install_signal_handlers();
@@ -708,6 +710,13 @@ class EmergencySaveTest : public FileCommandsTest {
         EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos)
             << report;
         EXPECT_EQ(read_bytes(path("one.txt")), "first\r\n");
+        // The names also go to the log the next start reads: the terminal may be gone.
+        std::istringstream log(read_bytes(path("state") + "/kowin/emergency.log"));
+        std::set<std::string> logged;
+        for (std::string line; std::getline(log, line);)
+            logged.insert(line);
+        EXPECT_EQ(logged, std::set<std::string>(names.begin(), names.end()));
+        EXPECT_EQ(names.size(), 2u);
     }
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -87,6 +90,54 @@ TEST(Save, KeepsHardLinksByWritingInPlace) {
     VectorLines lines(Lines{"new"});
     EXPECT_EQ(save_text(dir.file("one"), lines, ReadWriteSettings{}, TextFlags{}).error, 0);
     EXPECT_EQ(test::read_file(dir.file("two")), "new\r\n");
+}
+
+// Writes `text` to a /proc file of the calling process; false when it is refused.
+bool write_proc(const char* name, const char* text) {
+    const int fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto length = static_cast<ssize_t>(std::char_traits<char>::length(text));
+    const bool written = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+    ::close(fd);
+    return written;
+}
+
+// A file of another user whose owner the saving process cannot give to a new file: the save
+// runs in a user namespace that maps only root, where every other owner is unmapped and any
+// fchown to it fails, as it does for an ordinary user and a file of someone else.
+TEST(Save, KeepsOwnerAndGroupByWritingInPlaceWhenTheyCannotBeGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+    ScratchDir dir;
+    const std::string path = dir.file("theirs.txt");
+    test::write_file(path, "old\r\n");
+    ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUSER) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
+            !write_proc("/proc/self/uid_map", "0 0 1") ||
+            !write_proc("/proc/self/gid_map", "0 0 1"))
+            ::_exit(10);
+        VectorLines lines(Lines{"new"});
+        ::_exit(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error == 0 ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no user namespaces here";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(test::read_file(path), "new\r\n");
+    EXPECT_EQ(after.st_uid, 12345u);
+    EXPECT_EQ(after.st_gid, 23456u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
 }
 
 TEST(Save, LeavesNoTemporaryFileBehind) {

@@ -21,13 +21,18 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void write_bytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 FilePositions window_at(std::int32_t line) {
@@ -51,7 +56,7 @@ void open_file(const std::string& store, FileList& list, const std::string& name
 }
 
 class SettingsStoreTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = testing::TempDir() + "ko_store_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -79,12 +84,8 @@ TEST(SettingsStorePath, JoinsTheDirectoryWithOneSlash) {
         const char* ko_cfg;
         const char* path;
     } cases[] = {
-        {nullptr, "./ko.cfg"},
-        {"", "./ko.cfg"},
-        {"/etc/ko", "/etc/ko/ko.cfg"},
-        {"/etc/ko/", "/etc/ko/ko.cfg"},
-        {"/", "/ko.cfg"},
-        {"conf", "conf/ko.cfg"},
+        {nullptr, "./ko.cfg"},          {"", "./ko.cfg"}, {"/etc/ko", "/etc/ko/ko.cfg"},
+        {"/etc/ko/", "/etc/ko/ko.cfg"}, {"/", "/ko.cfg"}, {"conf", "conf/ko.cfg"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(settings_store_path(c.ko_cfg), c.path) << (c.ko_cfg ? c.ko_cfg : "(null)");
@@ -95,8 +96,8 @@ TEST(SettingsStorePath, IsUsedWhenEditingOrWithVPlusButNeverInHexMode) {
     struct Case {
         bool edit_allowed, view_with_store, hex, used;
     } cases[] = {
-        {true, false, false, true},  {false, false, false, false}, {false, true, false, true},
-        {true, false, true, false},  {false, true, true, false},
+        {true, false, false, true}, {false, false, false, false}, {false, true, false, true},
+        {true, false, true, false}, {false, true, true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(settings_store_used(c.edit_allowed, c.view_with_store, c.hex), c.used)
@@ -151,7 +152,7 @@ TEST_F(SettingsStoreTest, AFileComesBackInALaterRun) {
     FilePositions want = window_at(100);
     want.last_change = {};
     EXPECT_EQ(a, want);
-    EXPECT_EQ(a.state.flags, 0);  // bits of the last run are not carried over
+    EXPECT_EQ(a.state.flags, 0); // bits of the last run are not carried over
     EXPECT_EQ(find_entry(list, "/w/new.txt")->positions, before_window);
 
     // b.txt was not named, but opening it brings back its place.
@@ -173,7 +174,7 @@ TEST_F(SettingsStoreTest, UpdatesOnlyTheFilesOfThisRun) {
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, first, 100), StoreStatus::ok);
 
     FileList second;
-    enter_name(second, "/c", FilePositions{}, false);  // named, never opened
+    enter_name(second, "/c", FilePositions{}, false); // named, never opened
     open_file(store, second, "/b", window_at(500));
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, second, 200), StoreStatus::ok);
 
@@ -212,7 +213,7 @@ TEST_F(SettingsStoreTest, TheFirstRecordOfANameCounts) {
     ASSERT_EQ(bytes.size(), 803u + 1 + 131 + 2);
     // A second record of the same name, as a store written elsewhere might hold.
     Bytes second(bytes.begin() + 803, bytes.end());
-    second[1] = 99;  // top
+    second[1] = 99; // top
     bytes.insert(bytes.end(), second.begin(), second.end());
     bytes[275] = static_cast<std::uint8_t>(bytes.size());
     bytes[276] = static_cast<std::uint8_t>(bytes.size() >> 8);
@@ -226,13 +227,73 @@ TEST_F(SettingsStoreTest, TheFirstRecordOfANameCounts) {
     entry.name = "/a";
     ASSERT_EQ(read_file_settings(store, entry), StoreStatus::ok);
     EXPECT_EQ(entry.positions.state.top, 7);
-    // Writing updates that first record and leaves the other as it was.
+    // Writing updates that first record; the second, which no reader ever reaches, goes.
     open_file(store, later, "/a", window_at(50));
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, later, 0), StoreStatus::ok);
     const ParsedStore parsed = parse_settings_store(read_bytes(store), StoreSettings{});
-    ASSERT_EQ(parsed.records.size(), 2u);
+    ASSERT_EQ(parsed.records.size(), 1u);
     EXPECT_EQ(parsed.records[0].positions.state.top, 47);
-    EXPECT_EQ(parsed.records[1].positions.state.top, 99);
+}
+
+TEST_F(SettingsStoreTest, RewritingCompactsAndKeepsEveryRecordOfAHugeStore) {
+    // Distinct 256-byte names, duplicates of some of them between, and the learn items and
+    // history behind: well over 64 MiB in all.
+    FileList list;
+    open_file(store, list, "/seed", window_at(10));
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, list, 0), StoreStatus::ok);
+    const Bytes seed = read_bytes(store);
+    const Bytes record(seed.begin() + 803, seed.end());
+    ASSERT_EQ(record.size(), 1u + 131 + 5);
+    const std::size_t distinct = (66u << 20) / (1 + 131 + 256) + 1;
+    Bytes bytes(seed.begin(), seed.begin() + 803);
+    bytes.reserve(803 + (distinct + distinct / 100) * (1 + 131 + 256) + 64);
+    auto append = [&](std::size_t number, std::uint8_t top) {
+        std::string name = "/" + std::to_string(number) + "/";
+        name.resize(256, 'n');
+        const std::size_t at = bytes.size();
+        bytes.insert(bytes.end(), record.begin(), record.begin() + 1 + 131);
+        bytes[at + 1] = top;
+        bytes[at + 1 + 129] = 0;
+        bytes[at + 1 + 130] = 1; // name length 256
+        bytes.insert(bytes.end(), name.begin(), name.end());
+    };
+    for (std::size_t i = 0; i < distinct; ++i) {
+        append(i, 7);
+        if (i % 100 == 0) append(i, 99); // never read: the first record of a name counts
+    }
+    const std::size_t records_end = bytes.size();
+    for (int i = 0; i < 4; ++i)
+        bytes[275 + i] = static_cast<std::uint8_t>(records_end >> (8 * i));
+    bytes[279] = 1; // one learn item
+    const std::uint8_t sections[] = {2, 42, 0, 3, 3, 0, 'a', 'b', 'c'};
+    bytes.insert(bytes.end(), std::begin(sections), std::end(sections));
+    ASSERT_GT(bytes.size(), std::size_t{64} << 20);
+    write_bytes(store, bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    std::string last = "/" + std::to_string(distinct - 1) + "/";
+    last.resize(256, 'n');
+    FileList later;
+    open_file(store, later, last, window_at(30));
+    ASSERT_EQ(later.entries[0].name, last);
+    StoreSettings settings;
+    ASSERT_EQ(read_settings_phase1(store, settings), StoreStatus::ok);
+    EXPECT_EQ(settings.learn_items, std::vector<std::int16_t>{42});
+    settings.history = {"abc"};
+    ASSERT_EQ(write_settings_store(store, settings, later, 0), StoreStatus::ok);
+
+    const ParsedStore parsed = parse_settings_store(read_bytes(store), StoreSettings{});
+    ASSERT_EQ(parsed.records.size(), distinct);
+    EXPECT_EQ(parsed.records.back().name, last);
+    EXPECT_EQ(parsed.records.back().positions.state.top, 27);
+    for (const StoreRecord& r : parsed.records) {
+        if (r.name != last) {
+            ASSERT_EQ(r.positions.state.top, 7) << r.name;
+        }
+    }
+    EXPECT_EQ(parsed.settings.learn_items, std::vector<std::int16_t>{42});
+    EXPECT_EQ(parsed.settings.history, std::vector<std::string>{"abc"});
 }
 
 TEST_F(SettingsStoreTest, AMissingStoreIsIgnored) {
@@ -270,7 +331,7 @@ TEST_F(SettingsStoreTest, GarbageIsReplacedAndADamagedTailDropped) {
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, list, 0), StoreStatus::ok);
     Bytes bytes = read_bytes(store);
     const std::size_t second_length = 803 + (1 + 131 + 2) + 1 + 129;
-    bytes[second_length] = 0xFF;  // name length 0x??FF > 256
+    bytes[second_length] = 0xFF; // name length 0x??FF > 256
     bytes[second_length + 1] = 0xFF;
     write_bytes(store, bytes);
 
@@ -278,8 +339,8 @@ TEST_F(SettingsStoreTest, GarbageIsReplacedAndADamagedTailDropped) {
     enter_name(later, "/a", FilePositions{}, false);
     enter_name(later, "/b", FilePositions{}, false);
     ASSERT_EQ(read_settings_phase2(store, later), StoreStatus::ok);
-    EXPECT_EQ(find_entry(later, "/b")->positions.state.top, 20 - 3);  // first record: /b
-    EXPECT_EQ(find_entry(later, "/a")->positions, FilePositions{});   // behind the damage
+    EXPECT_EQ(find_entry(later, "/b")->positions.state.top, 20 - 3); // first record: /b
+    EXPECT_EQ(find_entry(later, "/a")->positions, FilePositions{});  // behind the damage
     FileList none;
     ASSERT_EQ(write_settings_store(store, StoreSettings{}, none, 0), StoreStatus::ok);
     EXPECT_EQ(parse_settings_store(read_bytes(store), StoreSettings{}).records.size(), 1u);
@@ -329,7 +390,8 @@ TEST_F(SettingsStoreTest, OnlyRegularFilesAreStores) {
 TEST_F(SettingsStoreTest, AStoreInAMissingDirectoryFailsWithoutTrace) {
     FileList list;
     open_file(store, list, "/a", window_at(10));
-    EXPECT_EQ(write_settings_store(dir + "/missing/ko.cfg", StoreSettings{}, list, 0), StoreStatus::failed);
+    EXPECT_EQ(write_settings_store(dir + "/missing/ko.cfg", StoreSettings{}, list, 0),
+              StoreStatus::failed);
     EXPECT_EQ(write_settings_store("", StoreSettings{}, list, 0), StoreStatus::failed);
     EXPECT_TRUE(files_in_dir().empty());
 }
@@ -381,14 +443,16 @@ TEST_F(SettingsStoreTest, ConcurrentWritersKeepEveryRecord) {
             FileList list;
             int failures = 0;
             for (int round = 0; round < kRounds; ++round) {
-                open_file(store, list, "/writer" + std::to_string(w) + "/file" + std::to_string(round),
+                open_file(store, list,
+                          "/writer" + std::to_string(w) + "/file" + std::to_string(round),
                           window_at(10 + round));
                 StoreSettings settings;
                 settings.history = {"w" + std::to_string(w)};
-                failures += write_settings_store(store, settings, list, static_cast<std::uint32_t>(round)) ==
-                                    StoreStatus::ok
-                                ? 0
-                                : 1;
+                failures +=
+                    write_settings_store(store, settings, list,
+                                         static_cast<std::uint32_t>(round)) == StoreStatus::ok
+                        ? 0
+                        : 1;
             }
             ::_exit(failures == 0 ? 0 : 1);
         }
@@ -404,7 +468,8 @@ TEST_F(SettingsStoreTest, ConcurrentWritersKeepEveryRecord) {
     EXPECT_EQ(parsed.records.size(), static_cast<std::size_t>(kWriters * kRounds));
     for (int w = 0; w < kWriters; ++w) {
         for (int round = 0; round < kRounds; ++round) {
-            const std::string name = "/writer" + std::to_string(w) + "/file" + std::to_string(round);
+            const std::string name =
+                "/writer" + std::to_string(w) + "/file" + std::to_string(round);
             const auto found = std::count_if(parsed.records.begin(), parsed.records.end(),
                                              [&](const StoreRecord& r) { return r.name == name; });
             EXPECT_EQ(found, 1) << name;
@@ -413,5 +478,5 @@ TEST_F(SettingsStoreTest, ConcurrentWritersKeepEveryRecord) {
     EXPECT_EQ(files_in_dir(), std::vector<std::string>{"ko.cfg"});
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

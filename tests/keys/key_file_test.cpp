@@ -26,7 +26,10 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
         {"block_b = ^k,66", 0, "", 43, {11, 66}},
         {"B=KEY_F1", 0, "", 18, {KEY_F1}},
         {"UP=0x42", 0, "", 4, {0x42}},
-        {"UP=010", 0, "", 4, {8}},
+        // A leading zero is no octal prefix: key numbers are decimal unless written with 0x.
+        {"UP=010", 0, "", 4, {10}},
+        {"ENTER=013", 0, "", 22, {13}},
+        {"UP=0X0d", 0, "", 4, {13}},
         {"UP=^?", 0, "", 4, {127}},
         {"UP=^[", 0, "", 4, {27}},
         {"UP=^a", 0, "", 4, {1}},
@@ -73,6 +76,19 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
         EXPECT_EQ(defs[0].command, c.command) << c.line;
         EXPECT_EQ(std::vector<int>(defs[0].keys.begin(), defs[0].keys.end()), c.keys) << c.line;
     }
+}
+
+// Editors of other systems start a text file with a UTF-8 byte-order mark.
+TEST(KeyFileParse, AByteOrderMarkIsNoPartOfTheFirstName) {
+    std::vector<KeyDefinition> defs;
+    const LoadResult r = parse_key_file("\xEF\xBB\xBFUP=KEY_UP\n", "test.key", defs, nullptr);
+    EXPECT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].command, 4);
+
+    TerminalParse parsed;
+    EXPECT_EQ(parse_terminal_file("\xEF\xBB\xBFibm\nKEY_UP=0048:\n", "ibm", parsed).status, 0);
+    EXPECT_EQ(parsed.table.entries.size(), 1u);
 }
 
 TEST(KeyFileParse, FirstShortcutOfACommandGoesToBothMenus) {
@@ -161,6 +177,18 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
     EXPECT_EQ(terminal_name(false), "ibm");
 }
 
+TEST(KeyPaths, OnlyANameFromTermMayFallBack) {
+    ::setenv("TERM", "some-new-term", 1);
+    ::unsetenv("MORVA_TERM");
+    EXPECT_TRUE(terminal_name_from_term(false));
+    EXPECT_FALSE(terminal_name_from_term(true)); // the window front end ignores TERM
+    ::setenv("MORVA_TERM", "some-new-term", 1);
+    EXPECT_FALSE(terminal_name_from_term(false)); // a name chosen on purpose is kept to
+    ::unsetenv("MORVA_TERM");
+    ::unsetenv("TERM");
+    EXPECT_FALSE(terminal_name_from_term(false)); // "ibm", the default
+}
+
 std::vector<std::string> fatal_messages;
 void record_fatal(const char* message) {
     fatal_messages.emplace_back(message);
@@ -200,6 +228,26 @@ TEST_F(LoadFixture, TerminalTableMissingFileAndBadSectionAreFatal) {
     EXPECT_EQ(tables.terminal.entries.size(), 1u);
     EXPECT_EQ(written, "\x1B"
                        "c");
+}
+
+TEST_F(LoadFixture, AnUnknownTerminalFallsBackWithANotice) {
+    dir.write("term.cod", "ibm\nKEY_UP=0048:\nxterm|xterm-256color\nKEY_UP=1B5B41: "
+                          "KEY_DOWN=1B5B42:\n");
+    settings.terminal_name = "some-new-term";
+    settings.fallback_terminal = "xterm";
+    EXPECT_EQ(load_terminal_table(tables, settings), 0);
+    EXPECT_TRUE(fatal_messages.empty());
+    EXPECT_EQ(tables.terminal.entries.size(), 2u);
+    EXPECT_EQ(tables.terminal_notice, "Terminal some-new-term unknown: keys read as for xterm");
+
+    // A known name needs no notice; without a fall-back an unknown one stays fatal.
+    settings.terminal_name = "xterm-256color";
+    EXPECT_EQ(load_terminal_table(tables, settings), 0);
+    EXPECT_EQ(tables.terminal_notice, "");
+    settings.terminal_name = "some-new-term";
+    settings.fallback_terminal.clear();
+    EXPECT_EQ(load_terminal_table(tables, settings), 1);
+    EXPECT_EQ(fatal_messages.back(), "Terminal some-new-term unknown !");
 }
 
 TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {

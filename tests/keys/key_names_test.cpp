@@ -80,5 +80,21 @@ TEST(CommandNames, AbbreviationsTakeTheFirstNameInStoredOrder) {
     EXPECT_EQ(command_name_of(84), "");
 }
 
+// The code calls them SWITCH_WINDOW_L and so on (a leading underscore and capital is
+// reserved in C++); key files and the name table keep the names users write.
+TEST(CommandNames, CompareSwitchesKeepTheirKeyFileNames) {
+    const struct {
+        const char* name;
+        int code;
+    } switches[] = {{"_WINDOW_L", engine::SWITCH_WINDOW_L},
+                    {"_WINDOW_I", engine::SWITCH_WINDOW_I},
+                    {"_WINDOW_G", engine::SWITCH_WINDOW_G},
+                    {"_WINDOW_E", engine::SWITCH_WINDOW_E}};
+    for (const auto& s : switches) {
+        EXPECT_EQ(command_code_by_prefix(s.name), s.code) << s.name;
+        EXPECT_EQ(command_name_of(s.code), s.name);
+    }
+}
+
 } // namespace
 } // namespace ko::keys

@@ -116,7 +116,8 @@ TEST(ShippedKeyFiles, LoadThroughTheStartUpPath) {
     const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.path().c_str(), 1);
     for (const char* terminal :
-         {"ibm", "xterm", "xterm-256color", "screen", "tmux-256color", "linux"}) {
+         {"ibm", "xterm", "xterm-256color", "screen", "tmux-256color", "linux",
+          "rxvt-unicode-256color", "rxvt", "st-256color", "vt100", "vt220", "wezterm"}) {
         settings.terminal_name = terminal;
         EXPECT_EQ(load_terminal_table(tables, settings), 0) << terminal;
         EXPECT_GT(tables.terminal.entries.size(), 20u) << terminal;

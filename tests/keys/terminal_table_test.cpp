@@ -95,6 +95,17 @@ TEST(TerminalTableParse, ZeroPairStandsFor255AndEntriesAreSortedByLength) {
     EXPECT_EQ(parsed.table.longest, 3u);
 }
 
+TEST(TerminalTableParse, NumericCodesAreDecimalUnlessWrittenInHex) {
+    TerminalParse parsed;
+    ASSERT_EQ(parse_terminal_file("ibm\n0405=41: 0x104=4242: 013=434343:\n", "ibm", parsed).status,
+              0);
+    const auto& e = parsed.table.entries;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].code, 405);
+    EXPECT_EQ(e[1].code, 0x104);
+    EXPECT_EQ(e[2].code, 13);
+}
+
 TEST(TerminalTableParse, OutputStringsAreCollectedNotEntered) {
     TerminalParse parsed;
     ASSERT_EQ(parse_terminal_file("ibm\n-1=1B5B324A: KEY_UP=0048:\n", "ibm", parsed).status, 0);

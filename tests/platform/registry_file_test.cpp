@@ -53,6 +53,17 @@ TEST(RegistryFile, ReadsOneValueLine) {
 }
 
 // Whatever the file holds, what the program writes back reads as the same values.
+// A file edited by hand may come back with a UTF-8 byte-order mark before its first key.
+TEST(RegistryFile, AByteOrderMarkDoesNotHideTheFirstKey) {
+    const RegistryImage image =
+        parse_registry("\xEF\xBB\xBF" + kSection + "\"Show\"=dword:00000003\n");
+    const RegKey* key = find_key(image, "Software\\kowin\\Screen");
+    ASSERT_NE(key, nullptr);
+    const RegValue* value = find_value(*key, "Show");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->data.number, 3u);
+}
+
 TEST(RegistryFile, WrittenBackReadsTheSame) {
     const std::string pieces[] = {kSection,
                                   "[HKEY_CURRENT_USER\\Software\\kowin\\Cursor]\n",

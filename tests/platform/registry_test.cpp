@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -267,6 +272,24 @@ TEST_F(RegistryTest, TwoProgramsKeepEachOthersValues) {
     EXPECT_EQ(read_dword(third, kKeyCursor, "InsertWidth", 0), 40u);
     EXPECT_EQ(read_dword(third, kKeyMDIWindow, "Show", 0), 3u);
     EXPECT_EQ(read_child_show(third), kChildMaximized);
+}
+
+TEST_F(RegistryTest, ALockHeldByAnotherProgramIsWaitedForOnlyAWhile) {
+    fs::create_directories(file.parent_path());
+    const int holder = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Registry reg = fresh();
+    reg.lock_wait_ms = 100;
+    auto writing = std::async(
+        std::launch::async, [&] { return write_dword(reg, "Software\\kowin\\Screen", "Show", 3); });
+    const bool ended = writing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::close(holder); // lets a writer that never gives up end, so the test can
+    EXPECT_TRUE(ended) << "the write still waits for the lock";
+    EXPECT_FALSE(writing.get());
+    EXPECT_FALSE(fs::exists(file));
+    // The value lasts for the run.
+    EXPECT_EQ(read_dword(reg, "Software\\kowin\\Screen", "Show", 0), 3u);
 }
 
 TEST_F(RegistryTest, OnlyStringsAndNumbersAreWritten) {

@@ -65,8 +65,8 @@ class StartupRun : public ::testing::Test {
 
     void SetUp() override {
         if (data_dir().empty()) GTEST_SKIP() << "KO_TEST_DATA not set";
-        for (const char* name :
-             {"KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR", "BOXTABLE", "MORVA_TERM"}) {
+        for (const char* name : {"KO_ARG", "KO_CFG", "KO_TAB", "KO_WORDCHARS", "EOL_TR", "BOXTABLE",
+                                 "MORVA_TERM", "XDG_STATE_HOME"}) {
             env.unset(name);
         }
         env.set("KO_PATH", data_dir());
@@ -341,10 +341,43 @@ TEST_F(StartupRun, FirstFileOpensAndOptionTOpensAll) {
         ASSERT_EQ(prepare(options, context), 0);
         EXPECT_TRUE(open_start_files(options, context));
         EXPECT_EQ(engine::used_windows(), 3);
-        EXPECT_EQ(engine::engine().current_name, a);
-        EXPECT_EQ(engine::engine().values.line_count, 3);
+        // Each file is brought to the top as it opens: the last one is the current window.
+        EXPECT_EQ(engine::engine().current_name, c);
+        EXPECT_EQ(engine::engine().values.line_count, 1);
         end_run(context);
     }
+}
+
+TEST_F(StartupRun, ATerminalTermCodDoesNotNameStartsWithTheXtermKeys) {
+    env.set("TERM", "some-new-term");
+    const std::string a = dir.write("a.txt", "a1\r\n");
+    StartupOptions options = arguments({a});
+    RunContext context = fresh_context();
+    context.window_keys = false;
+    ASSERT_EQ(prepare(options, context), 0);
+    EXPECT_EQ(context.tables.terminal_notice,
+              "Terminal some-new-term unknown: keys read as for xterm");
+    EXPECT_GT(context.tables.terminal.entries.size(), 20u);
+    // The notice is the last message of the start.
+    ASSERT_TRUE(open_start_files(options, context));
+    EXPECT_EQ(screen.message_line(), "Terminal some-new-term unknown: keys read as for xterm");
+    end_run(context);
+}
+
+TEST_F(StartupRun, EmergencyCopiesOfAnEarlierRunAreListedAtTheStart) {
+    // HOME is the test's directory: the log lies below it.
+    const std::string copy = dir.write("ko1a2b3c", "saved text\r\n");
+    ASSERT_EQ(::mkdir(dir.file(".local").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file(".local/state").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file(".local/state/kowin").c_str(), 0700), 0);
+    dir.write(".local/state/kowin/emergency.log", dir.file("ko_removed") + "\n" + copy + "\n");
+    const std::string a = dir.write("a.txt", "a1\r\n");
+    StartupOptions options = arguments({a});
+    RunContext context = fresh_context();
+    ASSERT_EQ(prepare(options, context), 0);
+    ASSERT_TRUE(open_start_files(options, context));
+    EXPECT_EQ(screen.message_line(), "Emergency copy of an earlier run: " + copy);
+    end_run(context);
 }
 
 TEST_F(StartupRun, FirstFileThatCannotBeReadLeavesItsReason) {

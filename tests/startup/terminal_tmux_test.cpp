@@ -95,10 +95,10 @@ class TmuxEditor {
     bool start(int columns, int rows, const std::vector<std::string>& args) {
         const std::string shell_command =
             "cd " + quoted(m_home.path()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM HOME=" + quoted(m_home.path()) +
-            " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
-            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " +
-            editor_command(args) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
+            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
+            " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
+            " TERM=xterm-256color " + editor_command(args) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
@@ -394,24 +394,25 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     editor.home().write("b.txt", "second file\n");
     ASSERT_TRUE(editor.start(80, 24, {"-t", "a.txt", "b.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    ASSERT_TRUE(editor.wait_for_text("/a.txt"));
-    EXPECT_TRUE(editor.wait_for_text("first file"));
+    // The last file opened is the current window.
+    ASSERT_TRUE(editor.wait_for_text("/b.txt"));
+    EXPECT_TRUE(editor.wait_for_text("second file"));
     EXPECT_TRUE(editor.wait_for_text("/2]"));
     editor.keys({"F12"}); // the previous window
-    ASSERT_TRUE(editor.wait_for_text("second file"));
-    EXPECT_TRUE(contains(editor.lines()[23], "b.txt"));
-    editor.keys({"F12"});
     ASSERT_TRUE(editor.wait_for_text("first file"));
+    EXPECT_TRUE(contains(editor.lines()[23], "a.txt"));
+    editor.keys({"F12"});
+    ASSERT_TRUE(editor.wait_for_text("second file"));
     // Alt and a digit go to the window of that number.
     const std::string name_line = editor.lines()[23];
     const int other = contains(name_line, "[1/2]") ? 2 : 1;
     editor.keys({"M-" + std::to_string(other)});
-    ASSERT_TRUE(editor.wait_for_text("second file"));
+    ASSERT_TRUE(editor.wait_for_text("first file"));
     EXPECT_TRUE(contains(editor.lines()[23], "[" + std::to_string(other) + "/2]"));
     editor.keys({"M-9"});
     EXPECT_TRUE(editor.wait_for_text("There is no window 9"));
     editor.keys({"F3", "q"});
-    ASSERT_TRUE(editor.wait_for_text("first file"));
+    ASSERT_TRUE(editor.wait_for_text("second file"));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }

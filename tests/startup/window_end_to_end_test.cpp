@@ -51,6 +51,7 @@ class WindowRun : public ::testing::Test {
                                                         {"HOME", dir.path()},
                                                         {"XDG_CONFIG_HOME", dir.file("config")},
                                                         {"XDG_RUNTIME_DIR", ""},
+                                                        {"XDG_STATE_HOME", ""},
                                                         {"KO_CFG", dir.path()},
                                                         {"TMP", dir.path()},
                                                         {"KO_PATH", ""},

@@ -92,8 +92,8 @@ TEST_F(FrameTest, HexMenuReplacesTheTextMenu) {
 TEST_F(FrameTest, MenuChoiceBecomesThePendingCommandOfTheEngine) {
     frame->action_for(engine::FINDSTR)->trigger();
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::FINDSTR);
-    frame->action_for(engine::_WINDOW_I)->trigger();
-    EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::_WINDOW_I);
+    frame->action_for(engine::SWITCH_WINDOW_I)->trigger();
+    EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::SWITCH_WINDOW_I);
     frame->action_for(kIdTileVertical)->trigger(); // the frame's own command
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), 0);
     ctx.input.busy = true;
@@ -133,7 +133,7 @@ TEST_F(FrameTest, MenuStatesWithAndWithoutText) {
         EXPECT_TRUE(frame->action_for(id)->isEnabled()) << id;
     }
     for (int id : std::initializer_list<int>{engine::FILE_S, engine::BLOCK_B, engine::MISC_G,
-                                             engine::LEARN_B, engine::_WINDOW_L}) {
+                                             engine::LEARN_B, engine::SWITCH_WINDOW_L}) {
         EXPECT_FALSE(frame->action_for(id)->isEnabled()) << id;
     }
 }

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -39,19 +40,18 @@ constexpr int kListedWindows = 9;
 
 // Commands that still work when no window holds a text, and the frame's own IDs.
 constexpr int usable_without_text[] = {
-    engine::FINDSTR, engine::LISTOC, engine::FILE_Q, engine::FILE_P, engine::FILE_N,
-    engine::FILE_D, engine::FILE_F, engine::HELP, engine::FORMAT_I, engine::FORMAT_T,
-    engine::FORMAT_C, engine::FORMAT_D, engine::FORMAT_W, engine::FORMAT_L, engine::FORMAT_F,
-    engine::FORMAT_CUR, engine::PRINT_S, engine::PRINT_F, engine::PRINT_W, engine::WINDOW_N,
-    engine::SHELL, kIdExit, kIdCloseAll, kIdTileHorizontal, kIdTileVertical, kIdCascade,
-    kIdArrangeIcons, kIdAbout,
+    engine::FINDSTR,    engine::LISTOC,   engine::FILE_Q,   engine::FILE_P,    engine::FILE_N,
+    engine::FILE_D,     engine::FILE_F,   engine::HELP,     engine::FORMAT_I,  engine::FORMAT_T,
+    engine::FORMAT_C,   engine::FORMAT_D, engine::FORMAT_W, engine::FORMAT_L,  engine::FORMAT_F,
+    engine::FORMAT_CUR, engine::PRINT_S,  engine::PRINT_F,  engine::PRINT_W,   engine::WINDOW_N,
+    engine::SHELL,      kIdExit,          kIdCloseAll,      kIdTileHorizontal, kIdTileVertical,
+    kIdCascade,         kIdArrangeIcons,  kIdAbout,
 };
 
 // Items that carry a check mark.
 constexpr int checkable_ids[] = {148, 57, 59, 61, 63, 137, 139, 140, 156, 157, 68, 69, 70, 71};
 
-template <std::size_t N>
-bool contains(const int (&table)[N], int id) {
+template <std::size_t N> bool contains(const int (&table)[N], int id) {
     return std::find(std::begin(table), std::end(table), id) != std::end(table);
 }
 
@@ -60,7 +60,7 @@ bool clipboard_has_text() {
     return data && data->hasText();
 }
 
-}  // namespace
+} // namespace
 
 FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent)
     : QMainWindow(parent), m_ctx(ctx), m_hex(hex_mode) {
@@ -99,7 +99,8 @@ FrameWindow::~FrameWindow() {
     // The MDI area outlives this part of the frame while the widgets are torn down; it must
     // not call back into it.
     disconnect(m_mdi, nullptr, this, nullptr);
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) sub->removeEventFilter(this);
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        sub->removeEventFilter(this);
 }
 
 void FrameWindow::add_shortcut(const QKeySequence& keys, int id) {
@@ -124,7 +125,8 @@ void FrameWindow::set_menu_model(const keys::MenuModel& model) {
 
 void FrameWindow::set_menus(const MenuBarLayout& layout) {
     menuBar()->clear();
-    for (QMenu* m : m_popups) m->deleteLater();
+    for (QMenu* m : m_popups)
+        m->deleteLater();
     m_popups.clear();
     m_actions.clear();
     m_recent = nullptr;
@@ -134,7 +136,9 @@ void FrameWindow::set_menus(const MenuBarLayout& layout) {
         auto* menu = new QMenu(QString::fromStdString(popup.title), this);
         for (const MenuItemLayout& item : popup.items) {
             switch (item.kind) {
-            case MenuItemKind::separator: menu->addSeparator(); break;
+            case MenuItemKind::separator:
+                menu->addSeparator();
+                break;
             case MenuItemKind::recent_files:
                 m_recent = menu->addMenu(QString::fromStdString(item.label));
                 connect(m_recent, &QMenu::aboutToShow, this, &FrameWindow::rebuild_recent_menu);
@@ -171,10 +175,10 @@ void FrameWindow::update_check_marks() {
     if (!m_ctx.link) return;
     const MenuStates s = m_ctx.link->menu_states();
     const std::pair<int, bool> marks[] = {
-        {148, s.print_wrap},      {57, s.block_wrap},       {59, s.block_persistent},
-        {61, s.auto_indent},      {63, s.match_case},       {139, s.ignore_leading},
-        {140, s.ignore_trailing}, {156, s.ignore_spaces},   {157, s.ignore_empty},
-        {68, s.hex_group == 1},   {69, s.hex_group == 2},   {70, s.hex_group == 4},
+        {148, s.print_wrap},      {57, s.block_wrap},     {59, s.block_persistent},
+        {61, s.auto_indent},      {63, s.match_case},     {139, s.ignore_leading},
+        {140, s.ignore_trailing}, {156, s.ignore_spaces}, {157, s.ignore_empty},
+        {68, s.hex_group == 1},   {69, s.hex_group == 2}, {70, s.hex_group == 4},
         {71, s.hex_group == 8},   {137, s.unicode_file},
     };
     for (const auto& [id, on] : marks) {
@@ -193,14 +197,25 @@ void FrameWindow::update_menu_states() {
             switch (id) {
             case engine::CUTCLIP:
             case engine::COPYCLIP:
-            case engine::BLOCK_Y: enabled = s.block_marked; break;
-            case engine::PASTECLIP: enabled = clipboard_has_text(); break;
-            case engine::WINDOW_T: enabled = s.transfer_possible; break;
+            case engine::BLOCK_Y:
+                enabled = s.block_marked;
+                break;
+            case engine::PASTECLIP:
+                enabled = clipboard_has_text();
+                break;
+            case engine::WINDOW_T:
+                enabled = s.transfer_possible;
+                break;
             case engine::MISC_U:
-            case engine::MISC_D: enabled = s.can_undo; break;
+            case engine::MISC_D:
+                enabled = s.can_undo;
+                break;
             case engine::MISC_R:
-            case engine::MISC_E: enabled = s.can_redo; break;
-            default: break;
+            case engine::MISC_E:
+                enabled = s.can_redo;
+                break;
+            default:
+                break;
             }
         }
         action->setEnabled(enabled);
@@ -253,11 +268,12 @@ void FrameWindow::rebuild_window_list() {
         connect(more, &QAction::triggered, this, [this] {
             QStringList titles;
             const auto all = m_mdi->subWindowList();
-            for (QMdiSubWindow* s : all) titles << s->windowTitle();
+            for (QMdiSubWindow* s : all)
+                titles << s->windowTitle();
             bool ok = false;
-            const QString pick = QInputDialog::getItem(this, QStringLiteral("Select Window"),
-                                                       QStringLiteral("Select &window:"), titles,
-                                                       0, false, &ok);
+            const QString pick =
+                QInputDialog::getItem(this, QStringLiteral("Select Window"),
+                                      QStringLiteral("Select &window:"), titles, 0, false, &ok);
             const auto index = titles.indexOf(pick);
             if (ok && index >= 0) m_mdi->setActiveSubWindow(all[index]);
         });
@@ -281,14 +297,29 @@ void FrameWindow::run_command(int id) {
             }
         }
         return;
-    case kIdExit: close(); return;
-    case kIdCloseAll: close_all(); return;
-    case kIdTileHorizontal: tile(true); return;
-    case kIdTileVertical: tile(false); return;
-    case kIdCascade: m_mdi->cascadeSubWindows(); return;
-    case kIdArrangeIcons: arrange_icons(); return;
-    case kIdAbout: about_box(); return;
-    default: break;
+    case kIdExit:
+        close();
+        return;
+    case kIdCloseAll:
+        close_all();
+        return;
+    case kIdTileHorizontal:
+        tile(true);
+        return;
+    case kIdTileVertical:
+        tile(false);
+        return;
+    case kIdCascade:
+        m_mdi->cascadeSubWindows();
+        return;
+    case kIdArrangeIcons:
+        arrange_icons();
+        return;
+    case kIdAbout:
+        about_box();
+        return;
+    default:
+        break;
     }
 }
 
@@ -303,8 +334,10 @@ std::vector<TextChild*> FrameWindow::children() const {
 bool FrameWindow::close_all() {
     bool all = true;
     for (TextChild* child : children()) {
-        if (child->close_request()) destroy_child(child);
-        else all = false;
+        if (child->close_request())
+            destroy_child(child);
+        else
+            all = false;
     }
     return all;
 }
@@ -318,10 +351,12 @@ void FrameWindow::tile(bool horizontal) {
     }
     if (open.empty()) return;
     QRect area = m_mdi->viewport()->rect();
-    // Leave the row of minimised windows free, as the system does.
-    const bool icons = std::any_of(m_mdi->subWindowList().begin(), m_mdi->subWindowList().end(),
-                                   [](QMdiSubWindow* s) { return s->isMinimized(); });
-    if (icons) area.setBottom(area.bottom() - m_mdi->subWindowList().front()->minimumSizeHint().height());
+    // Leave the row of minimised windows free, as the system does. The list is taken once:
+    // each call makes a new one, and iterators of two lists must never meet.
+    const QList<QMdiSubWindow*> all = m_mdi->subWindowList();
+    const auto icon =
+        std::find_if(all.begin(), all.end(), [](QMdiSubWindow* s) { return s->isMinimized(); });
+    if (icon != all.end()) area.setBottom(area.bottom() - (*icon)->height());
     const int n = static_cast<int>(open.size());
     for (int i = 0; i < n; ++i) {
         QRect r;
@@ -358,7 +393,8 @@ void FrameWindow::about_box() {
                         ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32)
                         : windowIcon().pixmap(32, 32));
     row->addWidget(icon);
-    auto* text = new QLabel(QStringLiteral("ko 5.0 for Windows\nFull screen text and hex editor"), &box);
+    auto* text =
+        new QLabel(QStringLiteral("ko 5.0 for Windows\nFull screen text and hex editor"), &box);
     row->addWidget(text, 1);
     layout->addLayout(row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
@@ -393,20 +429,35 @@ TextChild* FrameWindow::create_text_child(const QString& title) {
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     // The system menu's standard shortcuts (Ctrl+W among them) belong to the key tables.
     if (QMenu* system = sub->systemMenu()) {
-        for (QAction* a : system->actions()) a->setShortcuts({});
+        for (QAction* a : system->actions())
+            a->setShortcuts({});
     }
     sub->installEventFilter(this);
-    child->set_title(title.toStdString());
+    child->set_title(QFile::encodeName(title).toStdString());
     if (m_ctx.child_maximized) {
         sub->showMaximized();
     } else {
-        // A new window takes most of the area, as windows opened at the default size do.
+        // A new window takes most of the area, as windows opened at the default size do,
+        // one title bar below and right of the active window, and back at the top left
+        // when that would leave the visible area.
+        QMdiSubWindow* previous = m_mdi->activeSubWindow();
         const QSize area = m_mdi->viewport()->size();
-        sub->resize(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+        const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+        sub->resize(size);
         sub->show();
+        sub->move(cascade_position(previous, sub->size()));
     }
     child->activate();
     return child;
+}
+
+QPoint FrameWindow::cascade_position(QMdiSubWindow* previous, const QSize& size) const {
+    const QRect area = m_mdi->viewport()->rect();
+    if (!previous || previous->isMinimized() || previous->isMaximized()) return area.topLeft();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, previous);
+    const QPoint next = previous->pos() + QPoint(step, step);
+    if (!area.contains(QRect(next, size))) return area.topLeft();
+    return next;
 }
 
 void FrameWindow::destroy_child(TextChild* child) {
@@ -416,8 +467,14 @@ void FrameWindow::destroy_child(TextChild* child) {
     if (!sub || sub->property("koRemoved").toBool()) return;
     sub->setProperty("koRemoved", true);
     sub->removeEventFilter(this);
+    // The engine is in the middle of closing its record: the window the area activates in
+    // place of this one must not switch the engine's records under it. The engine makes
+    // its next window current itself.
+    const bool was = m_ctx.engine_activating;
+    m_ctx.engine_activating = true;
     sub->hide();
     m_mdi->removeSubWindow(sub);
+    m_ctx.engine_activating = was;
     sub->deleteLater();
     if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
 }
@@ -426,6 +483,19 @@ void FrameWindow::on_subwindow_activated(QMdiSubWindow* sub) {
     if (!sub || m_ctx.engine_activating || m_ctx.input.busy || !m_ctx.link) return;
     auto* child = qobject_cast<TextChild*>(sub->widget());
     if (child && !child->closing()) m_ctx.link->activated(child);
+}
+
+bool FrameWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // With no window holding the focus, the Alt+letters the engine takes must not reach
+        // the menu bar's mnemonics (Alt+H is a key, not the Help menu).
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (alt_key_for_engine(ke->key(), ke->modifiers())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -444,9 +514,13 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- frame events ------------------------------------------------------------------------
 
-void FrameWindow::set_message(const QString& text) { m_message->setText(text); }
+void FrameWindow::set_message(const QString& text) {
+    m_message->setText(text);
+}
 
-QString FrameWindow::message() const { return m_message->text(); }
+QString FrameWindow::message() const {
+    return m_message->text();
+}
 
 bool FrameWindow::close_frame_windows() {
     if (m_ctx.input.busy) return false;
@@ -478,7 +552,8 @@ void FrameWindow::keyPressEvent(QKeyEvent* event) {
     }
     const KeyDecision d = translate_key(event->key(), event->modifiers(), event->text());
     if (d.route == KeyRoute::engine) {
-        for (const auto& ev : d.events) keys::push_key_event(m_ctx.input.keys, ev);
+        for (const auto& ev : d.events)
+            keys::push_key_event(m_ctx.input.keys, ev);
         event->accept();
         return;
     }
@@ -505,8 +580,10 @@ void FrameWindow::resizeEvent(QResizeEvent* event) {
 void FrameWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        if (isMaximized()) m_maximized = true;
-        else if (!isMinimized()) m_maximized = false;
+        if (isMaximized())
+            m_maximized = true;
+        else if (!isMinimized())
+            m_maximized = false;
     }
 }
 
@@ -529,8 +606,10 @@ bool FrameWindow::restore_placement() {
     }
     if (left) r.moveLeft(static_cast<std::int32_t>(*left));
     if (top) r.moveTop(static_cast<std::int32_t>(*top));
-    if (width && static_cast<std::int32_t>(*width) > 0) r.setWidth(static_cast<std::int32_t>(*width));
-    if (height && static_cast<std::int32_t>(*height) > 0) r.setHeight(static_cast<std::int32_t>(*height));
+    if (width && static_cast<std::int32_t>(*width) > 0)
+        r.setWidth(static_cast<std::int32_t>(*width));
+    if (height && static_cast<std::int32_t>(*height) > 0)
+        r.setHeight(static_cast<std::int32_t>(*height));
     // A rectangle off every screen (a monitor since removed) would hide the frame.
     bool visible = false;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -558,4 +637,4 @@ void FrameWindow::save_placement() {
     s.flush();
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

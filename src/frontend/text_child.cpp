@@ -32,7 +32,7 @@ bool clipboard_has_text() {
     return data && data->hasText();
 }
 
-}  // namespace
+} // namespace
 
 TextChild::TextChild(FrontendContext& ctx, QWidget* parent)
     : QAbstractScrollArea(parent), m_ctx(ctx) {
@@ -44,7 +44,8 @@ TextChild::TextChild(FrontendContext& ctx, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TextChild::on_vertical_action);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            &TextChild::on_vertical_action);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
             &TextChild::on_horizontal_action);
     m_autoscroll.setInterval(kAutoscrollMs);
@@ -97,7 +98,9 @@ void TextChild::show_caret() {
     viewport()->update(caret_rectangle());
 }
 
-void TextChild::caret_shape_changed() { viewport()->update(); }
+void TextChild::caret_shape_changed() {
+    viewport()->update();
+}
 
 void TextChild::request_repaint(bool /*erase*/) {
     viewport()->update();
@@ -106,7 +109,7 @@ void TextChild::request_repaint(bool /*erase*/) {
 
 void TextChild::set_title(const std::string& title) {
     // "[*]" would stand for the modified mark; doubled it shows as itself.
-    QString text = QString::fromLocal8Bit(title.c_str());
+    QString text = file_name_text(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(text);
     if (QMdiSubWindow* sub = sub_window()) sub->setWindowTitle(text);
@@ -219,7 +222,8 @@ void TextChild::update_scroll_bars(const ViewCells& view) {
         m_last_top = view.top;
         m_last_count = view.line_count;
         m_last_rows = m_rows;
-        const QSignalBlocker block(v);
+        // The bar's signals stay on: the scroll area shows or hides the bar when it hears
+        // of the new range (its value signal only scrolls the view, which paints itself).
         v->setRange(0, std::max(0, view.line_count - m_rows));
         v->setPageStep(m_rows);
         v->setSingleStep(1);
@@ -232,7 +236,6 @@ void TextChild::update_scroll_bars(const ViewCells& view) {
         m_last_left = view.left;
         m_last_longest = view.longest;
         m_last_columns = m_columns;
-        const QSignalBlocker block(h);
         h->setRange(0, std::max(0, view.longest + 1 - m_columns));
         h->setPageStep(m_columns);
         h->setSingleStep(1);
@@ -257,19 +260,32 @@ void TextChild::run_scroll(int command) {
 void TextChild::on_vertical_action(int action) {
     QScrollBar* bar = verticalScrollBar();
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: run_scroll(engine::VIEW_LINE_DOWN); break;
-    case QAbstractSlider::SliderSingleStepSub: run_scroll(engine::VIEW_LINE_UP); break;
-    case QAbstractSlider::SliderPageStepAdd: run_scroll(engine::SCROLL_PAGE_DOWN); break;
-    case QAbstractSlider::SliderPageStepSub: run_scroll(engine::SCROLL_PAGE_UP); break;
-    case QAbstractSlider::SliderToMinimum: run_scroll(engine::FBEGIN); break;
-    case QAbstractSlider::SliderToMaximum: run_scroll(engine::FEND); break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        run_scroll(engine::VIEW_LINE_DOWN);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        run_scroll(engine::VIEW_LINE_UP);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        run_scroll(engine::SCROLL_PAGE_DOWN);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        run_scroll(engine::SCROLL_PAGE_UP);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        run_scroll(engine::FBEGIN);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        run_scroll(engine::FEND);
+        break;
     case QAbstractSlider::SliderMove:
         if (!m_ctx.input.busy && m_ctx.link) {
             m_ctx.link->scroll_to(this, true, bar->sliderPosition());
             viewport()->update();
         }
         return;
-    default: return;
+    default:
+        return;
     }
     // The bar shows the engine's view, not its own idea of the step.
     bar->setSliderPosition(std::max(0, m_last_top));
@@ -278,17 +294,26 @@ void TextChild::on_vertical_action(int action) {
 void TextChild::on_horizontal_action(int action) {
     QScrollBar* bar = horizontalScrollBar();
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: run_scroll(engine::VIEW_COL_RIGHT); break;
-    case QAbstractSlider::SliderSingleStepSub: run_scroll(engine::VIEW_COL_LEFT); break;
-    case QAbstractSlider::SliderPageStepAdd: run_scroll(engine::VIEW_WIDTH_RIGHT); break;
-    case QAbstractSlider::SliderPageStepSub: run_scroll(engine::VIEW_WIDTH_LEFT); break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        run_scroll(engine::VIEW_COL_RIGHT);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        run_scroll(engine::VIEW_COL_LEFT);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        run_scroll(engine::VIEW_WIDTH_RIGHT);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        run_scroll(engine::VIEW_WIDTH_LEFT);
+        break;
     case QAbstractSlider::SliderMove:
         if (!m_ctx.input.busy && m_ctx.link) {
             m_ctx.link->scroll_to(this, false, bar->sliderPosition());
             viewport()->update();
         }
         return;
-    default: return;
+    default:
+        return;
     }
     bar->setSliderPosition(std::max(0, m_last_left));
 }
@@ -387,7 +412,8 @@ void TextChild::keyPressEvent(QKeyEvent* event) {
     const KeyDecision d = translate_key(event->key(), event->modifiers(), event->text());
     switch (d.route) {
     case KeyRoute::engine:
-        for (const auto& ev : d.events) keys::push_key_event(m_ctx.input.keys, ev);
+        for (const auto& ev : d.events)
+            keys::push_key_event(m_ctx.input.keys, ev);
         event->accept();
         return;
     case KeyRoute::popup_menu:
@@ -404,7 +430,8 @@ void TextChild::keyPressEvent(QKeyEvent* event) {
 
 void TextChild::inputMethodEvent(QInputMethodEvent* event) {
     if (!m_ctx.input.busy) {
-        for (const auto& ev : translate_commit(event->commitString())) keys::push_key_event(m_ctx.input.keys, ev);
+        for (const auto& ev : translate_commit(event->commitString()))
+            keys::push_key_event(m_ctx.input.keys, ev);
     }
     event->accept();
 }
@@ -412,7 +439,8 @@ void TextChild::inputMethodEvent(QInputMethodEvent* event) {
 void TextChild::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     // The right button opens the menu at its press; this serves the keyboard.
-    if (event->reason() != QContextMenuEvent::Mouse) show_popup_menu(caret_rectangle().bottomLeft());
+    if (event->reason() != QContextMenuEvent::Mouse)
+        show_popup_menu(caret_rectangle().bottomLeft());
 }
 
 void TextChild::show_popup_menu(const QPoint& at) {
@@ -480,8 +508,8 @@ void TextChild::mouseMoveEvent(QMouseEvent* event) {
 
 void TextChild::autoscroll_tick() {
     if (m_ctx.input.busy) return;
-    queue_mouse(MouseKind::click, m_last_point, Qt::LeftButton, QGuiApplication::keyboardModifiers(),
-                false);
+    queue_mouse(MouseKind::click, m_last_point, Qt::LeftButton,
+                QGuiApplication::keyboardModifiers(), false);
 }
 
 void TextChild::mouseReleaseEvent(QMouseEvent* event) {
@@ -497,4 +525,4 @@ void TextChild::mouseDoubleClickEvent(QMouseEvent* event) {
                 event->modifiers(), false);
 }
 
-}  // namespace ko::frontend
+} // namespace ko::frontend

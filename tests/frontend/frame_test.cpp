@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 
 #include "engine/command_codes.hpp"
 #include "fake_link.hpp"
@@ -19,7 +22,7 @@ namespace ko::frontend {
 namespace {
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx.settings = &settings;
         ctx.link = &link;
@@ -30,7 +33,8 @@ protected:
     }
     QStringList popup_titles() const {
         QStringList titles;
-        for (QMenu* m : frame->popups()) titles << m->title();
+        for (QMenu* m : frame->popups())
+            titles << m->title();
         return titles;
     }
 
@@ -42,17 +46,24 @@ protected:
 
 TEST_F(FrameTest, TextMenuHasItsPopupsAndCommandIds) {
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("ko"));
-    EXPECT_EQ(popup_titles(), (QStringList{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc",
-                                           "Lear&n", "&Window", "&Help"}));
+    EXPECT_EQ(popup_titles(), (QStringList{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc", "Lear&n",
+                                           "&Window", "&Help"}));
     struct Item {
         int id;
         const char* label;
     };
     const Item items[] = {
-        {95, "&New ..."},        {37, "&Close\tCtrl+F4"}, {142, "E&xit\tAlt+F4"},
-        {25, "Repl&ace ...\tCtrl+H"}, {97, "Tra&nsfert"},  {149, "Screen &Font ..."},
-        {150, "&Cursor size ..."}, {209, "&Cascade\tShift+F5"}, {157, "Ignore &empty lines"},
-        {211, "&About ko ..."},  {86, "Save &As ..."},
+        {95, "&New ..."},
+        {37, "&Close\tCtrl+F4"},
+        {142, "E&xit\tAlt+F4"},
+        {25, "Repl&ace ...\tCtrl+H"},
+        {97, "Tra&nsfert"},
+        {149, "Screen &Font ..."},
+        {150, "&Cursor size ..."},
+        {209, "&Cascade\tShift+F5"},
+        {157, "Ignore &empty lines"},
+        {211, "&About ko ..."},
+        {86, "Save &As ..."},
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item.id);
@@ -60,18 +71,18 @@ TEST_F(FrameTest, TextMenuHasItsPopupsAndCommandIds) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(), QString::fromLatin1(item.label));
         EXPECT_EQ(a->data().toInt(), item.id);
-        EXPECT_TRUE(a->shortcut().isEmpty());  // keys go through the key tables
+        EXPECT_TRUE(a->shortcut().isEmpty()); // keys go through the key tables
         EXPECT_TRUE(a->statusTip().isEmpty());
     }
     ASSERT_NE(frame->recent_menu(), nullptr);
     EXPECT_EQ(frame->recent_menu()->title(), QStringLiteral("R&ecent files"));
-    EXPECT_EQ(frame->action_for(68), nullptr);  // hex grouping is only in the hex menu
+    EXPECT_EQ(frame->action_for(68), nullptr); // hex grouping is only in the hex menu
 }
 
 TEST_F(FrameTest, HexMenuReplacesTheTextMenu) {
     frame->use_hex_menu(true);
-    EXPECT_EQ(popup_titles(), (QStringList{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc",
-                                           "&Window", "&Help"}));
+    EXPECT_EQ(popup_titles(),
+              (QStringList{"&File", "E&dit", "Bl&ock", "Form&at", "M&isc", "&Window", "&Help"}));
     ASSERT_NE(frame->action_for(71), nullptr);
     EXPECT_EQ(frame->action_for(71)->text(), QStringLiteral("Group by &Quad word"));
     EXPECT_EQ(frame->action_for(95), nullptr);
@@ -86,7 +97,7 @@ TEST_F(FrameTest, MenuChoiceBecomesThePendingCommandOfTheEngine) {
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::FINDSTR);
     frame->action_for(engine::_WINDOW_I)->trigger();
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::_WINDOW_I);
-    frame->action_for(kIdTileVertical)->trigger();  // the frame's own command
+    frame->action_for(kIdTileVertical)->trigger(); // the frame's own command
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), 0);
     ctx.input.busy = true;
     frame->action_for(engine::FINDSTR)->trigger();
@@ -119,12 +130,13 @@ TEST_F(FrameTest, MenuStatesWithAndWithoutText) {
 
     link.states.has_text = false;
     frame->update_menu_states();
-    for (int id : std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, engine::FINDSTR, kIdExit, kIdCloseAll,
-                   kIdCascade, kIdAbout, engine::FORMAT_F}) {
+    for (int id :
+         std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, engine::FINDSTR, kIdExit,
+                                    kIdCloseAll, kIdCascade, kIdAbout, engine::FORMAT_F}) {
         EXPECT_TRUE(frame->action_for(id)->isEnabled()) << id;
     }
-    for (int id : std::initializer_list<int>{engine::FILE_S, engine::BLOCK_B, engine::MISC_G, engine::LEARN_B,
-                   engine::_WINDOW_L}) {
+    for (int id : std::initializer_list<int>{engine::FILE_S, engine::BLOCK_B, engine::MISC_G,
+                                             engine::LEARN_B, engine::_WINDOW_L}) {
         EXPECT_FALSE(frame->action_for(id)->isEnabled()) << id;
     }
 }
@@ -182,7 +194,7 @@ TEST_F(FrameTest, ClosingTheFrameWhileAChildRefusesLeavesItOpen) {
 
 // The engine's quit step answered with Escape: the host marks the frame close as cancelled.
 class EscapingLink : public test::FakeLink {
-public:
+  public:
     explicit EscapingLink(FrontendContext& ctx) : m_ctx(ctx) {}
     int asked = 0;
     bool quit_window(engine::ChildWindow*) override {
@@ -191,7 +203,7 @@ public:
         return false;
     }
 
-private:
+  private:
     FrontendContext& m_ctx;
 };
 
@@ -199,11 +211,12 @@ TEST_F(FrameTest, EscapeAtASaveQuestionKeepsTheOtherWindowsOpen) {
     EscapingLink escaping(ctx);
     escaping.states.has_text = true;
     ctx.link = &escaping;
-    for (const char* name : {"/tmp/a", "/tmp/b", "/tmp/c"}) frame->create_text_child(QString::fromLatin1(name));
+    for (const char* name : {"/tmp/a", "/tmp/b", "/tmp/c"})
+        frame->create_text_child(QString::fromLatin1(name));
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(escaping.asked, 1);
     EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 3);
-    EXPECT_FALSE(ctx.input.close_cancelled);  // the next close asks again
+    EXPECT_FALSE(ctx.input.close_cancelled); // the next close asks again
     EXPECT_FALSE(frame->close_frame_windows());
     EXPECT_EQ(escaping.asked, 2);
     ctx.link = &link;
@@ -240,12 +253,47 @@ TEST_F(FrameTest, TilingStacksOrPlacesSideBySide) {
     EXPECT_EQ(subs[1]->geometry().left(), area.width() / 2);
 }
 
+TEST_F(FrameTest, NewWindowsCascadeInsideTheVisibleArea) {
+    const QRect area = frame->mdi_area()->viewport()->rect();
+    std::vector<QRect> placed;
+    for (int i = 0; i < 6; ++i) {
+        TextChild* child = frame->create_text_child(QStringLiteral("/tmp/c%1").arg(i));
+        QApplication::processEvents();
+        placed.push_back(child->sub_window()->geometry());
+        EXPECT_TRUE(area.contains(placed.back())) << i;
+    }
+    EXPECT_EQ(placed[0].topLeft(), area.topLeft());
+    EXPECT_GT(placed[1].left(), placed[0].left()); // each one down and right of the last
+    EXPECT_GT(placed[1].top(), placed[0].top());
+    EXPECT_EQ(placed[2].topLeft() - placed[1].topLeft(), placed[1].topLeft() - placed[0].topLeft());
+    // The area needs no scrolling to show them.
+    EXPECT_FALSE(frame->mdi_area()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->mdi_area()->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(FrameTest, AltLettersWithoutAWindowGoToTheEngineUnlessTheyOpenAMenu) {
+    // No child window: the frame itself has the focus.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->setFocus();
+    QTest::keyClick(frame.get(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // not the Help menu
+    ASSERT_EQ(ctx.input.keys.events.size(), 1u);
+    EXPECT_EQ(ctx.input.keys.events[0].code, 'H');
+    EXPECT_TRUE(ctx.input.keys.events[0].alt);
+    ctx.input.keys.events.clear();
+    QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier); // the File menu's letter
+    EXPECT_TRUE(ctx.input.keys.events.empty());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
 TEST_F(FrameTest, SubwindowSystemMenuOwnsNoShortcuts) {
     TextChild* child = frame->create_text_child(QStringLiteral("/tmp/a"));
     QMdiSubWindow* sub = child->sub_window();
     ASSERT_NE(sub, nullptr);
     ASSERT_NE(sub->systemMenu(), nullptr);
-    for (QAction* a : sub->systemMenu()->actions()) EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
+    for (QAction* a : sub->systemMenu()->actions())
+        EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();
 }
 
 TEST_F(FrameTest, ChildTitlesShowBracketsLiterally) {
@@ -272,11 +320,11 @@ TEST_F(FrameTest, AnOffScreenRectangleIsNotUsed) {
     settings.write_dword(kKeyFrame, "top", 100000);
     settings.write_dword(kKeyFrame, "width", 300);
     settings.write_dword(kKeyFrame, "height", 200);
-    settings.write_dword(kKeyFrame, "Show", 2);  // not maximised: counts as normal
+    settings.write_dword(kKeyFrame, "Show", 2); // not maximised: counts as normal
     FrameWindow second(ctx, false);
     EXPECT_FALSE(second.restore_placement());
     EXPECT_NE(second.normal_rect().left(), 100000);
 }
 
-}  // namespace
-}  // namespace ko::frontend
+} // namespace
+} // namespace ko::frontend

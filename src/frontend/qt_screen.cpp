@@ -19,8 +19,9 @@ void remember_in_recent_list(const std::string& name) {
 
 } // namespace
 
-QtScreen::QtScreen(FrameWindow& frame) : m_frame(frame) {
-    g_recent_settings = m_frame.context().settings;
+QtScreen::QtScreen(FrameWindow& frame)
+    : m_frame(frame), m_recent_settings(frame.context().settings) {
+    g_recent_settings = m_recent_settings;
     engine::FileCommands& fc = engine::file_commands();
     m_previous_recent_hook = fc.remember_recent_file;
     fc.remember_recent_file = &remember_in_recent_list;
@@ -31,7 +32,8 @@ QtScreen::~QtScreen() {
     if (fc.remember_recent_file == &remember_in_recent_list) {
         fc.remember_recent_file = m_previous_recent_hook;
     }
-    if (g_recent_settings == m_frame.context().settings) g_recent_settings = nullptr;
+    // The frame may be gone already: only what the screen holds itself is used here.
+    if (g_recent_settings == m_recent_settings) g_recent_settings = nullptr;
 }
 
 void QtScreen::set_message_line(std::string_view text) {

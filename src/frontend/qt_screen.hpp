@@ -9,6 +9,7 @@
 namespace ko::frontend {
 
 class FrameWindow;
+class SettingsPort;
 
 class QtScreen : public engine::WindowScreen {
   public:
@@ -27,6 +28,7 @@ class QtScreen : public engine::WindowScreen {
   private:
     FrameWindow& m_frame;
     std::string m_message; // the bytes of the message line last shown
+    SettingsPort* m_recent_settings = nullptr;
     void (*m_previous_recent_hook)(const std::string& name) = nullptr;
 };
 

@@ -173,6 +173,68 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     EXPECT_EQ(file_bytes(temp), "zzone\n");
 }
 
+TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {
+    // Each tiling command once with a single window just opened, then with two; the program
+    // must still run and take keys afterwards.
+    const std::string file = dir.write("tiled.txt", "text\n");
+    const std::string other = dir.write("other.txt", "more\n");
+    ASSERT_FALSE(start({"-t", file, other}).empty()) << log_of(dir.file("log"));
+    for (const char* letter : {"h", "v", "h", "v"}) {
+        keys("alt+w");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        keys(letter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_FALSE(wait_for_exit(program, 0).has_value())
+            << "Window > Tile " << letter << " ended the program\n"
+            << log_of(dir.file("log"));
+    }
+    type("X");
+    keys("ctrl+s F3 q");
+    quit_and_expect_status_0();
+    ASSERT_FALSE(HasFatalFailure());
+    // The X went into whichever window was active.
+    const std::string both = file_bytes(file) + file_bytes(other);
+    EXPECT_TRUE(both == "Xtext\nmore\n" || both == "text\nXmore\n") << both;
+}
+
+TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
+    const std::string first = dir.write("first.txt", "1\n");
+    const std::string second = dir.write("second.txt", "2\n");
+    const std::string saved = dir.file("saved.txt");
+    ASSERT_FALSE(start({first}).empty()) << log_of(dir.file("log"));
+    // File > Open into this window; the prompt starts from the current name, selected, so
+    // the typed name replaces it.
+    keys("alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys("o");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    type(second);
+    keys("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // File > Save As under a new name.
+    keys("alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys("a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    type(saved);
+    keys("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    quit_and_expect_status_0();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(file_bytes(saved), "2\n");
+    const std::string registry = file_bytes(dir.file("config/kowin/registry"));
+    const auto entry = [&](int n) {
+        const std::string key = "\"File" + std::to_string(n) + "\"=\"";
+        const std::size_t at = registry.find(key);
+        if (at == std::string::npos) return std::string();
+        const std::size_t begin = at + key.size();
+        return registry.substr(begin, registry.find('"', begin) - begin);
+    };
+    EXPECT_EQ(entry(1), saved) << registry;
+    EXPECT_EQ(entry(2), second) << registry;
+    EXPECT_EQ(entry(3), first) << registry;
+}
+
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;

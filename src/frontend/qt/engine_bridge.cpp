@@ -172,7 +172,7 @@ MenuStates EngineBridge::menu_states() {
                  (!e.values.undo_position || *e.values.undo_position != *e.values.undo_list);
     s.unicode_file = e.values.unicode_file && *e.values.unicode_file;
     s.print_wrap = e.options.print_wrap != 0;
-    s.block_wrap = e.options.block_kind != 0;
+    s.block_wrap = e.options.block_kind == 0; // a stream block wraps at the line ends
     s.block_persistent = e.options.block_persistent != 0;
     s.auto_indent = e.options.auto_indent != 0;
     s.match_case = e.options.ignore_case == 0;

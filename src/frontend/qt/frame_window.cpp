@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -363,11 +364,12 @@ void FrameWindow::tile(bool horizontal) {
     }
     if (open.empty()) return;
     QRect area = m_mdi->viewport()->rect();
-    // Leave the row of minimised windows free, as the system does.
-    const bool icons = std::any_of(m_mdi->subWindowList().begin(), m_mdi->subWindowList().end(),
-                                   [](QMdiSubWindow* s) { return s->isMinimized(); });
-    if (icons)
-        area.setBottom(area.bottom() - m_mdi->subWindowList().front()->minimumSizeHint().height());
+    // Leave the row of minimised windows free, as the system does. The list is taken once:
+    // each call makes a new one, and iterators of two lists must never meet.
+    const QList<QMdiSubWindow*> all = m_mdi->subWindowList();
+    const auto icon =
+        std::find_if(all.begin(), all.end(), [](QMdiSubWindow* s) { return s->isMinimized(); });
+    if (icon != all.end()) area.setBottom(area.bottom() - (*icon)->height());
     const int n = static_cast<int>(open.size());
     for (int i = 0; i < n; ++i) {
         QRect r;
@@ -444,17 +446,31 @@ TextChild* FrameWindow::create_text_child(const QString& title) {
             a->setShortcuts({});
     }
     sub->installEventFilter(this);
-    child->set_title(title.toStdString());
+    child->set_title(QFile::encodeName(title).toStdString());
     if (m_ctx.child_maximized) {
         sub->showMaximized();
     } else {
-        // A new window takes most of the area, as windows opened at the default size do.
+        // A new window takes most of the area, as windows opened at the default size do,
+        // one title bar below and right of the active window, and back at the top left
+        // when that would leave the visible area.
+        QMdiSubWindow* previous = m_mdi->activeSubWindow();
         const QSize area = m_mdi->viewport()->size();
-        sub->resize(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+        const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+        sub->resize(size);
         sub->show();
+        sub->move(cascade_position(previous, sub->size()));
     }
     child->activate();
     return child;
+}
+
+QPoint FrameWindow::cascade_position(QMdiSubWindow* previous, const QSize& size) const {
+    const QRect area = m_mdi->viewport()->rect();
+    if (!previous || previous->isMinimized() || previous->isMaximized()) return area.topLeft();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, previous);
+    const QPoint next = previous->pos() + QPoint(step, step);
+    if (!area.contains(QRect(next, size))) return area.topLeft();
+    return next;
 }
 
 void FrameWindow::destroy_child(TextChild* child) {
@@ -464,8 +480,14 @@ void FrameWindow::destroy_child(TextChild* child) {
     if (!sub || sub->property("koRemoved").toBool()) return;
     sub->setProperty("koRemoved", true);
     sub->removeEventFilter(this);
+    // The engine is in the middle of closing its record: the window the area activates in
+    // place of this one must not switch the engine's records under it. The engine makes
+    // its next window current itself.
+    const bool was = m_ctx.engine_activating;
+    m_ctx.engine_activating = true;
     sub->hide();
     m_mdi->removeSubWindow(sub);
+    m_ctx.engine_activating = was;
     sub->deleteLater();
     if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
 }
@@ -474,6 +496,19 @@ void FrameWindow::on_subwindow_activated(QMdiSubWindow* sub) {
     if (!sub || m_ctx.engine_activating || m_ctx.input.busy || !m_ctx.link) return;
     auto* child = qobject_cast<TextChild*>(sub->widget());
     if (child && !child->closing()) m_ctx.link->activated(child);
+}
+
+bool FrameWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // With no window holding the focus, the Alt+letters the engine takes must not reach
+        // the menu bar's mnemonics (Alt+H is a key, not the Help menu).
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (alt_key_for_engine(ke->key(), ke->modifiers())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {

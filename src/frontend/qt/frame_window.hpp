@@ -83,6 +83,7 @@ class FrameWindow : public QMainWindow {
     void font_changed();
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -95,6 +96,8 @@ class FrameWindow : public QMainWindow {
     void add_shortcut(const QKeySequence& keys, int id);
     void tile(bool horizontal);
     void arrange_icons();
+    // Where a new window of `size` opens: cascaded from `previous` inside the visible area.
+    QPoint cascade_position(QMdiSubWindow* previous, const QSize& size) const;
     void on_subwindow_activated(QMdiSubWindow* sub);
     std::vector<TextChild*> children() const;
 

@@ -1,5 +1,6 @@
 #include "frontend/qt/prompt_dialogs.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -26,6 +27,59 @@
 
 namespace ko::frontend {
 
+// ---- a default answer ------------------------------------------------------------------------
+
+namespace {
+
+// Keeps a field's default answer selected until the user decides: the first typed character
+// replaces the whole default, while a cursor key, Home, End or Backspace starts editing it
+// from its end (Backspace then takes its last character).
+class DefaultAnswer : public QObject {
+  public:
+    explicit DefaultAnswer(QLineEdit* edit) : QObject(edit), m_edit(edit) {
+        edit->selectAll();
+        edit->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_edit || !m_pending) return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pending = false;
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        // Before the first key the field may have lost its selection (a focus change), or
+        // the user may have changed it with the mouse: then the keys act as they are.
+        if (m_edit->selectedText() != m_edit->text()) {
+            m_pending = false;
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+            m_pending = false;
+            m_edit->deselect();
+            m_edit->end(false);
+            return false;
+        default:
+            // A typed character replaces the selected default; other keys leave it pending.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint()) m_pending = false;
+            return false;
+        }
+    }
+
+  private:
+    QLineEdit* m_edit;
+    bool m_pending = true;
+};
+
+} // namespace
+
 // ---- text ----------------------------------------------------------------------------------
 
 AskStringDialog::AskStringDialog(const QString& prompt, const QString& text, int max_length,
@@ -37,7 +91,7 @@ AskStringDialog::AskStringDialog(const QString& prompt, const QString& text, int
     m_edit = new QLineEdit(this);
     if (max_length > 0) m_edit->setMaxLength(max_length);
     m_edit->setText(text);
-    m_edit->selectAll();
+    new DefaultAnswer(m_edit);
     m_edit->setMinimumWidth(360);
     layout->addWidget(m_edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -101,7 +155,20 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     model->setRootPath(QDir::rootPath());
     auto* completer = new QCompleter(model, this);
     completer->setCaseSensitivity(Qt::CaseSensitive);
-    m_combo->setCompleter(completer);
+    // On the field itself: the combo box would take a chosen completion for one of its own
+    // items and put that (or nothing) in the field instead.
+    edit()->setCompleter(completer);
+    // Enter while the completion list is open only closes the list and hands the key to the
+    // field, never to the dialog: the dialog answers all the same, once the list is gone.
+    // Without the list the dialog has already answered when the call comes.
+    connect(edit(), &QLineEdit::returnPressed, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && QApplication::activeModalWidget() == this) accept();
+            },
+            Qt::QueuedConnection);
+    });
     edit()->setAcceptDrops(true);
     edit()->installEventFilter(this);
     row->addWidget(m_combo, 1);
@@ -114,7 +181,7 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     connect(buttons, &QDialogButtonBox::accepted, this, &AskFileDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    edit()->selectAll();
+    new DefaultAnswer(edit());
 }
 
 QLineEdit* AskFileDialog::edit() const {

@@ -15,6 +15,9 @@ void QtHost::drop_dialog_mouse() {
     // queued, so that the click that closed the dialog does not reach the text.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_ctx.input.mouse.clear();
+    // The frame takes the keys again, menu letters included. A window manager would give
+    // it the focus back; on a bare display nobody else does.
+    if (m_frame) m_frame->activateWindow();
 }
 
 int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::string& answer,

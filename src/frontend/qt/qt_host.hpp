@@ -35,7 +35,8 @@ class QtHost : public engine::Host {
     std::function<std::vector<std::string>()> file_names;
 
   private:
-    // Mouse actions queued while a dialog was open belong to the dialog, not the text.
+    // After a dialog: mouse actions queued while it was open belong to the dialog, not the
+    // text, and the frame is made the active window again.
     void drop_dialog_mouse();
 
     FrontendContext& m_ctx;

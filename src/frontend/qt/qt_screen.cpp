@@ -1,5 +1,6 @@
 #include "frontend/qt/qt_screen.hpp"
 
+#include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/recent_files.hpp"
@@ -7,16 +8,43 @@
 #include "frontend/qt/win1252.hpp"
 
 namespace ko::frontend {
+namespace {
+
+// The engine's hook is a plain function: it reaches the list of the screen now installed.
+SettingsPort* g_recent_settings = nullptr;
+
+void remember_in_recent_list(const std::string& name) {
+    if (g_recent_settings && !name.empty()) remember_recent_file(*g_recent_settings, name);
+}
+
+} // namespace
+
+QtScreen::QtScreen(FrameWindow& frame)
+    : m_frame(frame), m_recent_settings(frame.context().settings) {
+    g_recent_settings = m_recent_settings;
+    engine::FileCommands& fc = engine::file_commands();
+    m_previous_recent_hook = fc.remember_recent_file;
+    fc.remember_recent_file = &remember_in_recent_list;
+}
+
+QtScreen::~QtScreen() {
+    engine::FileCommands& fc = engine::file_commands();
+    if (fc.remember_recent_file == &remember_in_recent_list) {
+        fc.remember_recent_file = m_previous_recent_hook;
+    }
+    // The frame may be gone already: only what the screen holds itself is used here.
+    if (g_recent_settings == m_recent_settings) g_recent_settings = nullptr;
+}
 
 void QtScreen::set_message_line(std::string_view text) {
-    QString line;
-    line.reserve(static_cast<qsizetype>(text.size()));
-    for (const char c : text)
-        line += ansi_char(static_cast<unsigned char>(c));
-    m_frame.set_message(line);
+    m_message.assign(text);
+    m_frame.set_message(message_line_text(text));
 }
 
 std::string QtScreen::message_line() const {
+    // The status bar keeps what was shown; its text is only read back as bytes when someone
+    // else wrote it.
+    if (m_frame.message() == message_line_text(m_message)) return m_message;
     std::string out;
     for (const char32_t ch : m_frame.message().toUcs4()) {
         const int byte = ansi_byte(ch);
@@ -27,7 +55,7 @@ std::string QtScreen::message_line() const {
 
 engine::ChildWindow* QtScreen::create_child(int number, bool /*hex*/, const std::string& title) {
     // Hex windows are shown by the text child until the hex child exists.
-    TextChild* child = m_frame.create_text_child(QString::fromLocal8Bit(title.c_str()));
+    TextChild* child = m_frame.create_text_child(file_name_text(title));
     // A window opened on a file puts the file first in the recent-files list.
     if (!title.empty() && m_frame.context().settings) {
         remember_recent_file(*m_frame.context().settings, title);

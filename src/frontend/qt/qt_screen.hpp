@@ -1,16 +1,24 @@
 #pragma once
 // The engine's window screen in the frame: the message line is the status bar, children are
-// the frame's MDI windows.
+// the frame's MDI windows, and every file read or saved goes first in the recent-files list.
+
+#include <string>
 
 #include "engine/screen.hpp"
 
 namespace ko::frontend {
 
 class FrameWindow;
+class SettingsPort;
 
 class QtScreen : public engine::WindowScreen {
   public:
-    explicit QtScreen(FrameWindow& frame) : m_frame(frame) {}
+    // Installs the engine's recent-files hook for the time the screen lives.
+    explicit QtScreen(FrameWindow& frame);
+    ~QtScreen() override;
+    QtScreen(const QtScreen&) = delete;
+    QtScreen& operator=(const QtScreen&) = delete;
+
     void set_message_line(std::string_view text) override;
     std::string message_line() const override;
     engine::ChildWindow* create_child(int number, bool hex, const std::string& title) override;
@@ -19,6 +27,9 @@ class QtScreen : public engine::WindowScreen {
 
   private:
     FrameWindow& m_frame;
+    std::string m_message; // the bytes of the message line last shown
+    SettingsPort* m_recent_settings = nullptr;
+    void (*m_previous_recent_hook)(const std::string& name) = nullptr;
 };
 
 } // namespace ko::frontend

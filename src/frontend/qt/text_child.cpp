@@ -109,7 +109,7 @@ void TextChild::request_repaint(bool /*erase*/) {
 
 void TextChild::set_title(const std::string& title) {
     // "[*]" would stand for the modified mark; doubled it shows as itself.
-    QString text = QString::fromLocal8Bit(title.c_str());
+    QString text = file_name_text(title);
     text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(text);
     if (QMdiSubWindow* sub = sub_window()) sub->setWindowTitle(text);
@@ -222,7 +222,8 @@ void TextChild::update_scroll_bars(const ViewCells& view) {
         m_last_top = view.top;
         m_last_count = view.line_count;
         m_last_rows = m_rows;
-        const QSignalBlocker block(v);
+        // The bar's signals stay on: the scroll area shows or hides the bar when it hears
+        // of the new range (its value signal only scrolls the view, which paints itself).
         v->setRange(0, std::max(0, view.line_count - m_rows));
         v->setPageStep(m_rows);
         v->setSingleStep(1);
@@ -235,7 +236,6 @@ void TextChild::update_scroll_bars(const ViewCells& view) {
         m_last_left = view.left;
         m_last_longest = view.longest;
         m_last_columns = m_columns;
-        const QSignalBlocker block(h);
         h->setRange(0, std::max(0, view.longest + 1 - m_columns));
         h->setPageStep(m_columns);
         h->setSingleStep(1);

@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/qt/frame_window.hpp"
@@ -152,12 +158,78 @@ TEST_F(EngineBridgeTest, ActivatingAnotherChildSwitchesTheEngine) {
     EXPECT_EQ(row_text(view, 0), "two");
 }
 
+TEST_F(EngineBridgeTest, ClosingTheCurrentWindowLeavesTheOtherWithItsOwnChild) {
+    TextChild* first = open_text({"one"});
+    TextChild* second = open_text({"two"});
+    ASSERT_EQ(record_of(second), 1);
+    engine::close_window(); // as the quit command does
+    QApplication::processEvents();
+    EXPECT_EQ(engine::used_windows(), 1);
+    ASSERT_EQ(frame->mdi_area()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->mdi_area()->subWindowList().front()->widget(), first);
+    EXPECT_EQ(engine::engine().windows[1].child, static_cast<engine::ChildWindow*>(first));
+    EXPECT_EQ(row_text(bridge.render(first, 1, 10), 0), "one");
+}
+
 TEST_F(EngineBridgeTest, StatusLineGoesToTheStatusBar) {
     open_text({"abc"});
     engine::show_message("Saved");
     EXPECT_EQ(frame->message(), QStringLiteral("Saved"));
     engine::show_message(nullptr);
     EXPECT_TRUE(frame->message().startsWith(QStringLiteral("Line: 1")));
+}
+
+TEST_F(EngineBridgeTest, BlockWrapIsCheckedWhileBlocksAreStreams) {
+    open_text({"abc"});
+    QAction* wrap = frame->action_for(engine::BLOCK_W);
+    ASSERT_NE(wrap, nullptr);
+    engine::engine().options.block_kind = 0; // a stream block: block wrap on
+    frame->update_check_marks();
+    EXPECT_TRUE(wrap->isChecked());
+    engine::execute_command(engine::BLOCK_W, 0, nullptr, nullptr);
+    EXPECT_EQ(engine::engine().options.block_kind, 1); // a column block
+    EXPECT_EQ(frame->message(), QStringLiteral("Blockwrap is off"));
+    frame->update_check_marks();
+    EXPECT_FALSE(wrap->isChecked());
+}
+
+TEST_F(EngineBridgeTest, FileNamesShowAsUtf8AndTextBytesAsAnsi) {
+    const std::string name = "/tmp/\xC3\xA9t\xC3\xA9.txt"; // "/tmp/été.txt" in UTF-8
+    ASSERT_EQ(engine::open_window(storage::kFanOut, name.c_str(), true, false), 1);
+    QApplication::processEvents();
+    auto* child = dynamic_cast<TextChild*>(engine::current_window_record().child);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->sub_window()->windowTitle(), QString::fromUtf8("/tmp/\u00e9t\u00e9.txt"));
+    struct Case {
+        std::string bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Reading file \"" + name + "\"",
+         QString::fromUtf8("Reading file \"/tmp/\u00e9t\u00e9.txt\"")},
+        {"Not found: caf\xE9 \x80", QString::fromUtf8("Not found: caf\u00e9 \u20ac")}, // text bytes
+    };
+    for (const Case& c : cases) {
+        engine::show_message(c.bytes.c_str());
+        EXPECT_EQ(frame->message(), c.shown);
+        EXPECT_EQ(screen->message_line(), c.bytes); // read back as it was written
+    }
+}
+
+TEST_F(EngineBridgeTest, AFileReadIntoAWindowGoesFirstInTheRecentList) {
+    open_text({"x"});
+    const std::string name = "/tmp/ko_bridge_recent_" + std::to_string(::getpid()) + ".txt";
+    if (FILE* f = std::fopen(name.c_str(), "w")) {
+        std::fputs("read\n", f);
+        std::fclose(f);
+    }
+    remember_recent_file(settings, "/tmp/older");
+    EXPECT_EQ(engine::read_file_into_window(name), 0);
+    std::remove(name.c_str());
+    const auto recent = load_recent_files(settings);
+    ASSERT_GE(recent.size(), 2u);
+    EXPECT_EQ(recent[0], name);
+    EXPECT_EQ(recent[1], "/tmp/older");
 }
 
 TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 
 #include "engine/command_codes.hpp"
 #include "fake_link.hpp"
@@ -248,6 +251,40 @@ TEST_F(FrameTest, TilingStacksOrPlacesSideBySide) {
     frame->run_command(kIdTileVertical);
     EXPECT_EQ(subs[0]->geometry().height(), area.height());
     EXPECT_EQ(subs[1]->geometry().left(), area.width() / 2);
+}
+
+TEST_F(FrameTest, NewWindowsCascadeInsideTheVisibleArea) {
+    const QRect area = frame->mdi_area()->viewport()->rect();
+    std::vector<QRect> placed;
+    for (int i = 0; i < 6; ++i) {
+        TextChild* child = frame->create_text_child(QStringLiteral("/tmp/c%1").arg(i));
+        QApplication::processEvents();
+        placed.push_back(child->sub_window()->geometry());
+        EXPECT_TRUE(area.contains(placed.back())) << i;
+    }
+    EXPECT_EQ(placed[0].topLeft(), area.topLeft());
+    EXPECT_GT(placed[1].left(), placed[0].left()); // each one down and right of the last
+    EXPECT_GT(placed[1].top(), placed[0].top());
+    EXPECT_EQ(placed[2].topLeft() - placed[1].topLeft(), placed[1].topLeft() - placed[0].topLeft());
+    // The area needs no scrolling to show them.
+    EXPECT_FALSE(frame->mdi_area()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->mdi_area()->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(FrameTest, AltLettersWithoutAWindowGoToTheEngineUnlessTheyOpenAMenu) {
+    // No child window: the frame itself has the focus.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->setFocus();
+    QTest::keyClick(frame.get(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr); // not the Help menu
+    ASSERT_EQ(ctx.input.keys.events.size(), 1u);
+    EXPECT_EQ(ctx.input.keys.events[0].code, 'H');
+    EXPECT_TRUE(ctx.input.keys.events[0].alt);
+    ctx.input.keys.events.clear();
+    QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier); // the File menu's letter
+    EXPECT_TRUE(ctx.input.keys.events.empty());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 TEST_F(FrameTest, SubwindowSystemMenuOwnsNoShortcuts) {

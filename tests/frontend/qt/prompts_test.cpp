@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +244,66 @@ TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_TRUE(dialog.answer().empty());
     EXPECT_EQ(dialog.combo()->currentText(), long_name);
+}
+
+TEST_F(PromptTest, EnterOnANameTheCompletionListShowsAnswersAtOnce) {
+    const QString name = QStringLiteral("/tmp/ko_listed_name.txt");
+    std::string answer = "/tmp/start.txt";
+    bool list_shown = false;
+    when_dialog_opens([&](QWidget* dialog) {
+        auto* ask = qobject_cast<AskFileDialog*>(dialog);
+        ASSERT_NE(ask, nullptr);
+        // The list offers a fixed name here instead of the file system's, which is read in
+        // the background.
+        QCompleter* completer = ask->combo()->completer();
+        completer->setModel(new QStringListModel({name}, completer));
+        ask->edit()->clear();
+        QTest::keyClicks(ask->edit(), name);
+        QAbstractItemView* list = completer->popup();
+        list_shown = list->isVisible();
+        if (!list_shown) {
+            ask->reject();
+            return;
+        }
+        QTest::keyClick(list, Qt::Key_Return);
+        // A dialog still open after a moment has not answered.
+        QTimer::singleShot(500, ask, [ask] { ask->reject(); });
+    });
+    host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
+    ASSERT_TRUE(list_shown) << "the completion list did not open";
+    EXPECT_EQ(QString::fromStdString(answer), name);
+}
+
+TEST_F(PromptTest, TheDefaultAnswerIsReplacedByTypingAndEditedByCursorKeys) {
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"typing replaces", {Qt::Key_N, Qt::Key_E}, "ne"},
+        {"End appends", {Qt::Key_End, Qt::Key_X}, "/tmp/a.txtx"},
+        {"Home inserts in front", {Qt::Key_Home, Qt::Key_X}, "x/tmp/a.txt"},
+        {"Left edits before the last character", {Qt::Key_Left, Qt::Key_X}, "/tmp/a.txxt"},
+        {"Backspace takes the last character", {Qt::Key_Backspace}, "/tmp/a.tx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The text prompt and the file prompt behave alike.
+        AskStringDialog text(QStringLiteral("Find:"), QStringLiteral("/tmp/a.txt"), 80, &frame);
+        AskFileDialog file(QStringLiteral("Save file as"), QStringLiteral("/tmp/a.txt"),
+                           AskFileDialog::Save, {}, &frame);
+        for (QDialog* dialog : {static_cast<QDialog*>(&text), static_cast<QDialog*>(&file)}) {
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QLineEdit* edit = dialog == &text ? text.edit() : file.edit();
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("/tmp/a.txt"));
+            for (const Qt::Key key : c.keys)
+                QTest::keyClick(edit, key);
+            EXPECT_EQ(edit->text(), c.expected) << dialog->objectName().toStdString();
+            dialog->hide();
+        }
+    }
 }
 
 TEST_F(PromptTest, CursorDialogWritesTheFourSizes) {

@@ -240,6 +240,22 @@ TEST_F(TextChildTest, ScrollBarsShowTheView) {
     EXPECT_EQ(v->value(), 30);
 }
 
+TEST_F(TextChildTest, ScrollBarsAppearOnceTheTextOutgrowsTheWindow) {
+    // As a file is read into a window just opened: first nothing, then the text.
+    link.line_count = 1;
+    link.longest = 1;
+    child->request_repaint(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(child->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(child->horizontalScrollBar()->isVisible());
+    link.line_count = 500;
+    link.longest = 1000;
+    child->request_repaint(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(child->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(child->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(TextChildTest, SizeGoesToTheEngineWithAtLeastOneCell) {
     EXPECT_EQ(link.last_columns, child->columns());
     EXPECT_EQ(link.last_rows, child->rows());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/block_commands.hpp"
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
@@ -63,20 +64,20 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {BLOCK, "BLOCK", nullptr, kNeedsList},
     {BLOCK_B, "BLOCK_B", cmd_block_begin, kNeedsList},
     {BLOCK_E, "BLOCK_E", cmd_block_end, kNeedsList},
-    {BLOCK_Y, "BLOCK_Y", nullptr, kNeedsList},
-    {BLOCK_C, "BLOCK_C", nullptr, kNeedsList},
-    {BLOCK_M, "BLOCK_M", nullptr, kNeedsList},
+    {BLOCK_Y, "BLOCK_Y", cmd_block_delete, kNeedsList},
+    {BLOCK_C, "BLOCK_C", cmd_block_copy, kNeedsList},
+    {BLOCK_M, "BLOCK_M", cmd_block_move, kNeedsList},
     {BLOCK_S, "BLOCK_S", nullptr, kNeedsList},
     {BLOCK_A, "BLOCK_A", nullptr, kNeedsList},
     {BLOCK_R, "BLOCK_R", nullptr, kNeedsList},
-    {BLOCK_F, "BLOCK_F", nullptr, kNeedsList},
-    {BLOCK_P, "BLOCK_P", nullptr, kNeedsList},
-    {BLOCK_O, "BLOCK_O", nullptr, kNeedsList},
-    {BLOCK_I, "BLOCK_I", nullptr, kNeedsList},
+    {BLOCK_F, "BLOCK_F", cmd_block_case, kNeedsList},
+    {BLOCK_P, "BLOCK_P", cmd_block_case, kNeedsList},
+    {BLOCK_O, "BLOCK_O", cmd_block_case, kNeedsList},
+    {BLOCK_I, "BLOCK_I", cmd_block_fill, kNeedsList},
     {BLOCK_L, "BLOCK_L", cmd_block_line, kNeedsList},
     {BLOCK_U, "BLOCK_U", cmd_block_unmark, kNeedsList},
     {BLOCK_W, "BLOCK_W", cmd_toggle_block_kind, kNeedsList},
-    {BLOCK_H, "BLOCK_H", nullptr, kNeedsList},
+    {BLOCK_H, "BLOCK_H", cmd_block_shift, kNeedsList},
     {BLOCK_T, "BLOCK_T", cmd_toggle_block_persistence, kNeedsList},
     {FORMAT, "FORMAT", nullptr, kNeedsList},
     {FORMAT_I, "FORMAT_I", cmd_toggle_indent, kNoList},
@@ -166,7 +167,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {MISC_D, "MISC_D", cmd_undo_line, kNeedsList},
     {MISC_E, "MISC_E", cmd_redo_line, kNeedsList},
     {FILE_F, "FILE_F", nullptr, kNoList},
-    {GOTO_BLOCK, "", nullptr, kNeedsList},
+    {GOTO_BLOCK, "", cmd_goto_block, kNeedsList},
     {_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
     {_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
     {VIEW_LINE_DOWN, "", cmd_view_scroll, kNeedsList},

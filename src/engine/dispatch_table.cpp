@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/block_commands.hpp"
+#include "engine/block_transfer_commands.hpp"
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
@@ -68,9 +69,9 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {BLOCK_Y, "BLOCK_Y", cmd_block_delete, kNeedsList},
     {BLOCK_C, "BLOCK_C", cmd_block_copy, kNeedsList},
     {BLOCK_M, "BLOCK_M", cmd_block_move, kNeedsList},
-    {BLOCK_S, "BLOCK_S", nullptr, kNeedsList},
-    {BLOCK_A, "BLOCK_A", nullptr, kNeedsList},
-    {BLOCK_R, "BLOCK_R", nullptr, kNeedsList},
+    {BLOCK_S, "BLOCK_S", cmd_block_save, kNeedsList},
+    {BLOCK_A, "BLOCK_A", cmd_block_append, kNeedsList},
+    {BLOCK_R, "BLOCK_R", cmd_block_read, kNeedsList},
     {BLOCK_F, "BLOCK_F", cmd_block_case, kNeedsList},
     {BLOCK_P, "BLOCK_P", cmd_block_case, kNeedsList},
     {BLOCK_O, "BLOCK_O", cmd_block_case, kNeedsList},
@@ -115,9 +116,9 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {WINDOW_C, "WINDOW_C", nullptr, kNeedsList},
     {WINDOW_T, "WINDOW_T", nullptr, kNeedsList},
     {SHELL, "SHELL", nullptr, kNoList},
-    {COPYCLIP, "COPYCLIP", nullptr, kNeedsList},
-    {PASTECLIP, "PASTECLIP", nullptr, kNeedsList},
-    {CUTCLIP, "CUTCLIP", nullptr, kNeedsList},
+    {COPYCLIP, "COPYCLIP", cmd_copy_clip, kNeedsList},
+    {PASTECLIP, "PASTECLIP", cmd_paste_clip, kNeedsList},
+    {CUTCLIP, "CUTCLIP", cmd_cut_clip, kNeedsList},
     {SNPAGE, "SNPAGE", cmd_next_page, kNeedsList},
     {SPPAGE, "SPPAGE", cmd_previous_page, kNeedsList},
     {SDOWN, "SDOWN", cmd_down, kNeedsList},

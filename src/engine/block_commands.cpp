@@ -297,8 +297,9 @@ void cmd_block_shift(CommandContext& /*context*/) {
     Engine& e = engine();
     EngineValues& v = e.values;
     BlockArea area;
-    if (!editing_allowed() || !current_block_area(area)) {
-        show_message(nullptr);
+    if (!editing_allowed()) return;
+    if (!current_block_area(area)) {
+        show_message("No block selected !");
         return;
     }
     const int top = v.top;
@@ -350,8 +351,12 @@ void cmd_block_shift(CommandContext& /*context*/) {
 }
 
 void cmd_goto_block(CommandContext& /*context*/) {
+    BlockArea area;
+    if (!current_block_area(area)) {
+        show_message("No block selected !");
+        return;
+    }
     const Position begin = values().block_begin;
-    if (begin.line <= 0 || begin.column <= 0) return;
     show_position(std::min(begin.line, std::max(values().line_count, 1)), begin.column, false);
 }
 

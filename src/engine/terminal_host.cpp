@@ -10,6 +10,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/screen.hpp"
 #include "engine/screen_console.hpp"
+#include "engine/terminal_text.hpp"
 #include "files/file_identity.hpp"
 
 namespace ko::engine {
@@ -333,6 +334,12 @@ void TerminalHost::redraw_prompt() {
 
 void TerminalHost::beep() {
     if (ring) ring();
+}
+
+bool TerminalHost::set_clipboard_text(const std::string& utf8) {
+    Host::set_clipboard_text(utf8);
+    if (write_terminal) write_terminal(osc52_sequence(utf8));
+    return true;
 }
 
 } // namespace ko::engine

@@ -44,33 +44,38 @@ LineSpan block_span_on_line(const BlockArea& area, int line, int length) {
 
 BlockText read_block_text(const BlockArea& area) {
     BlockText text;
-    text.lines.reserve(static_cast<std::size_t>(area.last_line - area.first_line + 1));
     int first = area.first_line;
     if (!area.column && first < area.last_line &&
         area.first_column > static_cast<int>(line_view(first).size())) {
         ++first;
     }
+    int width = 0;
+    if (area.column) {
+        width = area.last_column == -1 ? 0 : area.last_column - area.first_column + 1;
+        const int last_column = engine().options.last_column;
+        if (last_column != 0)
+            width = std::min(width, std::max(last_column - area.first_column + 1, 0));
+        // A column block to the line ends is as wide as its longest piece.
+        for (int line = first; line <= area.last_line; ++line) {
+            const LineSpan span =
+                block_span_on_line(area, line, static_cast<int>(line_view(line).size()));
+            width = std::max(width, span.to - span.from);
+        }
+        text.width = width;
+    }
+    text.ends.reserve(static_cast<std::size_t>(area.last_line - first + 1));
     for (int line = first; line <= area.last_line; ++line) {
         const std::string_view content = line_view(line);
         LineSpan span = block_span_on_line(area, line, static_cast<int>(content.size()));
         if (!area.column && line == first && line != area.first_line) span.from = 0;
-        std::string piece;
-        if (span.from < span.to) piece.assign(content.substr(span.from, span.to - span.from));
-        text.lines.push_back(std::move(piece));
+        if (span.from < span.to) text.bytes.append(content.substr(span.from, span.to - span.from));
+        if (area.column) {
+            text.bytes.append(static_cast<std::size_t>(width - std::max(span.to - span.from, 0)),
+                              ' ');
+        }
+        text.ends.push_back(text.bytes.size());
     }
-    if (area.column) {
-        int width = area.last_column == -1 ? 0 : area.last_column - area.first_column + 1;
-        const int last_column = engine().options.last_column;
-        if (last_column != 0)
-            width = std::min(width, std::max(last_column - area.first_column + 1, 0));
-        for (const std::string& piece : text.lines)
-            width = std::max(width, static_cast<int>(piece.size()));
-        for (std::string& piece : text.lines)
-            piece.resize(static_cast<std::size_t>(width), ' ');
-        text.width = width;
-    } else {
-        text.line_end = area.last_column == -1;
-    }
+    text.line_end = !area.column && area.last_column == -1;
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ko::engine {
@@ -25,9 +26,16 @@ bool current_block_area(BlockArea& area);
 
 // The text of a block, read before the block commands change anything.
 struct BlockText {
-    std::vector<std::string> lines; // the block's piece of each line
-    bool line_end = false;          // a stream block: the last piece ends with its line end
-    int width = 0;                  // a column block: the columns every piece is padded to
+    std::string bytes;             // the pieces of the lines one after the other
+    std::vector<std::size_t> ends; // piece i ends at ends[i] in `bytes`
+    bool line_end = false;         // a stream block: the last piece ends with its line end
+    int width = 0;                 // a column block: the columns every piece is padded to
+
+    int count() const { return static_cast<int>(ends.size()); }
+    std::string_view piece(int i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[static_cast<std::size_t>(i - 1)];
+        return std::string_view(bytes).substr(begin, ends[static_cast<std::size_t>(i)] - begin);
+    }
 };
 
 // The block's text. A stream block whose first column lies behind the end of its first line

@@ -59,7 +59,7 @@ bool inside_stream(const BlockArea& area, int line, int column) {
 
 // Whether a copy of `text` at (line, column) would overlap the column block itself.
 bool overlaps_column_block(const BlockArea& area, const BlockText& text, int line, int column) {
-    const int last_line = line + static_cast<int>(text.lines.size()) - 1;
+    const int last_line = line + text.count() - 1;
     const long long last = column + std::max(text.width, 1) - 1;
     return line <= area.last_line && last_line >= area.first_line &&
            column_order(column) <= column_order(area.last_column) && last >= area.first_column;

@@ -17,13 +17,6 @@ EngineValues& values() {
     return engine().values;
 }
 
-void store_line(int line, std::string_view bytes) {
-    storage::ItemList* list = values().list;
-    char* data = storage::resize_item(list, line, bytes.size());
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    storage::set_item_length(list, data, static_cast<std::int32_t>(bytes.size()));
-}
-
 // Lines inserted behind (line, split): positions on the line at or behind the split go to
 // line + lines at their column − split + 1 + `shift`; positions on later lines move down.
 void follow_split(int line, int split, int lines, int shift) {
@@ -63,6 +56,20 @@ void follow_join(int first, int join, int last, int rest) {
     }
 }
 
+// Puts `lines` into the list as lines at … at + n − 1, each made once at its size.
+void store_new_lines(int at, const std::vector<std::string_view>& lines) {
+    storage::ItemList* list = values().list;
+    std::vector<std::size_t> sizes(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        sizes[i] = lines[i].size();
+    storage::insert_sized_items(list, at, static_cast<std::int32_t>(lines.size()), sizes.data());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        char* data = storage::get_item(list, at + static_cast<int>(i));
+        if (!lines[i].empty()) std::memcpy(data, lines[i].data(), lines[i].size());
+        storage::set_item_length(list, data, static_cast<std::int32_t>(lines[i].size()));
+    }
+}
+
 int line_length(int line) {
     return static_cast<int>(line_view(line).size());
 }
@@ -92,7 +99,7 @@ void replace_in_line(int line, int start, int removed, std::string_view inserted
     finish_line(line);
 }
 
-void insert_lines_recorded(int at, const std::vector<std::string>& lines, bool group) {
+void insert_lines_recorded(int at, const std::vector<std::string_view>& lines, bool group) {
     if (lines.empty()) return;
     EngineValues& v = values();
     const auto n = static_cast<int>(lines.size());
@@ -100,9 +107,7 @@ void insert_lines_recorded(int at, const std::vector<std::string>& lines, bool g
         undo_record(at + i, cursor_line(), cursor_column(), kUndoLineInserted, group || i > 0,
                     true);
     }
-    storage::insert_items(v.list, at, n, 0);
-    for (int i = 0; i < n; ++i)
-        store_line(at + i, lines[static_cast<std::size_t>(i)]);
+    store_new_lines(at, lines);
     v.line_count += n;
     move_positions_lines(at, 1, n);
 }
@@ -135,43 +140,47 @@ void delete_lines_recorded(int first, int n, bool group) {
 InsertedBlock insert_stream_text(int line, int column, const BlockText& text, bool group) {
     InsertedBlock block;
     block.begin = {line, column, 0};
-    std::vector<std::string> pieces = text.lines;
-    if (text.line_end) pieces.emplace_back();
-    const auto k = static_cast<int>(pieces.size()) - 1;
+    // The pieces, and an empty one behind a final line end.
+    const int k = text.count() - (text.line_end ? 0 : 1);
+    const auto piece = [&text](int i) {
+        return i < text.count() ? text.piece(i) : std::string_view();
+    };
     const std::string_view current = line_view(line);
     const auto length = static_cast<int>(current.size());
     if (k == 0) {
-        replace_in_line(line, column - 1, 0, pieces[0], group);
-        move_positions_chars(line, column, static_cast<int>(pieces[0].size()));
-        block.end = {line, column - 1 + static_cast<int>(pieces[0].size()), 0};
+        const std::string_view only = piece(0);
+        replace_in_line(line, column - 1, 0, only, group);
+        move_positions_chars(line, column, static_cast<int>(only.size()));
+        block.end = {line, column - 1 + static_cast<int>(only.size()), 0};
         return block;
     }
-    if (column == 1 && pieces[static_cast<std::size_t>(k)].empty()) {
+    std::vector<std::string_view> fresh;
+    fresh.reserve(static_cast<std::size_t>(k));
+    if (column == 1 && piece(k).empty()) {
         // Whole lines in front of the cursor line, which stays as it is.
-        pieces.pop_back();
-        insert_lines_recorded(line, pieces, group);
+        for (int i = 0; i < k; ++i)
+            fresh.push_back(piece(i));
+        insert_lines_recorded(line, fresh, group);
         block.end = {line + k - 1, -1, 0};
         return block;
     }
-    std::string tail;
-    if (column - 1 < length) tail.assign(current.substr(static_cast<std::size_t>(column - 1)));
-    const std::string& last = pieces[static_cast<std::size_t>(k)];
+    const std::string_view last = piece(k);
     block.end = last.empty() ? Position{line + k - 1, -1, 0}
                              : Position{line + k, static_cast<int>(last.size()), 0};
-    const int last_size = static_cast<int>(last.size());
-    pieces.back() += tail;
-    replace_in_line(line, column - 1, length - (column - 1), pieces[0], group);
-    pieces.erase(pieces.begin());
+    std::string joined(last);
+    if (column - 1 < length) joined.append(current.substr(static_cast<std::size_t>(column - 1)));
+    replace_in_line(line, column - 1, length - (column - 1), piece(0), group);
+    for (int i = 1; i < k; ++i)
+        fresh.push_back(piece(i));
+    fresh.push_back(joined);
     // The new lines are recorded without moving positions; the split moves them once.
     EngineValues& v = values();
     for (int i = 0; i < k; ++i)
         undo_record(line + 1 + i, cursor_line(), cursor_column(), kUndoLineInserted, true, true);
-    storage::insert_items(v.list, line + 1, k, 0);
-    for (int i = 0; i < k; ++i)
-        store_line(line + 1 + i, pieces[static_cast<std::size_t>(i)]);
+    store_new_lines(line + 1, fresh);
     v.line_count += k;
     finish_line(line + k);
-    follow_split(line, column, k, last_size);
+    follow_split(line, column, k, static_cast<int>(last.size()));
     return block;
 }
 
@@ -181,17 +190,17 @@ InsertedBlock write_column_text(int line, int column, const BlockText& text, boo
     block.begin = {line, column, 0};
     int width = text.width;
     if (last_column != 0) width = std::min(width, std::max(last_column - column + 1, 0));
-    const auto count = static_cast<int>(text.lines.size());
+    const int count = text.count();
     const int missing = line + count - 1 - values().line_count;
     if (missing > 0) {
         insert_lines_recorded(values().line_count + 1,
-                              std::vector<std::string>(static_cast<std::size_t>(missing)), group);
+                              std::vector<std::string_view>(static_cast<std::size_t>(missing)),
+                              group);
         group = true;
     }
     for (int i = 0; i < count; ++i) {
         const int target = line + i;
-        const std::string_view piece =
-            std::string_view(text.lines[static_cast<std::size_t>(i)]).substr(0, width);
+        const std::string_view piece = text.piece(i).substr(0, static_cast<std::size_t>(width));
         const int length = line_length(target);
         const int overwritten = std::clamp(length - (column - 1), 0, width);
         replace_in_line(target, column - 1, overwritten, piece, group || i > 0);
@@ -200,25 +209,70 @@ InsertedBlock write_column_text(int line, int column, const BlockText& text, boo
     return block;
 }
 
+namespace {
+
+// Removes bytes span.from … span.to − 1 of `line`; within a last column that the line
+// reaches, the text behind it stays where it is and the gap is filled with spaces.
+void remove_span(int line, const LineSpan& span, bool group) {
+    const int last_column = engine().options.last_column;
+    const int length = line_length(line);
+    const int count = span.to - span.from;
+    if (last_column != 0 && length >= last_column) {
+        const int moved = last_column - span.to;
+        std::string shifted(line_view(line).substr(span.to, moved));
+        shifted.append(static_cast<std::size_t>(count), ' ');
+        replace_in_line(line, span.from, count + moved, shifted, group);
+    } else {
+        replace_in_line(line, span.from, count, {}, group);
+        move_positions_chars(line, span.from + 1, -count);
+    }
+}
+
+// A stream block over several lines within a last column: the rest of its last line up to
+// the last column joins the first line, and the text behind the last column stays in place
+// on both lines; the last line stays (blank up to the last column) when it has such text.
+void remove_within_last_column(int first, int begin, int last, int rest, bool group) {
+    const EngineValues& v = values();
+    const auto limit = static_cast<std::size_t>(engine().options.last_column);
+    const std::string first_text(line_view(first));
+    const std::string last_text(line_view(last));
+    const std::size_t from = std::min<std::size_t>(rest - 1, last_text.size());
+    std::string joined = first_text.substr(0, std::min<std::size_t>(begin - 1, first_text.size()));
+    joined.resize(static_cast<std::size_t>(begin - 1), ' ');
+    joined += last_text.substr(from, std::min(last_text.size(), limit) - std::min(from, limit));
+    if (first_text.size() > limit) {
+        joined.resize(limit, ' ');
+        joined += first_text.substr(limit);
+    }
+    const bool keep_last = last_text.size() > limit;
+    const int deleted_end = keep_last ? last - 1 : last;
+    // The kept last line changes before the lines in front of it go, so that undo finds it
+    // at its place again.
+    if (keep_last) {
+        replace_in_line(last, 0, static_cast<int>(limit), std::string(limit, ' '), group);
+        group = true;
+    }
+    for (int line = deleted_end; line > first; --line) {
+        undo_record(line, cursor_line(), cursor_column(), kUndoLineDeleted,
+                    group || line != deleted_end, true);
+    }
+    replace_in_line(first, 0, static_cast<int>(first_text.size()), joined, true);
+    if (deleted_end > first) {
+        storage::delete_items(v.list, first + 1, deleted_end - first);
+        values().line_count -= deleted_end - first;
+        move_positions_lines(first + 1, 1, -(deleted_end - first));
+    }
+}
+
+} // namespace
+
 void remove_block_text(const BlockArea& area, bool group) {
     const int last_column = engine().options.last_column;
     if (area.column) {
         for (int line = area.first_line; line <= area.last_line; ++line) {
-            const int length = line_length(line);
-            const LineSpan span = block_span_on_line(area, line, length);
+            const LineSpan span = block_span_on_line(area, line, line_length(line));
             if (span.from >= span.to) continue;
-            const int count = span.to - span.from;
-            if (last_column != 0 && length >= last_column) {
-                // The text behind the last column stays where it is.
-                const std::string spaces(static_cast<std::size_t>(count), ' ');
-                const int moved = last_column - span.to;
-                std::string shifted(line_view(line).substr(span.to, moved));
-                shifted += spaces;
-                replace_in_line(line, span.from, count + moved, shifted, group);
-            } else {
-                replace_in_line(line, span.from, count, {}, group);
-                move_positions_chars(line, span.from + 1, -count);
-            }
+            remove_span(line, span, group);
             group = true;
         }
         return;
@@ -243,11 +297,13 @@ void remove_block_text(const BlockArea& area, bool group) {
     }
     if (last == first) {
         const int length = line_length(first);
-        const int from = std::min(begin - 1, length);
-        const int to = std::min(rest - 1, length);
-        if (to <= from) return;
-        replace_in_line(first, from, to - from, {}, group);
-        move_positions_chars(first, from + 1, -(to - from));
+        LineSpan span{std::min(begin - 1, length), std::min(rest - 1, length)};
+        if (last_column != 0) span.to = std::min(span.to, last_column);
+        if (span.to > span.from) remove_span(first, span, group);
+        return;
+    }
+    if (last_column != 0) {
+        remove_within_last_column(first, begin, last, rest, group);
         return;
     }
     const std::string_view last_text = line_view(last);

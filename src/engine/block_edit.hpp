@@ -18,7 +18,7 @@ namespace ko::engine {
 void replace_in_line(int line, int start, int removed, std::string_view inserted, bool group);
 
 // Inserts `lines` as lines at … at + n − 1 (recorded, pinned positions moved).
-void insert_lines_recorded(int at, const std::vector<std::string>& lines, bool group);
+void insert_lines_recorded(int at, const std::vector<std::string_view>& lines, bool group);
 // Deletes lines first … first + n − 1 (recorded, pinned positions moved); the text keeps one
 // line, which is emptied instead.
 void delete_lines_recorded(int first, int n, bool group);

@@ -169,6 +169,16 @@ TEST_F(BlockTest, ColumnDeleteWithinALastColumnKeepsTheTextBehindIt) {
     EXPECT_TRUE(block_marked(1));
 }
 
+TEST_F(BlockTest, StreamDeleteWithinALastColumnKeepsTheTextBehindIt) {
+    engine().options.last_column = 6;
+    start({"abcdefXY", "middle", "ghijklZW"}, 1, 1);
+    mark({1, 3}, {3, 2});
+    run(BLOCK_Y);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abijklXY", "      ZW"}));
+    run(MISC_U);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abcdefXY", "middle", "ghijklZW"}));
+}
+
 TEST_F(BlockTest, MarkersFollowADeletionAndComeBackWithItsUndo) {
     start(numbered(12), 1, 1);
     engine().values.markers[4] = {10, 1, 0};

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -64,11 +66,22 @@ struct Bench {
     }
 };
 
-double millis_of(auto&& work) {
+double thread_millis() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Runs `work` and puts its time on `name`: processor time of this thread ("_cpu_ms", the
+// figure to compare while other programs load the machine) and elapsed time ("_ms").
+void measure(benchmark::State& state, const char* name, auto&& work) {
+    const double cpu = thread_millis();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    state.counters[std::string(name) + "_ms"] =
+        std::chrono::duration<double, std::milli>(elapsed).count();
+    state.counters[std::string(name) + "_cpu_ms"] = thread_millis() - cpu;
 }
 
 // `code` on a 200,000-line stream block of whole lines with the cursor at line 700,001;
@@ -78,8 +91,8 @@ void stream_block_command(benchmark::State& state, int code) {
     for (auto _ : state) {
         bench.mark({100001, 1, 0}, {100000 + kBlockLines, -1, 0});
         show_position(700001, 1, false);
-        state.counters["command_ms"] = millis_of([&] { bench.run(code); });
-        state.counters["undo_ms"] = millis_of([&] { bench.run(MISC_U); });
+        measure(state, "command", [&] { bench.run(code); });
+        measure(state, "undo", [&] { bench.run(MISC_U); });
     }
 }
 
@@ -104,8 +117,8 @@ void BM_DeleteStreamBlockInsideLines(benchmark::State& state) {
     for (auto _ : state) {
         bench.mark({100001, 30, 0}, {100000 + kBlockLines, 20, 0});
         show_position(100001, 30, false);
-        state.counters["command_ms"] = millis_of([&] { bench.run(BLOCK_Y); });
-        state.counters["undo_ms"] = millis_of([&] { bench.run(MISC_U); });
+        measure(state, "command", [&] { bench.run(BLOCK_Y); });
+        measure(state, "undo", [&] { bench.run(MISC_U); });
     }
 }
 BENCHMARK(BM_DeleteStreamBlockInsideLines)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -120,8 +133,8 @@ void BM_PasteTwelveMegabytes(benchmark::State& state) {
     bench.host.set_clipboard_text(text);
     for (auto _ : state) {
         show_position(500001, 1, false);
-        state.counters["command_ms"] = millis_of([&] { bench.run(PASTECLIP); });
-        state.counters["undo_ms"] = millis_of([&] { bench.run(MISC_U); });
+        measure(state, "command", [&] { bench.run(PASTECLIP); });
+        measure(state, "undo", [&] { bench.run(MISC_U); });
     }
 }
 BENCHMARK(BM_PasteTwelveMegabytes)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -132,8 +145,8 @@ void BM_ColumnFillMillionLines(benchmark::State& state) {
     bench.host.answers.push_back({ScriptedAnswer::Text, "#"});
     for (auto _ : state) {
         bench.mark({1, 10, 0}, {kLines, 20, 0});
-        state.counters["command_ms"] = millis_of([&] { bench.run(BLOCK_I); });
-        state.counters["undo_ms"] = millis_of([&] { bench.run(MISC_U); });
+        measure(state, "command", [&] { bench.run(BLOCK_I); });
+        measure(state, "undo", [&] { bench.run(MISC_U); });
     }
 }
 BENCHMARK(BM_ColumnFillMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -142,8 +155,8 @@ void BM_UpperCaseMillionLines(benchmark::State& state) {
     Bench bench;
     for (auto _ : state) {
         bench.mark({1, 1, 0}, {kLines + 1, -1, 0});
-        state.counters["command_ms"] = millis_of([&] { bench.run(BLOCK_P); });
-        state.counters["undo_ms"] = millis_of([&] { bench.run(MISC_U); });
+        measure(state, "command", [&] { bench.run(BLOCK_P); });
+        measure(state, "undo", [&] { bench.run(MISC_U); });
     }
 }
 BENCHMARK(BM_UpperCaseMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);

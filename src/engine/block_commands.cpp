@@ -5,7 +5,6 @@
 #include "engine/block_commands.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "engine/block_area.hpp"
@@ -110,13 +109,13 @@ void copy_block(bool move) {
     finish_change(begin.line, begin.column);
 }
 
-// The case change of one byte: 'F' flip, 'P' upper, 'O' lower.
+// The case change of one byte: 'F' flip, 'P' upper, 'O' lower. Only ASCII letters change.
 char changed_case(char c, char how) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 128 || !std::isalpha(u)) return c;
-    const bool upper = std::isupper(u) != 0;
-    if (how == 'P' || (how == 'F' && !upper)) return static_cast<char>(std::toupper(u));
-    return static_cast<char>(std::tolower(u));
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    if (lower && how != 'O') return static_cast<char>(c - 'a' + 'A');
+    if (upper && how != 'P') return static_cast<char>(c - 'A' + 'a');
+    return c;
 }
 
 void change_case(char how) {

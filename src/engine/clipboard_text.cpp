@@ -67,10 +67,16 @@ std::string utf8_to_cp1252_bytes(std::string_view utf8, bool& all_ansi) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
+        // ASCII goes over a run at a time.
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        out.append(utf8.substr(i, ascii - i));
+        i = ascii;
+        if (i >= utf8.size()) break;
         std::size_t length = 0;
-        const char32_t ch = byte < 0x80 ? byte : decode_utf8(utf8, i, length);
-        if (byte < 0x80 || length == 0) {
+        const char32_t ch = decode_utf8(utf8, i, length);
+        if (length == 0) {
             out += utf8[i++];
             continue;
         }
@@ -112,13 +118,17 @@ std::string utf8_to_utf16le(std::string_view utf8) {
 std::string with_line_ends(std::string_view text, std::string_view eol) {
     std::string out;
     out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n') {
-            out.append(eol);
-        } else {
-            out += text[i];
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            out.append(text.substr(start));
+            break;
         }
+        const std::size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+        out.append(text.substr(start, end - start));
+        out.append(eol);
+        start = lf + 1;
     }
     return out;
 }

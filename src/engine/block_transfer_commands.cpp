@@ -172,10 +172,11 @@ void cmd_paste_clip(CommandContext& /*context*/) {
     if (settings.binary_mode) {
         bytes = utf8_to_utf16le(text);
     } else {
-        bytes = utf8_to_cp1252_bytes(with_line_ends(text, settings.eol_string), all_ansi);
+        // A big paste keeps at most two copies of its text at a time.
+        text = with_line_ends(text, settings.eol_string);
+        bytes = utf8_to_cp1252_bytes(text, all_ansi);
     }
-    text.clear();
-    text.shrink_to_fit();
+    std::string().swap(text);
     if (!insert_text_at_cursor(bytes.data(), bytes.size())) return;
     if (!all_ansi) current_window_record().all_ansi = 0;
 }

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -338,7 +340,19 @@ void TerminalHost::beep() {
 
 bool TerminalHost::set_clipboard_text(const std::string& utf8) {
     Host::set_clipboard_text(utf8);
-    if (write_terminal) write_terminal(osc52_sequence(utf8));
+    const std::string sequence = osc52_sequence(utf8);
+    if (write_terminal) {
+        write_terminal(sequence);
+    } else if (const int fd = terminal_state().fd; fd >= 0) {
+        // The copy for the terminal is a courtesy: a terminal that refuses it loses nothing.
+        std::string_view rest = sequence;
+        while (!rest.empty()) {
+            const ssize_t done = ::write(fd, rest.data(), rest.size());
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(done));
+        }
+    }
     return true;
 }
 

@@ -67,7 +67,8 @@ class TerminalHost : public Host {
     std::function<PromptKey()> read_key;
     // Rings the terminal's bell.
     std::function<void()> ring;
-    // Writes bytes to the terminal; installed, a copy also goes to the terminal's clipboard.
+    // Writes bytes to the terminal; without it the copy for the terminal's clipboard goes to
+    // the terminal of the raw mode, when there is one.
     std::function<void(const std::string& bytes)> write_terminal;
 
     int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,

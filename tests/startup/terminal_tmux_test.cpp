@@ -545,7 +545,8 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
         editor.tmux({"show-buffer"}, &buffer);
         return buffer == "hello";
     }));
-    editor.keys({"End", "C-v"});
+    // Left unmarks the block first: a paste replaces a marked block.
+    editor.keys({"Left", "End", "C-v"});
     ASSERT_TRUE(editor.wait_for_text("hello worldhello"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(

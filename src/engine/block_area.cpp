@@ -64,6 +64,12 @@ BlockText read_block_text(const BlockArea& area) {
         text.width = width;
     }
     text.ends.reserve(static_cast<std::size_t>(area.last_line - first + 1));
+    // One allocation for the whole text: a big block is not copied again as it grows.
+    std::size_t total = 0;
+    for (int line = first; line <= area.last_line; ++line) {
+        total += area.column ? static_cast<std::size_t>(width) : line_view(line).size();
+    }
+    text.bytes.reserve(total);
     for (int line = first; line <= area.last_line; ++line) {
         const std::string_view content = line_view(line);
         LineSpan span = block_span_on_line(area, line, static_cast<int>(content.size()));

@@ -150,6 +150,26 @@ TEST_F(BlockTest, MoveMarksTheMovedTextAndFollowsItsNewPlace) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
+TEST_F(BlockTest, MoveWithinOneLineKeepsTheBlockOnTheMovedText) {
+    start({"abcdef"}, 1, 5);
+    mark({1, 2}, {1, 3});
+    run(BLOCK_M);
+    EXPECT_EQ(lines(), std::vector<std::string>{"adbcef"});
+    EXPECT_EQ(engine().values.block_begin, (Position{1, 3, 0}));
+    EXPECT_EQ(engine().values.block_end, (Position{1, 4, 0}));
+    EXPECT_EQ(cursor(), (Position{1, 3, 0}));
+}
+
+TEST_F(BlockTest, ColumnMoveToTheRightOnTheSameLines) {
+    engine().options.block_kind = 1;
+    start({"ab....", "cd...."}, 1, 5);
+    mark({1, 1}, {2, 2});
+    run(BLOCK_M);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"..ab", "..cd"}));
+    EXPECT_EQ(engine().values.block_begin, (Position{1, 3, 0}));
+    EXPECT_EQ(engine().values.block_end, (Position{2, 4, 0}));
+}
+
 TEST_F(BlockTest, ColumnBlockToTheLineEndsTakesEachLinesRest) {
     engine().options.block_kind = 1;
     start({"abcdef", "ab", "abcd", ""}, 4, 1);

@@ -5,6 +5,7 @@
 #include "engine/block_marks.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/line_edit.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::engine {
 
@@ -65,13 +66,21 @@ BlockText read_block_text(const BlockArea& area) {
     }
     text.ends.reserve(static_cast<std::size_t>(area.last_line - first + 1));
     // One allocation for the whole text: a big block is not copied again as it grows.
+    storage::ItemList* list = engine().values.list;
+    const auto walk = [list, first](int line) {
+        std::int32_t length = 0;
+        const char* data = line == first ? storage::get_item(list, line, &length)
+                                         : storage::next_item(list, &length);
+        return std::string_view(data, static_cast<std::size_t>(length));
+    };
     std::size_t total = 0;
     for (int line = first; line <= area.last_line; ++line) {
-        total += area.column ? static_cast<std::size_t>(width) : line_view(line).size();
+        const std::size_t length = walk(line).size();
+        total += area.column ? static_cast<std::size_t>(width) : length;
     }
     text.bytes.reserve(total);
     for (int line = first; line <= area.last_line; ++line) {
-        const std::string_view content = line_view(line);
+        const std::string_view content = walk(line);
         LineSpan span = block_span_on_line(area, line, static_cast<int>(content.size()));
         if (!area.column && line == first && line != area.first_line) span.from = 0;
         if (span.from < span.to) text.bytes.append(content.substr(span.from, span.to - span.from));

@@ -63,8 +63,10 @@ void store_new_lines(int at, const std::vector<std::string_view>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
         sizes[i] = lines[i].size();
     storage::insert_sized_items(list, at, static_cast<std::int32_t>(lines.size()), sizes.data());
+    // One walk along the new records.
+    char* data = storage::get_item(list, at);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        char* data = storage::get_item(list, at + static_cast<int>(i));
+        if (i > 0) data = storage::next_item(list);
         if (!lines[i].empty()) std::memcpy(data, lines[i].data(), lines[i].size());
         storage::set_item_length(list, data, static_cast<std::int32_t>(lines[i].size()));
     }

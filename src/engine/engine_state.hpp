@@ -21,6 +21,7 @@ using storage::Position;
 class Screen;
 class ChildWindow;
 class Host;
+class CommandSource;
 
 constexpr int kMaxWindows = 22;   // records 1 … 22 are windows, record 0 is none
 constexpr int kMarkerCount = 10;  // markers 0 … 9
@@ -134,6 +135,8 @@ struct LoopState {
     bool private_quit = false;  // used when the caller passes no quit-flag reference
     int key_assignment_count = 0;     // command-line key assignments (codes −1 … −n)
     int key_assignment_position = 0;  // position in the assignment text being worked through
+    CommandSource* source = nullptr;  // the source run_loop reads; commands with a key loop
+                                      // of their own read it too
 };
 
 // Flags of the learn buffer that the engine reads (the buffer itself lives with the keys).

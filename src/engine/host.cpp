@@ -28,6 +28,16 @@ void beep() {
     if (Host* host = engine().host) host->beep();
 }
 
+bool set_clipboard_text(const std::string& utf8) {
+    Host* host = engine().host;
+    return host && host->set_clipboard_text(utf8);
+}
+
+ClipboardStatus clipboard_text(std::string& utf8) {
+    Host* host = engine().host;
+    return host ? host->clipboard_text(utf8) : ClipboardStatus::Busy;
+}
+
 int ScriptedHost::ask_string(const std::string& prompt, const char* /*help_topic*/,
                              std::string& answer, std::size_t max_length) {
     asked.push_back({AskedQuestion::String, prompt});

@@ -1,10 +1,11 @@
 #pragma once
-// The services the engine asks of its host: prompts, questions and the beep (and later the
-// clipboard, timers and the shell). The front end, the terminal and the tests each provide
+// The services the engine asks of its host: prompts, questions, the beep and the clipboard
+// (and later timers and the shell). The front end, the terminal and the tests each provide
 // one; the scripted one answers from a queue and records what was asked.
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ constexpr int kPromptCancelled = -23;
 constexpr int kAnswerYes = 89;
 constexpr int kAnswerNo = 78;
 constexpr int kAnswerEscape = 27;
+
+// What the clipboard gave.
+enum class ClipboardStatus { Text, NoText, Busy };
 
 class Host {
   public:
@@ -35,6 +39,20 @@ class Host {
     virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all = nullptr) = 0;
     virtual void beep() = 0;
+    // The clipboard's text in UTF-8. Without a desktop clipboard the host keeps the
+    // program's own copy, which is what these defaults do.
+    virtual bool set_clipboard_text(const std::string& utf8) {
+        m_clipboard = utf8;
+        return true;
+    }
+    virtual ClipboardStatus clipboard_text(std::string& utf8) {
+        if (!m_clipboard) return ClipboardStatus::NoText;
+        utf8 = *m_clipboard;
+        return ClipboardStatus::Text;
+    }
+
+  private:
+    std::optional<std::string> m_clipboard; // the program's own copy; none = no text yet
 };
 
 // The installed host's services; without a host, prompts cancel and nothing beeps.
@@ -44,6 +62,9 @@ void ask_file(const std::string& title, std::string& answer, int flags,
               storage::ItemList* current_list);
 int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all = nullptr);
 void beep();
+// The clipboard through the installed host; without one there is no clipboard (Busy).
+bool set_clipboard_text(const std::string& utf8);
+ClipboardStatus clipboard_text(std::string& utf8);
 
 // Message-box flag: the second button is the default.
 constexpr int kDefaultButton2 = 0x100;
@@ -65,6 +86,7 @@ class ScriptedHost : public Host {
     std::deque<ScriptedAnswer> answers; // taken from the front; empty = cancel / escape
     std::vector<AskedQuestion> asked;
     int beeps = 0;
+    bool clipboard_busy = false; // the clipboard cannot be opened
 
     int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                    std::size_t max_length) override;
@@ -73,6 +95,12 @@ class ScriptedHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override { ++beeps; }
+    bool set_clipboard_text(const std::string& utf8) override {
+        return !clipboard_busy && Host::set_clipboard_text(utf8);
+    }
+    ClipboardStatus clipboard_text(std::string& utf8) override {
+        return clipboard_busy ? ClipboardStatus::Busy : Host::clipboard_text(utf8);
+    }
 };
 
 } // namespace ko::engine

@@ -51,7 +51,8 @@ int read_digits(std::string_view text, int base, std::int64_t max, std::int64_t&
     for (char c : text) {
         const int digit = digit_value(c);
         if (digit >= base) break;
-        if (result > (max - digit) / base) return -1;
+        // A digit above the maximum itself would make the quotient round towards zero.
+        if (digit > max || result > (max - digit) / base) return -1;
         result = result * base + digit;
         ++read;
     }

@@ -10,6 +10,8 @@ void run_loop(CommandSource& source) {
     Engine& e = engine();
     int previous = 0;
     bool quit = false;
+    CommandSource* outer = e.loop.source;
+    e.loop.source = &source;
     while (!quit) {
         if (!e.learn.playing && current_record() > 0) {
             const EngineValues& v = e.values;
@@ -27,6 +29,7 @@ void run_loop(CommandSource& source) {
         }
         execute_command(command.code, command.character, &previous, &quit);
     }
+    e.loop.source = outer;
 }
 
 } // namespace ko::engine

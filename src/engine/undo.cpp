@@ -300,14 +300,23 @@ bool apply_run(const Run& run, int direction, UndoRecord*& last) {
         // Insertions: ascending runs fill lines first … first + n − 1 in order; runs on one
         // line put the last record's line first.
         if (first_line > v.line_count + 1) return false;
-        storage::insert_items(v.list, first_line, n, 0);
+        const auto record_at = [&](int i) {
+            return run.step == 1 ? records[static_cast<std::size_t>(i)]
+                                 : records[static_cast<std::size_t>(n - 1 - i)];
+        };
+        // Each line is made once at its length.
+        std::vector<std::size_t> sizes(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            UndoRecord* r = run.step == 1 ? records[static_cast<std::size_t>(i)]
-                                          : records[static_cast<std::size_t>(n - 1 - i)];
+            const UndoRecord* r = record_at(i);
+            sizes[static_cast<std::size_t>(i)] =
+                static_cast<std::size_t>(direction == kRedoDirection ? r->length1 : r->length0);
+        }
+        storage::insert_sized_items(v.list, first_line, n, sizes.data());
+        for (int i = 0; i < n; ++i) {
+            UndoRecord* r = record_at(i);
             const char* text = direction == kRedoDirection ? r->text1 : r->text0;
             const int length = direction == kRedoDirection ? r->length1 : r->length0;
-            char* data =
-                storage::resize_item(v.list, first_line + i, static_cast<std::size_t>(length));
+            char* data = storage::get_item(v.list, first_line + i);
             if (length > 0) std::memcpy(data, text, static_cast<std::size_t>(length));
             storage::set_item_length(v.list, data, length);
             r->kind = kUndoLineInserted;

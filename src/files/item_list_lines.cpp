@@ -34,9 +34,16 @@ void ItemListLines::delete_lines(std::int32_t number, std::int32_t n) {
 
 void ItemListLines::insert_lines(std::int32_t number, const std::vector<std::string>& bytes) {
     if (bytes.empty()) return;
-    st::insert_items(m_list, number, static_cast<std::int32_t>(bytes.size()));
-    for (const auto& line : bytes)
-        replace_line(number++, line);
+    // Each record is made once at its size.
+    std::vector<std::size_t> sizes(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        sizes[i] = bytes[i].size();
+    st::insert_sized_items(m_list, number, static_cast<std::int32_t>(bytes.size()), sizes.data());
+    for (const auto& line : bytes) {
+        char* data = st::get_item(m_list, number++);
+        if (!line.empty()) std::memcpy(data, line.data(), line.size());
+        st::set_item_length(m_list, data, static_cast<std::int32_t>(line.size()));
+    }
 }
 
 } // namespace ko::files

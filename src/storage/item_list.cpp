@@ -277,11 +277,16 @@ char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
     return hand_out(place.leaf[place.slot], length);
 }
 
-void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size) {
+namespace {
+
+// insert_items with the room of record i given by size_of(i).
+template <typename SizeOf>
+void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf size_of) {
     const std::int32_t old_count = list->count;
-    if (number < 1 || number > old_count + 1 || n < 0 || size > kMaxLineLength ||
-        std::int64_t(old_count) + n > kMaxRecords)
+    if (number < 1 || number > old_count + 1 || n < 0 || std::int64_t(old_count) + n > kMaxRecords)
         fatal_error(kInsertItemIllegal);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (size_of(i) > kMaxLineLength) fatal_error(kInsertItemIllegal);
     if (n == 0) return;
     // All memory is taken before the list changes: should it run out, the emergency save
     // still finds the whole text. The places opened behind the last record are
@@ -289,7 +294,7 @@ void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size
     Slot one = nullptr;
     auto* fresh = n == 1 ? &one : static_cast<Slot*>(checked_malloc(sizeof(Slot) * std::size_t(n)));
     for (std::int32_t i = 0; i < n; ++i)
-        fresh[i] = new_record(size);
+        fresh[i] = new_record(size_of(i));
     for (std::int32_t i = 0; i < n; ++i)
         append_place(list, std::size_t(old_count + i));
     list->count += n;
@@ -308,6 +313,17 @@ void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size
         list->cursor_leaf = first.leaf;
         list->cursor_slot = first.slot;
     }
+}
+
+} // namespace
+
+void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size) {
+    insert_records(list, number, n, [size](std::int32_t) { return size; });
+}
+
+void insert_sized_items(ItemList* list, std::int32_t number, std::int32_t n,
+                        const std::size_t* sizes) {
+    insert_records(list, number, n, [sizes](std::int32_t i) { return sizes[i]; });
 }
 
 char* insert_item(ItemList* list, std::int32_t number, std::size_t size) {

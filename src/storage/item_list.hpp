@@ -39,6 +39,9 @@ char* insert_item(ItemList* list, std::int32_t number, std::size_t size);
 // Inserts `n` records of room `size`, length 0, as records number … number + n − 1, moving the
 // following records once; same result as n calls of insert_item.
 void insert_items(ItemList* list, std::int32_t number, std::int32_t n, std::size_t size = 0);
+// The same with record number + i given room for sizes[i] bytes (one allocation each).
+void insert_sized_items(ItemList* list, std::int32_t number, std::int32_t n,
+                        const std::size_t* sizes);
 // Inserting inside leaves the cursor on record `number`; appending does not move it.
 // Deletes record `number` (1 ≤ number ≤ count, else fatal "delete_item: Illegal number");
 // the cursor is left just behind the last record.

@@ -375,7 +375,7 @@ TEST_F(CommandTest, ScrollPageCommandsDoNotCancel) {
 TEST(DispatchTable, NamesMapToCodes) {
     EXPECT_EQ(command_code("DOWN"), DOWN);
     EXPECT_EQ(command_code("BLOCK_ALL"), BLOCK_ALL);
-    EXPECT_EQ(command_code("SWITCH_WINDOW_E"), SWITCH_WINDOW_E);
+    EXPECT_EQ(command_code("_WINDOW_E"), SWITCH_WINDOW_E);
     EXPECT_EQ(command_code("NOPE"), -1000);
     ASSERT_NE(find_command(FILE_Q), nullptr);
     EXPECT_TRUE(find_command(FILE_Q)->without_list);

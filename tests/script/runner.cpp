@@ -471,6 +471,8 @@ int main(int argc, char** argv) {
     engine().screen = &screen;
     engine().host = &host;
     install_message_hook(status_writer);
+    std::string clipboard;
+    if (read_file(dir + "/clipboard", clipboard)) host.set_clipboard_text(clipboard);
     std::string answers;
     if (read_file(dir + "/answers", answers) && !parse_answers(answers, host, error)) {
         std::cerr << dir << "/answers: " << error << "\n";
@@ -525,6 +527,7 @@ int main(int argc, char** argv) {
         {"asked", asked_report(host)},
         {"beeps", std::to_string(host.beeps) + "\n"},
         {"messages", messages_report(screen)},
+        {"clipboard_after", host.clipboard_text(clipboard) == ClipboardStatus::Text ? clipboard : "(none)\n"},
     };
 
     int failures = 0;

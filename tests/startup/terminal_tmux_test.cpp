@@ -271,6 +271,27 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
+// then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
+TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "one\ntwo\nthree\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F4", "l", "C-c", "Down", "Down", "C-v"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 4"));
+    editor.keys({"Up", "Up", "F4", "l", "F4", "y"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 2"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
+    EXPECT_EQ(read_file(file), "one\none\nthree\n");
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
@@ -525,7 +546,8 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
         editor.tmux({"show-buffer"}, &buffer);
         return buffer == "hello";
     }));
-    editor.keys({"End", "C-v"});
+    // Left unmarks the block first: a paste replaces a marked block.
+    editor.keys({"Left", "End", "C-v"});
     ASSERT_TRUE(editor.wait_for_text("hello worldhello"));
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(

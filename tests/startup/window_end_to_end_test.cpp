@@ -235,6 +235,24 @@ TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
     EXPECT_EQ(entry(3), first) << registry;
 }
 
+// The desktop clipboard both ways: a line copied with the shipped keys is read by another
+// program, and text another program put there is pasted and saved.
+TEST_F(WindowRun, BlockGoesToTheDesktopClipboardAndComesBack) {
+    if (find_on_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
+    const std::string file = dir.write("clip.txt", "one\ntwo\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("F4 l ctrl+c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string xclip = "DISPLAY=" + server->display() + " xclip -selection clipboard";
+    EXPECT_EQ(run_output(xclip + " -o"), "one\n");
+
+    run_output("printf 'from outside \\303\\251\\n' | " + xclip + " -i >/dev/null 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys("Down ctrl+v ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "one\nfrom outside \xe9\ntwo\n");
+}
+
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;

@@ -1,8 +1,10 @@
 #include "frontend/qt/qt_host.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "frontend/qt/prompt_dialogs.hpp"
@@ -119,6 +121,22 @@ bool QtHost::choose_caret_sizes() {
     m_ctx.caret = dialog.sizes();
     if (m_ctx.settings) write_caret_sizes(*m_ctx.settings, m_ctx.caret);
     return true;
+}
+
+bool QtHost::set_clipboard_text(const std::string& utf8) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return true;
+}
+
+engine::ClipboardStatus QtHost::clipboard_text(std::string& utf8) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return engine::ClipboardStatus::Busy;
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasText()) return engine::ClipboardStatus::NoText;
+    utf8 = data->text().toUtf8().toStdString();
+    return engine::ClipboardStatus::Text;
 }
 
 } // namespace ko::frontend

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's host in window mode: prompts as dialogs over the frame, the beep.
+// The engine's host in window mode: prompts as dialogs over the frame, the beep, the
+// desktop clipboard.
 
 #include <QByteArray>
 #include <QPointer>
@@ -25,6 +26,8 @@ class QtHost : public engine::Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    bool set_clipboard_text(const std::string& utf8) override;
+    engine::ClipboardStatus clipboard_text(std::string& utf8) override;
 
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();

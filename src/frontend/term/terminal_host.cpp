@@ -12,6 +12,9 @@
 #include "engine/screen.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/screen_console.hpp"
+#include "frontend/term/terminal_text.hpp"
+#include "platform/fd_io.hpp"
+#include "platform/raw_terminal.hpp"
 #include "platform/file_name_text.hpp"
 
 namespace ko::term {
@@ -355,6 +358,18 @@ void TerminalHost::redraw_prompt() {
 
 void TerminalHost::beep() {
     if (ring) ring();
+}
+
+bool TerminalHost::set_clipboard_text(const std::string& utf8) {
+    Host::set_clipboard_text(utf8);
+    const std::string sequence = osc52_sequence(utf8);
+    if (write_terminal) {
+        write_terminal(sequence);
+    } else if (const int fd = platform::terminal_state().output_fd; fd >= 0) {
+        // The copy for the terminal is a courtesy: a terminal that refuses it loses nothing.
+        platform::write_all(fd, sequence);
+    }
+    return true;
 }
 
 } // namespace ko::term

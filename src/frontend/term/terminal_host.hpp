@@ -73,6 +73,9 @@ class TerminalHost : public Host {
     std::function<PromptKey()> read_key;
     // Rings the terminal's bell.
     std::function<void()> ring;
+    // Writes bytes to the terminal; without it the copy for the terminal's clipboard goes to
+    // the terminal of the raw mode, when there is one.
+    std::function<void(const std::string& bytes)> write_terminal;
 
     int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                    std::size_t max_length) override;
@@ -81,6 +84,9 @@ class TerminalHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // Keeps the program's own copy and hands the text to the terminal (OSC 52), which puts
+    // it on the desktop's clipboard where it allows that.
+    bool set_clipboard_text(const std::string& utf8) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
 

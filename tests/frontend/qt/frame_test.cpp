@@ -131,14 +131,35 @@ TEST_F(FrameTest, MenuStatesWithAndWithoutText) {
     link.states.has_text = false;
     frame->update_menu_states();
     for (int id :
-         std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, engine::FINDSTR, kIdExit,
-                                    kIdCloseAll, kIdCascade, kIdAbout, engine::FORMAT_F}) {
+         std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, kIdExit, kIdCloseAll,
+                                    kIdCascade, kIdAbout, engine::FORMAT_F}) {
         EXPECT_TRUE(frame->action_for(id)->isEnabled()) << id;
     }
     for (int id : std::initializer_list<int>{engine::FILE_S, engine::BLOCK_B, engine::MISC_G,
                                              engine::LEARN_B, engine::SWITCH_WINDOW_L}) {
         EXPECT_FALSE(frame->action_for(id)->isEnabled()) << id;
     }
+}
+
+// An item is enabled only when something carries it out: the engine's table or the windows.
+TEST_F(FrameTest, ItemsWithoutAHandlerAreNeverEnabled) {
+    link.states.has_text = true;
+    link.states.block_marked = true;
+    link.states.can_undo = true;
+    link.states.can_redo = true;
+    link.states.transfer_possible = true;
+    frame->update_menu_states();
+    int items = 0;
+    for (QMenu* popup : frame->findChildren<QMenu*>()) {
+        for (QAction* a : popup->actions()) {
+            if (a->isSeparator() || a->menu() || !a->data().isValid()) continue;
+            ++items;
+            if (!command_offered(a->data().toInt())) {
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            }
+        }
+    }
+    EXPECT_GT(items, 40); // the whole text menu was walked
 }
 
 TEST_F(FrameTest, StatusBarShowsTheMessageLine) {

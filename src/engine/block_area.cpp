@@ -1,0 +1,101 @@
+#include "engine/block_area.hpp"
+
+#include <algorithm>
+
+#include "engine/block_marks.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/line_edit.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::engine {
+
+bool current_block_area(BlockArea& area) {
+    const Engine& e = engine();
+    const EngineValues& v = e.values;
+    if (!v.list || !block_marked(v.line_count)) return false;
+    area = {};
+    area.column = e.options.block_kind == 1;
+    area.first_line = v.block_begin.line;
+    area.first_column = v.block_begin.column;
+    area.last_line = v.block_end.line;
+    area.last_column = v.block_end.column;
+    if (!area.column && area.last_column == 0) {
+        // The cursor stood at column 1 when the end was marked: the line before, whole.
+        area.last_line -= 1;
+        area.last_column = -1;
+    }
+    // Select all marks one line past the text.
+    if (area.last_line > v.line_count) {
+        area.last_line = v.line_count;
+        area.last_column = -1;
+    }
+    return area.first_line >= 1 && area.first_line <= area.last_line;
+}
+
+LineSpan block_span_on_line(const BlockArea& area, int line, int length) {
+    LineSpan span{0, length};
+    if (area.column || line == area.first_line) span.from = area.first_column - 1;
+    if ((area.column || line == area.last_line) && area.last_column != -1) {
+        span.to = std::min(span.to, area.last_column);
+    }
+    const int last_column = engine().options.last_column;
+    if (last_column != 0) span.to = std::min(span.to, last_column);
+    return span;
+}
+
+BlockText read_block_text(const BlockArea& area) {
+    BlockText text;
+    int first = area.first_line;
+    if (!area.column && first < area.last_line &&
+        area.first_column > static_cast<int>(line_view(first).size())) {
+        ++first;
+    }
+    int width = 0;
+    if (area.column) {
+        width = area.last_column == -1 ? 0 : area.last_column - area.first_column + 1;
+        const int last_column = engine().options.last_column;
+        if (last_column != 0)
+            width = std::min(width, std::max(last_column - area.first_column + 1, 0));
+        // A column block to the line ends is as wide as its longest piece.
+        for (int line = first; line <= area.last_line; ++line) {
+            const LineSpan span =
+                block_span_on_line(area, line, static_cast<int>(line_view(line).size()));
+            width = std::max(width, span.to - span.from);
+        }
+        text.width = width;
+    }
+    text.ends.reserve(static_cast<std::size_t>(area.last_line - first + 1));
+    // One allocation for the whole text: a big block is not copied again as it grows.
+    storage::ItemList* list = engine().values.list;
+    const auto walk = [list, first](int line) {
+        std::int32_t length = 0;
+        const char* data = line == first ? storage::get_item(list, line, &length)
+                                         : storage::next_item(list, &length);
+        return std::string_view(data, static_cast<std::size_t>(length));
+    };
+    std::size_t total = 0;
+    for (int line = first; line <= area.last_line; ++line) {
+        const std::size_t length = walk(line).size();
+        total += area.column ? static_cast<std::size_t>(width) : length;
+    }
+    text.bytes.reserve(total);
+    for (int line = first; line <= area.last_line; ++line) {
+        const std::string_view content = walk(line);
+        LineSpan span = block_span_on_line(area, line, static_cast<int>(content.size()));
+        if (!area.column && line == first && line != area.first_line) span.from = 0;
+        if (span.from < span.to) text.bytes.append(content.substr(span.from, span.to - span.from));
+        if (area.column) {
+            text.bytes.append(static_cast<std::size_t>(width - std::max(span.to - span.from, 0)),
+                              ' ');
+        }
+        text.ends.push_back(text.bytes.size());
+    }
+    text.line_end = !area.column && area.last_column == -1;
+    return text;
+}
+
+unsigned long message_column(int column) {
+    return static_cast<std::uint32_t>(column);
+}
+
+} // namespace ko::engine

@@ -1,0 +1,184 @@
+// BLOCK_S, BLOCK_A and BLOCK_R, and the clipboard commands. The block is written with the
+// file writer and read in with the file reader, the clipboard being a memory source.
+
+#include "engine/block_transfer_commands.hpp"
+
+#include <climits>
+#include <cstdio>
+
+#include "engine/block_area.hpp"
+#include "engine/block_commands.hpp"
+#include "engine/clipboard_text.hpp"
+#include "engine/cmd_file.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "engine/line_edit.hpp"
+#include "engine/message_line.hpp"
+#include "files/file_identity.hpp"
+#include "files/file_saving.hpp"
+#include "files/item_list_lines.hpp"
+#include "files/text_writer.hpp"
+#include "platform/device_names.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr const char* kMarkFirst = "First mark a block !";
+
+files::WriteRange write_range(const BlockArea& area) {
+    files::WriteRange range;
+    range.first_line = area.first_line;
+    range.first_column = area.first_column;
+    range.last_line = area.last_line;
+    // The writer's end column is the first one not written; to the end of the line takes
+    // the line end too.
+    range.last_column = area.last_column == -1 ? INT32_MAX : area.last_column + 1;
+    range.column_block = area.column;
+    return range;
+}
+
+void show_error(const char* text) {
+    show_message(text);
+    beep();
+}
+
+// BLOCK_S (`append` false) and BLOCK_A.
+void write_block_to_file(bool append) {
+    Engine& e = engine();
+    BlockArea area;
+    if (!current_block_area(area)) {
+        show_message(kMarkFirst);
+        return;
+    }
+    std::string name;
+    ask_file(append ? "File to append" : "File to save", name, 0, e.values.list);
+    if (name.empty()) {
+        show_message(nullptr);
+        return;
+    }
+    // Any file that exists is asked about, whatever its modification time.
+    if (!append && !platform::is_device_name(name) && files::query_file(name) &&
+        ask_yes_no("File already exists!\nOverwrite ?", true, 0) != kAnswerYes) {
+        show_message(nullptr);
+        return;
+    }
+    if (append) {
+        show_messagef("Appending block to file \"%-.50s\" ...", name.c_str());
+    } else {
+        show_messagef("Saving block in file \"%-.53s\" ...", name.c_str());
+    }
+    files::ItemListLines lines(e.values.list);
+    files::WriteOptions options;
+    options.last_column = e.options.last_column;
+    options.final_line_end = true;
+    options.utf16 = current_window_record().unicode_file != 0;
+    const files::ReadWriteSettings settings = read_write_settings();
+    const files::SaveResult result =
+        append ? files::append_lines(name, lines, settings, write_range(area), options)
+               : files::save_lines(name, lines, settings, write_range(area), options);
+    if (result.error != 0) {
+        show_error("Error writing block ...");
+        return;
+    }
+    if (append) {
+        show_messagef("Block appended to file \"%-.55s\"", name.c_str());
+    } else {
+        show_messagef("Block saved in file \"%-.58s\"", name.c_str());
+    }
+}
+
+// Puts the block on the clipboard; false when nothing was put there.
+bool copy_to_clipboard() {
+    std::string bytes;
+    if (!block_clipboard_bytes(bytes)) return false;
+    if (!set_clipboard_text(cp1252_bytes_to_utf8(bytes))) {
+        show_error("Unable to open clipboard (already open)");
+        return false;
+    }
+    show_message(nullptr);
+    return true;
+}
+
+} // namespace
+
+bool block_clipboard_bytes(std::string& bytes) {
+    const Engine& e = engine();
+    BlockArea area;
+    if (!current_block_area(area)) {
+        show_message(kMarkFirst);
+        return false;
+    }
+    files::ItemListLines lines(e.values.list);
+    files::WriteOptions options;
+    options.target = files::TargetKind::Clipboard;
+    options.last_column = e.options.last_column;
+    files::StringSink sink;
+    files::encode_lines(lines, write_range(area), read_write_settings(), options, sink);
+    bytes = std::move(sink.text);
+    return true;
+}
+
+void cmd_block_save(CommandContext& /*context*/) {
+    write_block_to_file(false);
+}
+
+void cmd_block_append(CommandContext& /*context*/) {
+    write_block_to_file(true);
+}
+
+void cmd_block_read(CommandContext& /*context*/) {
+    Engine& e = engine();
+    if (!e.options.edit_allowed || !column_allowed(cursor_column())) return;
+    std::string name;
+    ask_file("File to insert", name, 0, e.values.list);
+    if (name.empty()) {
+        show_message(nullptr);
+        return;
+    }
+    insert_file_at_cursor(name);
+}
+
+void cmd_copy_clip(CommandContext& /*context*/) {
+    copy_to_clipboard();
+}
+
+void cmd_cut_clip(CommandContext& /*context*/) {
+    if (!copy_to_clipboard()) return;
+    if (engine().options.edit_allowed) delete_block(true, false);
+}
+
+void cmd_paste_clip(CommandContext& /*context*/) {
+    Engine& e = engine();
+    if (!e.options.edit_allowed) {
+        show_error("View only: the text can not be changed");
+        return;
+    }
+    if (!column_allowed(cursor_column())) return;
+    // The clipboard is looked at before the block goes: a failed paste changes nothing.
+    std::string text;
+    const ClipboardStatus status = clipboard_text(text);
+    if (status == ClipboardStatus::Busy) {
+        show_error("Unable to open clipboard (already open)");
+        return;
+    }
+    if (status == ClipboardStatus::NoText) {
+        show_message("No text data in clipboard available");
+        return;
+    }
+    const files::ReadWriteSettings settings = read_write_settings();
+    bool all_ansi = true;
+    std::string bytes;
+    if (settings.binary_mode) {
+        bytes = utf8_to_utf16le(text);
+    } else {
+        // A big paste keeps at most two copies of its text at a time.
+        text = with_line_ends(text, settings.eol_string);
+        bytes = utf8_to_cp1252_bytes(text, all_ansi);
+    }
+    std::string().swap(text);
+    if (!insert_text_at_cursor(bytes.data(), bytes.size())) return;
+    if (!all_ansi) current_window_record().all_ansi = 0;
+}
+
+} // namespace ko::engine

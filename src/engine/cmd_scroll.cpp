@@ -13,34 +13,35 @@ namespace ko::engine {
 void cmd_view_scroll(CommandContext& context) {
     EngineValues& v = engine().values;
     switch (context.code) {
-        case VIEW_LINE_DOWN:
-            if (v.top + v.rows + 1 <= v.line_count) ++v.top;
-            break;
-        case VIEW_LINE_UP:
-            if (v.top > 0) --v.top;
-            break;
-        case VIEW_COL_LEFT:
-            if (v.left > 0) --v.left;
-            break;
-        case VIEW_COL_RIGHT:
-            ++v.left;
-            break;
-        case VIEW_WIDTH_LEFT:
-            v.left = std::max(v.left - v.columns, 0);
-            break;
-        case VIEW_WIDTH_RIGHT: {
-            v.left += v.columns;
-            const long long limit =
-                static_cast<long long>(storage::longest_length(v.list)) - v.columns + 2;
-            if (limit >= 0 && limit < v.left) v.left = static_cast<int>(limit);
-            break;
-        }
-        default: return;
+    case VIEW_LINE_DOWN:
+        if (v.top + v.rows + 1 <= v.line_count) ++v.top;
+        break;
+    case VIEW_LINE_UP:
+        if (v.top > 0) --v.top;
+        break;
+    case VIEW_COL_LEFT:
+        if (v.left > 0) --v.left;
+        break;
+    case VIEW_COL_RIGHT:
+        ++v.left;
+        break;
+    case VIEW_WIDTH_LEFT:
+        v.left = std::max(v.left - v.columns, 0);
+        break;
+    case VIEW_WIDTH_RIGHT: {
+        v.left += v.columns;
+        const long long limit =
+            static_cast<long long>(storage::longest_length(v.list)) - v.columns + 2;
+        if (limit >= 0 && limit < v.left) v.left = static_cast<int>(limit);
+        break;
+    }
+    default:
+        return;
     }
     repaint_list();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine
 
 #include "engine/execute_command.hpp"
 #include "engine/message_line.hpp"
@@ -59,4 +60,4 @@ void scroll_from_child(int code) {
     caret_show();
 }
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -7,18 +7,18 @@
 namespace ko::engine {
 
 // Cursor movement and paging (cmd_cursor.cpp).
-void cmd_next_page(CommandContext& context);      // NPAGE, SNPAGE, 212
-void cmd_previous_page(CommandContext& context);  // PPAGE, SPPAGE, 213
-void cmd_down(CommandContext& context);           // DOWN, SDOWN
-void cmd_up(CommandContext& context);             // UP, SUP
-void cmd_right(CommandContext& context);          // RIGHT, SRIGHT
-void cmd_left(CommandContext& context);           // LEFT, SLEFT
-void cmd_line_begin(CommandContext& context);     // LBEGIN, SLBEGIN
-void cmd_line_end(CommandContext& context);       // LEND, SLEND
-void cmd_page_begin(CommandContext& context);     // PBEGIN, SPBEGIN
-void cmd_page_end(CommandContext& context);       // PEND, SPEND
-void cmd_file_begin(CommandContext& context);     // FBEGIN, SFBEGIN
-void cmd_file_end(CommandContext& context);       // FEND, SFEND
+void cmd_next_page(CommandContext& context);     // NPAGE, SNPAGE, 212
+void cmd_previous_page(CommandContext& context); // PPAGE, SPPAGE, 213
+void cmd_down(CommandContext& context);          // DOWN, SDOWN
+void cmd_up(CommandContext& context);            // UP, SUP
+void cmd_right(CommandContext& context);         // RIGHT, SRIGHT
+void cmd_left(CommandContext& context);          // LEFT, SLEFT
+void cmd_line_begin(CommandContext& context);    // LBEGIN, SLBEGIN
+void cmd_line_end(CommandContext& context);      // LEND, SLEND
+void cmd_page_begin(CommandContext& context);    // PBEGIN, SPBEGIN
+void cmd_page_end(CommandContext& context);      // PEND, SPEND
+void cmd_file_begin(CommandContext& context);    // FBEGIN, SFBEGIN
+void cmd_file_end(CommandContext& context);      // FEND, SFEND
 // Column behind the last character of `line`, within a set last column.
 int line_end_column(int line);
 
@@ -26,15 +26,15 @@ int line_end_column(int line);
 void cmd_view_scroll(CommandContext& context);
 
 // Toggles (cmd_toggles.cpp).
-void cmd_insert_replace(CommandContext& context);  // INSREPL
-void cmd_toggle_indent(CommandContext& context);   // FORMAT_I
-void cmd_toggle_unicode(CommandContext& context);  // FORMAT_U
-void cmd_toggle_case(CommandContext& context);     // FORMAT_C
-void cmd_toggle_direction(CommandContext& context);  // FORMAT_D
-void cmd_toggle_word(CommandContext& context);     // FORMAT_W
-void cmd_toggle_block_kind(CommandContext& context);         // BLOCK_W
-void cmd_toggle_block_persistence(CommandContext& context);  // BLOCK_T
-void cmd_toggle_print_wrap(CommandContext& context);         // PRINT_W
+void cmd_insert_replace(CommandContext& context);           // INSREPL
+void cmd_toggle_indent(CommandContext& context);            // FORMAT_I
+void cmd_toggle_unicode(CommandContext& context);           // FORMAT_U
+void cmd_toggle_case(CommandContext& context);              // FORMAT_C
+void cmd_toggle_direction(CommandContext& context);         // FORMAT_D
+void cmd_toggle_word(CommandContext& context);              // FORMAT_W
+void cmd_toggle_block_kind(CommandContext& context);        // BLOCK_W
+void cmd_toggle_block_persistence(CommandContext& context); // BLOCK_T
+void cmd_toggle_print_wrap(CommandContext& context);        // PRINT_W
 // SWITCH_WINDOW_L, SWITCH_WINDOW_I, SWITCH_WINDOW_G, SWITCH_WINDOW_E
 void cmd_toggle_compare(CommandContext& context);
 
@@ -46,11 +46,11 @@ void cmd_block_line(CommandContext& context);   // BLOCK_L
 void cmd_block_unmark(CommandContext& context); // BLOCK_U
 
 // Windows (cmd_window.cpp).
-void cmd_file_quit(CommandContext& context);        // FILE_Q
-void cmd_window_previous(CommandContext& context);  // WINDOW_P
-void cmd_window_new(CommandContext& context);       // WINDOW_N
+void cmd_file_quit(CommandContext& context);       // FILE_Q
+void cmd_window_previous(CommandContext& context); // WINDOW_P
+void cmd_window_new(CommandContext& context);      // WINDOW_N
 
-}  // namespace ko::engine
+} // namespace ko::engine
 
 namespace ko::engine {
 
@@ -60,4 +60,4 @@ namespace ko::engine {
 // the status line redrawn and the caret shown.
 void scroll_from_child(int code);
 
-}  // namespace ko::engine
+} // namespace ko::engine

@@ -57,7 +57,8 @@ std::optional<DeviceName> parse_device_name(std::string_view name) {
 std::optional<int> parse_format_name(std::string_view naming) {
     if (naming.empty()) return 0;
     for (std::size_t i = 0; i < kFloppyFormats.size(); ++i) {
-        if (equal_no_case(naming, kFloppyFormats[i].naming) || naming == kFloppyFormats[i].alt_naming)
+        if (equal_no_case(naming, kFloppyFormats[i].naming) ||
+            naming == kFloppyFormats[i].alt_naming)
             return int(i);
     }
     return std::nullopt;

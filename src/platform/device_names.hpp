@@ -41,9 +41,9 @@ bool is_device_name(std::string_view name);
 
 // A device name taken apart.
 struct DeviceName {
-    int drive = 0;         // 0 = A:, 1 = B:
+    int drive = 0;           // 0 = A:, 1 = B:
     std::string_view naming; // the format name, possibly empty
-    int format = 0;        // index into kFloppyFormats
+    int format = 0;          // index into kFloppyFormats
 };
 
 // Drive and format of a device name; none when `name` is not a device name.

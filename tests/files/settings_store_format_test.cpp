@@ -19,7 +19,9 @@ void le(Bytes& b, std::size_t at, std::uint64_t value, int size) {
         b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
-void text(Bytes& b, std::size_t at, const std::string& s) { std::memcpy(b.data() + at, s.data(), s.size()); }
+void text(Bytes& b, std::size_t at, const std::string& s) {
+    std::memcpy(b.data() + at, s.data(), s.size());
+}
 void append_le(Bytes& b, std::uint64_t value, int size) {
     b.resize(b.size() + static_cast<std::size_t>(size));
     le(b, b.size() - static_cast<std::size_t>(size), value, size);
@@ -68,13 +70,13 @@ Bytes expected_small_store() {
     b[1] = 0x4D;
     text(b, 2, "/home/u/a.c");
     le(b, 262, 4, 2);
-    b[264] = 1;     // column block
-    b[265] = 1;     // print wrap
-    b[266] = 1;     // ignore case
-    b[267] = 1;     // whole words
-    b[268] = 0xFF;  // backward
-    b[269] = 1;     // regular expression
-    b[270] = 0;     // indent off
+    b[264] = 1;    // column block
+    b[265] = 1;    // print wrap
+    b[266] = 1;    // ignore case
+    b[267] = 1;    // whole words
+    b[268] = 0xFF; // backward
+    b[269] = 1;    // regular expression
+    b[270] = 0;    // indent off
     b[271] = 1;
     b[272] = 0;
     b[273] = 1;
@@ -85,15 +87,15 @@ Bytes expected_small_store() {
     text(b, 793, "*B");
     // One record: tag, state, block, markers, time, name length, name.
     b.push_back(1);
-    append_le(b, 10, 4);  // top
-    append_le(b, 3, 4);   // row
-    append_le(b, 2, 4);   // left
-    append_le(b, 7, 4);   // column
-    b.push_back(6);       // flags: opened, on disk
-    append_le(b, 10, 4);  // block begin
+    append_le(b, 10, 4); // top
+    append_le(b, 3, 4);  // row
+    append_le(b, 2, 4);  // left
+    append_le(b, 7, 4);  // column
+    b.push_back(6);      // flags: opened, on disk
+    append_le(b, 10, 4); // block begin
     append_le(b, 2, 4);
     b.push_back(0);
-    append_le(b, 14, 4);  // block end
+    append_le(b, 14, 4); // block end
     append_le(b, 0xFFFFFFFF, 4);
     b.push_back(0);
     for (int i = 0; i < 10; ++i) {
@@ -203,7 +205,7 @@ TEST(SettingsStoreFormat, UpdatesRecordsInPlaceAndKeepsOthersByteForByte) {
     second.entries.push_back(stored_entry("/b", 500));
     second.entries.push_back(stored_entry("/new", 60));
     FileEntry not_opened = stored_entry("/c", 999);
-    not_opened.positions.state.flags = kStateOnDisk;  // named but never opened: no update
+    not_opened.positions.state.flags = kStateOnDisk; // named but never opened: no update
     second.entries.push_back(not_opened);
     const Bytes new_store = build_settings_store(old_store, StoreSettings{}, second, 222);
 
@@ -218,7 +220,8 @@ TEST(SettingsStoreFormat, UpdatesRecordsInPlaceAndKeepsOthersByteForByte) {
     EXPECT_EQ(parsed.records[3].written, 222u);
     // Untouched records keep their bytes, time included.
     const std::size_t a_size = parsed.records[0].size;
-    EXPECT_TRUE(std::equal(old_store.begin() + 803, old_store.begin() + 803 + static_cast<long>(a_size),
+    EXPECT_TRUE(std::equal(old_store.begin() + 803,
+                           old_store.begin() + 803 + static_cast<long>(a_size),
                            new_store.begin() + 803));
     EXPECT_EQ(parsed.records[2].written, 111u);
     EXPECT_EQ(parsed.records[2].positions.state.top, 30);
@@ -226,7 +229,8 @@ TEST(SettingsStoreFormat, UpdatesRecordsInPlaceAndKeepsOthersByteForByte) {
 
 TEST(SettingsStoreFormat, WritesOnlyOpenedFilesThatExistOnDisk) {
     FileList list;
-    const std::uint8_t flags[] = {0, kStateOpened, kStateOnDisk, kStateStored, kStateStored | kStateHex};
+    const std::uint8_t flags[] = {0, kStateOpened, kStateOnDisk, kStateStored,
+                                  kStateStored | kStateHex};
     for (std::uint8_t f : flags) {
         FileEntry entry = stored_entry("/f" + std::to_string(f), 10);
         entry.positions.state.flags = f;
@@ -250,10 +254,10 @@ TEST(SettingsStoreFormat, BoundsWhatItWrites) {
     }
     settings.history.insert(settings.history.begin() + 1, std::string(256, 'x'));
     settings.history.insert(settings.history.begin() + 1, "");
-    settings.learn_items.assign(70000, 5);  // too many for the 16-bit count
+    settings.learn_items.assign(70000, 5); // too many for the 16-bit count
     FileList list;
-    list.entries.push_back(stored_entry("/" + std::string(255, 'l'), 1));   // 256 bytes: kept
-    list.entries.push_back(stored_entry("/" + std::string(256, 'l'), 1));   // 257 bytes: not stored
+    list.entries.push_back(stored_entry("/" + std::string(255, 'l'), 1)); // 256 bytes: kept
+    list.entries.push_back(stored_entry("/" + std::string(256, 'l'), 1)); // 257 bytes: not stored
     const Bytes built = build_settings_store({}, settings, list, 0);
     const ParsedStore parsed = parse_settings_store(built, StoreSettings{});
     ASSERT_TRUE(parsed.header_valid);
@@ -281,8 +285,18 @@ TEST(SettingsStoreFormat, ShortOrForeignStoresAreAbsent) {
     } cases[] = {
         {"empty", {}},
         {"802 bytes", Bytes(valid.begin(), valid.begin() + 802)},
-        {"first magic byte", [&] { Bytes b = valid; b[0] = 0x0D; return b; }()},
-        {"second magic byte", [&] { Bytes b = valid; b[1] = 'm'; return b; }()},
+        {"first magic byte",
+         [&] {
+             Bytes b = valid;
+             b[0] = 0x0D;
+             return b;
+         }()},
+        {"second magic byte",
+         [&] {
+             Bytes b = valid;
+             b[1] = 'm';
+             return b;
+         }()},
         {"zeros", Bytes(803, 0)},
     };
     for (const Case& c : cases) {
@@ -310,13 +324,11 @@ TEST(SettingsStoreFormat, ABadHeaderFieldKeepsTheFieldsBeforeIt) {
         const char* what;
         std::size_t offset;
         std::uint8_t value;
-        bool print_wrap;  // read before the bad field?
+        bool print_wrap; // read before the bad field?
         bool indent;
     } cases[] = {
-        {"block kind 2", 264, 2, false, true},
-        {"print wrap 7", 265, 7, false, true},
-        {"direction 0", 268, 0, true, true},
-        {"regex 2", 269, 2, true, true},
+        {"block kind 2", 264, 2, false, true},    {"print wrap 7", 265, 7, false, true},
+        {"direction 0", 268, 0, true, true},      {"regex 2", 269, 2, true, true},
         {"compare 0x80", 274, 0x80, true, false},
     };
     for (const Case& c : cases) {
@@ -338,7 +350,7 @@ TEST(SettingsStoreFormat, ABadHeaderFieldKeepsTheFieldsBeforeIt) {
 
 TEST(SettingsStoreFormat, HeaderStringsAreBounded) {
     Bytes b = build_settings_store({}, StoreSettings{}, FileList{}, 0);
-    std::memset(b.data() + 281, 'S', 256);  // no terminator
+    std::memset(b.data() + 281, 'S', 256); // no terminator
     std::memset(b.data() + 537, 'R', 256);
     std::memset(b.data() + 793, 'B', 10);
     const ParsedStore parsed = parse_settings_store(b, StoreSettings{});
@@ -347,7 +359,7 @@ TEST(SettingsStoreFormat, HeaderStringsAreBounded) {
     EXPECT_EQ(parsed.settings.replace_text, std::string(255, 'R'));
     EXPECT_EQ(parsed.settings.search_options, std::string(10, 'B'));
 
-    std::memset(b.data() + 2, 'n', 260);  // current name without terminator
+    std::memset(b.data() + 2, 'n', 260); // current name without terminator
     EXPECT_FALSE(parse_settings_store(b, StoreSettings{}).header_valid);
 }
 
@@ -379,7 +391,8 @@ TEST(SettingsStoreFormat, TabSpacingIsAppliedOnlyFromOneTo255) {
         list.entries.push_back(stored_entry("/a", 1));
         StoreSettings defaults;
         defaults.tab_spacing = 9;
-        const ParsedStore parsed = parse_settings_store(build_settings_store({}, s, list, 0), defaults);
+        const ParsedStore parsed =
+            parse_settings_store(build_settings_store({}, s, list, 0), defaults);
         EXPECT_TRUE(parsed.header_valid);
         EXPECT_EQ(parsed.settings.tab_spacing, c.read) << c.stored;
     }
@@ -390,19 +403,15 @@ TEST(SettingsStoreFormat, OutOfRangePositionsReadAsUnset) {
         Position in;
         Position out;
     } cases[] = {
-        {{5, 3, 0}, {5, 3, 0}},
-        {{5, -1, 0}, {5, -1, 0}},     // whole line
-        {{0, 3, 0}, {0, 0, 0}},
-        {{-7, 3, 0}, {0, 0, 0}},
-        {{5, 0, 0}, {0, 0, 0}},
-        {{5, -2, 0}, {0, 0, 0}},
-        {{5, 3, 0xFE}, {5, 3, 0}},    // spare bits dropped
-        {{0, 0, 1}, {0, 0, 1}},       // hex: part 0, byte 0
-        {{-1, 4, 1}, {0, 0, 1}},
-        {{3, -4, 1}, {0, 0, 1}},
+        {{5, 3, 0}, {5, 3, 0}},  {{5, -1, 0}, {5, -1, 0}}, // whole line
+        {{0, 3, 0}, {0, 0, 0}},  {{-7, 3, 0}, {0, 0, 0}},   {{5, 0, 0}, {0, 0, 0}},
+        {{5, -2, 0}, {0, 0, 0}}, {{5, 3, 0xFE}, {5, 3, 0}}, // spare bits dropped
+        {{0, 0, 1}, {0, 0, 1}},                             // hex: part 0, byte 0
+        {{-1, 4, 1}, {0, 0, 1}}, {{3, -4, 1}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(checked_position(c.in), c.out) << c.in.line << "," << c.in.column << "," << int(c.in.flags);
+        EXPECT_EQ(checked_position(c.in), c.out)
+            << c.in.line << "," << c.in.column << "," << int(c.in.flags);
     }
 }
 
@@ -416,14 +425,14 @@ TEST(SettingsStoreFormat, OutOfRangeViewsReadAsUnset) {
         {{-10, 3, -2, 7, 0}, {0, 3, 0, 7, 0}},
         {{10, 0, 2, 7, 0}, {0, 0, 0, 0, 0}},
         {{10, 3, 2, -7, 0}, {0, 0, 0, 0, 0}},
-        {{kMax, 3, 0, 1, 0}, {0, 0, 0, 0, 0}},  // cursor line beyond 32 bits
+        {{kMax, 3, 0, 1, 0}, {0, 0, 0, 0, 0}}, // cursor line beyond 32 bits
         {{0, 1, kMax, 1, 0}, {0, 0, 0, 0, 0}},
-        {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}},     // hex: row 0, column 0 is a place
+        {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 1}}, // hex: row 0, column 0 is a place
         {{-1, -2, 3, -4, 1}, {0, 0, 3, 0, 1}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(checked_state(c.in), c.out) << c.in.top << "," << c.in.row << "," << c.in.left << ","
-                                              << c.in.column;
+        EXPECT_EQ(checked_state(c.in), c.out)
+            << c.in.top << "," << c.in.row << "," << c.in.left << "," << c.in.column;
     }
 }
 
@@ -492,12 +501,13 @@ TEST(SettingsStoreFormat, ATruncatedStoreKeepsItsCompletePrefix) {
         ASSERT_EQ(parsed.learn_read, size >= layout.learn_end) << size;
         std::size_t history = 0;
         if (size >= layout.learn_end) {
-            history = (size >= layout.history_end[0] ? 1 : 0) + (size >= layout.history_end[1] ? 1 : 0);
+            history =
+                (size >= layout.history_end[0] ? 1 : 0) + (size >= layout.history_end[1] ? 1 : 0);
             ASSERT_EQ(parsed.settings.history.size(), history) << size;
         }
         // A writer keeps exactly the valid records of what it found.
-        const ParsedStore rewritten =
-            parse_settings_store(build_settings_store(cut, StoreSettings{}, FileList{}, 0), StoreSettings{});
+        const ParsedStore rewritten = parse_settings_store(
+            build_settings_store(cut, StoreSettings{}, FileList{}, 0), StoreSettings{});
         ASSERT_TRUE(rewritten.header_valid) << size;
         ASSERT_EQ(rewritten.records.size(), records) << size;
     }
@@ -506,7 +516,7 @@ TEST(SettingsStoreFormat, ATruncatedStoreKeepsItsCompletePrefix) {
 TEST(SettingsStoreFormat, DamagedFieldsEndTheScanThere) {
     const Bytes base = damage_base();
     const BaseLayout layout = damage_layout();
-    const std::size_t second = layout.record_end[0];  // tag of the second record
+    const std::size_t second = layout.record_end[0]; // tag of the second record
     struct Case {
         const char* what;
         std::size_t offset;
@@ -552,11 +562,11 @@ TEST(SettingsStoreFormat, BadHistoryEntriesAreSkippedOrEndTheList) {
         b.insert(b.end(), length, static_cast<std::uint8_t>(fill));
     };
     entry(2, 'a');
-    entry(0, 'x');    // empty: skipped
-    entry(256, 'y');  // longer than a search text: skipped
-    entry(3, '\0');   // holds NUL: skipped
+    entry(0, 'x');   // empty: skipped
+    entry(256, 'y'); // longer than a search text: skipped
+    entry(3, '\0');  // holds NUL: skipped
     entry(1, 'b');
-    b.push_back(9);   // not a history tag: the list ends
+    b.push_back(9); // not a history tag: the list ends
     entry(1, 'c');
     const ParsedStore parsed = parse_settings_store(b, StoreSettings{});
     EXPECT_EQ(parsed.settings.history, (std::vector<std::string>{"aa", "b"}));
@@ -583,11 +593,21 @@ TEST(SettingsStoreFormat, RandomMutationsNeverBreakTheReader) {
         for (int e = 0; e < edits && !b.empty(); ++e) {
             const std::size_t at = random() % b.size();
             switch (random() % 5) {
-                case 0: b[at] = static_cast<std::uint8_t>(random()); break;
-                case 1: b[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
-                case 2: b.resize(at); break;
-                case 3: b.insert(b.begin() + static_cast<long>(at), static_cast<std::uint8_t>(random())); break;
-                default: b.erase(b.begin() + static_cast<long>(at)); break;
+            case 0:
+                b[at] = static_cast<std::uint8_t>(random());
+                break;
+            case 1:
+                b[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+                break;
+            case 2:
+                b.resize(at);
+                break;
+            case 3:
+                b.insert(b.begin() + static_cast<long>(at), static_cast<std::uint8_t>(random()));
+                break;
+            default:
+                b.erase(b.begin() + static_cast<long>(at));
+                break;
             }
         }
         const ParsedStore parsed = parse_settings_store(b, StoreSettings{});
@@ -625,11 +645,13 @@ TEST(SettingsStoreFormat, RandomMutationsNeverBreakTheReader) {
         }
         ASSERT_EQ(parsed_size, rewritten.size()) << round;
         ASSERT_NE(std::find_if(again.records.begin(), again.records.end(),
-                               [](const StoreRecord& r) { return r.name == "/one" && r.positions.state.top == 42; }),
+                               [](const StoreRecord& r) {
+                                   return r.name == "/one" && r.positions.state.top == 42;
+                               }),
                   again.records.end())
             << round;
     }
 }
 
-}  // namespace
-}  // namespace ko::files
+} // namespace
+} // namespace ko::files

@@ -527,7 +527,8 @@ int main(int argc, char** argv) {
         {"asked", asked_report(host)},
         {"beeps", std::to_string(host.beeps) + "\n"},
         {"messages", messages_report(screen)},
-        {"clipboard_after", host.clipboard_text(clipboard) == ClipboardStatus::Text ? clipboard : "(none)\n"},
+        {"clipboard_after",
+         host.clipboard_text(clipboard) == ClipboardStatus::Text ? clipboard : "(none)\n"},
     };
 
     int failures = 0;

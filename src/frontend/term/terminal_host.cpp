@@ -14,8 +14,8 @@
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_text.hpp"
 #include "platform/fd_io.hpp"
-#include "platform/raw_terminal.hpp"
 #include "platform/file_name_text.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::term {
 

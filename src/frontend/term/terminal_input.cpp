@@ -9,13 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/command_codes.hpp"
-#include "engine/dispatch_table.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
-#include "frontend/term/terminal_clipboard.hpp"
 #include "frontend/term/terminal_signals.hpp"
 #include "frontend/term/terminal_text.hpp"
 #include "frontend/term/terminal_windows.hpp"
@@ -185,34 +182,6 @@ void TerminalInput::go_to_window(int n) {
     }
     if (record != 1) engine::switch_window(record);
     engine::show_message(nullptr);
-}
-
-bool TerminalInput::run_local_command(int code) {
-    return clipboard_command(code);
-}
-
-// Copy and paste while the engine has no clipboard commands of its own: the program's own
-// clipboard, a copy also handed to the terminal (OSC 52), a paste typed like a terminal paste.
-bool TerminalInput::clipboard_command(int code) {
-    if (code != engine::COPYCLIP && code != engine::PASTECLIP) return false;
-    const engine::CommandRow* row = engine::find_command(code);
-    if (row && row->handler) return false;
-    if (engine::current_record() < 1) return true;
-    if (code == engine::COPYCLIP) {
-        std::string text = block_text();
-        if (text.empty()) {
-            engine::beep();
-            return true;
-        }
-        m_clipboard = std::move(text);
-        if (output_fd >= 0)
-            platform::write_all(output_fd, osc52_sequence(cp1252_text_to_utf8(m_clipboard)));
-        engine::show_message(nullptr);
-        return true;
-    }
-    if (!engine::engine().options.edit_allowed) return true;
-    m_paste += m_clipboard;
-    return true;
 }
 
 void TerminalInput::set_backup_period(int seconds) {

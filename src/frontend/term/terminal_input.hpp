@@ -37,7 +37,6 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool take_paste(std::string& text) override;
     int take_window_request() override;
     bool take_backup_due() override;
-    bool run_local_command(int code) override;
     void go_to_window(int n) override;
 
     void set_backup_period(int seconds);
@@ -45,7 +44,6 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     std::string& paste() { return m_paste; }
     // Runs after the screen followed a new terminal size (an open prompt is shown again).
     std::function<void()> after_resize;
-    int output_fd = -1; // where OSC 52 hands a copy to the terminal
 
   private:
     keys::RawRead pop();
@@ -58,8 +56,6 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool take_mouse_report(bool top_level);
     void queue_mouse(const TerminalMouseReport& report);
     void take_paste_from_stream();
-    // The program's own clipboard while the engine has no clipboard commands.
-    bool clipboard_command(int code);
 
     int m_fd;
     TerminalScreen& m_screen;
@@ -72,7 +68,6 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool m_backup_due = false;
     int m_backup_seconds = 0;
     std::time_t m_next_backup = 0;
-    std::string m_clipboard;
 };
 
 } // namespace ko::term

@@ -118,7 +118,6 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     TerminalScreen screen(setup.output_fd, columns, rows);
     TerminalInput input(setup.input_fd, screen);
-    input.output_fd = setup.output_fd;
     // A fatal message stays on the screen until a key is pressed, as the console has always
     // done; the key is read only from a terminal, never from a pipe.
     bool (*const previous_fatal_wait)() = storage::fatal_state().hooks.wait_for_key;

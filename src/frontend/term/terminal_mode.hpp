@@ -8,9 +8,8 @@
 // that digit (ESC and the digit, as terminals send it) goes to it, next to WINDOW_P (F12 in
 // the shipped keys). The mouse is read in xterm's SGR form: a click places the cursor, a drag
 // or a Shift+click marks a block, a double click marks a word, the wheel scrolls. A bracketed
-// paste is typed as it came, with auto-indent off. Until the engine has clipboard commands of
-// its own, COPYCLIP keeps the block in the program's clipboard and hands it to the terminal
-// (OSC 52), and PASTECLIP types it back.
+// paste is typed as it came, with auto-indent off; a copy to the clipboard is also handed to
+// the terminal (OSC 52).
 
 #include <functional>
 #include <string>

@@ -130,9 +130,8 @@ TEST_F(FrameTest, MenuStatesWithAndWithoutText) {
 
     link.states.has_text = false;
     frame->update_menu_states();
-    for (int id :
-         std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, kIdExit, kIdCloseAll,
-                                    kIdCascade, kIdAbout, engine::FORMAT_F}) {
+    for (int id : std::initializer_list<int>{engine::FILE_P, engine::WINDOW_N, kIdExit, kIdCloseAll,
+                                             kIdCascade, kIdAbout, engine::FORMAT_F}) {
         EXPECT_TRUE(frame->action_for(id)->isEnabled()) << id;
     }
     for (int id : std::initializer_list<int>{engine::FILE_S, engine::BLOCK_B, engine::MISC_G,

@@ -18,7 +18,6 @@
 #include "engine/message_line.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
-#include "frontend/term/terminal_clipboard.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "frontend/term/terminal_mouse.hpp"
@@ -572,34 +571,6 @@ TEST_F(TerminalScreenTest, MouseReportsBecomeActions) {
         EXPECT_EQ(action.wheel_columns, s.wheel_columns);
         EXPECT_EQ(action.shift, s.shift);
     }
-}
-
-TEST_F(TerminalScreenTest, BlockTextForTheClipboard) {
-    ASSERT_EQ(engine::open_window(storage::kFanOut, "/w/a.txt", true, false), 1);
-    fill_lines({"alpha beta", "second line", "third"});
-    engine::EngineValues& v = engine::engine().values;
-    EXPECT_EQ(block_text(), ""); // no block
-    struct Case {
-        const char* name;
-        int kind;
-        storage::Position begin, end;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
-        {"InOneLine", 0, {1, 7, 0}, {1, 10, 0}, "beta"},
-        {"OverLines", 0, {1, 7, 0}, {2, 6, 0}, "beta\nsecond"},
-        {"WholeLines", 0, {2, 1, 0}, {3, -1, 0}, "second line\nthird\n"},
-        {"EndAtColumnZero", 0, {1, 1, 0}, {2, 0, 0}, "alpha beta\n"},
-        {"Columns", 1, {1, 2, 0}, {3, 4, 0}, "lph\neco\nhir\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        engine::engine().options.block_kind = static_cast<std::uint8_t>(c.kind);
-        v.block_begin = c.begin;
-        v.block_end = c.end;
-        EXPECT_EQ(block_text(), c.text);
-    }
-    engine::engine().options.block_kind = 0;
 }
 
 } // namespace

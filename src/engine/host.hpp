@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/find_dialog.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -35,6 +36,10 @@ class Host {
     virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all = nullptr) = 0;
     virtual void beep() = 0;
+    // The find/replace dialog: kPromptConfirmed with the fields as the user left them, or
+    // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
+    // letters with ask_string.
+    virtual int ask_find(FindDialogFields& fields);
 };
 
 // The installed host's services; without a host, prompts cancel and nothing beeps.
@@ -44,19 +49,24 @@ void ask_file(const std::string& title, std::string& answer, int flags,
               storage::ItemList* current_list);
 int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all = nullptr);
 void beep();
+int ask_find(FindDialogFields& fields);
 
 // Message-box flag: the second button is the default.
 constexpr int kDefaultButton2 = 0x100;
 
 // One prepared answer of the scripted host.
 struct ScriptedAnswer {
-    enum Kind { Text, Cancel, Yes, No, Escape, All } kind = Cancel;
-    std::string text; // for Text: the string or file name
+    enum Kind { Text, Cancel, Yes, No, Escape, All, Find } kind = Cancel;
+    // For Text: the string or file name. For Find: the dialog's settings as letters ("r"
+    // regular expression, "c" match case, "w" whole words, "u" upwards, "l" list all, "f"
+    // find in files, "*", "?" and "B" the replace options); the search text and, when
+    // replacing, the replacement follow as Text answers.
+    std::string text;
 };
 
 // One question the scripted host was asked.
 struct AskedQuestion {
-    enum Kind { String, File, YesNo } kind = String;
+    enum Kind { String, File, YesNo, Find } kind = String;
     std::string prompt;
 };
 
@@ -73,6 +83,7 @@ class ScriptedHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override { ++beeps; }
+    int ask_find(FindDialogFields& fields) override;
 };
 
 } // namespace ko::engine

@@ -149,6 +149,7 @@ std::string_view matched_text(const SearchRequest& r, std::string_view text, std
 struct LineHit {
     long column = 0; // 0: none
     long length = 0;
+    Match match;
 };
 
 LineHit expression_forward(const SearchRequest& r, std::string_view text, Window w, long from,
@@ -161,7 +162,7 @@ LineHit expression_forward(const SearchRequest& r, std::string_view text, Window
         const long column = m.start[0] + 1;
         const long length = m.length();
         const bool skipped = length == 0 && column == skip_empty_at;
-        if (!skipped && word_accepted(r, text, column, length)) return {column, length};
+        if (!skipped && word_accepted(r, text, column, length)) return {column, length, m};
         from = column + 1;
         at_start = false;
     }
@@ -180,7 +181,7 @@ LineHit expression_backward(const SearchRequest& r, std::string_view text, Windo
             break;
         const long column = m.start[0] + 1;
         if (column > limit) break;
-        if (word_accepted(r, text, column, m.length())) last = {column, m.length()};
+        if (word_accepted(r, text, column, m.length())) last = {column, m.length(), m};
         from = column + 1;
         at_start = false;
     }
@@ -235,10 +236,10 @@ SearchHit search_lines(const SearchRequest& r) {
             hit.length = n;
         }
         if (hit.column > 0)
-            return {line, static_cast<int>(hit.column), static_cast<int>(hit.length)};
+            return {line, static_cast<int>(hit.column), static_cast<int>(hit.length), hit.match};
         if (++since_check >= kInterruptInterval) {
             since_check = 0;
-            if (r.interrupted && r.interrupted()) return {kSearchInterrupted, 0, 0};
+            if (r.interrupted && r.interrupted(line)) return {kSearchInterrupted, 0, 0, {}};
         }
     }
     return {};

@@ -47,14 +47,15 @@ struct SearchRequest {
     // A zero-length hit at this column of the start line is passed over (0 = none): the run
     // never finds the same empty place twice.
     int skip_empty_at = 0;
-    // Asked every few thousand lines; true stops the search.
-    std::function<bool()> interrupted;
+    // Asked every few thousand lines with the line reached; true stops the search.
+    std::function<bool(int line)> interrupted;
 };
 
 struct SearchHit {
     int line = 0;   // line of the hit; 0 none, kSearchInterrupted, kSearchNoMemory
     int column = 0; // its first column
     int length = 0; // its length in bytes
+    Match match;    // an expression's registers, as offsets into the stored line
 };
 
 SearchHit search_lines(const SearchRequest& request);

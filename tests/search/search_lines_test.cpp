@@ -54,13 +54,19 @@ const std::vector<std::string> kText = {
     "color colour ABC abc",    // 5
 };
 
+struct Expected {
+    int line = 0;
+    int column = 0;
+    int length = 0;
+};
+
 struct Case {
     const char* what;
     bool regex;
     std::string text; // typed: escapes decoded for strings
     int line, column, direction;
     bool ignore_case, find_word, keep_tabs;
-    SearchHit expected;
+    Expected expected;
 };
 
 SearchHit run(const Lines& lines, const Case& c, Expression& expression, std::string& bytes) {
@@ -182,7 +188,7 @@ TEST(SearchLines, BlockLimits) {
         bool regex;
         bool column_block;
         int line, column, direction;
-        SearchHit expected;
+        Expected expected;
     };
     const BlockCase cases[] = {
         // Stream block from line 2 column 4 to line 3 column 5.
@@ -260,7 +266,7 @@ TEST(SearchLines, InterruptStopsALongSearch) {
     r.last_line = static_cast<int>(text.size());
     r.bytes = "absent";
     int asked = 0;
-    r.interrupted = [&asked] { return ++asked == 2; };
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 2; };
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
     EXPECT_EQ(asked, 2);
 }

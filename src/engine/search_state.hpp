@@ -37,6 +37,13 @@ struct SearchState {
 SearchState& search_state();
 void reset_search_state();
 
+// Takes the texts and options kept in the settings store: the search text is converted (or,
+// for a regular expression, compiled; an invalid one is dropped without a word) so that
+// NEXTSTR can go on where the last session ended.
+void restore_search(const std::string& search_text, const std::string& replacement_text,
+                    const std::string& replace_options, bool regex,
+                    const std::vector<std::string>& history);
+
 inline bool is_expression_kind(int kind) {
     return kind > 2;
 }

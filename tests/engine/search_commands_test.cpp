@@ -116,5 +116,15 @@ TEST_F(SearchCommandTest, HistoryKeepsTwentyTextsMostRecentFirst) {
     EXPECT_EQ(history.back(), "t2");
 }
 
+TEST_F(SearchCommandTest, AStoredExpressionServesNextstrAtOnce) {
+    start({"one 42 two 7"});
+    restore_search("[0-9]+", "", "", true, {"[0-9]+", "old"});
+    run(NEXTSTR);
+    EXPECT_EQ(cursor(), (Position{1, 5, 0}));
+    run(NEXTSTR);
+    EXPECT_EQ(cursor(), (Position{1, 12, 0}));
+    EXPECT_EQ(search_state().history, (std::vector<std::string>{"[0-9]+", "old"}));
+}
+
 } // namespace
 } // namespace ko::engine::testing

@@ -32,11 +32,11 @@ Window window_of(const SearchRequest& r, int line, long length) {
     return w;
 }
 
-// Byte comparison table: letters folded when case is ignored, TAB as space while tabs are
-// kept in the text.
+// Byte comparison tables: letters folded when case is ignored, TAB as space while tabs are
+// kept in the text; one table for each of the four combinations, made once.
 using FoldTable = std::array<unsigned char, 256>;
 
-FoldTable make_fold(bool ignore_case, bool keep_tabs) {
+constexpr FoldTable make_fold(bool ignore_case, bool keep_tabs) {
     FoldTable fold{};
     for (int i = 0; i < 256; ++i) {
         int f = i;
@@ -45,6 +45,13 @@ FoldTable make_fold(bool ignore_case, bool keep_tabs) {
         fold[static_cast<std::size_t>(i)] = static_cast<unsigned char>(f);
     }
     return fold;
+}
+
+constexpr std::array<FoldTable, 4> kFoldTables = {make_fold(false, false), make_fold(true, false),
+                                                  make_fold(false, true), make_fold(true, true)};
+
+const FoldTable& fold_table(bool ignore_case, bool keep_tabs) {
+    return kFoldTables[(ignore_case ? 1U : 0U) + (keep_tabs ? 2U : 0U)];
 }
 
 bool is_word_at(const SearchRequest& r, std::string_view text, long index) {
@@ -62,17 +69,21 @@ bool word_accepted(const SearchRequest& r, std::string_view text, long column, l
 class StringMatcher {
   public:
     StringMatcher(const SearchRequest& r, std::string_view pattern)
-        : m_request(r), m_fold(make_fold(r.ignore_case, r.keep_tabs)) {
+        : m_request(r), m_fold(fold_table(r.ignore_case, r.keep_tabs)) {
         m_pattern.reserve(pattern.size());
-        for (const char c : pattern)
-            m_pattern.push_back(static_cast<char>(fold(c)));
         m_plain = true;
-        for (int i = 0; i < 256; ++i) {
-            const auto b = static_cast<unsigned char>(i);
-            if (m_fold[b] == static_cast<unsigned char>(m_pattern[0])) m_variants.push_back(b);
-            if (m_fold[b] != b && m_pattern.find(static_cast<char>(m_fold[b])) != std::string::npos)
+        for (const char c : pattern) {
+            const unsigned char f = fold(c);
+            m_pattern.push_back(static_cast<char>(f));
+            // A byte that another byte folds onto cannot be found with a plain byte search.
+            if ((r.ignore_case && f >= 'A' && f <= 'Z') || (r.keep_tabs && f == ' '))
                 m_plain = false;
         }
+        const auto first = static_cast<unsigned char>(m_pattern[0]);
+        m_variants.push_back(first);
+        if (r.ignore_case && first >= 'A' && first <= 'Z')
+            m_variants.push_back(static_cast<unsigned char>(first - 'A' + 'a'));
+        if (r.keep_tabs && first == ' ') m_variants.push_back('\t');
     }
 
     long length() const { return static_cast<long>(m_pattern.size()); }
@@ -131,10 +142,10 @@ class StringMatcher {
     }
 
     const SearchRequest& m_request;
-    FoldTable m_fold;
+    const FoldTable& m_fold;
     std::string m_pattern;
-    std::vector<unsigned char> m_variants;
-    bool m_plain = false; // no byte of the pattern compares other than as itself
+    std::vector<unsigned char> m_variants; // the bytes that fold onto the pattern's first
+    bool m_plain = false;                  // no byte of the pattern compares other than as itself
 };
 
 // The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
@@ -149,12 +160,11 @@ std::string_view matched_text(const SearchRequest& r, std::string_view text, std
 struct LineHit {
     long column = 0; // 0: none
     long length = 0;
-    Match match;
 };
 
 LineHit expression_forward(const SearchRequest& r, std::string_view text, Window w, long from,
-                           bool at_start, int skip_empty_at) {
-    Match m;
+                           bool at_start, int skip_empty_at, Match& found) {
+    Match& m = found;
     while (from <= w.hi + 1) {
         if (!match_in_line(*r.expression, text, static_cast<std::size_t>(from - 1),
                            static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m))
@@ -162,7 +172,7 @@ LineHit expression_forward(const SearchRequest& r, std::string_view text, Window
         const long column = m.start[0] + 1;
         const long length = m.length();
         const bool skipped = length == 0 && column == skip_empty_at;
-        if (!skipped && word_accepted(r, text, column, length)) return {column, length, m};
+        if (!skipped && word_accepted(r, text, column, length)) return {column, length};
         from = column + 1;
         at_start = false;
     }
@@ -170,7 +180,8 @@ LineHit expression_forward(const SearchRequest& r, std::string_view text, Window
 }
 
 // The last hit that starts at or before `limit`, scanning the line forward.
-LineHit expression_backward(const SearchRequest& r, std::string_view text, Window w, long limit) {
+LineHit expression_backward(const SearchRequest& r, std::string_view text, Window w, long limit,
+                            Match& found) {
     LineHit last;
     Match m;
     long from = w.lo;
@@ -181,7 +192,10 @@ LineHit expression_backward(const SearchRequest& r, std::string_view text, Windo
             break;
         const long column = m.start[0] + 1;
         if (column > limit) break;
-        if (word_accepted(r, text, column, m.length())) last = {column, m.length(), m};
+        if (word_accepted(r, text, column, m.length())) {
+            last = {column, m.length()};
+            found = m;
+        }
         from = column + 1;
         at_start = false;
     }
@@ -208,11 +222,21 @@ SearchHit search_lines(const SearchRequest& r) {
     if (!expression) matcher.emplace(r, bytes);
     const long n = expression ? 0 : matcher->length();
     std::string copy;
+    SearchHit result;
     int since_check = 0;
+    // The list's cursor walks from line to line; it is placed anew after the interrupt hook,
+    // which may have looked at the text.
+    bool placed = false;
     for (int line = r.line; line >= first && line <= last; line += r.direction) {
         std::int32_t length = 0;
-        const char* data = storage::get_item(r.list, line, &length);
-        const std::string_view text(data ? data : "", static_cast<std::size_t>(length));
+        const char* data = nullptr;
+        if (placed) {
+            data = r.direction > 0 ? storage::next_item(r.list, &length)
+                                   : storage::prev_item(r.list, &length);
+        }
+        if (!data) data = storage::get_item(r.list, line, &length);
+        placed = true;
+        const std::string_view text(data, static_cast<std::size_t>(length));
         const Window w = window_of(r, line, length);
         const bool start_line = line == r.line;
         LineHit hit;
@@ -222,9 +246,10 @@ SearchHit search_lines(const SearchRequest& r) {
                 const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
                 const bool at_start = from == w.lo && !(start_line && r.continuing);
                 hit = expression_forward(r, seen, w, from, at_start,
-                                         start_line ? r.skip_empty_at : 0);
+                                         start_line ? r.skip_empty_at : 0, result.match);
             } else {
-                hit = expression_backward(r, seen, w, start_line ? r.column : w.hi + 1);
+                hit =
+                    expression_backward(r, seen, w, start_line ? r.column : w.hi + 1, result.match);
             }
         } else if (r.direction > 0) {
             const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
@@ -235,11 +260,19 @@ SearchHit search_lines(const SearchRequest& r) {
             hit.column = matcher->backward(text, from, w.lo);
             hit.length = n;
         }
-        if (hit.column > 0)
-            return {line, static_cast<int>(hit.column), static_cast<int>(hit.length), hit.match};
+        if (hit.column > 0) {
+            result.line = line;
+            result.column = static_cast<int>(hit.column);
+            result.length = static_cast<int>(hit.length);
+            return result;
+        }
         if (++since_check >= kInterruptInterval) {
             since_check = 0;
-            if (r.interrupted && r.interrupted(line)) return {kSearchInterrupted, 0, 0, {}};
+            placed = false;
+            if (r.interrupted && r.interrupted(line)) {
+                result.line = kSearchInterrupted;
+                return result;
+            }
         }
     }
     return {};

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "frontend/find_replace_dialog.hpp"
 #include "frontend/prompt_dialogs.hpp"
 #include "frontend/recent_files.hpp"
 
@@ -106,6 +107,19 @@ int QtHost::ask_yes_no(const std::string& question, bool message_box, int box_fl
 void QtHost::beep() {
     ++m_ctx.beeps;
     QApplication::beep();
+}
+
+int QtHost::ask_find(engine::FindDialogFields& fields) {
+    FindReplaceDialog dialog(fields, m_frame);
+    if (open_help) {
+        QObject::connect(&dialog, &FindReplaceDialog::help_requested,
+                         [this](const QString& topic) { open_help(topic.toLatin1().constData()); });
+    }
+    const int result = dialog.exec();
+    drop_dialog_mouse();
+    if (result != QDialog::Accepted) return engine::kPromptCancelled;
+    fields = dialog.fields();
+    return engine::kPromptConfirmed;
 }
 
 bool QtHost::choose_caret_sizes() {

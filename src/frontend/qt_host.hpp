@@ -25,6 +25,8 @@ class QtHost : public engine::Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // FINDSTR and REPLSTR: the find/replace dialog.
+    int ask_find(engine::FindDialogFields& fields) override;
 
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();

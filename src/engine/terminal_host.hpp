@@ -75,6 +75,8 @@ class TerminalHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // The find/replace form, drawn over the text in the middle of the screen.
+    int ask_find(FindDialogFields& fields) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
 

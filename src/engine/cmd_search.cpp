@@ -264,6 +264,8 @@ void run_search(bool next) {
         show_position(cursor.line, cursor.column, true);
     };
     while (true) {
+        // The block's end follows the replacements made on its last line.
+        if (in_block && block_marked(e.values.line_count)) request.block = block_limits();
         request.line = start.line;
         request.column = start.column;
         // A start outside the block begins at the block's near end.
@@ -325,6 +327,7 @@ void run_search(bool next) {
             yes = answer == kAnswerYes;
         }
         int inserted = -1;
+        const int truncated_before = s.truncated;
         if (yes)
             inserted =
                 replace_in_line(hit.line, hit.column, hit.length, replacement, !first_change);
@@ -344,7 +347,7 @@ void run_search(bool next) {
             }
             if (!has_option('*')) {
                 repaint_list();
-                if (s.truncated > 0) beep();
+                if (s.truncated > truncated_before) beep();
             }
         } else {
             cursor = {hit.line, hit.column, 0};

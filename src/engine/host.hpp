@@ -40,6 +40,9 @@ class Host {
     // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
     // letters with ask_string.
     virtual int ask_find(FindDialogFields& fields);
+    // Asked now and then during long work: the window system may deliver what the user did
+    // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
+    virtual bool poll_interrupt() { return false; }
 };
 
 // The installed host's services; without a host, prompts cancel and nothing beeps.

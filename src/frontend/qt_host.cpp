@@ -122,6 +122,17 @@ int QtHost::ask_find(engine::FindDialogFields& fields) {
     return engine::kPromptConfirmed;
 }
 
+bool QtHost::poll_interrupt() {
+    const bool was_busy = m_ctx.input.busy;
+    m_ctx.input.busy = true;
+    m_ctx.input.stop_requested = false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_ctx.input.busy = was_busy;
+    const bool stop = m_ctx.input.stop_requested;
+    m_ctx.input.stop_requested = false;
+    return stop;
+}
+
 bool QtHost::choose_caret_sizes() {
     CursorDialog dialog(m_ctx.caret, m_frame);
     const int result = dialog.exec();

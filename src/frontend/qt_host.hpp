@@ -27,6 +27,8 @@ class QtHost : public engine::Host {
     void beep() override;
     // FINDSTR and REPLSTR: the find/replace dialog.
     int ask_find(engine::FindDialogFields& fields) override;
+    // Lets the windows paint and take keys while long work runs; they take no other input.
+    bool poll_interrupt() override;
 
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();

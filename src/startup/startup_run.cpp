@@ -15,6 +15,7 @@
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen_console.hpp"
 #include "engine/tab_stops.hpp"
@@ -35,8 +36,11 @@ namespace {
 // The run whose settings store the emergency save writes; set by prepare_run.
 RunContext* g_store_run = nullptr;
 
-// Esc or Ctrl+C typed during a long search or replacement stops it.
+// Esc or Ctrl+C typed during a long search or replacement stops it: the window host sees
+// the keys of its windows, the key reader those of the terminal.
 bool run_interrupt_requested() {
+    engine::Host* host = engine::engine().host;
+    if (host && host->poll_interrupt()) return true;
     return g_store_run && keys::interrupt_requested(g_store_run->reader);
 }
 // The run whose key tables are being loaded, for the screen strings of term.cod.

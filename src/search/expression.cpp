@@ -15,6 +15,8 @@ struct CompiledExpression {
     std::array<regoff_t, kRegisterCount> ends{};
     bool ignore_case = false;
     bool compiled = false;
+    bool back_references = false;
+    std::string text; // as compiled
 
     CompiledExpression() = default;
     CompiledExpression(const CompiledExpression&) = delete;
@@ -75,6 +77,21 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
         return nullptr;
     }
     e.compiled = true;
+    e.text = text;
+    // Outside a bracket expression, "\" and a digit from 1 refers back to a group.
+    bool inside = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (inside) {
+            if (text[i] == ']') inside = false;
+        } else if (text[i] == '[') {
+            inside = true;
+            if (i + 1 < text.size() && text[i + 1] == '^') ++i;
+            if (i + 1 < text.size() && text[i + 1] == ']') ++i;
+        } else if (text[i] == '\\') {
+            if (text[i + 1] >= '1' && text[i + 1] <= '9') e.back_references = true;
+            ++i;
+        }
+    }
     // Lines hold no line ends: a line feed inside one is an ordinary byte.
     e.buffer.newline_anchor = 0;
     e.buffer.regs_allocated = REGS_FIXED;
@@ -83,6 +100,15 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
 
 bool compiled_ignoring_case(const CompiledExpression& expression) {
     return expression.ignore_case;
+}
+
+bool uses_back_references(const CompiledExpression& expression) {
+    return expression.back_references;
+}
+
+Expression copy_expression(const CompiledExpression& expression) {
+    std::string error;
+    return compile_expression(expression.text, expression.ignore_case, error);
 }
 
 bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,

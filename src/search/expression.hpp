@@ -32,6 +32,11 @@ struct Match {
 Expression compile_expression(std::string_view text, bool ignore_case, std::string& error);
 // The ignore-case setting the expression was compiled with.
 bool compiled_ignoring_case(const CompiledExpression& expression);
+// Whether the expression refers back to a group ("\1" … "\9"): matching it may take time
+// that grows exponentially with the line.
+bool uses_back_references(const CompiledExpression& expression);
+// A second compiled copy of the expression, for matching on another thread.
+Expression copy_expression(const CompiledExpression& expression);
 
 // Runs the expression over the piece [start, end) of `line` and gives the leftmost match
 // starting there or later. Unless `at_line_start`, the piece does not begin the line: "^"

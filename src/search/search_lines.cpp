@@ -1,9 +1,14 @@
 #include "search/search_lines.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "search/escape_syntax.hpp"
@@ -160,15 +165,120 @@ std::string_view matched_text(const SearchRequest& r, std::string_view text, std
 struct LineHit {
     long column = 0; // 0: none
     long length = 0;
+    bool interrupted = false;
 };
 
-LineHit expression_forward(const SearchRequest& r, std::string_view text, Window w, long from,
-                           bool at_start, int skip_empty_at, Match& found) {
+enum class MatchOutcome { none, found, interrupted };
+
+// Runs the expression over pieces of lines. An expression with back references can take
+// exponential time on a long line, which the library cannot stop: such matches run on a
+// worker thread while this one keeps asking the interrupt hook, and an interrupted match is
+// left to finish on its own copies of the expression and the line.
+class ExpressionRunner {
+  public:
+    explicit ExpressionRunner(const SearchRequest& r) : m_request(r) {
+        if (!uses_back_references(*r.expression) || !r.interrupted) return;
+        m_shared = std::make_shared<Shared>();
+        m_shared->expression = copy_expression(*r.expression);
+        if (!m_shared->expression) {
+            m_shared.reset();
+            return;
+        }
+        m_worker = std::thread([shared = m_shared] { work(*shared); });
+    }
+    ~ExpressionRunner() {
+        if (!m_shared) return;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->quit = true;
+        }
+        m_shared->wake.notify_all();
+        if (m_abandoned) {
+            m_worker.detach();
+        } else {
+            m_worker.join();
+        }
+    }
+    ExpressionRunner(const ExpressionRunner&) = delete;
+    ExpressionRunner& operator=(const ExpressionRunner&) = delete;
+
+    MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
+                       Match& m, int line) {
+        if (!m_shared)
+            return match_in_line(*m_request.expression, text, start, end, at_start, m)
+                       ? MatchOutcome::found
+                       : MatchOutcome::none;
+        Shared& s = *m_shared;
+        std::unique_lock lock(s.mutex);
+        s.text.assign(text);
+        s.start = start;
+        s.end = end;
+        s.at_start = at_start;
+        s.has_job = true;
+        s.done = false;
+        s.wake.notify_all();
+        while (!s.wake.wait_for(lock, std::chrono::milliseconds(50), [&s] { return s.done; })) {
+            lock.unlock();
+            const bool stop = m_request.interrupted(line);
+            lock.lock();
+            if (stop && !s.done) {
+                m_abandoned = true;
+                return MatchOutcome::interrupted;
+            }
+        }
+        m = s.match;
+        return s.found ? MatchOutcome::found : MatchOutcome::none;
+    }
+
+  private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        Expression expression;
+        std::string text;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool at_start = false;
+        bool has_job = false;
+        bool done = false;
+        bool quit = false;
+        bool found = false;
+        Match match;
+    };
+
+    static void work(Shared& s) {
+        std::unique_lock lock(s.mutex);
+        while (true) {
+            s.wake.wait(lock, [&s] { return s.has_job || s.quit; });
+            if (!s.has_job) return;
+            s.has_job = false;
+            lock.unlock();
+            Match m;
+            const bool found = match_in_line(*s.expression, s.text, s.start, s.end, s.at_start, m);
+            lock.lock();
+            s.found = found;
+            s.match = m;
+            s.done = true;
+            s.wake.notify_all();
+        }
+    }
+
+    const SearchRequest& m_request;
+    std::shared_ptr<Shared> m_shared; // set while matches run on the worker
+    std::thread m_worker;
+    bool m_abandoned = false;
+};
+
+LineHit expression_forward(const SearchRequest& r, ExpressionRunner& runner, int line,
+                           std::string_view text, Window w, long from, bool at_start,
+                           int skip_empty_at, Match& found) {
     Match& m = found;
     while (from <= w.hi + 1) {
-        if (!match_in_line(*r.expression, text, static_cast<std::size_t>(from - 1),
-                           static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m))
-            return {};
+        const MatchOutcome outcome =
+            runner.match(text, static_cast<std::size_t>(from - 1),
+                         static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
+        if (outcome == MatchOutcome::interrupted) return {0, 0, true};
+        if (outcome == MatchOutcome::none) return {};
         const long column = m.start[0] + 1;
         const long length = m.length();
         const bool skipped = length == 0 && column == skip_empty_at;
@@ -180,16 +290,18 @@ LineHit expression_forward(const SearchRequest& r, std::string_view text, Window
 }
 
 // The last hit that starts at or before `limit`, scanning the line forward.
-LineHit expression_backward(const SearchRequest& r, std::string_view text, Window w, long limit,
-                            Match& found) {
+LineHit expression_backward(const SearchRequest& r, ExpressionRunner& runner, int line,
+                            std::string_view text, Window w, long limit, Match& found) {
     LineHit last;
     Match m;
     long from = w.lo;
     bool at_start = true;
     while (from <= std::min(limit, w.hi + 1)) {
-        if (!match_in_line(*r.expression, text, static_cast<std::size_t>(from - 1),
-                           static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m))
-            break;
+        const MatchOutcome outcome =
+            runner.match(text, static_cast<std::size_t>(from - 1),
+                         static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
+        if (outcome == MatchOutcome::interrupted) return {0, 0, true};
+        if (outcome == MatchOutcome::none) break;
         const long column = m.start[0] + 1;
         if (column > limit) break;
         if (word_accepted(r, text, column, m.length())) {
@@ -219,7 +331,12 @@ SearchHit search_lines(const SearchRequest& r) {
         }
     }
     std::optional<StringMatcher> matcher;
-    if (!expression) matcher.emplace(r, bytes);
+    std::optional<ExpressionRunner> runner;
+    if (expression) {
+        runner.emplace(r);
+    } else {
+        matcher.emplace(r, bytes);
+    }
     const long n = expression ? 0 : matcher->length();
     std::string copy;
     SearchHit result;
@@ -245,11 +362,11 @@ SearchHit search_lines(const SearchRequest& r) {
             if (r.direction > 0) {
                 const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
                 const bool at_start = from == w.lo && !(start_line && r.continuing);
-                hit = expression_forward(r, seen, w, from, at_start,
+                hit = expression_forward(r, *runner, line, seen, w, from, at_start,
                                          start_line ? r.skip_empty_at : 0, result.match);
             } else {
-                hit =
-                    expression_backward(r, seen, w, start_line ? r.column : w.hi + 1, result.match);
+                hit = expression_backward(r, *runner, line, seen, w,
+                                          start_line ? r.column : w.hi + 1, result.match);
             }
         } else if (r.direction > 0) {
             const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
@@ -259,6 +376,10 @@ SearchHit search_lines(const SearchRequest& r) {
             const long from = start_line ? std::min<long>(r.column, w.hi - n + 1) : w.hi - n + 1;
             hit.column = matcher->backward(text, from, w.lo);
             hit.length = n;
+        }
+        if (hit.interrupted) {
+            result.line = kSearchInterrupted;
+            return result;
         }
         if (hit.column > 0) {
             result.line = line;

@@ -271,5 +271,31 @@ TEST(SearchLines, InterruptStopsALongSearch) {
     EXPECT_EQ(asked, 2);
 }
 
+TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
+    const Lines lines({"xyz", "abba", std::string(300, 'a')});
+    std::string error;
+    Expression pair = compile_expression("(b)\\1", false, error);
+    Expression explosive = compile_expression("(a*)*\\1b", false, error);
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 3;
+    r.interrupted = [](int /*line*/) { return false; };
+    r.expression = pair.get();
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 2);
+    EXPECT_EQ(hit.column, 2);
+    EXPECT_EQ(hit.length, 2);
+    EXPECT_EQ(hit.match.start[1], 1);
+    // Matching this one on the long line would take far longer than any user waits.
+    r.expression = explosive.get();
+    r.line = 3;
+    int asked = 0;
+    r.interrupted = [&asked](int line) {
+        EXPECT_EQ(line, 3);
+        return ++asked == 2;
+    };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+}
+
 } // namespace
 } // namespace ko::search

@@ -123,5 +123,28 @@ TEST(FindForm, TerminalHostRunsTheForm) {
     EXPECT_EQ(f.search_text, "z");
 }
 
+TEST(FindForm, AHostWithoutADialogAsksForTheTextsAndOptionLetters) {
+    ScriptedHost host;
+    host.answers = {{ScriptedAnswer::Text, "cat"},
+                    {ScriptedAnswer::Text, "dog"},
+                    {ScriptedAnswer::Text, "W?bU"}};
+    FindDialogFields f;
+    f.replace = true;
+    f.block_marked = true;
+    EXPECT_EQ(host.Host::ask_find(f), kPromptConfirmed);
+    EXPECT_EQ(f.search_text, "cat");
+    EXPECT_EQ(f.replacement_text, "dog");
+    EXPECT_TRUE(f.find_word);
+    EXPECT_EQ(f.direction, -1);
+    EXPECT_TRUE(f.ignore_case);
+    EXPECT_EQ(f.replace_options, "?B");
+    ASSERT_EQ(host.asked.size(), 3u);
+    EXPECT_EQ(host.asked[1].prompt, "Replace by:");
+    // Cancelling any of the prompts leaves the fields as they were.
+    host.answers = {{ScriptedAnswer::Text, "x"}, {ScriptedAnswer::Cancel, ""}};
+    EXPECT_EQ(host.Host::ask_find(f), kPromptCancelled);
+    EXPECT_EQ(f.search_text, "cat");
+}
+
 } // namespace
 } // namespace ko::engine

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "search/escape_syntax.hpp"
@@ -219,6 +220,7 @@ class ExpressionRunner {
         s.wake.notify_all();
         while (!s.wake.wait_for(lock, std::chrono::milliseconds(50), [&s] { return s.done; })) {
             lock.unlock();
+            m_hook_asked = true;
             const bool stop = m_request.interrupted(line);
             lock.lock();
             if (stop && !s.done) {
@@ -229,6 +231,9 @@ class ExpressionRunner {
         m = s.match;
         return s.found ? MatchOutcome::found : MatchOutcome::none;
     }
+
+    // Whether the interrupt hook was asked since the last call (it may have read the text).
+    bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
 
   private:
     struct Shared {
@@ -267,6 +272,7 @@ class ExpressionRunner {
     std::shared_ptr<Shared> m_shared; // set while matches run on the worker
     std::thread m_worker;
     bool m_abandoned = false;
+    bool m_hook_asked = false;
 };
 
 LineHit expression_forward(const SearchRequest& r, ExpressionRunner& runner, int line,
@@ -377,6 +383,8 @@ SearchHit search_lines(const SearchRequest& r) {
             hit.column = matcher->backward(text, from, w.lo);
             hit.length = n;
         }
+        // The list's cursor is placed anew when the hook may have walked the list.
+        if (runner && runner->take_hook_asked()) placed = false;
         if (hit.interrupted) {
             result.line = kSearchInterrupted;
             return result;

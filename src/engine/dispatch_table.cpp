@@ -11,6 +11,7 @@
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/navigation.hpp"
+#include "engine/search_commands.hpp"
 #include "engine/typing.hpp"
 
 namespace ko::engine {
@@ -50,9 +51,9 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {DELLINE, "DELLINE", cmd_delline, kNeedsList},
     {ENTER, "ENTER", cmd_enter, kNeedsList},
     {ESC, "ESC", cmd_escape, kNoList},
-    {FINDSTR, "FINDSTR", nullptr, kNoList},
-    {REPLSTR, "REPLSTR", nullptr, kNeedsList},
-    {NEXTSTR, "NEXTSTR", nullptr, kNeedsList},
+    {FINDSTR, "FINDSTR", cmd_findstr, kNoList},
+    {REPLSTR, "REPLSTR", cmd_replstr, kNeedsList},
+    {NEXTSTR, "NEXTSTR", cmd_nextstr, kNeedsList},
     {LISTOC, "LISTOC", nullptr, kNoList},
     {MISC_U, "MISC_U", cmd_undo, kNeedsList},
     {TABCHAR, "TABCHAR", cmd_tab_char, kNeedsList},

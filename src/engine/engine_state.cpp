@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/search_state.hpp"
+
 namespace ko::engine {
 
 namespace {
@@ -28,6 +30,7 @@ void reset_engine() {
         if (!shared_later) storage::destroy_list(rec.list);
     }
     g_engine = Engine{};
+    reset_search_state();
 }
 
 int current_record() {

@@ -24,6 +24,9 @@ struct EngineHooks {
     void (*free_undo_list)(UndoRecord* newest) = nullptr;
     // Ends an execution of the learn buffer over the block or the file (see stop_execution).
     void (*stop_execution)(bool interrupted) = nullptr;
+    // True when the user asked to stop the running search or replacement (Esc, Ctrl+C).
+    // Asked only every few thousand lines, so it may look at the keyboard each time.
+    bool (*interrupt_requested)() = nullptr;
 };
 
 } // namespace ko::engine

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/find_dialog.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -39,6 +40,14 @@ class Host {
     virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all = nullptr) = 0;
     virtual void beep() = 0;
+    // The find/replace dialog: kPromptConfirmed with the fields as the user left them, or
+    // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
+    // letters with ask_string.
+    virtual int ask_find(FindDialogFields& fields);
+    // Asked now and then during long work: the window system may deliver what the user did
+    // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
+    virtual bool poll_interrupt() { return false; }
+
     // The clipboard's text in UTF-8. Without a desktop clipboard the host keeps the
     // program's own copy, which is what these defaults do.
     virtual bool set_clipboard_text(const std::string& utf8) {
@@ -65,19 +74,24 @@ void beep();
 // The clipboard through the installed host; without one there is no clipboard (Busy).
 bool set_clipboard_text(const std::string& utf8);
 ClipboardStatus clipboard_text(std::string& utf8);
+int ask_find(FindDialogFields& fields);
 
 // Message-box flag: the second button is the default.
 constexpr int kDefaultButton2 = 0x100;
 
 // One prepared answer of the scripted host.
 struct ScriptedAnswer {
-    enum Kind { Text, Cancel, Yes, No, Escape, All } kind = Cancel;
-    std::string text; // for Text: the string or file name
+    enum Kind { Text, Cancel, Yes, No, Escape, All, Find } kind = Cancel;
+    // For Text: the string or file name. For Find: the dialog's settings as letters ("r"
+    // regular expression, "c" match case, "w" whole words, "u" upwards, "l" list all, "f"
+    // find in files, "*", "?" and "B" the replace options); the search text and, when
+    // replacing, the replacement follow as Text answers.
+    std::string text;
 };
 
 // One question the scripted host was asked.
 struct AskedQuestion {
-    enum Kind { String, File, YesNo } kind = String;
+    enum Kind { String, File, YesNo, Find } kind = String;
     std::string prompt;
 };
 
@@ -101,6 +115,7 @@ class ScriptedHost : public Host {
     ClipboardStatus clipboard_text(std::string& utf8) override {
         return clipboard_busy ? ClipboardStatus::Busy : Host::clipboard_text(utf8);
     }
+    int ask_find(FindDialogFields& fields) override;
 };
 
 } // namespace ko::engine

@@ -3,6 +3,7 @@
 
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/search_state.hpp"
 #include "startup/startup_run.hpp"
 
 namespace ko::startup {
@@ -64,6 +65,8 @@ void apply_store_header(const files::StoreSettings& settings) {
     o.compare_ignore_trailing = settings.compare_ignore_trailing ? 1 : 0;
     o.compare_ignore_spaces = settings.compare_ignore_all_spaces ? 1 : 0;
     o.compare_ignore_empty = settings.compare_ignore_empty_lines ? 1 : 0;
+    engine::restore_search(settings.search_text, settings.replace_text, settings.search_options,
+                           settings.find_regex, settings.history);
 }
 
 void collect_store_header(files::StoreSettings& settings) {
@@ -79,6 +82,12 @@ void collect_store_header(files::StoreSettings& settings) {
     settings.compare_ignore_trailing = o.compare_ignore_trailing != 0;
     settings.compare_ignore_all_spaces = o.compare_ignore_spaces != 0;
     settings.compare_ignore_empty_lines = o.compare_ignore_empty != 0;
+    const engine::SearchState& search = engine::search_state();
+    settings.search_text = search.search_text;
+    settings.replace_text = search.replacement_text;
+    settings.search_options = search.replace_options;
+    settings.find_regex = engine::is_expression_kind(search.kind);
+    settings.history = search.history;
 }
 
 } // namespace ko::startup

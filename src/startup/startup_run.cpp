@@ -15,6 +15,7 @@
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/tab_stops.hpp"
 #include "engine/view.hpp"
@@ -34,6 +35,14 @@ namespace {
 
 // The run whose settings store the emergency save writes; set by prepare_run.
 RunContext* g_store_run = nullptr;
+
+// Esc or Ctrl+C typed during a long search or replacement stops it: the window host sees
+// the keys of its windows, the key reader those of the terminal.
+bool run_interrupt_requested() {
+    engine::Host* host = engine::engine().host;
+    if (host && host->poll_interrupt()) return true;
+    return g_store_run && keys::interrupt_requested(g_store_run->reader);
+}
 // The run whose key tables are being loaded, for the screen strings of term.cod.
 RunContext* g_loading_run = nullptr;
 // The engine's writer of fatal messages, which the start-up writer calls after its own line.
@@ -214,6 +223,7 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     engine::install_file_commands();
     engine::file_commands().write_store = write_store_of_run;
     g_store_run = &context;
+    engine::engine().hooks.interrupt_requested = run_interrupt_requested;
     // From here on messages go to the message line of the front end.
     engine::install_message_hook(engine::status_writer);
     context.steps.push_back(StartupStep::EngineHooks);

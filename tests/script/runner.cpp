@@ -169,6 +169,9 @@ bool parse_answers(const std::string& text, ScriptedHost& host, std::string& err
         if (line.rfind("text:", 0) == 0) {
             answer.kind = ScriptedAnswer::Text;
             answer.text = line.substr(5);
+        } else if (line.rfind("find:", 0) == 0) {
+            answer.kind = ScriptedAnswer::Find;
+            answer.text = line.substr(5);
         } else if (line == "cancel") {
             answer.kind = ScriptedAnswer::Cancel;
         } else if (line == "yes") {
@@ -308,7 +311,7 @@ std::string windows_report() {
 
 std::string asked_report(const ScriptedHost& host) {
     std::string out;
-    static constexpr const char* kKinds[] = {"string", "file", "yes/no"};
+    static constexpr const char* kKinds[] = {"string", "file", "yes/no", "find"};
     for (const AskedQuestion& q : host.asked)
         out += std::string(kKinds[q.kind]) + ": " + q.prompt + "\n";
     return out;

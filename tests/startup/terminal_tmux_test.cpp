@@ -649,5 +649,45 @@ TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("f.txt", "one cat\ntwo cat cat\n");
+    ASSERT_TRUE(editor.start(80, 24, {"f.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    ASSERT_TRUE(editor.wait_for_text("Scope: Current file"));
+    editor.type("cat");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("\"cat\" on line 1 col 5"));
+    // The replace form keeps the search text; Tab leads to the replacement, then to the
+    // replace option, which Space turns from "One" to "Ask all".
+    editor.keys({"C-r"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  cat"));
+    editor.keys({"Tab", "Tab"});
+    editor.type("dog");
+    ASSERT_TRUE(editor.wait_for_text("> Replace by: dog"));
+    for (int i = 0; i < 6; ++i)
+        editor.keys({"Tab"});
+    ASSERT_TRUE(editor.wait_for_text("> Replace: One"));
+    editor.keys({"Space"});
+    ASSERT_TRUE(editor.wait_for_text("> Replace: Ask all"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("on line 1 col 5 by \"dog\" (Y/N/A/Esc)"));
+    editor.keys({"y"});
+    ASSERT_TRUE(editor.wait_for_text("on line 2 col 5 by \"dog\" (Y/N/A/Esc)"));
+    editor.keys({"n"});
+    ASSERT_TRUE(editor.wait_for_text("on line 2 col 9 by \"dog\" (Y/N/A/Esc)"));
+    editor.keys({"y"});
+    ASSERT_TRUE(editor.wait_for_text("\"cat\" 2 time(s) replaced by \"dog\""));
+    EXPECT_EQ(editor.lines()[1], "one dog");
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "one dog\ntwo cat dog\n"; }));
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 } // namespace
 } // namespace ko::startup::testing

@@ -9,6 +9,7 @@
 
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
+#include "frontend/qt/find_replace_dialog.hpp"
 
 namespace ko::frontend {
 
@@ -111,6 +112,30 @@ int QtHost::ask_yes_no(const std::string& question, bool message_box, int box_fl
 void QtHost::beep() {
     ++m_ctx.beeps;
     QApplication::beep();
+}
+
+int QtHost::ask_find(engine::FindDialogFields& fields) {
+    FindReplaceDialog dialog(fields, m_frame);
+    if (open_help) {
+        QObject::connect(&dialog, &FindReplaceDialog::help_requested,
+                         [this](const QString& topic) { open_help(topic.toLatin1().constData()); });
+    }
+    const int result = dialog.exec();
+    drop_dialog_mouse();
+    if (result != QDialog::Accepted) return engine::kPromptCancelled;
+    fields = dialog.fields();
+    return engine::kPromptConfirmed;
+}
+
+bool QtHost::poll_interrupt() {
+    const bool was_busy = m_ctx.input.busy;
+    m_ctx.input.busy = true;
+    m_ctx.input.stop_requested = false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_ctx.input.busy = was_busy;
+    const bool stop = m_ctx.input.stop_requested;
+    m_ctx.input.stop_requested = false;
+    return stop;
 }
 
 bool QtHost::choose_caret_sizes() {

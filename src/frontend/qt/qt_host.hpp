@@ -28,6 +28,10 @@ class QtHost : public engine::Host {
     void beep() override;
     bool set_clipboard_text(const std::string& utf8) override;
     engine::ClipboardStatus clipboard_text(std::string& utf8) override;
+    // FINDSTR and REPLSTR: the find/replace dialog.
+    int ask_find(engine::FindDialogFields& fields) override;
+    // Lets the windows paint and take keys while long work runs; they take no other input.
+    bool poll_interrupt() override;
 
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();

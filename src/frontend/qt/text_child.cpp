@@ -406,6 +406,10 @@ bool TextChild::event(QEvent* event) {
 
 void TextChild::keyPressEvent(QKeyEvent* event) {
     if (m_ctx.input.busy) {
+        // Long work looks at this between its steps.
+        if (event->key() == Qt::Key_Escape ||
+            (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)))
+            m_ctx.input.stop_requested = true;
         event->accept();
         return;
     }

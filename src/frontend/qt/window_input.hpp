@@ -19,6 +19,7 @@ struct WindowSlots {
     bool frame_closing = false;      // Close All on behalf of closing the frame
     bool close_cancelled = false;    // Escape at a save question during the frame close
     bool backup_timer_fired = false; // the timed-backup timer ran out: wake the engine's wait
+    bool stop_requested = false;     // Esc or Ctrl+C typed while long work was busy
     bool has_input() const {
         return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop ||
                backup_timer_fired;

@@ -87,6 +87,8 @@ class TerminalHost : public Host {
     // Keeps the program's own copy and hands the text to the terminal (OSC 52), which puts
     // it on the desktop's clipboard where it allows that.
     bool set_clipboard_text(const std::string& utf8) override;
+    // The find/replace form, drawn over the text in the middle of the screen.
+    int ask_find(engine::FindDialogFields& fields) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -12,6 +13,8 @@
 #include "engine/command_codes.hpp"
 #include "fake_link.hpp"
 #include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/qt_host.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -67,6 +70,26 @@ TEST_F(TextChildTest, KeysArriveAsKeyEventsForTheReader) {
     EXPECT_EQ(events[3].code, 9);
     EXPECT_EQ(events[4].kind, keys::key_event_virtual_key);
     EXPECT_TRUE(child->hasFocus());
+}
+
+TEST_F(TextChildTest, EscDuringLongWorkAsksToStopAndTypesNothing) {
+    QtHost host(ctx, frame.get());
+    QTest::keyClick(child, Qt::Key_Escape); // no long work: Esc is typed
+    EXPECT_FALSE(ctx.input.stop_requested);
+    ctx.input.keys.events.clear();
+    // Long work asks the host between its steps; what was typed meanwhile arrives then.
+    QCoreApplication::postEvent(child, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                     QStringLiteral("a")));
+    EXPECT_FALSE(host.poll_interrupt());
+    QCoreApplication::postEvent(child,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(host.poll_interrupt());
+    QCoreApplication::postEvent(child,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(host.poll_interrupt());
+    EXPECT_FALSE(host.poll_interrupt());
+    EXPECT_TRUE(ctx.input.keys.events.empty());
+    EXPECT_FALSE(ctx.input.busy);
 }
 
 TEST_F(TextChildTest, AltHGoesToTheEngineNotToTheHelpMenu) {

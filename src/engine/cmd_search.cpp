@@ -1,0 +1,466 @@
+// The find and replace commands: the dialog, the search run with its messages, and the
+// replacement of each hit (recorded for undo as one step per run).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/block_marks.hpp"
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/host.hpp"
+#include "engine/line_edit.hpp"
+#include "engine/message_line.hpp"
+#include "engine/pinned_positions.hpp"
+#include "engine/screen.hpp"
+#include "engine/search_commands.hpp"
+#include "engine/search_state.hpp"
+#include "engine/view.hpp"
+#include "engine/window_table.hpp"
+#include "engine/word_chars.hpp"
+#include "platform/error_box.hpp"
+#include "search/escape_syntax.hpp"
+#include "search/search_lines.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr int kHitShownFind = 180;   // characters of a hit shown after a find
+constexpr int kHitShownReplace = 90; // characters of the hit and replacement in a question
+constexpr std::size_t kMessageLimit = 80;
+constexpr int kScrollMargin = 20; // a hit this close to an edge of the view is centred
+// Replacements between two looks at the clock in a run without questions.
+constexpr int kReplacementsPerCheck = 1024;
+
+using Clock = std::chrono::steady_clock;
+
+SearchState& state() {
+    return search_state();
+}
+const Options& options() {
+    return engine().options;
+}
+
+bool has_option(char letter) {
+    return state().replace_options.find(letter) != std::string::npos;
+}
+
+template <typename... Args> std::string format(const char* pattern, Args... args) {
+    const int size = std::snprintf(nullptr, 0, pattern, args...);
+    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, pattern, args...);
+    return text;
+}
+
+// Compiles the search text with the ignore-case setting in force; shows the library's
+// message and gives false when it is no valid expression.
+bool compile_search_text() {
+    SearchState& s = state();
+    std::string error;
+    s.expression = search::compile_expression(s.search_text, options().ignore_case != 0, error);
+    if (s.expression) return true;
+    platform::show_error_box("reg. string error: " + error);
+    return false;
+}
+
+// A long run shows how far it got, and stops when the user asks.
+class WorkWatch {
+  public:
+    explicit WorkWatch(std::string label) : m_label(std::move(label)) {}
+
+    bool interrupted(int line) {
+        const Clock::time_point now = Clock::now();
+        if (now - m_start > std::chrono::milliseconds(500) &&
+            now - m_shown > std::chrono::milliseconds(250)) {
+            m_shown = now;
+            show_messagef("%s line %d of %d", m_label.c_str(), line, engine().values.line_count);
+        }
+        const auto hook = engine().hooks.interrupt_requested;
+        return hook && hook();
+    }
+
+  private:
+    std::string m_label;
+    Clock::time_point m_start = Clock::now();
+    Clock::time_point m_shown{};
+};
+
+search::BlockLimits block_limits() {
+    const EngineValues& v = engine().values;
+    search::BlockLimits b;
+    if (!block_marked(v.line_count)) return b;
+    b.active = true;
+    b.column_block = options().block_kind == 1;
+    Position end = v.block_end;
+    if (!b.column_block && end.column == 0) end = {end.line - 1, -1, 0};
+    if (end.line > v.line_count) end = {v.line_count, -1, 0};
+    b.begin_line = v.block_begin.line;
+    b.begin_column = v.block_begin.column;
+    b.end_line = end.line;
+    b.end_column = end.column;
+    return b;
+}
+
+// Where the next search of a run starts.
+struct SearchStart {
+    int line = 0;
+    int column = 0;
+    bool continuing = false;
+    int skip_empty_at = 0;
+};
+
+// The view follows the hit: a hit near an edge of a view that is scrolled sideways or that
+// a long line fills is brought to the middle; the cursor goes onto its first character.
+void reveal_hit(int line, int column, int length) {
+    EngineValues& v = engine().values;
+    const int width = v.columns - 1;
+    const auto line_length = static_cast<int>(line_view(line).size());
+    bool force = false;
+    if (width > 0 && (v.left > 0 || line_length >= width) &&
+        (column <= v.left + kScrollMargin ||
+         column + length - 1 >= v.left + width - kScrollMargin)) {
+        int left = column <= width / 2 ? 0 : column - width / 2;
+        if (column + length - 1 > left + width) left = column + length - 1 - width;
+        force = left != v.left;
+        v.left = std::max(left, 0);
+        v.col = column - v.left;
+    }
+    show_position(line, column, force);
+}
+
+// The question or message describing a hit; at most `shown` characters of the hit and of
+// the replacement.
+std::string describe_hit(const search::SearchHit& hit, bool replace,
+                         const std::string& replacement) {
+    const std::string_view text = line_view(hit.line);
+    const int shown = replace ? kHitShownReplace : kHitShownFind;
+    const std::string_view found =
+        text.substr(static_cast<std::size_t>(hit.column - 1),
+                    static_cast<std::size_t>(std::min(hit.length, shown)));
+    std::string description = replace ? "Replace\n\"" : "\"";
+    description.append(found);
+    description += replace ? "\"\n" : "\" ";
+    description +=
+        format("on line %ld col %ld", static_cast<long>(hit.line), static_cast<long>(hit.column));
+    if (replace) {
+        description += " by\n\"";
+        description.append(replacement, 0, static_cast<std::size_t>(kHitShownReplace));
+        description += "\"";
+    }
+    return description;
+}
+
+// Replaces `length` bytes at `column` of `line` by `replacement`, cut where the line would
+// pass the last column. Returns the bytes inserted, or −1 when the line would grow beyond
+// what a line may hold (the hit stays as it is).
+int replace_in_line(int line, int column, int length, std::string_view replacement, bool group) {
+    SearchState& s = state();
+    std::string stored;
+    if (options().escape_display == 1) {
+        stored = search::escape_display_form(replacement);
+        replacement = stored;
+    }
+    const auto old_length = static_cast<long long>(line_view(line).size());
+    const long long kept_around = old_length - length;
+    auto inserted = static_cast<long long>(replacement.size());
+    const int last_column = options().last_column;
+    const bool cut = last_column != 0 && kept_around + inserted > last_column;
+    if (cut) inserted = std::max(0LL, last_column - kept_around);
+    const long long new_length = kept_around + inserted;
+    if (!line_length_allowed(new_length)) return -1;
+    if (cut) ++s.truncated;
+    const int offset = column - 1;
+    const auto behind = static_cast<std::size_t>(old_length - offset - length);
+    record_line_change(line, offset, static_cast<int>(behind), group);
+    char* data = line_room(line, new_length);
+    std::memmove(data + offset + inserted, data + offset + length, behind);
+    std::memcpy(data + offset, replacement.data(), static_cast<std::size_t>(inserted));
+    set_line_length(line, static_cast<std::int32_t>(new_length));
+    finish_line(line);
+    const auto grown = static_cast<int>(inserted - length);
+    if (grown > 0) move_positions_chars(line, column + length, grown);
+    if (grown < 0) move_positions_chars(line, column + static_cast<int>(inserted), grown);
+    ++s.replaced;
+    return static_cast<int>(inserted);
+}
+
+std::string replaced_message() {
+    const SearchState& s = state();
+    std::string message = format("\"%-.27s\" %d time(s) replaced by \"%-.27s\"",
+                                 s.search_text.c_str(), s.replaced, s.replacement_text.c_str());
+    if (s.truncated > 0) message += format(" (%d time(s) truncated !)", s.truncated);
+    if (message.size() > kMessageLimit) message.resize(kMessageLimit);
+    return message;
+}
+
+// The message behind the last hit of a run.
+void show_run_end(bool replace, bool many) {
+    const SearchState& s = state();
+    if (!replace || !many || s.replaced == 0) {
+        show_messagef("\"%-.67s\" not found", s.search_text.c_str());
+    } else {
+        show_message(replaced_message().c_str());
+    }
+}
+
+// The search, and for a replace kind the replacements, from the cursor. `next`: NEXTSTR,
+// which starts behind the last hit.
+void run_search(bool next) {
+    SearchState& s = state();
+    Engine& e = engine();
+    const bool expression = is_expression_kind(s.kind);
+    if (s.search_text.empty() || (expression && !s.expression)) {
+        stop_execution(false);
+        return;
+    }
+    if (expression &&
+        search::compiled_ignoring_case(*s.expression) != (options().ignore_case != 0) &&
+        !compile_search_text())
+        return;
+    const bool replace = is_replace_kind(s.kind);
+    if (replace && !options().edit_allowed) return;
+    const int direction = options().find_direction < 0 ? -1 : 1;
+    s.hits = s.replaced = s.truncated = 0;
+    const std::string label = replace ? format("Replacing \"%-.80s\" by \"%-.80s\" ...",
+                                               s.search_text.c_str(), s.replacement_text.c_str())
+                                      : format("Searching \"%-.80s\" ...", s.search_text.c_str());
+    show_message(label.c_str());
+    WorkWatch watch(label);
+
+    SearchStart start{cursor_line(), cursor_column(), false, 0};
+    if (next) start.column += direction > 0 ? s.last_hit_length : -1;
+    const bool in_block = replace && has_option('B') && block_marked(e.values.line_count);
+    search::SearchRequest request;
+    request.list = e.values.list;
+    request.expression = expression ? s.expression.get() : nullptr;
+    request.bytes = s.search_bytes;
+    request.first_line = 1;
+    request.last_line = e.values.line_count;
+    if (in_block) {
+        request.block = block_limits();
+        request.first_line = request.block.begin_line;
+        request.last_line = request.block.end_line;
+    }
+    request.direction = direction;
+    request.ignore_case = options().ignore_case != 0;
+    request.find_word = options().find_word != 0;
+    request.keep_tabs = options().keep_tabs != 0;
+    request.escape_display = options().escape_display == 1;
+    request.word_table = &word_chars().table;
+    request.interrupted = [&watch](int line) { return watch.interrupted(line); };
+
+    bool asked_before = false; // a question was asked: the view follows each hit
+    bool first_change = true;
+    int since_check = 0;
+    Position cursor{cursor_line(), cursor_column(), 0};
+    // The view settles on the cursor before the run's last message is shown.
+    const auto settle = [&] {
+        if (s.replaced == 0 && !asked_before) return;
+        repaint_list();
+        show_position(cursor.line, cursor.column, true);
+    };
+    while (true) {
+        // The block's end follows the replacements made on its last line.
+        if (in_block && block_marked(e.values.line_count)) request.block = block_limits();
+        request.line = start.line;
+        request.column = start.column;
+        // A start outside the block begins at the block's near end.
+        if (direction > 0 && start.line < request.first_line) {
+            request.line = request.first_line;
+            request.column = 1;
+        } else if (direction < 0 && start.line > request.last_line) {
+            request.line = request.last_line;
+            request.column = INT32_MAX;
+        }
+        request.continuing = start.continuing;
+        request.skip_empty_at = start.skip_empty_at;
+        const search::SearchHit hit = search::search_lines(request);
+        if (hit.line == search::kSearchInterrupted) {
+            settle();
+            stop_execution(true);
+            show_message(s.replaced > 0 ? replaced_message().c_str() : label.c_str());
+            beep();
+            break;
+        }
+        if (hit.line <= 0) {
+            settle();
+            stop_execution(false);
+            show_run_end(replace, has_option('*') || has_option('?'));
+            beep();
+            break;
+        }
+        ++s.hits;
+        if (!replace) {
+            cancel_block();
+            reveal_hit(hit.line, hit.column, hit.length);
+            show_message(describe_hit(hit, false, {}).c_str());
+            s.last_hit_length = std::max(hit.length, 1);
+            return;
+        }
+        const std::string replacement =
+            expression
+                ? search::expand_replacement(s.replacement_text, line_view(hit.line), hit.match)
+                : s.replacement_bytes;
+        bool yes = has_option('*');
+        if (!yes) {
+            reveal_hit(hit.line, hit.column, hit.length);
+            asked_before = true;
+            bool all = false;
+            const int answer = ask_yes_no(describe_hit(hit, true, replacement), false, 0, &all);
+            if (answer == kAnswerEscape) {
+                settle();
+                show_message(s.replaced > 0 ? replaced_message().c_str() : nullptr);
+                break;
+            }
+            if (all) {
+                std::string& o = s.replace_options;
+                const std::size_t ask = o.find('?');
+                if (ask != std::string::npos)
+                    o[ask] = '*';
+                else
+                    o.insert(o.begin(), '*');
+            }
+            yes = answer == kAnswerYes;
+        }
+        int inserted = -1;
+        const int truncated_before = s.truncated;
+        if (yes)
+            inserted =
+                replace_in_line(hit.line, hit.column, hit.length, replacement, !first_change);
+        if (inserted >= 0) {
+            first_change = false;
+            // Forward the cursor goes onto the replacement's last character; backward it
+            // stays on the hit's column, and the next search starts left of it.
+            const int cursor_column =
+                direction > 0 ? hit.column + std::max(inserted - 1, 0) : hit.column;
+            mark_changed(hit.line, hit.column, hit.line, cursor_column);
+            cursor = {hit.line, cursor_column, 0};
+            s.last_hit_length = direction > 0 && inserted > 0 ? 1 : 0;
+            if (direction > 0) {
+                start = {hit.line, hit.column + inserted, inserted == 0, hit.column + inserted};
+            } else {
+                start = {hit.line, hit.column - 1, false, 0};
+            }
+            if (!has_option('*')) {
+                repaint_list();
+                if (s.truncated > truncated_before) beep();
+            }
+        } else {
+            cursor = {hit.line, hit.column, 0};
+            s.last_hit_length = std::max(hit.length, 1);
+            start = direction > 0 ? SearchStart{hit.line, hit.column + std::max(hit.length, 1),
+                                                false, hit.column + hit.length}
+                                  : SearchStart{hit.line, hit.column - 1, false, 0};
+        }
+        if (!has_option('*') && !has_option('?')) {
+            // Replace one: this occurrence only.
+            show_position(cursor.line, cursor.column, true);
+            return;
+        }
+        if (++since_check >= kReplacementsPerCheck) {
+            since_check = 0;
+            if (watch.interrupted(hit.line)) {
+                settle();
+                stop_execution(true);
+                show_message(replaced_message().c_str());
+                beep();
+                break;
+            }
+        }
+    }
+}
+
+// FINDSTR and REPLSTR: the dialog, then the search.
+void run_dialog_command(bool replace) {
+    SearchState& s = state();
+    Engine& e = engine();
+    Options& o = e.options;
+    s.kind =
+        (replace ? kKindReplaceString : kKindFindString) + (is_expression_kind(s.kind) ? 2 : 0);
+    FindDialogFields fields;
+    fields.replace = replace;
+    fields.window_open = e.values.list != nullptr;
+    fields.block_marked = fields.window_open && block_marked(e.values.line_count);
+    fields.search_text = s.search_text;
+    fields.replacement_text = s.replacement_text;
+    fields.regex = is_expression_kind(s.kind);
+    fields.ignore_case = o.ignore_case != 0;
+    fields.find_word = o.find_word != 0;
+    fields.direction = o.find_direction < 0 ? -1 : 1;
+    fields.scope = fields.window_open ? s.scope : 2;
+    fields.replace_options = s.replace_options;
+    fields.history = s.history;
+    while (true) {
+        if (ask_find(fields) != kPromptConfirmed) {
+            show_message(nullptr);
+            return;
+        }
+        s.search_text = fields.search_text.substr(0, kFindTextLength);
+        s.replacement_text = fields.replacement_text.substr(0, kFindTextLength);
+        enter_history(s.history, s.search_text);
+        if (replace) enter_history(s.history, s.replacement_text);
+        fields.history = s.history;
+        s.kind = (replace ? kKindReplaceString : kKindFindString) + (fields.regex ? 2 : 0);
+        o.ignore_case = fields.ignore_case ? 1 : 0;
+        o.find_word = fields.find_word ? 1 : 0;
+        o.find_direction = static_cast<std::int8_t>(fields.direction < 0 ? -1 : 1);
+        if (replace) {
+            s.replace_options = normalised_replace_options(fields.replace_options);
+        } else {
+            s.scope = fields.scope;
+        }
+        if (e.screen) e.screen->update_check_marks();
+        s.expression.reset();
+        if (!fields.regex) {
+            s.search_bytes = search::decode_escapes(s.search_text);
+            break;
+        }
+        if (s.search_text.empty() || compile_search_text()) break;
+    }
+    s.last_hit_length = 0;
+    if (s.search_text.empty()) return;
+    if (!replace && s.scope != 0) {
+        show_message(s.scope == 1 ? "List all is not available yet"
+                                  : "Find in files is not available yet");
+        return;
+    }
+    if (!e.values.list) return;
+    if (replace && !fields.regex) s.replacement_bytes = search::decode_escapes(s.replacement_text);
+    if (replace && has_option('B') && block_marked(e.values.line_count)) {
+        const search::BlockLimits b = block_limits();
+        if (o.find_direction > 0) {
+            show_position(b.begin_line, b.begin_column, false);
+        } else {
+            const int end_column = b.end_column == -1
+                                       ? static_cast<int>(line_view(b.end_line).size()) + 1
+                                       : b.end_column;
+            show_position(b.end_line, std::max(end_column, 1), false);
+        }
+    }
+    run_search(false);
+}
+
+bool is_search_command(int code) {
+    return code == FINDSTR || code == REPLSTR || code == NEXTSTR;
+}
+
+} // namespace
+
+void cmd_findstr(CommandContext& /*context*/) {
+    run_dialog_command(false);
+}
+
+void cmd_replstr(CommandContext& /*context*/) {
+    run_dialog_command(true);
+}
+
+void cmd_nextstr(CommandContext& context) {
+    if (!is_search_command(context.previous)) search_state().last_hit_length = 0;
+    run_search(true);
+}
+
+} // namespace ko::engine

@@ -1,0 +1,74 @@
+// The terminal host's find/replace form: drawn as a box over the text, redrawn after every
+// key (and when the screen was drawn anew), taken away by repainting the windows.
+
+#include <algorithm>
+
+#include "engine/engine_state.hpp"
+#include "frontend/term/find_form.hpp"
+#include "engine/screen.hpp"
+#include "frontend/term/screen_console.hpp"
+#include "frontend/term/terminal_host.hpp"
+#include "engine/window_table.hpp"
+
+namespace ko::term {
+
+using namespace ko::engine;
+
+namespace {
+
+constexpr int kFormWidth = 72;
+
+struct ScreenSize {
+    int columns = 80;
+    int rows = 25;
+};
+
+ScreenSize screen_size() {
+    if (auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen))
+        return {console->columns(), console->rows()};
+    return {};
+}
+
+void draw_form(const FindForm& form) {
+    const ScreenSize size = screen_size();
+    const int width = std::min(kFormWidth, std::max(size.columns - 2, 20));
+    const std::vector<std::string> rows = find_form_rows(form, width);
+    const int left = std::max((size.columns - width) / 2, 0) + 1;
+    const int top = std::max((size.rows - static_cast<int>(rows.size())) / 2, 2);
+    caret_hide();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string row = rows[i];
+        row.resize(static_cast<std::size_t>(width), ' ');
+        screen_goto(left, top + static_cast<int>(i));
+        reverse_on();
+        write_text(row, true);
+        reverse_off();
+    }
+    const FormCaret caret = find_form_caret(form, width);
+    if (caret.row >= 0) {
+        screen_goto(left + caret.column, top + caret.row);
+        caret_show();
+    }
+}
+
+} // namespace
+
+int TerminalHost::ask_find(FindDialogFields& fields) {
+    FindForm form = make_find_form(fields);
+    m_redraw = [&form] { draw_form(form); };
+    EditOutcome outcome = EditOutcome::editing;
+    while (outcome != EditOutcome::confirmed && outcome != EditOutcome::cancelled) {
+        draw_form(form);
+        const PromptKey key = next_key();
+        outcome = find_form_key(form, key);
+        if (outcome == EditOutcome::unhandled && key.kind != PromptKey::other) beep();
+    }
+    m_redraw = nullptr;
+    caret_hide();
+    repaint_all();
+    if (outcome != EditOutcome::confirmed) return kPromptCancelled;
+    fields = find_form_fields(form);
+    return kPromptConfirmed;
+}
+
+} // namespace ko::term

@@ -1,0 +1,171 @@
+#include "search/expression.hpp"
+
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+#include <regex.h>
+
+namespace ko::search {
+
+struct CompiledExpression {
+    re_pattern_buffer buffer{};
+    std::array<unsigned char, 256> translate{};
+    std::array<char, 256> fastmap{};
+    std::array<regoff_t, kRegisterCount> starts{};
+    std::array<regoff_t, kRegisterCount> ends{};
+    bool ignore_case = false;
+    bool compiled = false;
+    bool back_references = false;
+    std::string text; // as compiled
+
+    CompiledExpression() = default;
+    CompiledExpression(const CompiledExpression&) = delete;
+    CompiledExpression& operator=(const CompiledExpression&) = delete;
+    ~CompiledExpression() {
+        // regfree would free the tables it does not own.
+        buffer.translate = nullptr;
+        buffer.fastmap = nullptr;
+        if (compiled) regfree(&buffer);
+    }
+};
+
+void ExpressionDeleter::operator()(CompiledExpression* expression) const {
+    delete expression;
+}
+
+namespace {
+
+// The C locale for the calling thread while it lives; the program's locale comes back after.
+class CLocaleScope {
+  public:
+    CLocaleScope() {
+        if (m_c_locale != locale_t{}) m_previous = uselocale(m_c_locale);
+    }
+    ~CLocaleScope() {
+        if (m_previous != locale_t{}) uselocale(m_previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+  private:
+    // Made once and kept for the program's life: it never changes.
+    static inline const locale_t m_c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    locale_t m_previous{};
+};
+
+} // namespace
+
+Expression compile_expression(std::string_view text, bool ignore_case, std::string& error) {
+    Expression expression(new CompiledExpression);
+    CompiledExpression& e = *expression;
+    e.ignore_case = ignore_case;
+    for (int i = 0; i < 256; ++i) {
+        e.translate[static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>(ignore_case && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+    }
+    e.buffer.translate = ignore_case ? e.translate.data() : nullptr;
+    e.buffer.fastmap = e.fastmap.data();
+    const CLocaleScope locale;
+    // The syntax is a process-wide setting of the library: set it right before compiling.
+    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED;
+    const char* message = re_compile_pattern(text.data(), text.size(), &e.buffer);
+    if (message) {
+        error = message;
+        e.buffer.translate = nullptr;
+        e.buffer.fastmap = nullptr;
+        regfree(&e.buffer);
+        return nullptr;
+    }
+    e.compiled = true;
+    e.text = text;
+    // Outside a bracket expression, "\" and a digit from 1 refers back to a group.
+    bool inside = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (inside) {
+            if (text[i] == ']') inside = false;
+        } else if (text[i] == '[') {
+            inside = true;
+            if (i + 1 < text.size() && text[i + 1] == '^') ++i;
+            if (i + 1 < text.size() && text[i + 1] == ']') ++i;
+        } else if (text[i] == '\\') {
+            if (text[i + 1] >= '1' && text[i + 1] <= '9') e.back_references = true;
+            ++i;
+        }
+    }
+    // Lines hold no line ends: a line feed inside one is an ordinary byte.
+    e.buffer.newline_anchor = 0;
+    e.buffer.regs_allocated = REGS_FIXED;
+    return expression;
+}
+
+bool compiled_ignoring_case(const CompiledExpression& expression) {
+    return expression.ignore_case;
+}
+
+bool uses_back_references(const CompiledExpression& expression) {
+    return expression.back_references;
+}
+
+Expression copy_expression(const CompiledExpression& expression) {
+    std::string error;
+    return compile_expression(expression.text, expression.ignore_case, error);
+}
+
+bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
+                   std::size_t end, bool at_line_start, Match& match) {
+    match.start.fill(-1);
+    match.end.fill(-1);
+    end = std::min(end, line.size());
+    if (start > end) return false;
+    // The byte before the piece comes along as context, so that "^" cannot match at the
+    // piece's start and word edges see it; at the line's first byte there is none.
+    const std::size_t origin = at_line_start || start == 0 ? start : start - 1;
+    const auto size = static_cast<regoff_t>(end - origin);
+    const auto from = static_cast<regoff_t>(start - origin);
+    CompiledExpression& e = expression;
+    e.buffer.not_bol = at_line_start ? 0 : 1;
+    re_registers registers{};
+    registers.num_regs = kRegisterCount;
+    registers.start = e.starts.data();
+    registers.end = e.ends.data();
+    e.starts.fill(-1);
+    e.ends.fill(-1);
+    regoff_t found = -1;
+    {
+        const CLocaleScope locale;
+        found = re_search(&e.buffer, line.data() + origin, size, from, size - from, &registers);
+    }
+    if (found < 0) return false;
+    for (std::size_t i = 0; i < kRegisterCount; ++i) {
+        if (e.starts[i] < 0 || e.ends[i] < 0) continue;
+        match.start[i] = static_cast<long>(origin) + e.starts[i];
+        match.end[i] = static_cast<long>(origin) + e.ends[i];
+    }
+    return true;
+}
+
+std::string expand_replacement(std::string_view replacement, std::string_view line,
+                               const Match& match) {
+    std::string text;
+    text.reserve(replacement.size());
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+        const char c = replacement[i];
+        const char next = i + 1 < replacement.size() ? replacement[i + 1] : '\0';
+        if (c == '\\' && next == '\\') {
+            text.push_back('\\');
+            ++i;
+        } else if (c == '\\' && next >= '0' && next <= '9') {
+            const auto r = static_cast<std::size_t>(next - '0');
+            if (match.start[r] >= 0 && match.end[r] >= match.start[r]) {
+                text.append(line.substr(static_cast<std::size_t>(match.start[r]),
+                                        static_cast<std::size_t>(match.end[r] - match.start[r])));
+            }
+            ++i;
+        } else {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+} // namespace ko::search

@@ -1,0 +1,52 @@
+#pragma once
+// The thin layer over the GNU regular-expression interface of the C library: POSIX extended
+// syntax, letters folded through a translate table when case is ignored, 30 match registers,
+// and the C locale around every call so that "." and "\w" treat each byte the same whatever
+// the user's locale is.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ko::search {
+
+constexpr int kRegisterCount = 30; // the whole match and 29 groups
+
+struct CompiledExpression; // the library's pattern buffer with its tables
+
+struct ExpressionDeleter {
+    void operator()(CompiledExpression* expression) const;
+};
+using Expression = std::unique_ptr<CompiledExpression, ExpressionDeleter>;
+
+// Start and end offsets in the line of the match (register 0) and of its groups; −1 unset.
+struct Match {
+    std::array<long, kRegisterCount> start{};
+    std::array<long, kRegisterCount> end{};
+    long length() const { return end[0] - start[0]; }
+};
+
+// Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal. Null with the
+// library's message in `error` when the text is no valid expression.
+Expression compile_expression(std::string_view text, bool ignore_case, std::string& error);
+// The ignore-case setting the expression was compiled with.
+bool compiled_ignoring_case(const CompiledExpression& expression);
+// Whether the expression refers back to a group ("\1" … "\9"): matching it may take time
+// that grows exponentially with the line.
+bool uses_back_references(const CompiledExpression& expression);
+// A second compiled copy of the expression, for matching on another thread.
+Expression copy_expression(const CompiledExpression& expression);
+
+// Runs the expression over the piece [start, end) of `line` and gives the leftmost match
+// starting there or later. Unless `at_line_start`, the piece does not begin the line: "^"
+// cannot match at its start, and word edges see the byte before it.
+bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
+                   std::size_t end, bool at_line_start, Match& match);
+
+// The replacement text for a match in `line`: "\\" gives one backslash, "\d" the text of
+// register d when it is set (nothing otherwise); everything else is copied as it stands.
+std::string expand_replacement(std::string_view replacement, std::string_view line,
+                               const Match& match);
+
+} // namespace ko::search

@@ -1,0 +1,410 @@
+#include "search/search_lines.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "search/escape_syntax.hpp"
+
+namespace ko::search {
+
+namespace {
+
+// Columns of one line where a hit may lie (1-based, inclusive; hi may be below lo).
+struct Window {
+    long lo = 1;
+    long hi = 0;
+};
+
+Window window_of(const SearchRequest& r, int line, long length) {
+    Window w{1, length};
+    const BlockLimits& b = r.block;
+    if (!b.active) return w;
+    if (b.column_block) {
+        w.lo = b.begin_column;
+        if (b.end_column != -1) w.hi = std::min<long>(length, b.end_column);
+        return w;
+    }
+    if (line == b.begin_line) w.lo = b.begin_column;
+    if (line == b.end_line && b.end_column != -1) w.hi = std::min<long>(length, b.end_column);
+    return w;
+}
+
+// Byte comparison tables: letters folded when case is ignored, TAB as space while tabs are
+// kept in the text; one table for each of the four combinations, made once.
+using FoldTable = std::array<unsigned char, 256>;
+
+constexpr FoldTable make_fold(bool ignore_case, bool keep_tabs) {
+    FoldTable fold{};
+    for (int i = 0; i < 256; ++i) {
+        int f = i;
+        if (ignore_case && i >= 'a' && i <= 'z') f = i - 'a' + 'A';
+        if (keep_tabs && i == '\t') f = ' ';
+        fold[static_cast<std::size_t>(i)] = static_cast<unsigned char>(f);
+    }
+    return fold;
+}
+
+constexpr std::array<FoldTable, 4> kFoldTables = {make_fold(false, false), make_fold(true, false),
+                                                  make_fold(false, true), make_fold(true, true)};
+
+const FoldTable& fold_table(bool ignore_case, bool keep_tabs) {
+    return kFoldTables[(ignore_case ? 1U : 0U) + (keep_tabs ? 2U : 0U)];
+}
+
+bool is_word_at(const SearchRequest& r, std::string_view text, long index) {
+    if (!r.word_table || index < 0 || index >= static_cast<long>(text.size())) return false;
+    return (*r.word_table)[static_cast<unsigned char>(text[static_cast<std::size_t>(index)])];
+}
+
+// Whole words only: nothing of a word touches the hit [column, column + length).
+bool word_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
+    if (!r.find_word) return true;
+    return !is_word_at(r, text, column - 2) && !is_word_at(r, text, column - 1 + length);
+}
+
+// A string search within lines, with the pattern folded once.
+class StringMatcher {
+  public:
+    StringMatcher(const SearchRequest& r, std::string_view pattern)
+        : m_request(r), m_fold(fold_table(r.ignore_case, r.keep_tabs)) {
+        m_pattern.reserve(pattern.size());
+        m_plain = true;
+        for (const char c : pattern) {
+            const unsigned char f = fold(c);
+            m_pattern.push_back(static_cast<char>(f));
+            // A byte that another byte folds onto cannot be found with a plain byte search.
+            if ((r.ignore_case && f >= 'A' && f <= 'Z') || (r.keep_tabs && f == ' '))
+                m_plain = false;
+        }
+        const auto first = static_cast<unsigned char>(m_pattern[0]);
+        m_variants.push_back(first);
+        if (r.ignore_case && first >= 'A' && first <= 'Z')
+            m_variants.push_back(static_cast<unsigned char>(first - 'A' + 'a'));
+        if (r.keep_tabs && first == ' ') m_variants.push_back('\t');
+    }
+
+    long length() const { return static_cast<long>(m_pattern.size()); }
+
+    // First hit at a column in [from, last_start]; 0 when none.
+    long forward(std::string_view text, long from, long last_start) const {
+        while (from <= last_start) {
+            const long s = next_candidate(text, from, last_start);
+            if (s == 0) return 0;
+            if (matches_at(text, s) && word_accepted(m_request, text, s, length())) return s;
+            from = s + 1;
+        }
+        return 0;
+    }
+
+    // Last hit at a column in [first_start, from]; 0 when none.
+    long backward(std::string_view text, long from, long first_start) const {
+        for (long s = from; s >= first_start; --s) {
+            if (fold(text[static_cast<std::size_t>(s - 1)]) !=
+                static_cast<unsigned char>(m_pattern[0]))
+                continue;
+            if (matches_at(text, s) && word_accepted(m_request, text, s, length())) return s;
+        }
+        return 0;
+    }
+
+  private:
+    unsigned char fold(char c) const { return m_fold[static_cast<unsigned char>(c)]; }
+
+    bool matches_at(std::string_view text, long column) const {
+        const char* at = text.data() + column - 1;
+        if (m_plain) return std::memcmp(at, m_pattern.data(), m_pattern.size()) == 0;
+        for (std::size_t i = 0; i < m_pattern.size(); ++i) {
+            if (fold(at[i]) != static_cast<unsigned char>(m_pattern[i])) return false;
+        }
+        return true;
+    }
+
+    // The next column in [from, last_start] whose byte folds to the pattern's first byte.
+    long next_candidate(std::string_view text, long from, long last_start) const {
+        const char* base = text.data();
+        const auto span = static_cast<std::size_t>(last_start - from + 1);
+        if (m_plain) {
+            // Whole-pattern search at memory speed when no byte of it needs folding.
+            const void* hit = memmem(base + from - 1, span + m_pattern.size() - 1, m_pattern.data(),
+                                     m_pattern.size());
+            return hit ? static_cast<const char*>(hit) - base + 1 : 0;
+        }
+        const char* best = nullptr;
+        for (const unsigned char v : m_variants) {
+            const void* hit = std::memchr(base + from - 1, v, span);
+            if (hit && (!best || static_cast<const char*>(hit) < best))
+                best = static_cast<const char*>(hit);
+        }
+        return best ? best - base + 1 : 0;
+    }
+
+    const SearchRequest& m_request;
+    const FoldTable& m_fold;
+    std::string m_pattern;
+    std::vector<unsigned char> m_variants; // the bytes that fold onto the pattern's first
+    bool m_plain = false;                  // no byte of the pattern compares other than as itself
+};
+
+// The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
+// that the stored line never changes.
+std::string_view matched_text(const SearchRequest& r, std::string_view text, std::string& copy) {
+    if (!r.keep_tabs || text.find('\t') == std::string_view::npos) return text;
+    copy.assign(text);
+    std::replace(copy.begin(), copy.end(), '\t', ' ');
+    return copy;
+}
+
+struct LineHit {
+    long column = 0; // 0: none
+    long length = 0;
+    bool interrupted = false;
+};
+
+enum class MatchOutcome { none, found, interrupted };
+
+// Runs the expression over pieces of lines. An expression with back references can take
+// exponential time on a long line, which the library cannot stop: such matches run on a
+// worker thread while this one keeps asking the interrupt hook, and an interrupted match is
+// left to finish on its own copies of the expression and the line.
+class ExpressionRunner {
+  public:
+    explicit ExpressionRunner(const SearchRequest& r) : m_request(r) {
+        if (!uses_back_references(*r.expression) || !r.interrupted) return;
+        m_shared = std::make_shared<Shared>();
+        m_shared->expression = copy_expression(*r.expression);
+        if (!m_shared->expression) {
+            m_shared.reset();
+            return;
+        }
+        m_worker = std::thread([shared = m_shared] { work(*shared); });
+    }
+    ~ExpressionRunner() {
+        if (!m_shared) return;
+        {
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->quit = true;
+        }
+        m_shared->wake.notify_all();
+        if (m_abandoned) {
+            m_worker.detach();
+        } else {
+            m_worker.join();
+        }
+    }
+    ExpressionRunner(const ExpressionRunner&) = delete;
+    ExpressionRunner& operator=(const ExpressionRunner&) = delete;
+
+    MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
+                       Match& m, int line) {
+        if (!m_shared)
+            return match_in_line(*m_request.expression, text, start, end, at_start, m)
+                       ? MatchOutcome::found
+                       : MatchOutcome::none;
+        Shared& s = *m_shared;
+        std::unique_lock lock(s.mutex);
+        s.text.assign(text);
+        s.start = start;
+        s.end = end;
+        s.at_start = at_start;
+        s.has_job = true;
+        s.done = false;
+        s.wake.notify_all();
+        while (!s.wake.wait_for(lock, std::chrono::milliseconds(50), [&s] { return s.done; })) {
+            lock.unlock();
+            m_hook_asked = true;
+            const bool stop = m_request.interrupted(line);
+            lock.lock();
+            if (stop && !s.done) {
+                m_abandoned = true;
+                return MatchOutcome::interrupted;
+            }
+        }
+        m = s.match;
+        return s.found ? MatchOutcome::found : MatchOutcome::none;
+    }
+
+    // Whether the interrupt hook was asked since the last call (it may have read the text).
+    bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
+
+  private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        Expression expression;
+        std::string text;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        bool at_start = false;
+        bool has_job = false;
+        bool done = false;
+        bool quit = false;
+        bool found = false;
+        Match match;
+    };
+
+    static void work(Shared& s) {
+        std::unique_lock lock(s.mutex);
+        while (true) {
+            s.wake.wait(lock, [&s] { return s.has_job || s.quit; });
+            if (!s.has_job) return;
+            s.has_job = false;
+            lock.unlock();
+            Match m;
+            const bool found = match_in_line(*s.expression, s.text, s.start, s.end, s.at_start, m);
+            lock.lock();
+            s.found = found;
+            s.match = m;
+            s.done = true;
+            s.wake.notify_all();
+        }
+    }
+
+    const SearchRequest& m_request;
+    std::shared_ptr<Shared> m_shared; // set while matches run on the worker
+    std::thread m_worker;
+    bool m_abandoned = false;
+    bool m_hook_asked = false;
+};
+
+LineHit expression_forward(const SearchRequest& r, ExpressionRunner& runner, int line,
+                           std::string_view text, Window w, long from, bool at_start,
+                           int skip_empty_at, Match& found) {
+    Match& m = found;
+    while (from <= w.hi + 1) {
+        const MatchOutcome outcome =
+            runner.match(text, static_cast<std::size_t>(from - 1),
+                         static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
+        if (outcome == MatchOutcome::interrupted) return {0, 0, true};
+        if (outcome == MatchOutcome::none) return {};
+        const long column = m.start[0] + 1;
+        const long length = m.length();
+        const bool skipped = length == 0 && column == skip_empty_at;
+        if (!skipped && word_accepted(r, text, column, length)) return {column, length};
+        from = column + 1;
+        at_start = false;
+    }
+    return {};
+}
+
+// The last hit that starts at or before `limit`, scanning the line forward.
+LineHit expression_backward(const SearchRequest& r, ExpressionRunner& runner, int line,
+                            std::string_view text, Window w, long limit, Match& found) {
+    LineHit last;
+    Match m;
+    long from = w.lo;
+    bool at_start = true;
+    while (from <= std::min(limit, w.hi + 1)) {
+        const MatchOutcome outcome =
+            runner.match(text, static_cast<std::size_t>(from - 1),
+                         static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
+        if (outcome == MatchOutcome::interrupted) return {0, 0, true};
+        if (outcome == MatchOutcome::none) break;
+        const long column = m.start[0] + 1;
+        if (column > limit) break;
+        if (word_accepted(r, text, column, m.length())) {
+            last = {column, m.length()};
+            found = m;
+        }
+        from = column + 1;
+        at_start = false;
+    }
+    return last;
+}
+
+} // namespace
+
+SearchHit search_lines(const SearchRequest& r) {
+    const int first = std::max(r.first_line, 1);
+    const int last = std::min(r.last_line, storage::item_count(r.list));
+    if (r.line < first || r.line > last) return {};
+    const bool expression = r.expression != nullptr;
+    std::string stored;
+    std::string_view bytes = r.bytes;
+    if (!expression) {
+        if (bytes.empty()) return {};
+        if (r.escape_display) {
+            stored = escape_display_form(bytes);
+            bytes = stored;
+        }
+    }
+    std::optional<StringMatcher> matcher;
+    std::optional<ExpressionRunner> runner;
+    if (expression) {
+        runner.emplace(r);
+    } else {
+        matcher.emplace(r, bytes);
+    }
+    const long n = expression ? 0 : matcher->length();
+    std::string copy;
+    SearchHit result;
+    int since_check = 0;
+    // The list's cursor walks from line to line; it is placed anew after the interrupt hook,
+    // which may have looked at the text.
+    bool placed = false;
+    for (int line = r.line; line >= first && line <= last; line += r.direction) {
+        std::int32_t length = 0;
+        const char* data = nullptr;
+        if (placed) {
+            data = r.direction > 0 ? storage::next_item(r.list, &length)
+                                   : storage::prev_item(r.list, &length);
+        }
+        if (!data) data = storage::get_item(r.list, line, &length);
+        placed = true;
+        const std::string_view text(data, static_cast<std::size_t>(length));
+        const Window w = window_of(r, line, length);
+        const bool start_line = line == r.line;
+        LineHit hit;
+        if (expression) {
+            const std::string_view seen = matched_text(r, text, copy);
+            if (r.direction > 0) {
+                const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
+                const bool at_start = from == w.lo && !(start_line && r.continuing);
+                hit = expression_forward(r, *runner, line, seen, w, from, at_start,
+                                         start_line ? r.skip_empty_at : 0, result.match);
+            } else {
+                hit = expression_backward(r, *runner, line, seen, w,
+                                          start_line ? r.column : w.hi + 1, result.match);
+            }
+        } else if (r.direction > 0) {
+            const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
+            hit.column = matcher->forward(text, from, w.hi - n + 1);
+            hit.length = n;
+        } else {
+            const long from = start_line ? std::min<long>(r.column, w.hi - n + 1) : w.hi - n + 1;
+            hit.column = matcher->backward(text, from, w.lo);
+            hit.length = n;
+        }
+        // The list's cursor is placed anew when the hook may have walked the list.
+        if (runner && runner->take_hook_asked()) placed = false;
+        if (hit.interrupted) {
+            result.line = kSearchInterrupted;
+            return result;
+        }
+        if (hit.column > 0) {
+            result.line = line;
+            result.column = static_cast<int>(hit.column);
+            result.length = static_cast<int>(hit.length);
+            return result;
+        }
+        if (++since_check >= kInterruptInterval) {
+            since_check = 0;
+            placed = false;
+            if (r.interrupted && r.interrupted(line)) {
+                result.line = kSearchInterrupted;
+                return result;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace ko::search

@@ -1,0 +1,66 @@
+#pragma once
+// The line search: plain strings (byte for byte, letters folded when case is ignored, TAB as
+// a space while tabs are kept) or a compiled expression, forwards or backwards over a range
+// of lines, optionally only inside the marked block, whole words only if asked.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "search/expression.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::search {
+
+constexpr int kSearchInterrupted = -3;
+constexpr int kSearchNoMemory = -4;
+
+// The marked block as the search sees it: a hit must lie inside it.
+struct BlockLimits {
+    bool active = false;
+    bool column_block = false;
+    int begin_line = 0;
+    int begin_column = 0;
+    int end_line = 0;
+    int end_column = 0; // inclusive; −1 = to the end of the line
+};
+
+struct SearchRequest {
+    storage::ItemList* list = nullptr;
+    std::string_view bytes;                   // the search bytes of a string search
+    CompiledExpression* expression = nullptr; // set: a regular-expression search
+    int line = 1;                             // where the search starts
+    int column = 1;     // forward: hits at or after it; backward: at or before
+    int first_line = 1; // the range of lines searched
+    int last_line = 0;
+    int direction = 1; // 1 forward, −1 backward
+    BlockLimits block;
+    bool ignore_case = false;                          // string search: a–z equal A–Z
+    bool find_word = false;                            // a hit must not touch a word character
+    bool keep_tabs = false;                            // TAB bytes compare (and match) as spaces
+    bool escape_display = false;                       // control bytes are stored as ESC + letter
+    const std::array<bool, 256>* word_table = nullptr; // the word characters for find_word
+    // The piece of the start line from `column` on does not begin the line ("^" cannot
+    // match there), as when a search goes on behind an empty replacement.
+    bool continuing = false;
+    // A zero-length hit at this column of the start line is passed over (0 = none): the run
+    // never finds the same empty place twice.
+    int skip_empty_at = 0;
+    // Asked every few thousand lines with the line reached; true stops the search.
+    std::function<bool(int line)> interrupted;
+};
+
+struct SearchHit {
+    int line = 0;   // line of the hit; 0 none, kSearchInterrupted, kSearchNoMemory
+    int column = 0; // its first column
+    int length = 0; // its length in bytes
+    Match match;    // an expression's registers, as offsets into the stored line
+};
+
+SearchHit search_lines(const SearchRequest& request);
+
+// How many lines pass between two questions to the interrupt hook.
+constexpr int kInterruptInterval = 1024;
+
+} // namespace ko::search

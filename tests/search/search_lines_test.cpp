@@ -1,0 +1,301 @@
+#include "search/search_lines.hpp"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "search/escape_syntax.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::search {
+namespace {
+
+class Lines {
+  public:
+    explicit Lines(const std::vector<std::string>& lines) {
+        m_list = storage::create_list();
+        int number = 1;
+        for (const std::string& line : lines) {
+            char* data = storage::insert_item(m_list, number++, line.size());
+            std::memcpy(data, line.data(), line.size());
+            storage::set_item_length(m_list, data, static_cast<std::int32_t>(line.size()));
+        }
+    }
+    ~Lines() { storage::destroy_list(m_list); }
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
+    storage::ItemList* list() const { return m_list; }
+    std::string line(int n) const {
+        std::int32_t length = 0;
+        const char* data = storage::get_item(m_list, n, &length);
+        return {data, static_cast<std::size_t>(length)};
+    }
+
+  private:
+    storage::ItemList* m_list = nullptr;
+};
+
+std::array<bool, 256> default_words() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c >= 0xC0;
+    }
+    return table;
+}
+const std::array<bool, 256> kWords = default_words();
+
+const std::vector<std::string> kText = {
+    "Alpha beta gamma",        // 1
+    "concatenate cats a cat.", // 2
+    "a\tb  x",                 // 3
+    "",                        // 4
+    "color colour ABC abc",    // 5
+};
+
+struct Expected {
+    int line = 0;
+    int column = 0;
+    int length = 0;
+};
+
+struct Case {
+    const char* what;
+    bool regex;
+    std::string text; // typed: escapes decoded for strings
+    int line, column, direction;
+    bool ignore_case, find_word, keep_tabs;
+    Expected expected;
+};
+
+SearchHit run(const Lines& lines, const Case& c, Expression& expression, std::string& bytes) {
+    SearchRequest r;
+    r.list = lines.list();
+    r.line = c.line;
+    r.column = c.column;
+    r.first_line = 1;
+    r.last_line = storage::item_count(lines.list());
+    r.direction = c.direction;
+    r.ignore_case = c.ignore_case;
+    r.find_word = c.find_word;
+    r.keep_tabs = c.keep_tabs;
+    r.word_table = &kWords;
+    if (c.regex) {
+        std::string error;
+        expression = compile_expression(c.text, c.ignore_case, error);
+        r.expression = expression.get();
+    } else {
+        bytes = decode_escapes(c.text);
+        r.bytes = bytes;
+    }
+    return search_lines(r);
+}
+
+TEST(SearchLines, KindsDirectionsCaseWordsAndTabs) {
+    const Case cases[] = {
+        {"plain forward", false, "beta", 1, 1, 1, false, false, false, {1, 7, 4}},
+        {"from the hit's column", false, "beta", 1, 7, 1, false, false, false, {1, 7, 4}},
+        {"past it, on to later lines", false, "a", 1, 17, 1, false, false, false, {2, 5, 1}},
+        {"ignore case", false, "ABC", 5, 1, 1, true, false, false, {5, 14, 3}},
+        {"case counts", false, "abc", 5, 1, 1, false, false, false, {5, 18, 3}},
+        {"lower case finds upper", false, "abc", 5, 1, 1, true, false, false, {5, 14, 3}},
+        {"inside a word", false, "cat", 2, 1, 1, false, false, false, {2, 4, 3}},
+        {"whole word", false, "cat", 2, 1, 1, false, true, false, {2, 20, 3}},
+        {"whole word backward", false, "cat", 2, 23, -1, false, true, false, {2, 20, 3}},
+        {"backward before the word", false, "cat", 2, 19, -1, false, true, false, {0, 0, 0}},
+        {"backward column limited to the line",
+         false,
+         "x",
+         3,
+         99,
+         -1,
+         false,
+         false,
+         false,
+         {3, 6, 1}},
+        {"backward at column 1 sees column 1",
+         false,
+         "Alpha",
+         1,
+         1,
+         -1,
+         false,
+         false,
+         false,
+         {1, 1, 5}},
+        {"backward from column 0", false, "Alpha", 1, 0, -1, false, false, false, {0, 0, 0}},
+        {"escaped TAB", false, "a\\tb", 2, 1, 1, false, false, true, {3, 1, 3}},
+        {"TAB of the text as space", false, "a b", 2, 1, 1, false, false, true, {3, 1, 3}},
+        {"TAB kept as itself", false, "a b", 2, 1, 1, false, false, false, {0, 0, 0}},
+        {"escaped TAB without kept tabs", false, "a\\tb", 2, 1, 1, false, false, false, {3, 1, 3}},
+        {"hex escape", false, "\\x41", 1, 1, 1, false, false, false, {1, 1, 1}},
+        {"regex forward", true, "colou?r", 5, 2, 1, false, false, false, {5, 7, 6}},
+        {"regex backward on the start line",
+         true,
+         "colou?r",
+         5,
+         7,
+         -1,
+         false,
+         false,
+         false,
+         {5, 7, 6}},
+        {"regex backward left of the start",
+         true,
+         "colou?r",
+         5,
+         6,
+         -1,
+         false,
+         false,
+         false,
+         {5, 1, 5}},
+        {"regex backward to earlier lines", true, "a+", 3, 0, -1, false, false, false, {2, 21, 1}},
+        {"regex empty line", true, "^$", 1, 1, 1, false, false, false, {4, 1, 0}},
+        {"regex whole word", true, "ca?t", 2, 1, 1, false, true, false, {2, 20, 3}},
+        {"regex ignore case", true, "ABC", 5, 1, 1, true, false, false, {5, 14, 3}},
+        {"regex with kept tabs", true, "a b", 2, 1, 1, false, false, true, {3, 1, 3}},
+        {"regex without kept tabs", true, "a b", 2, 1, 1, false, false, false, {0, 0, 0}},
+        {"regex start of line only at column 1",
+         true,
+         "^c",
+         2,
+         2,
+         1,
+         false,
+         false,
+         false,
+         {5, 1, 1}},
+    };
+    const Lines lines(kText);
+    for (const Case& c : cases) {
+        Expression expression;
+        std::string bytes;
+        const SearchHit hit = run(lines, c, expression, bytes);
+        EXPECT_EQ(hit.line, c.expected.line) << c.what;
+        EXPECT_EQ(hit.column, c.expected.column) << c.what;
+        EXPECT_EQ(hit.length, c.expected.length) << c.what;
+    }
+    // Matching with tabs as spaces works on a copy: the stored line keeps its TAB.
+    EXPECT_EQ(lines.line(3), "a\tb  x");
+}
+
+TEST(SearchLines, BlockLimits) {
+    const Lines lines({"ab ab ab", "ab ab ab", "ab ab ab", "ab ab ab"});
+    struct BlockCase {
+        const char* what;
+        bool regex;
+        bool column_block;
+        int line, column, direction;
+        Expected expected;
+    };
+    const BlockCase cases[] = {
+        // Stream block from line 2 column 4 to line 3 column 5.
+        {"stream: not before the begin", false, false, 2, 1, 1, {2, 4, 2}},
+        {"stream: a hit across the end is none", false, false, 3, 5, 1, {0, 0, 0}},
+        {"stream backward stays behind the begin", false, false, 3, 3, -1, {3, 1, 2}},
+        {"stream backward ends at the begin", false, false, 2, 3, -1, {0, 0, 0}},
+        {"regex: the block begin counts as the line start", true, false, 2, 1, 1, {2, 4, 2}},
+        {"column block: every line inside the columns", false, true, 3, 6, 1, {4, 4, 2}},
+        {"column block regex", true, true, 3, 6, 1, {4, 4, 2}},
+    };
+    for (const BlockCase& c : cases) {
+        SearchRequest r;
+        r.list = lines.list();
+        r.line = c.line;
+        r.column = c.column;
+        r.direction = c.direction;
+        r.block = {true, c.column_block, 2, 4, 3, 5};
+        r.first_line = 2;
+        r.last_line = c.column_block ? 4 : 3;
+        if (c.column_block) r.block.end_line = 4;
+        Expression expression;
+        std::string error;
+        if (c.regex) {
+            expression = compile_expression("^ab", false, error);
+            r.expression = expression.get();
+        } else {
+            r.bytes = "ab";
+        }
+        const SearchHit hit = search_lines(r);
+        EXPECT_EQ(hit.line, c.expected.line) << c.what;
+        EXPECT_EQ(hit.column, c.expected.column) << c.what;
+        EXPECT_EQ(hit.length, c.expected.length) << c.what;
+    }
+}
+
+TEST(SearchLines, ContinuingAndEmptyHits) {
+    const Lines lines({"aab"});
+    std::string error;
+    Expression caret = compile_expression("^a", false, error);
+    Expression empty = compile_expression("x*", false, error);
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 1;
+    r.expression = caret.get();
+    r.continuing = true;
+    EXPECT_EQ(search_lines(r).line, 0);
+    r.continuing = false;
+    EXPECT_EQ(search_lines(r).column, 1);
+    r.expression = empty.get();
+    r.column = 2;
+    r.skip_empty_at = 2;
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.column, 3);
+    EXPECT_EQ(hit.length, 0);
+}
+
+TEST(SearchLines, EscapeDisplayMatchesTheStoredForm) {
+    const Lines lines({"a\x1bIb"});
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 1;
+    r.bytes = "a\tb";
+    r.escape_display = true;
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 1);
+    EXPECT_EQ(hit.length, 4);
+}
+
+TEST(SearchLines, InterruptStopsALongSearch) {
+    std::vector<std::string> text(5 * kInterruptInterval, "nothing here");
+    const Lines lines(text);
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = static_cast<int>(text.size());
+    r.bytes = "absent";
+    int asked = 0;
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 2; };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
+    const Lines lines({"xyz", "abba", std::string(300, 'a')});
+    std::string error;
+    Expression pair = compile_expression("(b)\\1", false, error);
+    Expression explosive = compile_expression("(a*)*\\1b", false, error);
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 3;
+    r.interrupted = [](int /*line*/) { return false; };
+    r.expression = pair.get();
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 2);
+    EXPECT_EQ(hit.column, 2);
+    EXPECT_EQ(hit.length, 2);
+    EXPECT_EQ(hit.match.start[1], 1);
+    // Matching this one on the long line would take far longer than any user waits.
+    r.expression = explosive.get();
+    r.line = 3;
+    int asked = 0;
+    r.interrupted = [&asked](int line) {
+        EXPECT_EQ(line, 3);
+        return ++asked == 2;
+    };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+}
+
+} // namespace
+} // namespace ko::search

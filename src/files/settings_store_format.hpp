@@ -61,10 +61,10 @@ struct StoreSettings {
     std::uint16_t tab_spacing = 0; // 0: none stored (not applied on reading)
     std::uint8_t block_kind = 0;   // 0 stream block (block wrap on), 1 column block
     bool print_wrap = false;
-    bool find_ignore_case = true;      // letters compare without regard to case
-    bool find_word = false;            // whole words
-    std::int8_t find_direction = 1;    // 1 forward, -1 backward
-    bool find_regex = false;           // the last find or replace used a regular expression
+    bool find_ignore_case = true;   // letters compare without regard to case
+    bool find_word = false;         // whole words
+    std::int8_t find_direction = 1; // 1 forward, -1 backward
+    bool find_regex = false;        // the last find or replace used a regular expression
     bool indent = true;
     bool compare_ignore_leading = false;
     bool compare_ignore_trailing = false;

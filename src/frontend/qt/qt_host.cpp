@@ -7,9 +7,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "frontend/qt/find_replace_dialog.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
-#include "frontend/qt/find_replace_dialog.hpp"
 
 namespace ko::frontend {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "engine/engine_state.hpp"
-#include "frontend/term/find_form.hpp"
 #include "engine/screen.hpp"
+#include "engine/window_table.hpp"
+#include "frontend/term/find_form.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_host.hpp"
-#include "engine/window_table.hpp"
 
 namespace ko::term {
 

@@ -13,7 +13,6 @@
 #include "engine/command_codes.hpp"
 #include "fake_link.hpp"
 #include "frontend/qt/frame_window.hpp"
-#include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/qt_host.hpp"
 
 namespace ko::frontend {
@@ -78,8 +77,8 @@ TEST_F(TextChildTest, EscDuringLongWorkAsksToStopAndTypesNothing) {
     EXPECT_FALSE(ctx.input.stop_requested);
     ctx.input.keys.events.clear();
     // Long work asks the host between its steps; what was typed meanwhile arrives then.
-    QCoreApplication::postEvent(child, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                                     QStringLiteral("a")));
+    QCoreApplication::postEvent(
+        child, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     EXPECT_FALSE(host.poll_interrupt());
     QCoreApplication::postEvent(child,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));

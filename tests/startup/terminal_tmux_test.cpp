@@ -314,6 +314,40 @@ TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
     EXPECT_EQ(read_file(editor.home().file("a.txt")), "text\n");
 }
 
+// A name typed over the selected default replaces it; a name with letters beyond ASCII is
+// the file name the terminal typed (UTF-8), and it is shown as typed.
+TEST(TerminalTmux, TypedNameReplacesTheDefaultAndKeepsItsUtf8) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "one\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F3", "w"});
+    ASSERT_TRUE(editor.wait_for_text("Save file as: "));
+    editor.type("caf\xC3\xA9.txt");
+    ASSERT_TRUE(editor.wait_for_text("Save file as: caf\xC3\xA9.txt"));
+    editor.keys({"Enter"});
+    const std::string saved = editor.home().file("caf\xC3\xA9.txt");
+    ASSERT_TRUE(
+        editor.wait_for([&](const std::string&) { return std::filesystem::exists(saved); }));
+    EXPECT_EQ(read_file(saved), "one\n");
+    EXPECT_FALSE(std::filesystem::exists(editor.home().file("caf\xE9.txt")));
+}
+
+// A start-up message (here: the file does not exist yet) is not covered by the function-key
+// hints at once; the next key brings them back (a key that shows nothing of its own: Esc).
+TEST(TerminalTmux, StartUpMessageStaysUntilTheNextKey) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    ASSERT_TRUE(editor.start(80, 24, {"new.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("No such file or directory"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(contains(editor.lines()[0], "F3 file")) << editor.lines()[0];
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_FALSE(contains(editor.screen(), "No such file or directory"));
+}
+
 TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
@@ -325,9 +359,7 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     ASSERT_TRUE(editor.wait_for_text("Save file as: "));
     // Line editing: the default name is replaced, a wrong letter is deleted with Home and
     // Delete, and the rest is typed at the end.
-    editor.keys({"C-u"}); // not an editing key: ignored
-    for (int i = 0; i < 40; ++i)
-        editor.keys({"BSpace"});
+    editor.keys({"C-u"}); // empties the field
     editor.type("xcopy");
     editor.keys({"Home", "Delete", "End"});
     editor.type(".txt");

@@ -28,7 +28,8 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool key_waiting() override { return !m_buffer.empty() || fill(0) > 0; }
     bool discard_waiting_keys() override;
     bool wait_for_key() override;
-    bool ended() const override { return m_ended; }
+    // No key will come any more: the input ended and every byte read is taken.
+    bool ended() const override { return m_ended && m_buffer.empty(); }
 
     // The command source's side.
     bool wait_for_input() override;

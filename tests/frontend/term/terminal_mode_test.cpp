@@ -121,6 +121,32 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
     }
 }
 
+// A prompt that starts from a default has it selected: the first typed character replaces
+// it, while a movement or Backspace starts editing it; Ctrl+U empties the field.
+TEST(TerminalLineEditor, SelectedDefaultAndClearLine) {
+    const struct {
+        const char* name;
+        std::vector<PromptKey> keys;
+        std::string text;
+    } cases[] = {
+        {"TypingReplaces", {text_key('n'), text_key('e')}, "ne"},
+        {"BackspaceEdits", {key(PromptKey::backspace), text_key('X')}, "/tmp/a.txX"},
+        {"EndThenTypeAppends", {key(PromptKey::end), text_key('X')}, "/tmp/a.txtX"},
+        {"HomeThenTypeInserts", {key(PromptKey::home), text_key('X')}, "X/tmp/a.txt"},
+        {"ClearLine", {key(PromptKey::clear_line), text_key('b')}, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineEditor editor;
+        editor.text = "/tmp/a.txt";
+        editor.cursor = editor.text.size();
+        editor.default_selected = true;
+        for (const PromptKey& k : c.keys)
+            edit_line(editor, k);
+        EXPECT_EQ(editor.text, c.text);
+    }
+}
+
 TEST(TerminalLineEditor, NoLongerThanTheMaximum) {
     LineEditor editor;
     editor.max_length = 2;
@@ -368,6 +394,10 @@ TEST(TerminalText, Utf8AndWindows1252) {
     EXPECT_EQ(cp1252_from_utf8("\xE2\x86\x92"), -1);   // → has no byte
     EXPECT_EQ(utf8_to_cp1252("caf\xC3\xA9 \xE2\x86\x92 ok"), "caf\xE9 ? ok");
     EXPECT_EQ(cp1252_text_to_utf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    // A byte that begins no well-formed sequence stands for itself and takes nothing after it.
+    EXPECT_EQ(utf8_to_cp1252("\xE2(ab"), "\xE2(ab");
+    EXPECT_EQ(utf8_to_cp1252("\xC3\xC3\xA9"), "\xC3\xE9");
+    EXPECT_EQ(utf8_to_cp1252("\xF0\x9F\x98"), "\xF0\x9F\x98"); // cut short at the end
 }
 
 TEST(TerminalText, Osc52CarriesBase64) {

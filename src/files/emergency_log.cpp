@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/fd_io.hpp"
+
 namespace ko::files {
 
 namespace {
@@ -20,19 +22,6 @@ constexpr const char* kLogName = "/kowin/emergency.log";
 
 bool absolute(const char* directory) {
     return directory != nullptr && directory[0] == '/';
-}
-
-bool write_whole(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t done = ::write(fd, bytes, length);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += done;
-        length -= static_cast<std::size_t>(done);
-    }
-    return true;
 }
 
 // Makes every directory above the file `path` names, in a copy on the stack: no allocation.
@@ -76,7 +65,7 @@ bool append_emergency_log(const char* log_path, const char* copy_name) {
     const std::size_t length = ::strnlen(copy_name, sizeof line - 1);
     std::memcpy(line, copy_name, length);
     line[length] = '\n';
-    const bool written = length < sizeof line - 1 && write_whole(fd, line, length + 1);
+    const bool written = length < sizeof line - 1 && platform::write_all(fd, line, length + 1);
     return ::close(fd) == 0 && written;
 }
 
@@ -108,7 +97,7 @@ std::vector<std::string> emergency_copies_present(const std::string& log_path) {
         // the log, never the copy itself.
         const int fd = ::open(log_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
-            write_whole(fd, kept.data(), kept.size());
+            platform::write_all(fd, kept.data(), kept.size());
             ::close(fd);
         }
     }

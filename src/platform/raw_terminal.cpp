@@ -1,6 +1,7 @@
 #include "platform/raw_terminal.hpp"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -74,6 +75,14 @@ RawTerminal::RawTerminal(int fd, bool keep_output_processing) {
 
 RawTerminal::~RawTerminal() {
     if (m_active) restore_terminal();
+}
+
+bool terminal_size(int fd, int& columns, int& rows) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
 }
 
 void enter_screen_modes(int output_fd) {

@@ -46,6 +46,9 @@ class RestoreTerminalOnSignals {
     RestoreTerminalOnSignals& operator=(const RestoreTerminalOnSignals&) = delete;
 };
 
+// The size of the terminal on `fd` in cells; false (and nothing changed) when it cannot tell.
+bool terminal_size(int fd, int& columns, int& rows);
+
 // Switches the full-screen modes on, written to `output_fd`, which restore_terminal then
 // switches off again.
 void enter_screen_modes(int output_fd);

@@ -1,6 +1,5 @@
 #include "frontend/term/screen_console.hpp"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/window_table.hpp"
 #include "platform/fd_io.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::term {
 
@@ -58,10 +58,11 @@ int decscusr_for(int shape) {
 ConsoleScreen::ConsoleScreen(int fd, int columns, int rows, bool query_size)
     : m_fd(fd), m_columns(columns), m_rows(rows), m_visible_columns(columns), m_visible_rows(rows) {
     if (query_size) {
-        winsize size{};
-        if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-            m_visible_columns = std::min<int>(columns, size.ws_col);
-            m_visible_rows = std::min<int>(rows, size.ws_row);
+        int shown_columns = 0;
+        int shown_rows = 0;
+        if (platform::terminal_size(fd, shown_columns, shown_rows)) {
+            m_visible_columns = std::min(columns, shown_columns);
+            m_visible_rows = std::min(rows, shown_rows);
         }
     }
     m_cells.assign(static_cast<std::size_t>(m_columns * m_rows), ScreenCell{});

@@ -1,7 +1,6 @@
 #include "frontend/term/terminal_input.hpp"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,14 +47,6 @@ long long monotonic_ms() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool terminal_size(int fd, int& columns, int& rows) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-    columns = size.ws_col;
-    rows = size.ws_row;
-    return true;
 }
 
 } // namespace
@@ -238,7 +229,7 @@ int TerminalInput::fill(int timeout_ms) {
         if (why != Wake::none) {
             int columns = m_screen.columns();
             int rows = m_screen.rows();
-            terminal_size(m_fd, columns, rows);
+            platform::terminal_size(m_fd, columns, rows);
             m_screen.follow_size(columns, rows);
             if (after_resize) after_resize();
             if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return 1;

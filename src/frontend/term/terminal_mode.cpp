@@ -1,6 +1,5 @@
 #include "frontend/term/terminal_mode.hpp"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,14 +28,6 @@
 namespace ko::term {
 
 namespace {
-
-bool terminal_size(int fd, int& columns, int& rows) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
-    columns = size.ws_col;
-    rows = size.ws_row;
-    return true;
-}
 
 // The start line of function-key hints stands in for a menu bar. A message of the start-up
 // (a file that does not exist, "Read only", converted tabs) is shown first instead and stays
@@ -104,7 +95,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     }
     int columns = 80;
     int rows = 25;
-    terminal_size(setup.output_fd, columns, rows);
+    platform::terminal_size(setup.output_fd, columns, rows);
 
     // Settings are saved and given back on the keyboard's descriptor; the screen modes are
     // written to the screen's.

@@ -87,12 +87,14 @@ bool terminal_size(int fd, int& columns, int& rows) {
 
 void enter_screen_modes(int output_fd) {
     g_terminal.output_fd = output_fd;
+    g_terminal.given_back = false;
     write_all(output_fd, kEnterScreenModes);
     g_terminal.screen_modes = true;
 }
 
 void restore_terminal() {
     if (g_terminal.screen_modes) {
+        g_terminal.given_back = true;
         write_all(g_terminal.output_fd, kResetCursor);
         write_all(g_terminal.output_fd, kLeaveScreenModes);
         g_terminal.screen_modes = false;

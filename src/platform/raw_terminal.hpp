@@ -16,6 +16,9 @@ struct TerminalState {
     bool restore_at_exit = false; // restore_terminal is registered with atexit
     bool screen_modes = false;    // the full-screen modes are on
     bool saved_valid = false;     // `saved` holds the settings from before raw mode
+    // The terminal was given back on the way out: the full screen must not be drawn on the
+    // shell's screen any more.
+    bool given_back = false;
 };
 TerminalState& terminal_state();
 

@@ -636,10 +636,18 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     const int pid = editor.program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // The report of the emergency save is readable on the normal screen afterwards.
+    // The report of the emergency save is readable on the normal screen afterwards, each
+    // line from the left edge, and nothing of the editor's screen is drawn over it.
     ASSERT_TRUE(editor.wait_for_text("Text saved as"));
     EXPECT_TRUE(editor.wait_for_exit());
     EXPECT_EQ(read_file(file), "text\n"); // the file itself is left alone
+    bool report_line = false;
+    for (const std::string& line : editor.lines()) {
+        if (line.rfind("Stop signal received. Saving text(s)", 0) == 0) report_line = true;
+        EXPECT_FALSE(contains(line, "Stop signal received !")) << line; // the message line
+        EXPECT_FALSE(contains(line, "[1/1]")) << line;                  // the name line
+    }
+    EXPECT_TRUE(report_line) << editor.screen();
 }
 
 TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {

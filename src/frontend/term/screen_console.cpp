@@ -105,6 +105,10 @@ std::uint8_t ConsoleScreen::current_attribute() const {
 }
 
 bool ConsoleScreen::flush() {
+    // After the terminal was given back (the emergency save on a stop signal reports on the
+    // shell's screen), the editor's screen is drawn no more.
+    const platform::TerminalState& terminal = platform::terminal_state();
+    if (terminal.given_back && m_fd == terminal.output_fd) return true;
     std::string out;
     if (!m_shown_valid) {
         out += "\x1b[0m\x1b[2J";

@@ -246,6 +246,21 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// Undo and redo have keys a terminal can send: Alt+U and Alt+R.
+TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("new ");
+    ASSERT_TRUE(editor.wait_for_text("new text"));
+    editor.keys({"M-u"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "new text"); }));
+    editor.keys({"M-r"});
+    EXPECT_TRUE(editor.wait_for_text("new text"));
+}
+
 TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

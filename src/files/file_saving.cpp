@@ -12,8 +12,10 @@
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/temp_copy.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "platform/paths.hpp"
 
 namespace ko::files {
 namespace {
@@ -22,36 +24,6 @@ mode_t default_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a save replaces: a symbolic link is followed to its target.
-std::string resolve_target(const std::string& path) {
-    std::string target = path;
-    // Follow the chain of links by hand, so that a link to a file not yet made leads to the
-    // name where the file belongs; a loop of links stops after a while and writes the last.
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::vector<char> link(static_cast<std::size_t>(PATH_MAX) + 1);
-        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size() - 1);
-        if (length <= 0) break;
-        std::string next(link.data(), static_cast<std::size_t>(length));
-        if (next.front() != '/') next = directory_of(target) + "/" + next;
-        target = next;
-    }
-    return target;
 }
 
 // Gives the new file the owner and group of the one it replaces; false when that is not
@@ -67,14 +39,6 @@ bool owner_kept(int fd, const struct stat& original) {
 
 bool writable_in_place(const std::string& target) {
     return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-void sync_directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // Some file systems cannot sync a directory (EINVAL); the file itself is on disk.
-    [[maybe_unused]] const int ignored = ::fsync(fd);
-    ::close(fd);
 }
 
 int close_checked(int fd) {
@@ -238,7 +202,7 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
                       std::optional<mode_t> new_file_mode) {
     if (ko::platform::is_device_name(path))
         return save_to_device(path, lines, settings, range, options, false);
-    const std::string target = resolve_target(path);
+    const std::string target = platform::link_target(path);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
@@ -246,10 +210,11 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     if (exists && st.st_nlink > 1)
         return save_in_place(path, target, true, lines, settings, range, options);
 
-    std::string temp = directory_of(target) + "/." + base_of(target) + ".koXXXXXX";
+    std::string temp =
+        platform::directory_of(target) + "/." + platform::base_name_of(target) + ".koXXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0 && errno == ENAMETOOLONG) {
-        temp = directory_of(target) + "/.koXXXXXX";
+        temp = platform::directory_of(target) + "/.koXXXXXX";
         fd = ::mkstemp(temp.data());
     }
     if (fd < 0) {
@@ -278,7 +243,7 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
         return failure(path, error);
     }
     // The new name must reach the disk too, or a crash can bring the old file back.
-    sync_directory(directory_of(target));
+    platform::sync_directory(platform::directory_of(target));
     SaveResult result;
     result.stamp = query_file(target);
     result.position_counter = stats.position_counter;

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/atomic_file.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/paths.hpp"
 
 namespace ko::files {
 
@@ -62,24 +64,6 @@ bool read_all(int fd, std::vector<std::uint8_t>& bytes) {
     }
 }
 
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (put == 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Opens a regular file without blocking on a FIFO; -1 for anything else.
 int open_regular(const std::string& path, int flags, mode_t mode = 0) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
@@ -124,51 +108,6 @@ const StoreRecord* first_record(const ParsedStore& parsed, std::string_view name
         }
     }
     return nullptr;
-}
-
-// The file a store path stands for: symbolic links are followed so that the rename replaces
-// the file they point to, not a link.
-std::string target_path(const std::string& store_path) {
-    std::filesystem::path path(store_path);
-    for (int depth = 0; depth < 40; ++depth) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) {
-            break;
-        }
-        std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            break;
-        }
-        path = target.is_relative() ? path.parent_path() / target : target;
-    }
-    return path.string();
-}
-
-std::string directory_of(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-// Writes `image` to a temporary file beside `path` with `mode` and renames it over `path`.
-bool replace_file(const std::string& path, const std::vector<std::uint8_t>& image, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
-    Descriptor file(::mkstemp(temporary.data()));
-    if (file.fd < 0) {
-        return false;
-    }
-    ::fcntl(file.fd, F_SETFD, FD_CLOEXEC);
-    const bool written = ::fchmod(file.fd, mode) == 0 && write_all(file.fd, image) &&
-                         ::fsync(file.fd) == 0 && file.close_checked();
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk before the store counts as written.
-    Descriptor directory(::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd >= 0 && ::fsync(directory.fd) != 0 && errno != EINVAL) {
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -250,7 +189,7 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
     if (store_path.empty()) {
         return StoreStatus::failed;
     }
-    const std::string path = target_path(store_path);
+    const std::string path = platform::link_target(store_path);
     // Another writer may replace the store while this one waits for the lock; the lock then
     // sits on the old file, so open the new one and lock again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -275,7 +214,9 @@ StoreStatus write_settings_store(const std::string& store_path, const StoreSetti
             return StoreStatus::failed;
         }
         const std::vector<std::uint8_t> image = build_settings_store(existing, settings, list, now);
-        if (!replace_file(path, image, held.st_mode & 07777)) {
+        if (!platform::replace_file_atomically(
+                path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
+                held.st_mode & 07777)) {
             return StoreStatus::failed;
         }
         // Closing releases the lock for the next writer, which finds the new file.

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/atomic_file.hpp"
+#include "platform/paths.hpp"
+
 namespace ko::platform {
 
 namespace {
@@ -85,13 +88,6 @@ void refresh(Registry& reg) {
     reg.loaded = true;
 }
 
-std::string parent_dir(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool make_dirs(const std::string& dir) {
     for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos != dir.size() && dir[pos] != '/') continue;
@@ -102,49 +98,6 @@ bool make_dirs(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-// Replaces the file by a complete new one: another program, or a crash, sees either the old
-// file or the new, never half of one.
-bool write_atomically(const std::string& target, const std::string& text) {
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    int dir = ::open(parent_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir); // makes the rename itself durable; the data is already safe
-        ::close(dir);
-    }
-    return true;
-}
-
-// The file that is replaced on a write: a registry file kept elsewhere behind a symbolic
-// link stays a link.
-std::string write_target(const std::string& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(file.c_str(), resolved)) return resolved;
-    }
-    return file;
-}
-
 // Applies `change` to the values of the file: under a lock, the file is read afresh, so the
 // values another running program stored in the meantime are kept, then written back whole.
 template <typename Change> bool update(Registry& reg, Change change) {
@@ -153,9 +106,9 @@ template <typename Change> bool update(Registry& reg, Change change) {
         change(reg.image);
         return false;
     }
-    std::string target = write_target(reg.file);
+    const std::string target = link_target(reg.file);
     int lock = -1;
-    if (make_dirs(parent_dir(target))) {
+    if (make_dirs(directory_of(target))) {
         lock = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         // A program that hangs while holding the lock must not hang this one too.
         if (lock >= 0 && !lock_exclusive(lock, reg.lock_wait_ms)) {
@@ -175,7 +128,7 @@ template <typename Change> bool update(Registry& reg, Change change) {
     }
     RegistryImage fresh = result == ReadResult::ok ? parse_registry(text) : RegistryImage{};
     change(fresh);
-    bool ok = write_atomically(target, format_registry(fresh));
+    bool ok = replace_file_atomically(target, format_registry(fresh), 0600);
     reg.image = std::move(fresh);
     // After a failed write the stamp of the unchanged file keeps the unsaved value in the image.
     reg.stamp = ok ? stamp_of(reg.file) : stamp;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/paths.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
@@ -12,12 +13,6 @@ namespace {
 
 // Deep enough for any sensible chain of files that name each other.
 constexpr std::size_t kMaxArgumentFileNesting = 16;
-
-std::string real_path_or_self(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 } // namespace
 
@@ -81,7 +76,7 @@ std::vector<std::string> split_argument_file(std::string_view text, bool& too_lo
 ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
                                    ArgumentContext& context,
                                    std::optional<std::string>& first_file) {
-    std::string real = real_path_or_self(path);
+    std::string real = platform::real_path_or_self(path);
     for (const std::string& open : context.open_argument_files)
         if (open == real) return ArgumentOutcome::Run; // a file that names itself
     if (context.open_argument_files.size() >= kMaxArgumentFileNesting) return ArgumentOutcome::Run;

@@ -5,18 +5,13 @@
 
 #include "keys/key_names.hpp"
 #include "platform/device_names.hpp"
+#include "platform/paths.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
 namespace ko::startup {
 
 namespace {
-
-std::string real_path_or_self(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) return resolved;
-    return path;
-}
 
 // The directory of the second argument file: KO_ARG, else HOME; none when both are unset.
 std::optional<std::string> second_argument_dir() {
@@ -102,7 +97,7 @@ ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
     std::optional<std::string> second_named;
     if (std::optional<std::string> dir = second_argument_dir()) {
         const std::string second_path = join_path(*dir, arg_file_name);
-        if (real_path_or_self(second_path) != real_path_or_self(first_path)) {
+        if (platform::real_path_or_self(second_path) != platform::real_path_or_self(first_path)) {
             outcome = read_argument_file(second_path, true, context, second_named);
             if (outcome != ArgumentOutcome::Run) return outcome;
         }

@@ -32,7 +32,9 @@ constexpr int escape = 0x01000000, tab = 0x01000001, backtab = 0x01000002, backs
               home = 0x01000010, end = 0x01000011, left = 0x01000012, up = 0x01000013,
               right = 0x01000014, down = 0x01000015, page_up = 0x01000016, page_down = 0x01000017,
               f1 = 0x01000030, f24 = 0x01000047, menu = 0x01000055, letter_a = 0x41,
-              letter_z = 0x5A;
+              letter_z = 0x5A, pause = 0x01000008, print = 0x01000009, clear = 0x0100000B,
+              shift = 0x01000020, control = 0x01000021, meta = 0x01000022, alt = 0x01000023,
+              caps_lock = 0x01000024, num_lock = 0x01000025, scroll_lock = 0x01000026;
 } // namespace host_key
 
 enum HostModifier : unsigned {
@@ -48,9 +50,8 @@ struct HostKeyPress {
     int text_byte = -1;     // the typed character in Windows-1252, or -1 when there is none
 };
 
-// The key event for a key press; false when the key gives none (Alt+F-keys and Alt with
-// navigation keys belong to the window system, Alt+F/D/O/A/I/N/W to the menu bar, the
-// application key opens the popup menu, F13 and above have no key code pair).
+// The key event of a key press that types at most one character, as decide_key_press
+// (keys/key_press.hpp) gives it; false when the press gives the engine nothing.
 bool key_event_from_host(const HostKeyPress& press, KeyEvent& event);
 
 } // namespace ko::keys

@@ -1,6 +1,7 @@
 #pragma once
-// The fixed table from Qt key codes to the virtual keys, scan codes and extended flags of
-// the PC keyboard, and the rules that decide which key presses reach the engine.
+// A Qt key press as the key reader's host key press: the decision what it gives (key events,
+// the menu bar, the window system, the popup menu) is the key reader's own
+// (keys/key_press.hpp), the same for the windows and the scripted cases.
 
 #include <QString>
 #include <Qt>
@@ -8,31 +9,16 @@
 #include <vector>
 
 #include "frontend/qt/input_events.hpp"
+#include "keys/key_press.hpp"
 
 namespace ko::frontend {
 
-struct PcKey {
-    int vk = 0;   // virtual-key code
-    int scan = 0; // set-1 scan code
-    bool extended = false;
-};
+using keys::KeyDecision;
+using keys::KeyRoute;
+using keys::PcKey;
 
-// The PC key for a Qt key; keypad keys are told apart by keypad. None for keys the
-// PC keyboard does not have.
+// The PC key for a Qt key; keypad keys are told apart by keypad.
 std::optional<PcKey> pc_key_for(int qt_key, bool keypad);
-
-enum class KeyRoute {
-    ignored,    // neither the engine nor the menu wants it
-    engine,     // queued for the engine (events below)
-    menu_bar,   // Alt+mnemonic letter: left to the menu bar
-    system,     // Alt with a function key: left to the window system
-    popup_menu, // the application key opens the context menu
-};
-
-struct KeyDecision {
-    KeyRoute route = KeyRoute::ignored;
-    std::vector<WinKeyEvent> events; // one per character; one for a virtual key
-};
 
 // Decides what a key press does. text is what Qt reports as typed (may be empty).
 KeyDecision translate_key(int qt_key, Qt::KeyboardModifiers mods, const QString& text);

@@ -177,6 +177,23 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
     EXPECT_EQ(terminal_name(false), "ibm");
 }
 
+// A build tree keeps the data beside the program, an installed one under ../share/ko.
+TEST(KeyPaths, DataBesideTheProgramElseInItsShareFolder) {
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.path() + "bin");
+    std::filesystem::create_directories(prefix.path() + "share/ko");
+    const std::string bin = prefix.path() + "bin/";
+    EXPECT_EQ(installed_data_directory(bin), bin); // found nowhere: the program's own
+    prefix.write("share/ko/term.cod", "");
+    EXPECT_EQ(installed_data_directory(bin), bin + "../share/ko/");
+    EXPECT_EQ(installed_data_directory(prefix.path() + "bin"), bin + "../share/ko/");
+    prefix.write("bin/term.cod", "");
+    EXPECT_EQ(installed_data_directory(bin), bin);
+    ::setenv("KO_PATH", "/etc/ko", 1);
+    EXPECT_EQ(key_directory(bin + "ko"), "/etc/ko/"); // KO_PATH still chooses
+    ::unsetenv("KO_PATH");
+}
+
 TEST(KeyPaths, OnlyANameFromTermMayFallBack) {
     ::setenv("TERM", "some-new-term", 1);
     ::unsetenv("MORVA_TERM");

@@ -154,7 +154,9 @@ bool write_copy_in(const char* directory, storage::ItemList* list, const RawText
 bool write_copy(storage::ItemList* list, const RawTextSettings& s) {
     const char* directory = g_emergency.temp_directory.data();
     if (write_copy_in(directory, list, s)) return true;
-    return std::strcmp(directory, ".") != 0 && write_copy_in(".", list, s);
+    const char* fallback =
+        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
+    return std::strcmp(directory, fallback) != 0 && write_copy_in(fallback, list, s);
 }
 
 const char* crash_text(int signo) {
@@ -421,6 +423,8 @@ void set_emergency_directory(const std::string& directory) {
                                : directory.size() < kept.size() ? directory
                                                                 : std::string("/tmp");
     std::memcpy(kept.data(), usable.c_str(), usable.size() + 1);
+    std::array<char, 4096>& fallback = g_emergency.fallback_directory;
+    if (::getcwd(fallback.data(), fallback.size()) == nullptr) fallback[0] = '\0';
 }
 
 void set_emergency_log(const std::string& log_path) {

@@ -41,7 +41,10 @@ struct EmergencyState {
     CopyWriter write_copy = write_text_raw; // writes one copy; tests put in one that crashes
     // Reserved for the crash handler, which must not allocate.
     std::array<char, 4096> temp_directory{}; // where the temporary files go
-    std::array<char, 8192> buffer{};         // output of the text being written
+    // Where they go when they cannot go there: the current directory, by its full name so
+    // that the report and the emergency log name the copy wherever they are read.
+    std::array<char, 4096> fallback_directory{};
+    std::array<char, 8192> buffer{}; // output of the text being written
     // The log that keeps the names of the copies for the next start; empty: none.
     std::array<char, 4096> log_path{};
 };
@@ -56,7 +59,8 @@ EmergencyState& emergency_state();
 // Returns the names of the temporary files. A second entry saves nothing.
 std::vector<std::string> emergency_save();
 
-// The directory the copies go to first ("." when empty).
+// The directory the copies go to first ("." when empty); the current directory is taken as
+// the one they go to next.
 void set_emergency_directory(const std::string& directory);
 
 // The emergency log both saves append to (see files/emergency_log.hpp); a path too long for

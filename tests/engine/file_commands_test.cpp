@@ -890,6 +890,10 @@ TEST_F(EmergencySaveTest, FullTemporaryDirectoryFallsBackToTheCurrentOne) {
         for (const auto& entry : fs::directory_iterator(path("here")))
             texts.insert(read_bytes(entry.path().string()));
         EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
+        // Reported by their full names: the log is read again from anywhere.
+        const std::string report = read_bytes(path("stderr"));
+        EXPECT_NE(report.find("Text saved as \"" + path("here") + "/ko"), std::string::npos)
+            << report;
         // Nothing is left in the full directory but what filled it.
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(path("tmp")))

@@ -32,14 +32,32 @@ bool is_save_temporary(std::string_view entry, std::string_view base) {
     return middle == base;
 }
 
-// Removes `name` in the directory `dir_fd` when it is a stale temporary file of this user.
-bool remove_if_stale(int dir_fd, const char* name) {
+// Earlier releases named the temporary file ".BASE.koXXXXXX" and held no lock on it: such a
+// file counts as left behind only when it has not been written for an hour.
+constexpr time_t kUnlockedQuietSeconds = 3600;
+
+bool is_unlocked_save_temporary(std::string_view entry, std::string_view base) {
+    const std::string_view mark = ".ko";
+    if (entry.size() != 1 + base.size() + mark.size() + kUniqueLength || entry.front() != '.' ||
+        entry.substr(1, base.size()) != base || entry.substr(1 + base.size(), mark.size()) != mark)
+        return false;
+    for (const char c : entry.substr(entry.size() - kUniqueLength)) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// Removes `name` in the directory `dir_fd` when it is a stale temporary file of this user,
+// left `quiet` seconds ago or earlier.
+bool remove_if_stale(int dir_fd, const char* name, time_t quiet) {
     const int fd = ::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool removed = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        st.st_mtime + kQuietSeconds <= std::time(nullptr) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        st.st_mtime + quiet <= std::time(nullptr) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // Still the same file under that name (nobody renamed it meanwhile)?
         struct stat now {};
         if (::fstatat(dir_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
@@ -76,8 +94,11 @@ int remove_stale_save_temporaries(const std::string& target) {
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (is_save_temporary(entry->d_name, base) && remove_if_stale(::dirfd(dir), entry->d_name))
-            ++removed;
+        const time_t quiet = is_save_temporary(entry->d_name, base) ? kQuietSeconds
+                             : is_unlocked_save_temporary(entry->d_name, base)
+                                 ? kUnlockedQuietSeconds
+                                 : 0;
+        if (quiet != 0 && remove_if_stale(::dirfd(dir), entry->d_name, quiet)) ++removed;
     }
     ::closedir(dir);
     return removed;

@@ -20,8 +20,8 @@ std::string short_save_temporary_template(const std::string& target);
 int open_save_temporary(std::string& name_template);
 
 // Removes the temporary files that earlier saves of `target` left beside it: those of this
-// user whose lock is free and which were not written in the last two seconds. Returns how
-// many were removed.
+// user whose lock is free and which were not written in the last two seconds (the unlocked
+// ".NAME.koXXXXXX" of earlier releases: in the last hour). Returns how many were removed.
 int remove_stale_save_temporaries(const std::string& target);
 
 } // namespace ko::files

@@ -183,7 +183,11 @@ TEST(Save, RemovesTheTemporaryFilesOfKilledSaves) {
     const std::string just_begun = dir.file(".a.txt.ko-saving-Qq56Qq");
     const std::string other_file = dir.file(".b.txt.ko-saving-Ab12Cd");
     const std::string user_file = dir.file(".a.txt.ko-saving-notes");
-    for (const std::string& name : {killed, killed_long, running, other_file, user_file}) {
+    const std::string earlier_release = dir.file(".a.txt.koX1y2Z3");
+    const std::string earlier_recent = dir.file(".a.txt.koQ1q2Q3");
+    test::write_file(earlier_recent, "p"); // may still be written by an earlier release
+    for (const std::string& name :
+         {killed, killed_long, running, other_file, user_file, earlier_release}) {
         test::write_file(name, std::string(1000, 'p'));
         const timeval old_times[2] = {{1000, 0}, {1000, 0}};
         ASSERT_EQ(::utimes(name.c_str(), old_times), 0);
@@ -202,6 +206,8 @@ TEST(Save, RemovesTheTemporaryFilesOfKilledSaves) {
     EXPECT_TRUE(std::filesystem::exists(just_begun));
     EXPECT_TRUE(std::filesystem::exists(other_file));
     EXPECT_TRUE(std::filesystem::exists(user_file)); // not of the program's naming
+    EXPECT_FALSE(std::filesystem::exists(earlier_release));
+    EXPECT_TRUE(std::filesystem::exists(earlier_recent));
 }
 
 // Another program replaces the file while this save waits for the file's lock: the save

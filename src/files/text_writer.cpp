@@ -45,10 +45,16 @@ class Output {
         if (m_utf16) m_buffer[m_fill++] = '\0';
         if (m_fill >= kChunk) flush();
     }
+    // A run of bytes: copied as a whole, or translated in one loop without a call per byte.
     void bytes(const char* run, std::size_t length) {
         if (m_oem || m_utf16) {
-            for (std::size_t i = 0; i < length; ++i)
-                byte(static_cast<unsigned char>(run[i]));
+            const auto* from = reinterpret_cast<const unsigned char*>(run);
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned char b = m_oem ? kAnsiToOem[from[i]] : from[i];
+                m_buffer[m_fill++] = static_cast<char>(b);
+                if (m_utf16) m_buffer[m_fill++] = '\0';
+                if (m_fill >= kChunk) flush();
+            }
             return;
         }
         while (length > 0) {
@@ -98,12 +104,87 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     return options;
 }
 
+namespace {
+
+// Writes the bytes of one line's part token by token: a run of ordinary bytes in one copy, a
+// TAB (collapsed with the blanks up to its tab stop when tabs are kept), an ESC pair decoded.
+class PartWriter {
+  public:
+    PartWriter(Output& out, const ReadWriteSettings& s, bool printer)
+        : m_out(out), m_keep_tabs(s.keep_tabs && !printer), m_printer(printer),
+          m_escapes(s.escape_display == 1), m_spacing(effective_tab_spacing(s)) {}
+
+    void start_line() { m_column = 0; }
+    // Writes the tokens of `part` that start before `stop`; returns where the next one starts.
+    std::size_t write(std::string_view part, std::size_t i, std::size_t stop) {
+        stop = std::min(stop, part.size());
+        while (i < stop) {
+            const auto b = static_cast<unsigned char>(part[i]);
+            if (b == kTAB) {
+                i = tab(part, i);
+            } else if (b == kESC && m_escapes) {
+                i = escape(part, i);
+            } else {
+                const std::size_t j = std::min(next_special(part, i + 1, m_escapes), stop);
+                m_out.bytes(part.data() + i, j - i);
+                m_column += static_cast<std::int64_t>(j - i);
+                i = j;
+            }
+        }
+        return i;
+    }
+
+  private:
+    std::size_t tab(std::string_view part, std::size_t i) {
+        if (!m_keep_tabs) {
+            m_out.byte(m_printer ? ' ' : kTAB);
+            ++m_column;
+            return i + 1;
+        }
+        // The TAB and the blanks behind it up to the tab stop go out as one TAB.
+        const auto run = static_cast<std::size_t>(m_spacing - m_column % m_spacing);
+        const bool blank_run = i + run <= part.size() &&
+                               std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
+                                           part.begin() + static_cast<std::ptrdiff_t>(i + run),
+                                           [](char c) { return c == ' ' || c == '\t'; });
+        if (blank_run) {
+            m_out.byte(kTAB);
+            m_column += static_cast<std::int64_t>(run);
+            return i + run;
+        }
+        m_out.byte(' ');
+        ++m_column;
+        return i + 1;
+    }
+
+    std::size_t escape(std::string_view part, std::size_t i) {
+        if (i + 1 < part.size()) {
+            const auto next = static_cast<unsigned char>(part[i + 1]);
+            if (next >= 0x3F && next <= 0x5F) {
+                m_out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
+                ++m_column;
+                return i + 2;
+            }
+        }
+        return i + 1; // a lone ESC is not a character of the file
+    }
+
+    Output& m_out;
+    bool m_keep_tabs;
+    bool m_printer;
+    bool m_escapes;
+    int m_spacing;
+    std::int64_t m_column = 0; // output column of the line, 0-based
+};
+
+} // namespace
+
 int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
                  const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
     Output out(sink, s, options);
+    PartWriter writer(out, s, options.target == TargetKind::Printer);
     const bool printer = options.target == TargetKind::Printer;
     const bool clipboard = options.target == TargetKind::Clipboard;
-    const int spacing = effective_tab_spacing(s);
     const std::int32_t last_line = std::min(range.last_line, lines.count());
     bool position_set = options.cursor.line <= 0;
     std::int64_t position_counter = 0;
@@ -113,9 +194,12 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
         out.raw(0xFE);
     }
     for (std::int32_t number = range.first_line; number <= last_line && out.ok(); ++number) {
-        const std::string_view whole = lines.line(number);
         const bool first = number == range.first_line;
         const bool last = number == last_line;
+        // A walk steps from line to line; a printer's sink may hand control elsewhere after
+        // each line, so its lines are looked up by number.
+        const std::string_view whole =
+            first || printer ? lines.line(number) : lines.next_line(number);
         std::size_t from = 0;
         std::size_t to = whole.size();
         if (range.column_block || first)
@@ -152,70 +236,20 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_counter = out.position();
             position_set = true;
         }
-        const bool escapes = s.escape_display == 1;
-        std::int64_t column = 0; // output column, 0-based
-        for (std::size_t i = 0; i < part.size();) {
-            if (!position_set && number == options.cursor.line &&
-                static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column) {
-                position_counter = out.position();
-                position_set = true;
-            }
-            const auto b = static_cast<unsigned char>(part[i]);
-            const bool counting = !position_set && number == options.cursor.line;
-            if (!counting && b != kTAB && !(escapes && b == kESC)) {
-                // Ordinary bytes go out a run at a time.
-                std::size_t j = next_special(part, i + 1, escapes);
-                out.bytes(part.data() + i, j - i);
-                column += static_cast<std::int64_t>(j - i);
-                i = j;
-                continue;
-            }
-            if (b == kESC && escapes) {
-                if (i + 1 < part.size()) {
-                    const auto next = static_cast<unsigned char>(part[i + 1]);
-                    if (next >= 0x3F && next <= 0x5F) {
-                        out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
-                        i += 2;
-                        ++column;
-                        continue;
-                    }
-                }
-                ++i; // a lone ESC is not a character of the file
-                continue;
-            }
-            if (b == kTAB) {
-                if (s.keep_tabs && !printer) {
-                    const auto run = static_cast<std::size_t>(spacing - column % spacing);
-                    const bool blank_run =
-                        i + run <= part.size() &&
-                        std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
-                                    part.begin() + static_cast<std::ptrdiff_t>(i + run),
-                                    [](char c) { return c == ' ' || c == '\t'; });
-                    if (blank_run) {
-                        out.byte(kTAB);
-                        i += run;
-                        column += static_cast<std::int64_t>(run);
-                        continue;
-                    }
-                    out.byte(' ');
-                } else {
-                    out.byte(printer ? ' ' : kTAB);
-                }
-                ++i;
-                ++column;
-                continue;
-            }
-            out.byte(b);
-            ++i;
-            ++column;
-        }
+        writer.start_line();
+        std::size_t i = 0;
         if (!position_set && number == options.cursor.line) {
+            // The position counts the bytes written before the first token that starts at or
+            // behind the cursor's column (or before the line end).
+            const std::int64_t cursor_index = static_cast<std::int64_t>(options.cursor.column) - 1 -
+                                              static_cast<std::int64_t>(from);
+            i = writer.write(part, 0,
+                             static_cast<std::size_t>(std::max<std::int64_t>(cursor_index, 0)));
             position_counter = out.position();
             position_set = true;
         }
-        if (line_end)
-            for (char c : s.eol_string)
-                out.byte(static_cast<unsigned char>(c));
+        writer.write(part, i, part.size());
+        if (line_end) out.bytes(s.eol_string.data(), s.eol_string.size());
         if (printer) out.flush();
         sink.line_done();
     }

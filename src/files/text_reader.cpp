@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/charset_tables.hpp"
+#include "platform/cp1252.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::files {
@@ -20,6 +21,111 @@ constexpr int kTAB = '\t';
 constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
+
+bool all_ascii(const unsigned char* bytes, std::size_t length) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < length; ++i)
+        if (bytes[i] & 0x80) return false;
+    return true;
+}
+
+// The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The Windows-1252 byte of the complete sequence `bytes`, −1 when it is not valid UTF-8 in
+// its shortest form, −2 when it is valid but the character is not in Windows-1252.
+int narrowed_byte(const unsigned char* bytes, std::size_t length) {
+    char32_t ch = bytes[0] & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) return -1;
+        ch = (ch << 6) | (bytes[k] & 0x3F);
+    }
+    const std::size_t shortest = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+    if (shortest != length || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -1;
+    const int byte = ko::platform::cp1252_byte(ch);
+    return byte < 0x80 ? -2 : byte;
+}
+
+// Ends the UTF-8 narrowing at a sequence that cannot be narrowed; `rest` (the bytes from
+// that sequence on) is then taken as it is, behind what the buffer holds. False when bytes
+// were narrowed already: the load must start again.
+bool give_up_utf8(ReaderState& r, const unsigned char* rest, std::size_t length) {
+    r.utf8 = false;
+    r.carry_length = 0;
+    if (r.utf8_narrowed) {
+        r.restart_as_bytes = true;
+        r.error = 0;
+        return false;
+    }
+    // Nothing was narrowed: every byte so far was ASCII and stands in the buffer as read.
+    r.mapped = false;
+    if (length > 0) std::memcpy(r.buffer.data() + r.fill, rest, length);
+    r.fill += length;
+    return true;
+}
+
+// Narrows the bytes just read, behind the carried start of a sequence the previous read cut,
+// into the buffer; a sequence cut by the end of this read is carried to the next. False when
+// the load must start again as bytes.
+bool narrow_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::size_t length) {
+    r.fill = 0;
+    if (r.carry_length == 0 && all_ascii(in, length)) {
+        std::memcpy(r.buffer.data(), in, length);
+        r.fill = length;
+        return true;
+    }
+    std::array<unsigned char, ReaderState::kBufferSize + 4> combined;
+    const std::size_t carried = r.carry_length;
+    std::memcpy(combined.data(), r.carry.data(), carried);
+    std::memcpy(combined.data() + carried, in, length);
+    const std::size_t total = carried + length;
+    r.carry_length = 0;
+    r.mapped = true;
+    std::size_t i = 0;
+    while (i < total) {
+        const unsigned char lead = combined[i];
+        if (lead < 0x80) {
+            r.origin[r.fill] = static_cast<std::uint16_t>(i);
+            r.buffer[r.fill++] = lead;
+            ++i;
+            continue;
+        }
+        const std::size_t need = sequence_length(lead);
+        if (need > 0 && i + need > total) {
+            // Cut by the end of the read: complete it with the next one, unless what is
+            // there already shows it is no sequence.
+            bool continuing = true;
+            for (std::size_t k = i + 1; k < total; ++k)
+                continuing = continuing && (combined[k] & 0xC0) == 0x80;
+            if (continuing) {
+                r.carry_length = total - i;
+                std::memcpy(r.carry.data(), combined.data() + i, r.carry_length);
+                return true;
+            }
+        }
+        const int byte = need == 0 || i + need > total ? -1 : narrowed_byte(&combined[i], need);
+        if (byte < 0) {
+            if (byte == -2) r.wide_utf8 = true;
+            return give_up_utf8(r, combined.data() + i, total - i);
+        }
+        r.origin[r.fill] = static_cast<std::uint16_t>(i);
+        r.buffer[r.fill++] = static_cast<unsigned char>(byte);
+        r.utf8_narrowed = true;
+        flags.utf8_file = true;
+        i += need;
+    }
+    return true;
+}
 
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
     if (source.device != nullptr) return ko::platform::dev_read(*source.device, buffer, size);
@@ -58,6 +164,15 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         r.raw_total += got;
         if (got == 0) {
             r.source_done = true;
+            if (r.carry_length > 0) {
+                // The file ends inside a UTF-8 sequence: it is no UTF-8 file.
+                const std::array<unsigned char, 4> rest = r.carry;
+                const std::size_t cut = r.carry_length;
+                if (!give_up_utf8(r, rest.data(), cut)) return -1;
+                r.unit = 1;
+                r.buffer_offset = r.next_offset - static_cast<std::int64_t>(cut);
+                return static_cast<int>(r.fill);
+            }
             if (r.dangling >= 0) {
                 // A UTF-16 file of odd length: the lone last byte is kept as a character whose
                 // high byte is missing, and the save will warn that it cannot come back exactly.
@@ -80,7 +195,28 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
                 r.next_offset += 2;
             }
         }
+        if (flags.unicode_file) r.utf8 = false;
+        if (at_start && r.utf8 && got >= 3 && r.raw[0] == 0xEF && r.raw[1] == 0xBB &&
+            r.raw[2] == 0xBF) {
+            // The byte-order mark is no character of the text; the save writes it again.
+            start = 3;
+            r.next_offset += 3;
+            r.utf8_narrowed = true;
+            flags.utf8_file = true;
+            flags.utf8_bom = true;
+        }
         const std::size_t length = static_cast<std::size_t>(got);
+        r.mapped = false;
+        if (r.utf8) {
+            const std::int64_t combined_offset =
+                r.next_offset - static_cast<std::int64_t>(r.carry_length);
+            if (!narrow_utf8(r, flags, r.raw.data() + start, length - start)) return -1;
+            r.unit = 1;
+            r.buffer_offset = combined_offset;
+            r.next_offset += static_cast<std::int64_t>(length - start);
+            if (r.fill > 0) return static_cast<int>(r.fill);
+            continue;
+        }
         if (!flags.unicode_file) {
             r.fill = length - start;
             std::memcpy(r.buffer.data(), r.raw.data() + start, r.fill);
@@ -126,6 +262,9 @@ void reset_reader(ReaderState& reader, const ReadWriteSettings& settings) {
     reader = ReaderState{};
     reader.search_limit = limit;
     reader.any_translation = any_eol_translation(settings);
+    reader.dos_mode = settings.eol_string.empty() || settings.eol_string[0] == '\r';
+    // A translation says what the line ends are; the file's own are not looked for then.
+    reader.detecting_ends = settings.detect_line_ends && !reader.any_translation;
 }
 
 int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, TextFlags& flags,
@@ -135,7 +274,6 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         return 0;
     }
     const auto& tr = s.eol_translations;
-    const bool dos_mode = s.eol_string.empty() || s.eol_string[0] == '\r';
     const std::size_t room = size - 1;
     std::size_t n = 0;
     bool line_end = false;
@@ -184,7 +322,8 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 }
             }
             if (r.pos < r.fill) {
-                offset = r.buffer_offset + static_cast<std::int64_t>(r.pos) * r.unit;
+                offset = r.buffer_offset + (r.mapped ? static_cast<std::int64_t>(r.origin[r.pos])
+                                                     : static_cast<std::int64_t>(r.pos) * r.unit);
                 ch = r.buffer[r.pos++];
                 last_in_buffer = r.pos == r.fill;
             }
@@ -222,9 +361,15 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 continue;
             }
         }
-        if (dos_mode && ch == kLF && !translated && r.pending == ReaderState::Pending::CrHeld) {
+        if ((r.dos_mode || r.detecting_ends) && ch == kLF && !translated &&
+            r.pending == ReaderState::Pending::CrHeld) {
             r.pending = ReaderState::Pending::None;
             line_end = true;
+            if (r.detecting_ends) {
+                r.detecting_ends = false;
+                r.dos_mode = true;
+                flags.line_ends = LineEnds::MsDos;
+            }
         } else if (r.pending == ReaderState::Pending::LfOwed) {
             push_back(ch);
             r.pending = ReaderState::Pending::None;
@@ -265,11 +410,16 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 }
             }
             if (owe_lf) {
-                if (dos_mode)
+                if (r.dos_mode)
                     line_end = true; // the CR ends the line; the owed LF is forgotten
                 else
                     r.pending = ReaderState::Pending::LfOwed;
-            } else if (!dos_mode && ch == kLF) {
+            } else if (ch == kLF && r.detecting_ends) {
+                r.detecting_ends = false;
+                r.dos_mode = false;
+                flags.line_ends = LineEnds::Unix;
+                line_end = true;
+            } else if (!r.dos_mode && ch == kLF) {
                 line_end = true;
             }
         }
@@ -347,6 +497,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     const std::size_t limit =
         request.last_column > 0 ? static_cast<std::size_t>(request.last_column) : 0;
 
+    const std::string head = current;
     std::int32_t line_no = target;
     std::int32_t inserted = 0; // lines inserted so far, target included when appending
     // Inside a text the new lines are collected and inserted in one go, so the lines behind
@@ -367,43 +518,77 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         const std::int32_t first_inserted = appending ? target : target + 1;
         if (inserted > 0) lines.delete_lines(first_inserted, inserted);
         if (!appending) lines.replace_line(target, original);
+        inserted = 0;
+        collected.clear();
     };
 
+    // UTF-8 is looked for only where the bytes can be read again from the start, for the
+    // rare file that turns out not to be narrowable after some characters were narrowed.
+    const off_t start =
+        source.from_memory || source.device != nullptr ? -1 : ::lseek(source.fd, 0, SEEK_CUR);
+    bool try_utf8 = s.detect_utf8 && start >= 0 && !flags.unicode_file && !s.binary_mode &&
+                    !s.oem_file && !s.oem_to_ansi && !s.ansi_to_oem;
+    const TextFlags flags_before = flags;
+
     ReaderState reader;
-    reader.search_limit = request.search_limit;
-    reset_reader(reader, s);
-    reader.line = target;
     std::array<char, 512> piece{};
     bool ended_line = false;
     bool first_call = true;
-    bool line_cut = false;
+    bool wide_utf8 = false;
     int got;
-    while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
-        first_call = false;
-        if (ended_line) {
-            commit(line_no, current);
-            ++line_no;
-            current.clear();
-            line_cut = false;
-            ended_line = false;
+    for (;;) {
+        reader.search_limit = request.search_limit;
+        reset_reader(reader, s);
+        reader.line = target;
+        reader.utf8 = try_utf8;
+        flags.line_ends = reader.detecting_ends ? LineEnds::Unix : LineEnds::Setting;
+        flags.utf8_file = false;
+        flags.utf8_bom = false;
+        ended_line = false;
+        first_call = true;
+        bool line_cut = false;
+        while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
+            first_call = false;
+            if (ended_line) {
+                commit(line_no, current);
+                ++line_no;
+                current.clear();
+                line_cut = false;
+                ended_line = false;
+            }
+            std::size_t n = static_cast<std::size_t>(got - 1);
+            if (limit > 0 && current.size() + n > limit) {
+                n = current.size() < limit ? limit - current.size() : 0;
+                if (!line_cut) ++result.lines_cut;
+                line_cut = true;
+            }
+            current.append(piece.data(), n);
+            if (current.size() > ko::storage::kMaxLineLength ||
+                line_no >= ko::storage::kMaxRecords) {
+                reader.error = EFBIG;
+                got = -1;
+                break;
+            }
+            if (flags.line_end_seen) {
+                if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
+                ended_line = true;
+            }
         }
-        std::size_t n = static_cast<std::size_t>(got - 1);
-        if (limit > 0 && current.size() + n > limit) {
-            n = current.size() < limit ? limit - current.size() : 0;
-            if (!line_cut) ++result.lines_cut;
-            line_cut = true;
-        }
-        current.append(piece.data(), n);
-        if (current.size() > ko::storage::kMaxLineLength || line_no >= ko::storage::kMaxRecords) {
-            reader.error = EFBIG;
-            got = -1;
+        wide_utf8 = wide_utf8 || reader.wide_utf8;
+        if (got >= 0 || !reader.restart_as_bytes) break;
+        // Read again, as bytes: what was narrowed so far goes.
+        restore();
+        flags = flags_before;
+        current = head;
+        line_no = target;
+        result.lines_cut = 0;
+        try_utf8 = false;
+        if (::lseek(source.fd, start, SEEK_SET) != start) {
+            reader.error = errno;
             break;
         }
-        if (flags.line_end_seen) {
-            if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
-            ended_line = true;
-        }
     }
+    result.wide_utf8 = wide_utf8 && !flags.utf8_file;
     if (got < 0) {
         restore();
         result.error = reader.error ? reader.error : EIO;

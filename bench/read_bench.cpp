@@ -1,6 +1,7 @@
 // Reading a file of 1,000,000 lines of 60 bytes (60 MB) into a fresh list, best of three:
 // with the line-end mode given (-m), with the line ends and UTF-8 detected (the default), and
-// a UTF-8 file of the same size with accents on every line, detected and narrowed.
+// two UTF-8 files of the same size, detected and narrowed: one of prose with an accent every
+// ten characters or so, one with every fifth character accented.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,14 @@ std::string utf8_line(int number) {
     return line + "\r\n";
 }
 
+// 58 bytes of UTF-8 prose (five two-byte characters) and CR LF.
+std::string prose_line(int number) {
+    std::string line = std::to_string(number) +
+                       " la fen\xc3\xaatre \xc3\xa9tait ouverte, d\xc3\xa9j\xc3\xa0 tr\xc3\xa8s";
+    line.resize(58, '.');
+    return line + "\r\n";
+}
+
 files::ReadWriteSettings detecting() {
     files::ReadWriteSettings s;
     s.eol_string = "\n";
@@ -68,15 +77,19 @@ double best_read_ms(const std::string& path, const files::ReadWriteSettings& set
 
 void BM_ReadDetecting(benchmark::State& state) {
     ko::bench::ScratchFile ascii("ascii.txt", kLines, ascii_line);
+    ko::bench::ScratchFile prose("prose.txt", kLines, prose_line);
     ko::bench::ScratchFile utf8("utf8.txt", kLines, utf8_line);
     for (auto _ : state) {
         const double given = best_read_ms(ascii.path, files::ReadWriteSettings{}, state);
         const double detected = best_read_ms(ascii.path, detecting(), state);
+        const double prose_ms = best_read_ms(prose.path, detecting(), state);
         const double narrowed = best_read_ms(utf8.path, detecting(), state);
         state.counters["ascii_mode_given_ms"] = given;
         state.counters["ascii_detected_ms"] = detected;
+        state.counters["prose_detected_ms"] = prose_ms;
         state.counters["utf8_detected_ms"] = narrowed;
         state.counters["detected_over_given"] = detected / given;
+        state.counters["prose_over_ascii"] = prose_ms / detected;
         state.counters["utf8_over_ascii"] = narrowed / detected;
     }
 }

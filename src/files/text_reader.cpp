@@ -22,18 +22,6 @@ constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
 
-bool all_ascii(const unsigned char* bytes, std::size_t length) {
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ULL) return false;
-    }
-    for (; i < length; ++i)
-        if (bytes[i] & 0x80) return false;
-    return true;
-}
-
 // The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
 std::size_t sequence_length(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -56,10 +44,12 @@ int narrowed_byte(const unsigned char* bytes, std::size_t length) {
     return byte < 0x80 ? -2 : byte;
 }
 
-// Ends the UTF-8 narrowing at a sequence that cannot be narrowed; `rest` (the bytes from
-// that sequence on) is then taken as it is, behind what the buffer holds. False when bytes
-// were narrowed already: the load must start again.
-bool give_up_utf8(ReaderState& r, const unsigned char* rest, std::size_t length) {
+// Ends the UTF-8 narrowing at a sequence that cannot be narrowed; the bytes from that
+// sequence on (`cut`, the start of a sequence the previous read cut, then `rest`) are taken
+// as they are, behind what the buffer holds. False when bytes were narrowed already: the
+// load must start again.
+bool give_up_utf8(ReaderState& r, const unsigned char* cut, std::size_t cut_length,
+                  const unsigned char* rest, std::size_t rest_length) {
     r.utf8 = false;
     r.carry_length = 0;
     if (r.utf8_narrowed) {
@@ -69,60 +59,131 @@ bool give_up_utf8(ReaderState& r, const unsigned char* rest, std::size_t length)
     }
     // Nothing was narrowed: every byte so far was ASCII and stands in the buffer as read.
     r.mapped = false;
-    if (length > 0) std::memcpy(r.buffer.data() + r.fill, rest, length);
-    r.fill += length;
+    if (cut_length > 0) std::memcpy(r.buffer.data() + r.fill, cut, cut_length);
+    r.fill += cut_length;
+    if (rest_length > 0) std::memcpy(r.buffer.data() + r.fill, rest, rest_length);
+    r.fill += rest_length;
     return true;
 }
 
 // Narrows the bytes just read, behind the carried start of a sequence the previous read cut,
-// into the buffer; a sequence cut by the end of this read is carried to the next. False when
-// the load must start again as bytes.
+// into the buffer; a sequence cut by the end of this read is carried to the next; with `map`
+// where each byte began is kept. False when the load must start again as bytes.
+template <bool map>
 bool narrow_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::size_t length) {
     r.fill = 0;
-    if (r.carry_length == 0 && all_ascii(in, length)) {
-        std::memcpy(r.buffer.data(), in, length);
-        r.fill = length;
-        return true;
-    }
-    std::array<unsigned char, ReaderState::kBufferSize + 4> combined;
-    const std::size_t carried = r.carry_length;
-    std::memcpy(combined.data(), r.carry.data(), carried);
-    std::memcpy(combined.data() + carried, in, length);
-    const std::size_t total = carried + length;
-    r.carry_length = 0;
-    r.mapped = true;
+    r.mapped = map;
+    const std::size_t carried = r.carry_length; // in[i] began at carried + i
+    // Kept in locals: the byte stores could otherwise change the record's fields, as far as
+    // the compiler can tell, and every step would read them again.
+    unsigned char* const out = r.buffer.data();
+    std::uint16_t* const origins = r.origin.data();
+    std::size_t fill = 0;
+    auto emit = [&](unsigned char byte, std::size_t origin) {
+        if constexpr (map) origins[fill] = static_cast<std::uint16_t>(origin);
+        out[fill++] = byte;
+    };
     std::size_t i = 0;
-    while (i < total) {
-        const unsigned char lead = combined[i];
-        if (lead < 0x80) {
-            r.origin[r.fill] = static_cast<std::uint16_t>(i);
-            r.buffer[r.fill++] = lead;
+    if (carried > 0) {
+        std::array<unsigned char, 4> sequence = r.carry;
+        std::size_t have = carried;
+        const std::size_t need = sequence_length(sequence[0]);
+        while (have < need && i < length && (in[i] & 0xC0) == 0x80)
+            sequence[have++] = in[i++];
+        if (have < need && i == length) {
+            r.carry = sequence; // a very short read: wait for more
+            r.carry_length = have;
+            return true;
+        }
+        r.carry_length = 0;
+        const int byte = have < need ? -1 : narrowed_byte(sequence.data(), need);
+        if (byte < 0) {
+            if (byte == -2) r.wide_utf8 = true;
+            return give_up_utf8(r, sequence.data(), have, in + i, length - i);
+        }
+        emit(static_cast<unsigned char>(byte), 0);
+        r.utf8_narrowed = true;
+        flags.utf8_file = true;
+    }
+    // An ASCII start (all of an ASCII file) is found eight bytes at a time and copied at once.
+    const std::size_t first = i;
+    while (i + 8 <= length) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    if (i > first) {
+        std::memcpy(out + fill, in + first, i - first);
+        if constexpr (map)
+            for (std::size_t k = first; k < i; ++k)
+                origins[fill + k - first] = static_cast<std::uint16_t>(carried + k);
+        fill += i - first;
+    }
+    bool narrowed = false;
+    while (i < length) {
+        // ASCII and the Latin-1 letters and signs, most of a text, in one step without a
+        // branch between them: they alternate too irregularly to be predicted.
+        while (i + 1 < length) {
+            if (i + 8 <= length) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if (!(word & 0x8080808080808080ULL)) {
+                    std::memcpy(out + fill, &word, 8);
+                    if constexpr (map)
+                        for (std::size_t k = 0; k < 8; ++k)
+                            origins[fill + k] = static_cast<std::uint16_t>(carried + i + k);
+                    fill += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned first_byte = in[i];
+            const unsigned next = in[i + 1];
+            const unsigned latin = ((first_byte & 0x1Fu) << 6) | (next & 0x3Fu);
+            const bool ascii = first_byte < 0x80;
+            const bool two = (first_byte == 0xC2 || first_byte == 0xC3) && (next & 0xC0u) == 0x80 &&
+                             latin >= 0xA0;
+            if (!ascii && !two) break;
+            emit(static_cast<unsigned char>(ascii ? first_byte : latin), carried + i);
+            narrowed = narrowed || two;
+            i += ascii ? 1 : 2;
+        }
+        if (i == length) break;
+        const unsigned char lead = in[i];
+        if (lead < 0x80) { // the last byte of the read
+            emit(lead, carried + i);
             ++i;
             continue;
         }
         const std::size_t need = sequence_length(lead);
-        if (need > 0 && i + need > total) {
+        if (need > 0 && i + need > length) {
             // Cut by the end of the read: complete it with the next one, unless what is
             // there already shows it is no sequence.
             bool continuing = true;
-            for (std::size_t k = i + 1; k < total; ++k)
-                continuing = continuing && (combined[k] & 0xC0) == 0x80;
+            for (std::size_t k = i + 1; k < length; ++k)
+                continuing = continuing && (in[k] & 0xC0) == 0x80;
             if (continuing) {
-                r.carry_length = total - i;
-                std::memcpy(r.carry.data(), combined.data() + i, r.carry_length);
-                return true;
+                r.carry_length = length - i;
+                std::memcpy(r.carry.data(), in + i, r.carry_length);
+                break;
             }
         }
-        const int byte = need == 0 || i + need > total ? -1 : narrowed_byte(&combined[i], need);
+        const int byte = need == 0 || i + need > length ? -1 : narrowed_byte(in + i, need);
         if (byte < 0) {
             if (byte == -2) r.wide_utf8 = true;
-            return give_up_utf8(r, combined.data() + i, total - i);
+            if (narrowed) r.utf8_narrowed = true;
+            r.fill = fill;
+            return give_up_utf8(r, nullptr, 0, in + i, length - i);
         }
-        r.origin[r.fill] = static_cast<std::uint16_t>(i);
-        r.buffer[r.fill++] = static_cast<unsigned char>(byte);
+        emit(static_cast<unsigned char>(byte), carried + i);
+        narrowed = true;
+        i += need;
+    }
+    r.fill = fill;
+    if (narrowed) {
         r.utf8_narrowed = true;
         flags.utf8_file = true;
-        i += need;
     }
     return true;
 }
@@ -168,7 +229,7 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
                 // The file ends inside a UTF-8 sequence: it is no UTF-8 file.
                 const std::array<unsigned char, 4> rest = r.carry;
                 const std::size_t cut = r.carry_length;
-                if (!give_up_utf8(r, rest.data(), cut)) return -1;
+                if (!give_up_utf8(r, rest.data(), cut, nullptr, 0)) return -1;
                 r.unit = 1;
                 r.buffer_offset = r.next_offset - static_cast<std::int64_t>(cut);
                 return static_cast<int>(r.fill);
@@ -210,7 +271,12 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         if (r.utf8) {
             const std::int64_t combined_offset =
                 r.next_offset - static_cast<std::int64_t>(r.carry_length);
-            if (!narrow_utf8(r, flags, r.raw.data() + start, length - start)) return -1;
+            // Where each byte began is kept only for a position search.
+            const bool narrowed =
+                r.search_limit >= 0
+                    ? narrow_utf8<true>(r, flags, r.raw.data() + start, length - start)
+                    : narrow_utf8<false>(r, flags, r.raw.data() + start, length - start);
+            if (!narrowed) return -1;
             r.unit = 1;
             r.buffer_offset = combined_offset;
             r.next_offset += static_cast<std::int64_t>(length - start);
@@ -291,11 +357,15 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             r.pos < r.fill) {
             const unsigned char* run = r.buffer.data() + r.pos;
             const std::size_t available = std::min(r.fill - r.pos, room - n);
+            // One pass that copies while it looks: a separate copy of these short runs
+            // costs more than the look itself.
+            char* to = out + n;
             std::size_t k = 0;
-            while (k < available && run[k] >= 0x20)
+            while (k < available && run[k] >= 0x20) {
+                to[k] = static_cast<char>(run[k]);
                 ++k;
+            }
             if (k > 0) {
-                std::memcpy(out + n, run, k);
                 n += k;
                 r.pos += k;
                 r.column += static_cast<std::int64_t>(k);

@@ -63,7 +63,8 @@ struct ReaderState {
     bool wide_utf8 = false;               // a valid sequence of a character outside Windows-1252
     std::array<unsigned char, 4> carry{}; // start of a sequence cut by the end of a read
     std::size_t carry_length = 0;
-    // For a buffer with narrowed sequences: where each byte began, counted from buffer_offset.
+    // For a buffer with narrowed sequences, during a position search: where each byte began,
+    // counted from buffer_offset.
     std::array<std::uint16_t, kBufferSize + 8> origin{};
     bool mapped = false;
 

@@ -196,18 +196,24 @@ TEST(Detection, InsertedFileIsDetectedOnItsOwn) {
 }
 
 // The return from hex mode finds the byte of the file under the hex cursor: the offsets
-// count the file's bytes, two or three for a narrowed character.
+// count the file's bytes, two or three for a narrowed character, also where a character is
+// cut by the reader's 4096-byte reads.
 TEST(Detection, PositionSearchCountsFileBytes) {
-    const std::string file = "\xc3\xa9x\n\xe2\x82\xacyz\n";
+    const std::string short_file = "\xc3\xa9x\n\xe2\x82\xacyz\n";
+    const std::string long_file = std::string(4095, 'x') + "\xc3\xa9" + "abcdefghijklmnop\n";
     struct Probe {
+        const std::string& file;
         std::int64_t offset;
-        ko::storage::Position at;
+        std::int32_t line;
+        std::int32_t column;
     };
     const std::vector<Probe> probes = {
-        {0, {1, 1, 0}}, {2, {1, 2, 0}}, {4, {2, 1, 0}}, {7, {2, 2, 0}}, {8, {2, 3, 0}}};
+        {short_file, 0, 1, 1},      {short_file, 2, 1, 2},      {short_file, 4, 2, 1},
+        {short_file, 7, 2, 2},      {short_file, 8, 2, 3},      {long_file, 4094, 1, 4095},
+        {long_file, 4095, 1, 4096}, {long_file, 4097, 1, 4097}, {long_file, 4110, 1, 4110}};
     ScratchDir dir;
-    test::write_file(dir.file("in"), file);
     for (const Probe& p : probes) {
+        test::write_file(dir.file("in"), p.file);
         int error = 0;
         const int fd = open_text_file(dir.file("in"), error);
         ASSERT_GE(fd, 0);
@@ -218,9 +224,10 @@ TEST(Detection, PositionSearchCountsFileBytes) {
         request.search_limit = p.offset;
         const LoadResult result = load_text(lines, source, detecting(), flags, request);
         ::close(fd);
+        EXPECT_TRUE(flags.utf8_file);
         ASSERT_TRUE(result.found) << p.offset;
-        EXPECT_EQ(result.found_position.line, p.at.line) << p.offset;
-        EXPECT_EQ(result.found_position.column, p.at.column) << p.offset;
+        EXPECT_EQ(result.found_position.line, p.line) << p.offset;
+        EXPECT_EQ(result.found_position.column, p.column) << p.offset;
     }
 }
 

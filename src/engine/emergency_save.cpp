@@ -21,6 +21,7 @@
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/cp1252.hpp"
 #include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
@@ -65,14 +66,25 @@ void write_text(int fd, const char* text) {
 
 class RawOut {
   public:
-    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool oem)
-        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_oem(oem) {}
+    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool utf8, bool oem)
+        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_utf8(utf8), m_oem(oem) {}
     void put(unsigned char b) {
         if (m_fill == m_size) flush();
         m_buffer[m_fill++] = static_cast<char>(b);
     }
     void byte(unsigned char b) {
         if (m_oem) b = files::kAnsiToOem[b];
+        if (m_utf8 && b >= 0x80) {
+            const char32_t ch = platform::cp1252_code_point(b);
+            if (ch < 0x800) {
+                put(static_cast<unsigned char>(0xC0 | (ch >> 6)));
+            } else {
+                put(static_cast<unsigned char>(0xE0 | (ch >> 12)));
+                put(static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F)));
+            }
+            put(static_cast<unsigned char>(0x80 | (ch & 0x3F)));
+            return;
+        }
         put(b);
         if (m_utf16) put(0);
     }
@@ -96,6 +108,7 @@ class RawOut {
     std::size_t m_size;
     std::size_t m_fill = 0;
     bool m_utf16;
+    bool m_utf8;
     bool m_oem;
     bool m_ok = true;
 };
@@ -186,9 +199,13 @@ RawTextSettings raw_settings_of(const WindowRecord& rec) {
     const FileCommands& fc = file_commands();
     const Options& o = engine().options;
     RawTextSettings s;
-    s.eol = fc.settings.eol_string.data();
-    s.eol_length = static_cast<int>(fc.settings.eol_string.size());
+    const std::string_view eol =
+        files::eol_of(fc.settings, static_cast<files::LineEnds>(rec.line_ends));
+    s.eol = eol.data();
+    s.eol_length = static_cast<int>(eol.size());
     s.utf16 = rec.unicode_file != 0;
+    s.utf8 = rec.utf8_file != 0;
+    s.utf8_bom = rec.utf8_bom != 0;
     s.final_line_end = rec.line_end_seen != 0;
     s.keep_tabs = o.keep_tabs != 0;
     s.trim_trailing = o.trim_trailing != 0;
@@ -305,12 +322,16 @@ EmergencyState& emergency_state() {
 
 bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, char* buffer,
                     std::size_t buffer_size) {
-    RawOut out(fd, buffer, buffer_size, s.utf16, s.oem);
+    RawOut out(fd, buffer, buffer_size, s.utf16, s.utf8 && !s.utf16, s.oem);
     const int spacing = s.tab_spacing < 1 ? 8 : s.tab_spacing;
     const std::int32_t count = storage::item_count(list);
     if (s.utf16) {
         out.put(0xFF);
         out.put(0xFE);
+    } else if (s.utf8 && s.utf8_bom) {
+        out.put(0xEF);
+        out.put(0xBB);
+        out.put(0xBF);
     }
     for (std::int32_t number = 1; number <= count; ++number) {
         std::int32_t length = 0;

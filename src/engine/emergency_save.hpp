@@ -88,6 +88,8 @@ struct RawTextSettings {
     const char* eol = "\r\n";
     int eol_length = 2;
     bool utf16 = false;
+    bool utf8 = false; // bytes from 80h up as the UTF-8 of their Windows-1252 character
+    bool utf8_bom = false;
     bool final_line_end = true;
     bool keep_tabs = true;
     bool trim_trailing = true;

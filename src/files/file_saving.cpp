@@ -246,7 +246,7 @@ SaveResult save_to_device(const std::string& path, TextLines& lines,
     if (error == 0) {
         DeviceSink sink(device);
         WriteOptions device_options = options;
-        device_options.utf16_header = options.utf16_header && !append;
+        device_options.byte_order_mark = options.byte_order_mark && !append;
         if (encode_lines(lines, range, settings, device_options, sink, &stats) != 0)
             error = sink.error() ? sink.error() : EIO;
     }
@@ -404,7 +404,7 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
         return failure(path, error);
     }
     WriteOptions append_options = options;
-    append_options.utf16_header = options.utf16_header && start == 0;
+    append_options.byte_order_mark = options.byte_order_mark && start == 0;
     WriteStats stats;
     int error = write_all(fd, lines, settings, range, append_options, stats, regular);
     if (error != 0 && regular) {

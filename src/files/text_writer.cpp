@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/charset_tables.hpp"
+#include "platform/cp1252.hpp"
 
 namespace ko::files {
 namespace {
@@ -31,6 +32,12 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
     return from + end;
 }
 
+bool has_high_byte(const char* run, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(run[i]) >= 0x80) return true;
+    return false;
+}
+
 // Collects the output in a fixed buffer handed to the sink in chunks of 64 KiB (fewer
 // system calls: a save of a large text is then bound by the copying, as cp is); it
 // allocates nothing, so the emergency save can use it too.
@@ -38,15 +45,36 @@ class Output {
   public:
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
         : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
-          m_utf16(options.utf16 && options.target == TargetKind::File) {}
+          m_utf16(options.utf16 && options.target == TargetKind::File),
+          m_utf8(options.utf8 && !options.utf16 && options.target == TargetKind::File) {}
     void byte(unsigned char b) {
         if (m_oem) b = kAnsiToOem[b];
+        if (m_utf8 && b >= 0x80) {
+            // Every byte has its character (the unassigned five stand for themselves), so
+            // the UTF-8 read narrows each of them back to the same byte.
+            const char32_t ch = ko::platform::cp1252_code_point(b);
+            if (ch < 0x800) {
+                m_buffer[m_fill++] = static_cast<char>(0xC0 | (ch >> 6));
+            } else {
+                m_buffer[m_fill++] = static_cast<char>(0xE0 | (ch >> 12));
+                m_buffer[m_fill++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            }
+            m_buffer[m_fill++] = static_cast<char>(0x80 | (ch & 0x3F));
+            if (m_fill >= kChunk) flush();
+            return;
+        }
         m_buffer[m_fill++] = static_cast<char>(b);
         if (m_utf16) m_buffer[m_fill++] = '\0';
         if (m_fill >= kChunk) flush();
     }
     // A run of bytes: copied as a whole, or translated in one loop without a call per byte.
     void bytes(const char* run, std::size_t length) {
+        if (m_utf8 && has_high_byte(run, length)) {
+            // Characters from 80h up become their UTF-8 sequences.
+            for (std::size_t i = 0; i < length; ++i)
+                byte(static_cast<unsigned char>(run[i]));
+            return;
+        }
         if (m_oem || m_utf16) {
             const auto* from = reinterpret_cast<const unsigned char*>(run);
             for (std::size_t i = 0; i < length; ++i) {
@@ -85,9 +113,10 @@ class Output {
     ByteSink& m_sink;
     bool m_oem;
     bool m_utf16;
+    bool m_utf8;
     bool m_ok = true;
     std::int64_t m_written = 0;
-    std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 1
+    std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 2
     std::size_t m_fill = 0;
 };
 
@@ -101,6 +130,9 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     WriteOptions options;
     options.final_line_end = flags.line_end_seen;
     options.utf16 = flags.unicode_file;
+    options.utf8 = flags.utf8_file;
+    options.utf8_bom = flags.utf8_bom;
+    options.line_ends = flags.line_ends;
     return options;
 }
 
@@ -189,10 +221,16 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
     bool position_set = options.cursor.line <= 0;
     std::int64_t position_counter = 0;
 
-    if (options.utf16 && options.utf16_header && options.target == TargetKind::File) {
+    if (options.utf16 && options.byte_order_mark && options.target == TargetKind::File) {
         out.raw(0xFF);
         out.raw(0xFE);
+    } else if (options.utf8 && options.utf8_bom && options.byte_order_mark &&
+               options.target == TargetKind::File) {
+        out.raw(0xEF);
+        out.raw(0xBB);
+        out.raw(0xBF);
     }
+    const std::string_view eol = eol_of(s, options.line_ends);
     for (std::int32_t number = range.first_line; number <= last_line && out.ok(); ++number) {
         const bool first = number == range.first_line;
         const bool last = number == last_line;
@@ -249,7 +287,7 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_set = true;
         }
         writer.write(part, i, part.size());
-        if (line_end) out.bytes(s.eol_string.data(), s.eol_string.size());
+        if (line_end) out.bytes(eol.data(), eol.size());
         if (printer) out.flush();
         sink.line_done();
     }

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"a"},
                                 [](auto&, auto&, WriteOptions& o) {
                                     o.utf16 = true;
-                                    o.utf16_header = false;
+                                    o.byte_order_mark = false;
                                 },
                                 "a\0\r\0\n\0"s},
                       WriteCase{"TabRunCollapses", {eight_tabs + "X"}, plain, "\tX\r\n"},

@@ -249,6 +249,36 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// A UTF-8 file shows each accent as one character, the cursor steps over it at once, and a
+// character typed beside it is saved as UTF-8 with the file's MS-DOS line ends.
+TEST(TerminalTmux, Utf8AccentsAreSingleCharacters) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "\xc3\xa9t\xc3\xa9 ok\r\nnext\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_EQ(editor.lines()[1], "\xc3\xa9t\xc3\xa9 ok");
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 1));
+    editor.keys({"Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 2"));
+    EXPECT_TRUE(editor.wait_for_text("DOS UTF-8")); // the status line says what was detected
+    EXPECT_EQ(editor.cursor(), std::make_pair(1, 1));
+    editor.keys({"Right", "Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 4"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(3, 1));
+    editor.keys({"Left"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 3"));
+    editor.type("X");
+    ASSERT_TRUE(editor.wait_for_text("\xc3\xa9tX\xc3\xa9 ok"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
+    EXPECT_EQ(read_file(file), "\xc3\xa9tX\xc3\xa9 ok\r\nnext\r\n");
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

@@ -1,4 +1,4 @@
-// Reading a file of 1,000,000 lines of 60 bytes (60 MB) into a fresh list, best of three:
+// Reading a file of 1,000,000 lines of 60 bytes (60 MB) into a fresh list, best of five:
 // with the line-end mode given (-m), with the line ends and UTF-8 detected (the default), and
 // two UTF-8 files of the same size, detected and narrowed: one of prose with an accent every
 // ten characters or so, one with every fifth character accented.
@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
+#include <utility>
 
 #include "bench_support.hpp"
 #include "files/file_reading.hpp"
@@ -55,19 +57,33 @@ files::ReadWriteSettings detecting() {
     return s;
 }
 
-double best_read_ms(const std::string& path, const files::ReadWriteSettings& settings,
-                    benchmark::State& state) {
-    double best = 1e12;
-    for (int i = 0; i < 3; ++i) {
+double thread_millis() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The best of five reads: processor time of this thread (the figure to compare while other
+// programs load the machine) and elapsed time.
+struct Timing {
+    double cpu_ms = 1e12;
+    double ms = 1e12;
+};
+
+Timing best_read(const std::string& path, const files::ReadWriteSettings& settings,
+                 benchmark::State& state) {
+    Timing best;
+    for (int i = 0; i < 5; ++i) {
         storage::ItemList* list = storage::create_list();
         files::ItemListLines lines(list);
         files::TextFlags flags;
+        const double cpu = thread_millis();
         const auto start = std::chrono::steady_clock::now();
         const files::ReadFileResult read = files::read_text_file(path, lines, settings, flags);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        best = std::min(best, ms);
+        best.ms = std::min(best.ms, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        best.cpu_ms = std::min(best.cpu_ms, thread_millis() - cpu);
         if (read.error != 0 || storage::item_count(list) < kLines)
             state.SkipWithError("the test text could not be read");
         storage::destroy_list(list);
@@ -80,17 +96,21 @@ void BM_ReadDetecting(benchmark::State& state) {
     ko::bench::ScratchFile prose("prose.txt", kLines, prose_line);
     ko::bench::ScratchFile utf8("utf8.txt", kLines, utf8_line);
     for (auto _ : state) {
-        const double given = best_read_ms(ascii.path, files::ReadWriteSettings{}, state);
-        const double detected = best_read_ms(ascii.path, detecting(), state);
-        const double prose_ms = best_read_ms(prose.path, detecting(), state);
-        const double narrowed = best_read_ms(utf8.path, detecting(), state);
-        state.counters["ascii_mode_given_ms"] = given;
-        state.counters["ascii_detected_ms"] = detected;
-        state.counters["prose_detected_ms"] = prose_ms;
-        state.counters["utf8_detected_ms"] = narrowed;
-        state.counters["detected_over_given"] = detected / given;
-        state.counters["prose_over_ascii"] = prose_ms / detected;
-        state.counters["utf8_over_ascii"] = narrowed / detected;
+        const Timing given = best_read(ascii.path, files::ReadWriteSettings{}, state);
+        const Timing detected = best_read(ascii.path, detecting(), state);
+        const Timing prose_read = best_read(prose.path, detecting(), state);
+        const Timing dense = best_read(utf8.path, detecting(), state);
+        const std::pair<const char*, const Timing&> rows[] = {{"ascii_mode_given", given},
+                                                              {"ascii_detected", detected},
+                                                              {"prose_detected", prose_read},
+                                                              {"utf8_detected", dense}};
+        for (const auto& [name, timing] : rows) {
+            state.counters[std::string(name) + "_cpu_ms"] = timing.cpu_ms;
+            state.counters[std::string(name) + "_ms"] = timing.ms;
+        }
+        state.counters["detected_over_given"] = detected.cpu_ms / given.cpu_ms;
+        state.counters["prose_over_ascii"] = prose_read.cpu_ms / detected.cpu_ms;
+        state.counters["utf8_over_ascii"] = dense.cpu_ms / detected.cpu_ms;
     }
 }
 BENCHMARK(BM_ReadDetecting)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -38,7 +38,7 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             if (ko::engine::backup_due(now)) ko::engine::perform_due_backups(now);
             continue;
         }
-        if (key_waiting(m_reader) || m_reader.unread_byte >= 0) {
+        if (learn_item_ready(m_reader) || key_waiting(m_reader) || m_reader.unread_byte >= 0) {
             int code = 0;
             const int result = get_command(m_reader, m_table, true, code);
             if (result >= 32) {

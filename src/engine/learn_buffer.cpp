@@ -240,30 +240,28 @@ void learn_after_command() {
         b.position = -1;
         sync_flags_of_buffer();
     }
+    if (b.mode == kExecuteBlock && cursor_outside_block()) {
+        learn_stop_execution(false);
+    } else if ((b.mode > 0 || b.position >= 0 || b.file_playing) && interrupt_typed()) {
+        if (b.mode > 0) {
+            learn_stop_execution(true);
+        } else {
+            // Playing once, or a learn file: Esc ends it too.
+            b.position = -1;
+            b.file_playing = false;
+            b.file_items.clear();
+            sync_flags_of_buffer();
+            show_message("Execute interrupted ...");
+            beep();
+        }
+    }
+    // An execution that ended during the command (or just now) is over for good.
     if (b.mode < 0) {
         b.mode = kExecuteNone;
         b.position = -1;
         sync_flags_of_buffer();
         if (current_record() > 0) repaint_list();
-        return;
     }
-    if (b.mode == kExecuteBlock && cursor_outside_block()) {
-        learn_stop_execution(false);
-        return;
-    }
-    const bool playing = b.mode > 0 || b.position >= 0 || b.file_playing;
-    if (!playing || !interrupt_typed()) return;
-    if (b.mode > 0) {
-        learn_stop_execution(true);
-        return;
-    }
-    // Playing once, or a learn file: Esc ends it too.
-    b.position = -1;
-    b.file_playing = false;
-    b.file_items.clear();
-    sync_flags_of_buffer();
-    show_message("Execute interrupted ...");
-    beep();
 }
 
 } // namespace ko::engine

@@ -6,7 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/help_pages.hpp"
+
 namespace ko::term {
+
+using engine::help_page_name;
 
 struct HelpLink {
     std::string target; // the page named by href, without "#anchor"
@@ -23,10 +27,5 @@ struct HelpText {
 // lines (p, br, h1 … h6, li, tr, div, pre) and links; entities &lt; &gt; &amp; &quot; &nbsp;
 // are decoded; inside <pre> the lines are kept as written.
 HelpText help_text(std::string_view html, int width);
-
-// The file name of a help topic: "" is the contents page ("index.htm", "hex.htm" for the hex
-// editor), a name without an extension gets ".htm" (blanks are kept), anything after "#" is
-// left out, and a name that would leave the help directory ("/", "..") gives "".
-std::string help_page_name(std::string_view topic, bool hex);
 
 } // namespace ko::term

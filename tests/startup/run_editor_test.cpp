@@ -550,6 +550,18 @@ TEST_F(StartupRun, LearnBufferSurvivesTwoRunsUnlessTooLong) {
     }
 }
 
+TEST_F(StartupRun, TooManyKeyAssignmentsAreReportedNotSilent) {
+    std::vector<std::string> args;
+    for (int i = 1; i <= 40; ++i)
+        args.push_back("-fKEY_F" + std::to_string(i % 12 + 1) + "=echo " + std::to_string(i));
+    StartupOptions options = arguments(args);
+    RunContext context = fresh_context();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(prepare(options, context), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("maxNkeys too small"), std::string::npos) << said;
+}
+
 TEST_F(StartupRun, ShutdownWritesTheStoreOnceAndDeletesBackupsUnlessKept) {
     const std::string a = dir.write("a.txt", "one\r\n");
     for (bool keep : {false, true}) {

@@ -233,6 +233,19 @@ void learn_stop_execution(bool interrupted) {
     engine().learn.executing = true;
 }
 
+void learn_end_playback() {
+    LearnBuffer& b = g_buffer;
+    if (b.mode == kExecuteBlock) {
+        engine().options.block_persistent = b.saved_persistence;
+        search_state().replace_options = b.saved_replace_options;
+    }
+    b.mode = kExecuteNone;
+    b.position = -1;
+    b.file_playing = false;
+    b.file_items.clear();
+    sync_flags_of_buffer();
+}
+
 void learn_after_command() {
     LearnBuffer& b = g_buffer;
     // A buffer played once to its end is done: the caret comes back before the next wait.

@@ -57,6 +57,8 @@ void learn_stop_execution(bool interrupted);
 void learn_after_command();
 // Makes the engine's learn flags (status line, caret, quiet messages) follow the buffer.
 void learn_sync_flags();
+// Ends every playback and execution at once, without a message (the emergency save).
+void learn_end_playback();
 // Replaces the buffer by `items` (the settings store's learn section).
 void learn_set_items(std::vector<std::int16_t> items);
 

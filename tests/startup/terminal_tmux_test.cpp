@@ -798,9 +798,21 @@ TEST(TerminalTmuxHelp, HelpPageOpensFollowsALinkAndCloses) {
     ASSERT_TRUE(editor.wait_for([](const std::string& s) {
         return s.find("Help:") == std::string::npos && s.find("hello world") != std::string::npos;
     }));
+    // F1 in a prompt opens its page; the prompt is there again afterwards.
+    editor.keys({"C-p"});
+    ASSERT_TRUE(editor.wait_for_text("Enter charcode"));
+    editor.keys({"F1"});
+    ASSERT_TRUE(editor.wait_for_text("Help: Character codes"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Enter charcode"));
+    editor.type("A");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Ahello world"));
     editor.keys({"F3"});
     ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
     editor.keys({"q"});
+    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
+    editor.keys({"n"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
 

@@ -33,6 +33,7 @@ struct PromptKey {
         tab,
         enter,
         escape,
+        help,  // F1: the help page of the prompt
         ended, // no more input will come: the prompt is cancelled
         other, // any other key or command: ignored
     };
@@ -110,7 +111,8 @@ class TerminalHost : public Host {
   private:
     // Edits `editor` on the message line behind `label`; Tab completes file names when
     // `file_names` is set. True when confirmed.
-    bool run_editor(const std::string& label, LineEditor& editor, bool file_names);
+    bool run_editor(const std::string& label, LineEditor& editor, bool file_names,
+                    const char* help_topic = nullptr);
     void show_line(const std::string& label, const LineEditor& editor);
     void remember(const std::string& prompt, const std::string& answer);
     PromptKey next_key();

@@ -9,6 +9,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/host.hpp"
+#include "engine/learn_commands.hpp"
 #include "engine/message_line.hpp"
 #include "engine/navigation.hpp"
 #include "engine/search_commands.hpp"
@@ -57,7 +58,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {LISTOC, "LISTOC", nullptr, kNoList},
     {MISC_U, "MISC_U", cmd_undo, kNeedsList},
     {TABCHAR, "TABCHAR", cmd_tab_char, kNeedsList},
-    {HELP, "HELP", nullptr, kNoList},
+    {HELP, "HELP", cmd_help, kNoList},
     {EX_AND_SAVE, "EX_AND_SAVE", nullptr, kNeedsList},
     {FILE, "FILE", nullptr, kNeedsList},
     {FILE_W, "FILE_W", cmd_file_write, kNeedsList},
@@ -104,13 +105,13 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {MISC_N, "MISC_N", cmd_page_number, kNeedsList},
     {MISC_B, "MISC_B", nullptr, kNeedsList},
     {LEARN, "LEARN", nullptr, kNeedsList},
-    {LEARN_B, "LEARN_B", nullptr, kNeedsList},
-    {LEARN_E, "LEARN_E", nullptr, kNeedsList},
-    {LEARN_X, "LEARN_X", nullptr, kNeedsList},
-    {LEARN_BLOCK, "", nullptr, kNeedsList},
-    {LEARN_FILE, "", nullptr, kNeedsList},
-    {LEARN_W, "LEARN_W", nullptr, kNeedsList},
-    {LEARN_R, "LEARN_R", nullptr, kNeedsList},
+    {LEARN_B, "LEARN_B", cmd_learn_begin, kNeedsList},
+    {LEARN_E, "LEARN_E", cmd_learn_end, kNeedsList},
+    {LEARN_X, "LEARN_X", cmd_learn_execute, kNeedsList},
+    {LEARN_BLOCK, "", cmd_learn_execute_block, kNeedsList},
+    {LEARN_FILE, "", cmd_learn_execute_file, kNeedsList},
+    {LEARN_W, "LEARN_W", cmd_learn_write, kNeedsList},
+    {LEARN_R, "LEARN_R", cmd_learn_read, kNeedsList},
     {WINDOW, "WINDOW", nullptr, kNeedsList},
     {WINDOW_W, "WINDOW_W", nullptr, kNeedsList},
     {WINDOW_R, "WINDOW_R", nullptr, kNeedsList},
@@ -121,7 +122,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {WINDOW_N, "WINDOW_N", cmd_window_new, kNoList},
     {WINDOW_C, "WINDOW_C", nullptr, kNeedsList},
     {WINDOW_T, "WINDOW_T", nullptr, kNeedsList},
-    {SHELL, "SHELL", nullptr, kNoList},
+    {SHELL, "SHELL", cmd_shell, kNoList},
     {COPYCLIP, "COPYCLIP", cmd_copy_clip, kNeedsList},
     {PASTECLIP, "PASTECLIP", cmd_paste_clip, kNeedsList},
     {CUTCLIP, "CUTCLIP", cmd_cut_clip, kNeedsList},

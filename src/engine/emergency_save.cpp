@@ -14,6 +14,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 #include "files/charset_tables.hpp"
@@ -392,6 +393,8 @@ std::vector<std::string> emergency_save() {
     es.saving = 1;
     set_emergency_directory(files::temp_directory());
     Engine& e = engine();
+    // Nothing is played any more, and the messages of the save are not kept quiet.
+    learn_end_playback();
     if (auto stop = e.hooks.stop_execution) stop(false);
     show_message(kSavingTexts);
     std::fprintf(stderr, "%s\n", kSavingTexts);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/learn_buffer.hpp"
 #include "engine/search_state.hpp"
 
 namespace ko::engine {
@@ -31,6 +32,7 @@ void reset_engine() {
     }
     g_engine = Engine{};
     reset_search_state();
+    reset_learn_buffer();
 }
 
 int current_record() {

@@ -131,12 +131,14 @@ struct PinnedPositions {
 
 // Values the command loop keeps between commands.
 struct LoopState {
-    Position anchor;                 // fixed end of a shift-selection (line 0 = unset)
-    bool anchor_reset = false;       // set the anchor to the cursor before the next command
-    bool scroll_mode = false;        // movement commands move the view instead of the cursor
-    int private_previous = 0;        // used when the caller passes no previous-command reference
-    bool private_quit = false;       // used when the caller passes no quit-flag reference
-    int key_assignment_count = 0;    // command-line key assignments (codes −1 … −n)
+    Position anchor;              // fixed end of a shift-selection (line 0 = unset)
+    bool anchor_reset = false;    // set the anchor to the cursor before the next command
+    bool scroll_mode = false;     // movement commands move the view instead of the cursor
+    int private_previous = 0;     // used when the caller passes no previous-command reference
+    bool private_quit = false;    // used when the caller passes no quit-flag reference
+    int key_assignment_count = 0; // command-line key assignments (codes −1 … −n)
+    std::vector<std::string> key_assignment_texts; // their texts, assignment 1 first
+    int key_assignment_active = 0;   // the assignment whose text is worked through (0 none)
     int key_assignment_position = 0; // position in the assignment text being worked through
     CommandSource* source = nullptr; // the source run_loop reads; commands with a key loop
                                      // of their own read it too

@@ -4,6 +4,8 @@
 #include "engine/command_codes.hpp"
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/learn_buffer.hpp"
+#include "engine/learn_commands.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 
@@ -95,6 +97,7 @@ void select_to_cursor() {
 } // namespace
 
 void stop_execution(bool interrupted) {
+    learn_stop_execution(interrupted);
     if (auto hook = engine().hooks.stop_execution) hook(interrupted);
 }
 
@@ -152,12 +155,18 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             return;
         }
 
-        const CommandRow* row = code < 0 ? nullptr : find_command(code);
+        if (code < 0 || code == kContinueAssignment) {
+            context.code = code;
+            context.character = character;
+            cmd_key_assignment(context);
+            return;
+        }
+        const CommandRow* row = find_command(code);
         if (code > 0 && !row) {
             show_message("Unknown command !");
             return;
         }
-        // Key assignments (negative codes) and commands without a handler are not carried out.
+        // Commands without a handler are not carried out.
         if (!row || !row->handler) {
             show_unavailable(code);
             return;

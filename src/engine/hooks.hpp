@@ -22,7 +22,7 @@ struct EngineHooks {
     bool (*confirm_close)() = nullptr;
     // Frees an undo list given its newest record.
     void (*free_undo_list)(UndoRecord* newest) = nullptr;
-    // Ends an execution of the learn buffer over the block or the file (see stop_execution).
+    // Told whenever a command asks to end an execution of the learn buffer (stop_execution).
     void (*stop_execution)(bool interrupted) = nullptr;
     // True when the user asked to stop the running search or replacement (Esc, Ctrl+C).
     // Asked only every few thousand lines, so it may look at the keyboard each time.

@@ -38,6 +38,14 @@ ClipboardStatus clipboard_text(std::string& utf8) {
     return host ? host->clipboard_text(utf8) : ClipboardStatus::Busy;
 }
 
+std::string ScriptedHost::run_child(const ChildRequest& request) {
+    std::string line;
+    for (const std::string& arg : request.argv)
+        line += (line.empty() ? "" : "|") + arg;
+    children.push_back(line);
+    return {};
+}
+
 int ScriptedHost::ask_string(const std::string& prompt, const char* /*help_topic*/,
                              std::string& answer, std::size_t max_length) {
     asked.push_back({AskedQuestion::String, prompt});

@@ -20,6 +20,12 @@ constexpr int kAnswerYes = 89;
 constexpr int kAnswerNo = 78;
 constexpr int kAnswerEscape = 27;
 
+// A child process the editor runs and waits for: the shell or a command of a key assignment.
+struct ChildRequest {
+    std::vector<std::string> argv; // argv[0] is the program
+    bool interactive = false;      // the interactive shell: it needs a terminal of its own
+};
+
 // What the clipboard gave.
 enum class ClipboardStatus { Text, NoText, Busy };
 
@@ -47,6 +53,15 @@ class Host {
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
+    // Runs a child while the editor waits; "" when it ran, else why it could not be started.
+    virtual std::string run_child(const ChildRequest&) {
+        return "Commands cannot be run from here";
+    }
+    // Shows help page `topic` ("" the contents; hex: the hex editor's pages).
+    virtual void show_help(const std::string& topic, bool hex) {
+        (void)topic;
+        (void)hex;
+    }
 
     // The clipboard's text in UTF-8. Without a desktop clipboard the host keeps the
     // program's own copy, which is what these defaults do.
@@ -116,6 +131,11 @@ class ScriptedHost : public Host {
         return clipboard_busy ? ClipboardStatus::Busy : Host::clipboard_text(utf8);
     }
     int ask_find(FindDialogFields& fields) override;
+    // The children asked for, each as its argv joined by "|"; they are not run.
+    std::vector<std::string> children;
+    std::string run_child(const ChildRequest& request) override;
+    std::vector<std::string> help_topics; // the help pages asked for
+    void show_help(const std::string& topic, bool) override { help_topics.push_back(topic); }
 };
 
 } // namespace ko::engine

@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/screen.hpp"
 
 namespace ko::engine {
@@ -28,6 +29,7 @@ void run_loop(CommandSource& source) {
             caret_hide();
         }
         execute_command(command.code, command.character, &previous, &quit);
+        learn_after_command();
     }
     e.loop.source = outer;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/command_codes.hpp"
 #include "engine/dispatch_table.hpp"
+#include "engine/learn_buffer.hpp"
 
 namespace ko::keys {
 
@@ -224,6 +225,11 @@ int get_command(KeyReader& reader, const CommandTable& table, bool allow_prompts
     int first = 0;
     if (const int mouse = get_key(reader, true, true, character, first); mouse != 0) return mouse;
     if (first == 0) return character >= 32 ? character : 0;
+    // The end of a learn file played for a key assignment: its text goes on.
+    if (first == kContinueAssignment) {
+        command = first;
+        return 0;
+    }
 
     for (;;) {
         const CommandEntry* group_entry = nullptr;
@@ -243,7 +249,7 @@ int get_command(KeyReader& reader, const CommandTable& table, bool allow_prompts
         int second_character = 0;
         int second = ESC;
         // A mouse action, a menu choice or the end of input cancels the prompt like Esc.
-        if (reader.source->wait_for_key()) {
+        if (learn_item_ready(reader) || reader.source->wait_for_key()) {
             if (get_key(reader, false, true, second_character, second) != 0) second = ESC;
         }
         reader.source->clear_menu_command();

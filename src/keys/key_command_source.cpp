@@ -38,7 +38,8 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             if (ko::engine::backup_due(now)) ko::engine::perform_due_backups(now);
             continue;
         }
-        if (key_waiting(m_reader) || m_reader.unread_byte >= 0) {
+        const bool played = learn_item_ready(m_reader);
+        if (played || key_waiting(m_reader) || m_reader.unread_byte >= 0) {
             int code = 0;
             const int result = get_command(m_reader, m_table, true, code);
             if (result >= 32) {
@@ -50,6 +51,10 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
                 command.code = code;
                 return true;
             }
+            // A played item that gives nothing (a control character, a code the table does
+            // not know) is still a step, so that the loop's checks after it run: an execution
+            // of such items alone stops at Esc instead of spinning here.
+            if (played) return true;
             continue; // nothing to do: an unbound key, a cancelled two-key prompt
         }
         if (!m_port.wait_for_input()) return false;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/learn_buffer.hpp"
+
 namespace ko::keys {
 
 namespace {
@@ -36,6 +38,23 @@ void record(KeyReader& reader, int mouse, int character, int command) {
 }
 
 } // namespace
+
+bool LearnHooks::default_next_played_item(void*, int& character, int& command, int& mouse) {
+    mouse = 0;
+    return ko::engine::learn_next_played_item(character, command);
+}
+
+void LearnHooks::default_record_item(void*, int mouse, int character, int command) {
+    ko::engine::learn_record_item(mouse, character, command);
+}
+
+bool LearnHooks::default_item_ready(void*) {
+    return ko::engine::learn_item_ready();
+}
+
+bool learn_item_ready(KeyReader& reader) {
+    return reader.learn.item_ready && reader.learn.item_ready(reader.learn.context);
+}
 
 KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
     KeySource& source = *reader.source;

@@ -8,14 +8,24 @@
 
 namespace ko::keys {
 
-// The learn buffer plays back and records inside get_key.
+// The learn buffer plays back and records inside get_key. The engine's learn buffer is the
+// default; a test may install its own.
 struct LearnHooks {
     // Asked before the keyboard is read: true with the next played item (character, or
     // command, or mouse result).
-    bool (*next_played_item)(void* context, int& character, int& command, int& mouse) = nullptr;
+    bool (*next_played_item)(void* context, int& character, int& command,
+                             int& mouse) = &default_next_played_item;
     // Told every result read from the keyboard.
-    void (*record_item)(void* context, int mouse, int character, int command) = nullptr;
+    void (*record_item)(void* context, int mouse, int character,
+                        int command) = &default_record_item;
+    // True when next_played_item will give an item: a two-key command being played takes its
+    // second key from the buffer instead of waiting for the keyboard.
+    bool (*item_ready)(void* context) = &default_item_ready;
     void* context = nullptr;
+
+    static bool default_next_played_item(void*, int& character, int& command, int& mouse);
+    static void default_record_item(void*, int mouse, int character, int command);
+    static bool default_item_ready(void*);
 };
 
 struct KeyReader {
@@ -50,6 +60,8 @@ int get_key(KeyReader& reader, bool allow_mouse, bool allow_backup, int& charact
 // keys typed meanwhile (all of which are thrown away) the last is Esc or Ctrl+C.
 bool interrupt_requested(KeyReader& reader);
 bool key_waiting(KeyReader& reader);
+// True when the learn buffer has an item to play: get_key gives it without reading a key.
+bool learn_item_ready(KeyReader& reader);
 void request_interrupt(KeyReader& reader);
 
 } // namespace ko::keys

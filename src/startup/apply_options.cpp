@@ -3,6 +3,7 @@
 
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/search_state.hpp"
 #include "startup/startup_run.hpp"
 
@@ -54,6 +55,9 @@ void apply_key_assignments(const StartupOptions& options, keys::KeyTables& table
         tables.assignments.push_back(keys::KeyAssignment{a.key_code, a.command});
     }
     engine::engine().loop.key_assignment_count = static_cast<int>(tables.assignments.size());
+    engine::engine().loop.key_assignment_texts.clear();
+    for (const keys::KeyAssignment& a : tables.assignments)
+        engine::engine().loop.key_assignment_texts.push_back(a.text);
 }
 
 void apply_store_header(const files::StoreSettings& settings) {
@@ -71,6 +75,8 @@ void apply_store_header(const files::StoreSettings& settings) {
     o.compare_ignore_empty = settings.compare_ignore_empty_lines ? 1 : 0;
     engine::restore_search(settings.search_text, settings.replace_text, settings.search_options,
                            settings.find_regex, settings.history);
+    // The learn buffer of the last run comes back.
+    engine::learn_set_items(settings.learn_items);
 }
 
 void collect_store_header(files::StoreSettings& settings) {
@@ -92,6 +98,7 @@ void collect_store_header(files::StoreSettings& settings) {
     settings.search_options = search.replace_options;
     settings.find_regex = engine::is_expression_kind(search.kind);
     settings.history = search.history;
+    settings.learn_items = engine::learn_buffer().items;
 }
 
 } // namespace ko::startup

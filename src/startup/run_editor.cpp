@@ -52,6 +52,7 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     setup.table = &context.command_table;
     setup.screen_output = context.screen_output;
     setup.backup_seconds = options.backup_seconds;
+    setup.help_directory = options.home_dir + "help/";
     // A cancelled "New file" question leaves no window: terminal mode then ends at once.
     setup.open_files = [&] { open_start_files(options, context); };
     setup.before_shutdown = [&] { shut_down(context); };

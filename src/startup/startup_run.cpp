@@ -216,6 +216,12 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     apply_key_assignments(options, context.tables);
     if (keys::build_text_command_table(context.command_table, options.edit_allowed,
                                        context.tables.assignments.size()) != 0) {
+        // Never a silent end: the user learns why and what to change.
+        std::fprintf(stderr,
+                     "%s: %s: %zu key assignments (-f) are more than the command table "
+                     "holds\n",
+                     options.base_name.c_str(), keys::command_table_full_message,
+                     context.tables.assignments.size());
         return 1;
     }
     context.reader.tables = &context.tables;

@@ -43,6 +43,7 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
     setup.menus = &context.menus;
     setup.extension_shift_keys = options.extension_shift_keys;
     setup.backup_seconds = options.backup_seconds;
+    setup.help_directory = options.home_dir + "help/";
     setup.tile_windows = options.open_all;
     setup.open_files = [&](frontend::FrontendContext& ctx) {
         // A cancelled "New file" question leaves nothing to edit: the loop ends at once.

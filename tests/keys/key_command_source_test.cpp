@@ -11,6 +11,7 @@
 
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/learn_buffer.hpp"
 #include "key_test_support.hpp"
 #include "keys/key_script.hpp"
 #include "keys/window_input.hpp"
@@ -119,6 +120,18 @@ TEST_F(CommandSourceTest, PasteIsTypedWithAutoIndentOffAndOneLineEndPerBreak) {
                                                      {0, '\t'},
                                                      {0, 'd'}}));
     EXPECT_EQ(options.auto_indent, 1); // given back once the paste is typed
+}
+
+TEST_F(CommandSourceTest, PlayedItemsTakeTheKeyPathAndUnknownOnesStillCountAsSteps) {
+    ko::engine::reset_learn_buffer();
+    // A group key and its letter, a control character, a code no table knows, a character.
+    ko::engine::learn_set_items({-ko::engine::FILE, 'q', 5, -500, 'z'});
+    ko::engine::learn_buffer().position = 0;
+    KeyCommandSource source(f.reader, table, port);
+    EXPECT_EQ(drain(source), (std::vector<std::pair<int, int>>{
+                                 {ko::engine::FILE_Q, 0}, {0, 0}, {0, 0}, {0, 'z'}}));
+    EXPECT_FALSE(ko::engine::engine().learn.playing);
+    ko::engine::reset_learn_buffer();
 }
 
 TEST_F(CommandSourceTest, StoppedFrontEndTakesNoQueuedKey) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/engine_state.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_script.hpp"
 #include "keys/terminal_table.hpp"
@@ -57,7 +58,27 @@ bool KeyPath::setup(const std::string& case_dir, bool edit_allowed, MoreKeys mor
         error = r.message;
         return false;
     }
-    if (build_text_command_table(m_table, edit_allowed, 0) != 0) {
+    // Key assignments as the option "f" gives them, one per line ("KEY_F9=text").
+    if (read_whole_file(case_dir + "/assignments", content, nullptr)) {
+        std::size_t at = 0;
+        while (at < content.size()) {
+            std::size_t end = content.find('\n', at);
+            if (end == std::string::npos) end = content.size();
+            const std::string line = content.substr(at, end - at);
+            at = end + 1;
+            if (line.empty()) continue;
+            if (!add_key_assignment(m_tables, line)) {
+                error = "assignments: cannot read \"" + line + "\"";
+                return false;
+            }
+        }
+    }
+    ko::engine::LoopState& loop = ko::engine::engine().loop;
+    loop.key_assignment_count = static_cast<int>(m_tables.assignments.size());
+    loop.key_assignment_texts.clear();
+    for (const KeyAssignment& a : m_tables.assignments)
+        loop.key_assignment_texts.push_back(a.text);
+    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size()) != 0) {
         error = command_table_full_message;
         return false;
     }

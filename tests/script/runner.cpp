@@ -317,6 +317,24 @@ std::string asked_report(const ScriptedHost& host) {
     return out;
 }
 
+// One line per entry.
+std::string lines_report(const std::vector<std::string>& entries) {
+    std::string out;
+    for (const std::string& e : entries)
+        out += e + "\n";
+    return out;
+}
+
+// The children asked for, with the working directory (where the case's files are) written as
+// "." so that the report does not depend on where the case runs.
+std::string children_report(const std::vector<std::string>& children) {
+    std::string out = lines_report(children);
+    const std::string cwd = std::filesystem::current_path().string() + "/";
+    for (std::size_t at = out.find(cwd); at != std::string::npos; at = out.find(cwd, at))
+        out.replace(at, cwd.size(), "./");
+    return out;
+}
+
 // Every text the message line was given, one per line.
 std::string messages_report(const HeadlessScreen& screen) {
     std::string out;
@@ -474,6 +492,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The interactive shell the cases see, whatever the user's own is.
+    setenv("SHELL", "/bin/sh", 1);
     reset_engine();
     HeadlessScreen screen(cells, rows);
     ScriptedHost host;
@@ -541,6 +561,8 @@ int main(int argc, char** argv) {
         {"asked", asked_report(host)},
         {"beeps", std::to_string(host.beeps) + "\n"},
         {"messages", messages_report(screen)},
+        {"children", children_report(host.children)},
+        {"help", lines_report(host.help_topics)},
         {"clipboard_after",
          host.clipboard_text(clipboard) == ClipboardStatus::Text ? clipboard : "(none)\n"},
     };

@@ -17,6 +17,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
 #include "engine/host.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen_headless.hpp"
 #include "engine/window_table.hpp"
@@ -544,6 +545,58 @@ TEST_F(StartupRun, CursorBlockAndMarkersSurviveTwoRuns) {
         EXPECT_EQ(engine::engine().values.block_begin.line, 0);
         end_run(context);
     }
+}
+
+TEST_F(StartupRun, LearnBufferSurvivesTwoRunsUnlessTooLong) {
+    const std::string a = dir.write("a.txt", "one\r\n");
+    const struct {
+        std::size_t count;
+        bool kept;
+    } cases[] = {{3, true}, {engine::kMaxStoredLearnItems, true}, {70000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        reset_all();
+        {
+            StartupOptions options = arguments({a});
+            RunContext context = fresh_context();
+            ASSERT_EQ(prepare(options, context), 0);
+            ASSERT_TRUE(open_start_files(options, context));
+            engine::execute_command(engine::LEARN_B, 0, nullptr, nullptr);
+            for (std::size_t i = 0; i < c.count; ++i)
+                engine::learn_record_item(0, 'a' + static_cast<int>(i % 26), 0);
+            engine::execute_command(engine::LEARN_E, 0, nullptr, nullptr);
+            ASSERT_EQ(engine::learn_buffer().items.size(), c.count);
+            end_run(context);
+        }
+        reset_all();
+        {
+            StartupOptions options = arguments({a});
+            RunContext context = fresh_context();
+            ASSERT_EQ(prepare(options, context), 0);
+            const std::vector<std::int16_t>& items = engine::learn_buffer().items;
+            if (c.kept) {
+                ASSERT_EQ(items.size(), c.count);
+                EXPECT_EQ(items.front(), 'a');
+                EXPECT_EQ(items.back(), 'a' + static_cast<int>((c.count - 1) % 26));
+            } else {
+                // Too long for the store's 16-bit count: not stored, and the store stays sound.
+                EXPECT_TRUE(items.empty());
+            }
+            end_run(context);
+        }
+    }
+}
+
+TEST_F(StartupRun, TooManyKeyAssignmentsAreReportedNotSilent) {
+    std::vector<std::string> args;
+    for (int i = 1; i <= 40; ++i)
+        args.push_back("-fKEY_F" + std::to_string(i % 12 + 1) + "=echo " + std::to_string(i));
+    StartupOptions options = arguments(args);
+    RunContext context = fresh_context();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(prepare(options, context), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("maxNkeys too small"), std::string::npos) << said;
 }
 
 TEST_F(StartupRun, ShutdownWritesTheStoreOnceAndDeletesBackupsUnlessKept) {

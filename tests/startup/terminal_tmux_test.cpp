@@ -805,3 +805,75 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
 
 } // namespace
 } // namespace ko::startup::testing
+
+namespace ko::startup::testing {
+namespace {
+
+TEST(TerminalTmuxShell, ShellGetsTheTerminalAndGivesItBack) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "hello world\nsecond line\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("second line"));
+    editor.keys({"M-s"}); // SHELL
+    ASSERT_TRUE(editor.wait_for_text("Shell, press exit to return"));
+    editor.type("echo from-the-$((6*7))-shell");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("from-the-42-shell"));
+    editor.type("exit");
+    editor.keys({"Enter"});
+    // The editor's screen comes back with the text as it was, and takes keys again.
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
+        return s.find("hello world") != std::string::npos &&
+               s.find("from-the-42-shell") == std::string::npos;
+    }));
+    EXPECT_EQ(editor.lines()[1], "hello world");
+    editor.type("X");
+    ASSERT_TRUE(editor.wait_for_text("Xhello world"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(editor.home().file("a.txt")) == "Xhello world\nsecond line\n";
+    }));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+TEST(TerminalTmuxHelp, HelpPageOpensFollowsALinkAndCloses) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "hello world\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("hello world"));
+    editor.keys({"F1"});
+    ASSERT_TRUE(editor.wait_for_text("Help: ko help"));
+    ASSERT_TRUE(editor.wait_for_text("[1]Keys"));
+    editor.keys({"Enter"}); // the first link: the keys
+    ASSERT_TRUE(editor.wait_for_text("Help: Keys"));
+    editor.keys({"BSpace"});
+    ASSERT_TRUE(editor.wait_for_text("Help: ko help"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
+        return s.find("Help:") == std::string::npos && s.find("hello world") != std::string::npos;
+    }));
+    // F1 in a prompt opens its page; the prompt is there again afterwards.
+    editor.keys({"C-p"});
+    ASSERT_TRUE(editor.wait_for_text("Enter charcode"));
+    editor.keys({"F1"});
+    ASSERT_TRUE(editor.wait_for_text("Help: Character codes"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Enter charcode"));
+    editor.type("A");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Ahello world"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
+    editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+} // namespace
+} // namespace ko::startup::testing

@@ -7,7 +7,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "frontend/qt/child_runner.hpp"
 #include "frontend/qt/find_replace_dialog.hpp"
+#include "frontend/qt/help_window.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
 
@@ -125,6 +127,20 @@ int QtHost::ask_find(engine::FindDialogFields& fields) {
     if (result != QDialog::Accepted) return engine::kPromptCancelled;
     fields = dialog.fields();
     return engine::kPromptConfirmed;
+}
+
+std::string QtHost::run_child(const engine::ChildRequest& request) {
+    const bool was_busy = m_ctx.input.busy;
+    m_ctx.input.busy = true; // input that comes meanwhile is not queued for the editor
+    const std::string error = run_child_in_window(request, m_frame);
+    m_ctx.input.busy = was_busy;
+    drop_dialog_mouse();
+    return error;
+}
+
+void QtHost::show_help(const std::string& topic, bool hex) {
+    if (!m_help) m_help = new HelpWindow(QString::fromStdString(help_directory), m_frame);
+    m_help->show_topic(QString::fromStdString(topic), hex);
 }
 
 bool QtHost::poll_interrupt() {

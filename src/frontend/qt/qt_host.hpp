@@ -11,6 +11,8 @@
 #include "engine/host.hpp"
 #include "frontend/qt/frontend_context.hpp"
 
+#include "frontend/qt/help_window.hpp"
+
 class QWidget;
 
 namespace ko::frontend {
@@ -33,6 +35,13 @@ class QtHost : public engine::Host {
     // Lets the windows paint and take keys while long work runs; they take no other input.
     bool poll_interrupt() override;
 
+    // SHELL and the commands of key assignments, with the frame disabled meanwhile.
+    std::string run_child(const engine::ChildRequest& request) override;
+    // HELP, F1 in the prompts: the help window at a topic.
+    void show_help(const std::string& topic, bool hex) override;
+    std::string help_directory; // where the help pages are
+    HelpWindow* help_window() const { return m_help; }
+
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();
 
@@ -48,7 +57,8 @@ class QtHost : public engine::Host {
 
     FrontendContext& m_ctx;
     QPointer<QWidget> m_frame;
-    QByteArray m_ask_geometry; // where the question dialog stood last, for this run
+    QByteArray m_ask_geometry;   // where the question dialog stood last, for this run
+    QPointer<HelpWindow> m_help; // made at the first help, owned by the frame
 };
 
 } // namespace ko::frontend

@@ -113,6 +113,8 @@ int run_window_mode(WindowModeSetup& setup) {
     const bool maximized = frame.restore_placement();
     QtScreen screen(frame);
     QtHost host(ctx, &frame);
+    host.help_directory = setup.help_directory;
+    host.open_help = [&host](const char* topic) { host.show_help(topic, false); };
     engine::Engine& e = engine::engine();
     engine::Screen* previous_screen = e.screen;
     engine::Host* previous_host = e.host;

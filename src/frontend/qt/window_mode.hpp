@@ -54,6 +54,7 @@ struct WindowModeSetup {
     const keys::MenuModel* menus = nullptr; // null: the built-in menus without key texts
     bool extension_shift_keys = true;       // option s
     int backup_seconds = 0;                 // option st: timed backups; 0 = none
+    std::string help_directory;             // the help pages, ending with "/"
     bool tile_windows = false;              // option t: the opened windows are tiled
     // Opens the windows of the files (engine open_window / create_child); runs once the
     // frame is on the screen and the engine's screen and host are installed.

@@ -127,6 +127,7 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
     case PromptKey::ended:
         return EditOutcome::cancelled;
     case PromptKey::tab:
+    case PromptKey::help:
     case PromptKey::other:
         return EditOutcome::unhandled;
     }
@@ -239,7 +240,8 @@ void TerminalHost::remember(const std::string& prompt, const std::string& answer
     if (list.size() > kKept) list.erase(list.begin());
 }
 
-bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool file_names) {
+bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool file_names,
+                              const char* help_topic) {
     m_redraw = [&] { show_line(label, editor); };
     for (;;) {
         show_line(label, editor);
@@ -250,6 +252,13 @@ bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool
             return outcome == EditOutcome::confirmed;
         }
         if (outcome != EditOutcome::unhandled) continue;
+        if (key.kind == PromptKey::help && help_topic) {
+            // The page is shown over the windows; the prompt comes back as it was.
+            const auto redraw = m_redraw;
+            show_help(help_topic, false);
+            m_redraw = redraw;
+            continue;
+        }
         if (key.kind == PromptKey::tab && file_names && editor.cursor == editor.text.size()) {
             int matches = 0;
             std::string completed = platform::file_name_to_text(
@@ -264,8 +273,8 @@ bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool
     }
 }
 
-int TerminalHost::ask_string(const std::string& prompt, const char* /*help_topic*/,
-                             std::string& answer, std::size_t max_length) {
+int TerminalHost::ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
+                             std::size_t max_length) {
     const std::string before = saved_line();
     LineEditor editor;
     editor.text = answer.substr(0, max_length);
@@ -275,7 +284,7 @@ int TerminalHost::ask_string(const std::string& prompt, const char* /*help_topic
     std::vector<std::string>& list = history[prompt];
     editor.history = &list;
     editor.history_index = list.size();
-    const bool confirmed = run_editor(prompt + ": ", editor, false);
+    const bool confirmed = run_editor(prompt + ": ", editor, false, help_topic);
     caret_hide();
     set_line(before);
     if (!confirmed) return kPromptCancelled;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/host.hpp"
+#include "frontend/term/screen_console.hpp"
 
 namespace ko::term {
 
@@ -32,6 +33,7 @@ struct PromptKey {
         tab,
         enter,
         escape,
+        help,  // F1: the help page of the prompt
         ended, // no more input will come: the prompt is cancelled
         other, // any other key or command: ignored
     };
@@ -92,13 +94,25 @@ class TerminalHost : public Host {
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
 
+    // The terminal is handed to a child: before_child gives it back (cooked mode, the shell's
+    // screen), after_child takes it again and draws every cell anew.
+    std::function<void()> before_child;
+    std::function<void()> after_child;
+    std::string run_child(const engine::ChildRequest& request) override;
+    // The help pages: shown as text over the windows; Tab and the arrows pick a link, Enter
+    // follows it, Backspace goes back, Esc or q closes the help.
+    std::string help_directory; // ends with "/"
+    ko::term::ConsoleScreen* help_screen = nullptr;
+    void show_help(const std::string& topic, bool hex) override;
+
     // The answers given to each prompt during this run, oldest first.
     std::map<std::string, std::vector<std::string>> history;
 
   private:
     // Edits `editor` on the message line behind `label`; Tab completes file names when
     // `file_names` is set. True when confirmed.
-    bool run_editor(const std::string& label, LineEditor& editor, bool file_names);
+    bool run_editor(const std::string& label, LineEditor& editor, bool file_names,
+                    const char* help_topic = nullptr);
     void show_line(const std::string& label, const LineEditor& editor);
     void remember(const std::string& prompt, const std::string& answer);
     PromptKey next_key();

@@ -140,6 +140,17 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     const int output_fd = setup.output_fd;
     host.ring = [output_fd] { platform::write_all(output_fd, "\a"); };
     input.after_resize = [&host] { host.redraw_prompt(); };
+    host.help_directory = setup.help_directory;
+    host.help_screen = &screen;
+    host.before_child = [&screen] {
+        screen.flush();
+        platform::restore_terminal();
+    };
+    host.after_child = [&screen] {
+        platform::resume_raw_terminal();
+        screen.forget_terminal_state();
+        screen.redraw_all();
+    };
 
     engine::Engine& e = engine::engine();
     engine::Screen* previous_screen = e.screen;

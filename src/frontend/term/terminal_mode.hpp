@@ -33,7 +33,8 @@ struct TerminalModeSetup {
     const keys::CommandTable* table = nullptr;
     // The strings of code -1 in the terminal's section of term.cod, written once at start.
     std::vector<std::string> screen_output;
-    int backup_seconds = 0; // option st: timed backups; 0 = none
+    int backup_seconds = 0;     // option st: timed backups; 0 = none
+    std::string help_directory; // the help pages, ending with "/"
     // Opens the windows of the files (engine open_window, cursor from option l, option t);
     // runs once the terminal is in raw mode and the engine's screen and host are installed.
     std::function<void()> open_files;

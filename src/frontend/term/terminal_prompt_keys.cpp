@@ -40,6 +40,8 @@ PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
             return {PromptKey::erase, 0};
         case keys::KEY_ENTER:
             return {PromptKey::enter, 0};
+        case keys::KEY_F1:
+            return {PromptKey::help, 0};
         case 0:
             break;
         default:

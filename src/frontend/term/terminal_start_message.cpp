@@ -7,7 +7,7 @@
 namespace ko::term {
 
 // The start message: the function keys that open the menus, as the key files bind them and
-// only for menus whose commands the editor carries out.
+// only for menus whose commands the editor carries out; a name that does not fit is left out.
 std::string start_message(const keys::KeyTables& tables, const keys::CommandTable& table,
                           int width) {
     struct Menu {
@@ -17,7 +17,6 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
     };
     // The printer group is named only once printing itself works, not for its wrap toggle.
     static constexpr Menu kMenus[] = {
-        {engine::HELP, "help", 0},
         {engine::PRINT, "print", engine::PRINT_P},
         {engine::FILE, "file", 0},
         {engine::BLOCK, "block", 0},
@@ -26,6 +25,8 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
         {engine::LEARN, "learn", 0},
         {engine::WINDOW, "window", 0},
         {engine::WINDOW_P, "previous window", 0},
+        // Named last: on a narrow screen the menus come first.
+        {engine::HELP, "help", 0},
     };
     const auto works = [&](int command) {
         const engine::CommandRow* row = engine::find_command(command);
@@ -49,7 +50,7 @@ std::string start_message(const keys::KeyTables& tables, const keys::CommandTabl
             item += std::to_string(key - keys::KEY_F0);
             item += ' ';
             item += menu.label;
-            if (static_cast<int>(text.size() + item.size() + 2) > width) return text;
+            if (static_cast<int>(text.size() + item.size() + 2) > width) break;
             if (!text.empty()) text += "  ";
             text += item;
             break;

@@ -1,0 +1,124 @@
+#include "engine/shell_command.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "engine/learn_commands.hpp"
+#include "engine/message_line.hpp"
+#include "engine/window_table.hpp"
+#include "platform/paths.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+// The current file's name as the commands get it: absolute, so that it never begins with "-".
+std::string file_parameter() {
+    const std::string& name = engine().current_name;
+    if (name.empty()) return {};
+    std::string path = platform::real_path_or_self(name);
+    if (!path.empty() && path[0] != '/') {
+        if (char* cwd = ::getcwd(nullptr, 0)) {
+            path = std::string(cwd) + "/" + path;
+            std::free(cwd);
+        }
+    }
+    return path;
+}
+
+void report_failure(const std::string& error) {
+    if (error.empty()) return;
+    show_message(error.c_str());
+    beep();
+}
+
+} // namespace
+
+std::vector<std::string> split_shell_commands(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text) {
+        if (c == ';' || c == '\x14') {
+            if (part.find_first_not_of(" \t") != std::string::npos) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (part.find_first_not_of(" \t") != std::string::npos) parts.push_back(part);
+    return parts;
+}
+
+std::string quote_file_parameter(std::string_view part) {
+    std::string out;
+    enum { Plain, Single, Double } state = Plain;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (state == Single) {
+            if (c == '\'') state = Plain;
+            out += c;
+            continue;
+        }
+        if (c == '\\' && i + 1 < part.size()) {
+            out += c;
+            out += part[++i];
+            continue;
+        }
+        if (state == Plain && c == '$' && i + 1 < part.size() && part[i + 1] == '0') {
+            out += "\"$0\"";
+            ++i;
+            continue;
+        }
+        if (c == '"') state = state == Double ? Plain : Double;
+        if (c == '\'' && state == Plain) state = Single;
+        out += c;
+    }
+    return out;
+}
+
+std::string interactive_shell() {
+    const char* shell = std::getenv("SHELL");
+    return shell && *shell ? shell : "/bin/sh";
+}
+
+void run_shell(const std::string* command) {
+    Host* host = engine().host;
+    if (!host) return;
+    if (!command) {
+        show_message("Shell, press exit to return ...");
+        ChildRequest request;
+        request.argv = {interactive_shell()};
+        request.interactive = true;
+        report_failure(host->run_child(request));
+    } else {
+        const std::string file = file_parameter();
+        for (const std::string& part : split_shell_commands(*command)) {
+            ChildRequest request;
+            request.argv = {"/bin/sh", "-c", quote_file_parameter(part),
+                            file.empty() ? "ko" : file};
+            const std::string error = host->run_child(request);
+            // A part that cannot be started is reported; the next one still runs.
+            report_failure(error);
+        }
+    }
+    if (current_record() > 0) repaint_all();
+}
+
+} // namespace ko::engine
+
+namespace ko::engine {
+
+void cmd_shell(CommandContext& /*context*/) {
+    run_shell(nullptr);
+    show_message(nullptr);
+}
+
+void cmd_help(CommandContext& /*context*/) {
+    if (Host* host = engine().host) host->show_help("", false);
+    show_message(nullptr);
+}
+
+} // namespace ko::engine

@@ -1,0 +1,25 @@
+#pragma once
+// Running the shell or a command of a key assignment as a child while the editor waits, and
+// the help pages. The host does the running; the engine decides what is run.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ko::engine {
+
+// Splits a command text at every ";" and byte 0x14 into the commands run one after the
+// other; empty parts are left out.
+std::vector<std::string> split_shell_commands(std::string_view text);
+// A command part made ready for "/bin/sh -c PART FILE": every "$0" outside quotes becomes
+// "\"$0\"", so that the file name, which the shell gets as its $0, is one word and never shell
+// syntax. Inside double quotes it is one word already; inside single quotes it is text.
+std::string quote_file_parameter(std::string_view part);
+// The interactive shell: $SHELL, else /bin/sh.
+std::string interactive_shell();
+
+// Runs the interactive shell (`command` null) or the commands of `command`, with "$0"
+// standing for the current file's full name; the screen is repainted afterwards.
+void run_shell(const std::string* command);
+
+} // namespace ko::engine

@@ -1,0 +1,99 @@
+#include "files/learn_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/file_messages.hpp"
+#include "platform/fd_io.hpp"
+
+namespace ko::files {
+
+std::string encode_learn_items(const std::vector<std::int16_t>& items) {
+    std::string bytes;
+    bytes.reserve(items.size() * 2);
+    for (const std::int16_t item : items) {
+        const auto value = static_cast<std::uint16_t>(item);
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>(value >> 8));
+    }
+    return bytes;
+}
+
+std::vector<std::int16_t> decode_learn_items(std::string_view bytes) {
+    std::vector<std::int16_t> items(bytes.size() / 2);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+        items[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    }
+    return items;
+}
+
+LearnFileRead read_learn_file(const std::string& path) {
+    LearnFileRead result;
+    // O_NONBLOCK: a FIFO without a writer must not hang the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.message = open_error_message(path, errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.message = open_error_message(path, errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.message = open_error_message(path, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError);
+        ::close(fd);
+        return result;
+    }
+    std::string bytes;
+    // The size is not trusted: the read stops at the limit even when the file grows.
+    const bool read = platform::read_all(fd, bytes, kMaxLearnFileBytes);
+    const int error = errno;
+    ::close(fd);
+    if (!read) {
+        if (bytes.size() >= kMaxLearnFileBytes) {
+            result.message = "Learn file \"" + path.substr(0, 50) + "\" is too large";
+        } else {
+            result.message = open_error_message(path, error);
+        }
+        return result;
+    }
+    if (bytes.size() < 2) {
+        result.message = "Learn file \"" + path.substr(0, 56) + "\" is empty";
+        return result;
+    }
+    result.items = decode_learn_items(bytes);
+    result.odd_byte = bytes.size() % 2 != 0;
+    result.ok = true;
+    return result;
+}
+
+std::string write_learn_file(const std::string& path, const std::vector<std::int16_t>& items) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) return write_error_message("writing", path, errno);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const std::string bytes = encode_learn_items(items);
+    bool written = platform::write_all(fd, bytes);
+    int error = written ? 0 : errno;
+    if (written && regular && ::fsync(fd) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) return {};
+    if (regular) ::unlink(path.c_str());
+    return write_error_message("writing", path, error);
+}
+
+} // namespace ko::files

@@ -1,0 +1,37 @@
+#pragma once
+// Learn files: the learn buffer's items one after the other as 16-bit little-endian values,
+// without a header, so a file of N items is 2N bytes long.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ko::files {
+
+// Largest learn file read: a bigger one is refused rather than read into memory.
+constexpr std::size_t kMaxLearnFileBytes = 32u << 20;
+
+// The bytes of a learn file holding `items`.
+std::string encode_learn_items(const std::vector<std::int16_t>& items);
+// The items of learn-file bytes; a last odd byte is left out.
+std::vector<std::int16_t> decode_learn_items(std::string_view bytes);
+
+struct LearnFileRead {
+    bool ok = false;
+    std::vector<std::int16_t> items; // filled only when ok
+    bool odd_byte = false;           // the file ended in half an item, which was left out
+    std::string message;             // why it was not read, for the message line
+};
+
+// Reads learn file `path` whole. A directory, a FIFO or device, a file above
+// kMaxLearnFileBytes or an empty file is refused with a message; nothing is changed then.
+LearnFileRead read_learn_file(const std::string& path);
+
+// Creates or truncates `path` (owner read and write) and writes `items`. Every write is
+// checked: "" on success, else the write error for the message line. A file left short by a
+// failed write is removed, so no cut-off macro stays behind.
+std::string write_learn_file(const std::string& path, const std::vector<std::int16_t>& items);
+
+} // namespace ko::files

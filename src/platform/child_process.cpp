@@ -1,0 +1,80 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/fd_io.hpp"
+
+namespace ko::platform {
+
+ChildResult run_child_process(const std::vector<std::string>& argv) {
+    ChildResult result;
+    if (argv.empty()) {
+        result.error = "Nothing to run";
+        return result;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // The exec failure comes back through a pipe that the exec closes on success.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        result.error = std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(errno);
+        return result;
+    }
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct sigaction deflt {};
+        deflt.sa_handler = SIG_DFL;
+        sigemptyset(&deflt.sa_mask);
+        for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE})
+            ::sigaction(sig, &deflt, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::close(report[0]);
+        ::execvp(args[0], args.data());
+        const int error = errno;
+        write_all(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        result.error = std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(errno);
+    } else {
+        int exec_error = 0;
+        const ssize_t got = read_some(report[0], &exec_error, sizeof exec_error);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof exec_error)) {
+            result.error =
+                std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(exec_error);
+        } else {
+            result.started = true;
+            result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                            : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                  : 0;
+        }
+    }
+    ::close(report[0]);
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    return result;
+}
+
+} // namespace ko::platform

@@ -1,0 +1,20 @@
+#pragma once
+// Running a child process while the program waits for it, the way system(3) does: the
+// program ignores the interrupt and quit signals meanwhile (a Ctrl+C typed to the child must
+// not end the editor), the child gets their default actions.
+
+#include <string>
+#include <vector>
+
+namespace ko::platform {
+
+struct ChildResult {
+    bool started = false;
+    int status = 0;    // the child's exit status (128 + signal when a signal ended it)
+    std::string error; // why it could not be started
+};
+
+// Runs argv[0] (looked up in PATH) with `argv` and waits for it to end.
+ChildResult run_child_process(const std::vector<std::string>& argv);
+
+} // namespace ko::platform

@@ -1,0 +1,92 @@
+// Learn files: 16-bit little-endian items without a header, and the files that are refused.
+
+#include "files/learn_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files_test_support.hpp"
+
+namespace ko::files {
+namespace {
+
+using test::ScratchDir;
+using test::write_file;
+
+TEST(LearnFile, ItemsAreLittleEndianPairs) {
+    // "abc" and ENTER (code 22), as recorded.
+    const std::vector<std::int16_t> items{97, 98, 99, -22};
+    const std::string bytes = encode_learn_items(items);
+    EXPECT_EQ(bytes, std::string("a\0b\0c\0\xEA\xFF", 8));
+    EXPECT_EQ(decode_learn_items(bytes), items);
+    // The extremes of 16 bits come back as they were.
+    const std::vector<std::int16_t> extremes{-32768, 32767, 0, 256, -1};
+    EXPECT_EQ(decode_learn_items(encode_learn_items(extremes)), extremes);
+}
+
+TEST(LearnFile, WriteAndReadBack) {
+    ScratchDir dir;
+    const std::vector<std::int16_t> items{120, -3, 300, -85};
+    ASSERT_EQ(write_learn_file(dir.file("m.lrn"), items), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("m.lrn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const LearnFileRead read = read_learn_file(dir.file("m.lrn"));
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.items, items);
+    EXPECT_FALSE(read.odd_byte);
+}
+
+TEST(LearnFile, OddLengthLeavesOutTheLastByte) {
+    ScratchDir dir;
+    write_file(dir.file("odd"), std::string("x\0y\0z\0\x07", 7));
+    const LearnFileRead read = read_learn_file(dir.file("odd"));
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.items, (std::vector<std::int16_t>{120, 121, 122}));
+    EXPECT_TRUE(read.odd_byte);
+}
+
+TEST(LearnFile, RefusedFilesSayWhy) {
+    ScratchDir dir;
+    write_file(dir.file("empty"), "");
+    write_file(dir.file("one_byte"), "x");
+    ASSERT_EQ(::mkdir(dir.file("dir").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    {
+        // A sparse file above the limit: refused without being read into memory.
+        const int fd = ::open(dir.file("huge").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxLearnFileBytes) + 2), 0);
+        ::close(fd);
+    }
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"empty", "is empty"},     {"one_byte", "is empty"},
+        {"dir", "Is a directory"}, {"fifo", "Not a regular file"},
+        {"huge", "is too large"},  {"missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const LearnFileRead read = read_learn_file(dir.file(c.name));
+        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_TRUE(read.items.empty()) << c.name;
+        EXPECT_NE(read.message.find(c.says), std::string::npos) << c.name << ": " << read.message;
+    }
+}
+
+TEST(LearnFile, WriteErrorIsReportedAndLeavesNoFile) {
+    ScratchDir dir;
+    const std::string in_missing_dir = dir.file("no/such/dir.lrn");
+    const std::string error = write_learn_file(in_missing_dir, {1, 2});
+    EXPECT_NE(error.find("Error writing file"), std::string::npos) << error;
+    // A full device: the short write is an error, and no cut-off file stays behind.
+    if (::access("/dev/full", W_OK) == 0) {
+        const std::string full = write_learn_file("/dev/full", {1, 2, 3});
+        EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
+    }
+}
+
+} // namespace
+} // namespace ko::files

@@ -152,6 +152,12 @@ bool ScriptExecutor::more_keys(void* context) {
 // A prompt found the answer queue empty: the answers written right behind the command.
 void ScriptExecutor::queue_following_answers(void* context) {
     auto* self = static_cast<ScriptExecutor*>(context);
+    if (self->m_repeat) {
+        // The answers behind "!repeat" answer the prompts of every run of the command.
+        for (std::size_t i = self->m_repeat_answers; i < self->m_next; ++i)
+            self->m_host.answers.push_back(self->m_items[i].answer);
+        return;
+    }
     while (self->m_next < self->m_items.size() &&
            self->m_items[self->m_next].kind == ScriptItem::Answer) {
         self->m_host.answers.push_back(self->m_items[self->m_next++].answer);
@@ -244,6 +250,9 @@ bool ScriptExecutor::wait_for_input() {
             return true;
         case ScriptItem::Repeat:
             m_repeat = &item;
+            m_repeat_answers = m_next;
+            while (m_next < m_items.size() && m_items[m_next].kind == ScriptItem::Answer)
+                ++m_next;
             m_repeat_state = progress_state();
             hand_out(item);
             return true;

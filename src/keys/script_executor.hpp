@@ -115,6 +115,7 @@ class ScriptExecutor final : public InputPort {
     bool m_interrupted = false;
     // !repeat: the item being repeated (null: none) and the state before its last run.
     const ScriptItem* m_repeat = nullptr;
+    std::size_t m_repeat_answers = 0; // the first answer item behind it
     std::vector<long long> m_repeat_state;
 };
 

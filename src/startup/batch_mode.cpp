@@ -192,6 +192,7 @@ struct FileRun {
     BatchSteps& steps;
     engine::HeadlessScreen& screen;
     bool quiet = false;
+    bool last_file = false;
 };
 
 // Runs the script over one file; true when the file was processed as the script allows.
@@ -238,7 +239,9 @@ bool run_file(const std::string& name, FileRun& run) {
     }
     const bool changed = BatchSteps::changed();
     const std::string last = run.screen.message_line();
-    close_all_windows();
+    // After the last file the process ends: its memory goes back without freeing every line
+    // and undo record one by one, which takes a third of a big replacement's time.
+    if (!run.last_file) close_all_windows();
     if (from_stdin) ::unlink(path.c_str());
 
     std::string counted;
@@ -304,8 +307,9 @@ int run_batch(const StartupOptions& options) {
     }
     FileRun run{executor, host, steps, screen, options.batch_quiet};
     int status = kBatchAllDone;
-    for (const std::string& name : options.files) {
-        if (!run_file(name, run)) status = kBatchFileFailed;
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        run.last_file = i + 1 == options.files.size();
+        if (!run_file(options.files[i], run)) status = kBatchFileFailed;
         if (stop_signal_came()) return kBatchFileFailed;
     }
     engine::delete_backups_at_exit();

@@ -231,8 +231,9 @@ bool run_file(const std::string& name, FileRun& run) {
     if (outcome.end == keys::ScriptOutcome::Stopped) {
         // What the window holds goes to the emergency copies; the file itself stays as it was.
         engine::emergency_save();
-        report(label + ": stopped by signal " + std::to_string(g_stop_signal) + " at line " +
-               std::to_string(outcome.line) + "; not saved");
+        report(label + ": stopped by signal " + std::to_string(g_stop_signal) +
+               (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") +
+               "; not saved");
         close_all_windows();
         if (from_stdin) ::unlink(path.c_str());
         return false;

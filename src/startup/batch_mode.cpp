@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,48 @@ void exit_hook(int status) {
     exit_program(status);
 }
 
+// With a terminal on standard error, one line that is rewritten as the run goes on: the file
+// at hand and the engine's last message (the progress of a long search or replacement).
+struct ProgressLine {
+    bool shown = false; // the terminal is there and -q was not given
+    std::string prefix; // "ko: [2/5] NAME: "
+    std::chrono::steady_clock::time_point last{};
+    bool drawn = false;
+};
+ProgressLine g_progress;
+
+constexpr std::size_t kProgressWidth = 79;
+
+void draw_progress(const std::string& text) {
+    if (!g_progress.shown) return;
+    std::string line = g_progress.prefix + text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (line.size() > kProgressWidth) line.resize(kProgressWidth);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    g_progress.drawn = true;
+}
+
+void clear_progress() {
+    if (!g_progress.drawn) return;
+    std::fputs("\r\033[K", stderr);
+    g_progress.drawn = false;
+}
+
+// The message line of the headless screen, followed on the progress line at most ten times
+// a second.
+void batch_message(const char* text) {
+    engine::status_writer(text);
+    if (!g_progress.shown || !text || !*text) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_progress.last < std::chrono::milliseconds(100)) return;
+    g_progress.last = now;
+    draw_progress(text);
+}
+
 // The batch's own messages: "ko: " and the text, on standard error.
 void report(const std::string& text) {
+    clear_progress();
     std::fprintf(stderr, "ko: %s\n", text.c_str());
 }
 
@@ -173,7 +214,7 @@ bool prepare_engine(const StartupOptions& options) {
         report("the stop signals cannot be watched; an interrupt ends the run without saving");
     storage::fatal_state().hooks.exit_program = exit_hook;
     engine::install_fatal_writer();
-    engine::install_message_hook(engine::status_writer);
+    engine::install_message_hook(batch_message);
     if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0) return false;
     if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0) return false;
     if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return false;
@@ -308,11 +349,18 @@ int run_batch(const StartupOptions& options) {
     }
     FileRun run{executor, host, steps, screen, options.batch_quiet};
     int status = kBatchAllDone;
+    g_progress.shown = !options.batch_quiet && ::isatty(STDERR_FILENO);
     for (std::size_t i = 0; i < options.files.size(); ++i) {
         run.last_file = i + 1 == options.files.size();
-        if (!run_file(options.files[i], run)) status = kBatchFileFailed;
+        const std::string& name = options.files[i];
+        g_progress.prefix = "ko: [" + std::to_string(i + 1) + "/" +
+                            std::to_string(options.files.size()) + "] " +
+                            (name == kStandardStream ? "standard input" : name) + ": ";
+        draw_progress("");
+        if (!run_file(name, run)) status = kBatchFileFailed;
         if (stop_signal_came()) return kBatchFileFailed;
     }
+    clear_progress();
     engine::delete_backups_at_exit();
     return status;
 }

@@ -19,6 +19,8 @@ namespace {
 
 // The run whose commands the engine's stop_execution reports to; the hook is a plain function.
 ScriptExecutor* g_running = nullptr;
+// The hook that was installed before the run (the learn buffer's): it is told too.
+void (*g_outer_stop)(bool interrupted) = nullptr;
 
 // The state a repeated command must change to count as doing something: cursor, view, line
 // count, the current line's length, the window, the change flags and the newest undo record.
@@ -120,6 +122,7 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
     ko::engine::Engine& e = ko::engine::engine();
     auto* const previous_hook = e.hooks.stop_execution;
     ScriptExecutor* const previous_run = g_running;
+    if (previous_hook != &ScriptExecutor::command_stopped) g_outer_stop = previous_hook;
     e.hooks.stop_execution = &ScriptExecutor::command_stopped;
     g_running = this;
     KeyCommandSource source(m_keys.reader(), m_keys.table(), *this);
@@ -133,6 +136,7 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
 }
 
 void ScriptExecutor::command_stopped(bool interrupted) {
+    if (g_outer_stop) g_outer_stop(interrupted);
     if (!g_running) return;
     g_running->m_stopped = true;
     if (interrupted) g_running->m_interrupted = true;

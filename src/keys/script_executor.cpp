@@ -72,31 +72,51 @@ bool ScriptSteps::write_stdout() {
                                    ko::files::whole_text_options(flags), sink) == 0;
 }
 
-void ScriptHost::find_answer() {
+void ScriptHost::find_answer(Asked asked) {
     if (answers.empty() && before_prompt) before_prompt(before_prompt_context);
-    if (answers.empty()) unanswered = true;
+    if (answers.empty()) {
+        unanswered = true;
+        return;
+    }
+    // An answer of another kind (a "yes" for a file name) answers nothing: it is used up and
+    // the prompt is cancelled, as the scripted host does, but the script did not answer.
+    using Kind = ko::engine::ScriptedAnswer::Kind;
+    const Kind kind = answers.front().kind;
+    const bool declined = kind == Kind::Cancel || kind == Kind::Escape;
+    switch (asked) {
+    case Asked::Text:
+        unanswered = unanswered || !(declined || kind == Kind::Text);
+        break;
+    case Asked::YesNo:
+        unanswered =
+            unanswered || !(declined || kind == Kind::Yes || kind == Kind::No || kind == Kind::All);
+        break;
+    case Asked::Find:
+        unanswered = unanswered || !(declined || kind == Kind::Find);
+        break;
+    }
 }
 
 int ScriptHost::ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                            std::size_t max_length) {
-    find_answer();
+    find_answer(Asked::Text);
     return ScriptedHost::ask_string(prompt, help_topic, answer, max_length);
 }
 
 void ScriptHost::ask_file(const std::string& title, std::string& answer, int flags,
                           ko::storage::ItemList* current_list) {
-    find_answer();
+    find_answer(Asked::Text);
     ScriptedHost::ask_file(title, answer, flags, current_list);
 }
 
 int ScriptHost::ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all) {
-    find_answer();
+    find_answer(Asked::YesNo);
     return ScriptedHost::ask_yes_no(question, message_box, box_flags, all);
 }
 
 int ScriptHost::ask_find(ko::engine::FindDialogFields& fields) {
-    find_answer();
+    find_answer(Asked::Find);
     return ScriptedHost::ask_find(fields);
 }
 

@@ -40,7 +40,8 @@ class ScriptHost : public ko::engine::ScriptedHost {
     using BeforePrompt = void (*)(void* context);
     BeforePrompt before_prompt = nullptr;
     void* before_prompt_context = nullptr;
-    bool unanswered = false; // a prompt was asked that the script did not answer
+    bool unanswered = false; // a prompt was asked that the script did not answer (or answered
+                             // with an answer of another kind)
 
     int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                    std::size_t max_length) override;
@@ -51,7 +52,8 @@ class ScriptHost : public ko::engine::ScriptedHost {
     int ask_find(ko::engine::FindDialogFields& fields) override;
 
   private:
-    void find_answer();
+    enum class Asked { Text, YesNo, Find };
+    void find_answer(Asked asked);
 };
 
 struct ScriptRunSettings {

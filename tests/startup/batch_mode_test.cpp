@@ -216,16 +216,21 @@ TEST_F(BatchMode, ScriptErrorsEndTheRunWithStatusTwo) {
 }
 
 TEST_F(BatchMode, UnansweredPromptSavesNothingOfThatFile) {
-    put("script", "\"X\nREPLSTR\n!save\n");
-    put("a.txt", "alpha\n");
-    put("b.txt", "beta\n");
-    const BatchResult r = run({"-x", "script", "a.txt", "b.txt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(get("a.txt"), "alpha\n");
-    EXPECT_EQ(get("b.txt"), "beta\n");
-    EXPECT_NE(r.err.find("a.txt: failed, line 2: no answer to the prompt \"Replace\"; not saved"),
-              std::string::npos)
-        << r.err;
+    // No answer at all, and an answer of the wrong kind (a "yes" for the dialog).
+    for (const char* script : {"\"X\nREPLSTR\n!save\n", "\"X\nREPLSTR\n?yes\n!save\n"}) {
+        SCOPED_TRACE(script);
+        put("script", script);
+        put("a.txt", "alpha\n");
+        put("b.txt", "beta\n");
+        const BatchResult r = run({"-x", "script", "a.txt", "b.txt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(get("a.txt"), "alpha\n");
+        EXPECT_EQ(get("b.txt"), "beta\n");
+        EXPECT_NE(
+            r.err.find("a.txt: failed, line 2: no answer to the prompt \"Replace\"; not saved"),
+            std::string::npos)
+            << r.err;
+    }
 }
 
 TEST_F(BatchMode, RepeatRunsACommandUntilItFails) {

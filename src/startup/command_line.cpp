@@ -44,6 +44,37 @@ std::string current_directory() {
 
 } // namespace
 
+bool take_batch_options(std::vector<std::string>& argv, StartupOptions& options,
+                        std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        // Everything behind -s is one file name.
+        if (equals_ignore_case(a, "-s")) {
+            rest.insert(rest.end(), argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
+            break;
+        }
+        if (equals_ignore_case(a, "-q")) {
+            options.batch_quiet = true;
+            continue;
+        }
+        if (a.size() >= 2 && a[0] == '-' && (a[1] == 'x' || a[1] == 'X')) {
+            if (a.size() > 2) {
+                options.batch_script = a.substr(2);
+            } else if (i + 1 < argv.size() && !argv[i + 1].empty()) {
+                options.batch_script = argv[++i];
+            } else {
+                error = "option -x needs the name of a script";
+                return false;
+            }
+            continue;
+        }
+        rest.push_back(a);
+    }
+    argv = std::move(rest);
+    return true;
+}
+
 std::vector<CommandArgument> split_command_line(const std::vector<std::string>& argv,
                                                 bool& too_long) {
     std::vector<CommandArgument> arguments;
@@ -133,17 +164,25 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     for (int i = 1; i < argc; ++i)
         raw.emplace_back(argv[i] != nullptr ? argv[i] : "");
 
-    bool too_long = false;
-    std::vector<CommandArgument> arguments = split_command_line(raw, too_long);
-
     ArgumentContext context;
     context.hooks = hooks;
     StartupOptions& o = context.options;
+    std::string batch_error;
+    const bool batch_ok = take_batch_options(raw, o, batch_error);
+
+    bool too_long = false;
+    std::vector<CommandArgument> arguments = split_command_line(raw, too_long);
+
     o.program_path = running_program_path(argv0);
     o.program_dir = directory_of(o.program_path);
     o.base_name = program_base_name(argv0);
     if (o.base_name.empty()) o.base_name = "ko";
     set_mode_defaults(o, is_hex_mode(o.base_name, arguments));
+    if (!batch_ok) {
+        options = std::move(o);
+        error = batch_error;
+        return ArgumentOutcome::UsageError;
+    }
     if (too_long) {
         options = std::move(o);
         error = "an argument is longer than " + std::to_string(kMaxArgumentLength) + " characters";

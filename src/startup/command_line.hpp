@@ -8,6 +8,12 @@
 
 namespace ko::startup {
 
+// Takes the batch options out of argv (without the program name): "-x SCRIPT" (or
+// "-xSCRIPT") and "-q", before the other options are read from the last to the first. False
+// with `error` set when -x has no script name.
+bool take_batch_options(std::vector<std::string>& argv, StartupOptions& options,
+                        std::string& error);
+
 // Turns argv (without the program name) into command arguments. An argument "-s" (any
 // case) is dropped and the arguments after it are joined with single blanks into one file
 // name, taken as it stands. Sets `too_long` when an argument exceeds kMaxArgumentLength.

@@ -23,7 +23,9 @@ std::optional<std::string> second_argument_dir() {
 }
 
 ArgumentOutcome process_file_argument(const std::string& argument, ArgumentContext& context) {
-    std::string name = full_path_name(argument, context.cwd);
+    // In batch mode "-" is standard input, not a file of that name.
+    const bool standard_input = argument == "-" && !context.options.batch_script.empty();
+    std::string name = standard_input ? argument : full_path_name(argument, context.cwd);
     if (name.size() > kMaxArgumentLength) {
         context.error = "file name too long: " + argument;
         return ArgumentOutcome::UsageError;
@@ -124,7 +126,8 @@ ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
         const CommandArgument& argument = *it;
         if (argument.text.empty()) continue;
-        if (!argument.literal_file && argument.text[0] == '-')
+        const bool standard_input = argument.text == "-" && !options.batch_script.empty();
+        if (!argument.literal_file && argument.text[0] == '-' && !standard_input)
             outcome = apply_option(std::string_view(argument.text).substr(1), context);
         else
             outcome = process_file_argument(argument.text, context);

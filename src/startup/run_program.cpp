@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frontend/term/key_code_display.hpp"
+#include "startup/batch_mode.hpp"
 #include "startup/command_line.hpp"
 #include "startup/run_context.hpp"
 #include "startup/startup_run.hpp"
@@ -37,7 +38,9 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
 int run_program(int argc, char** argv) {
     StartupOptions options;
     int status = handle_arguments(argc, argv, ArgumentHooks{}, options);
-    if (status < 0) {
+    if (status < 0 && !options.batch_script.empty()) {
+        status = run_batch(options);
+    } else if (status < 0) {
         RunContext context;
         status = run_editor(argc, argv, options, context);
     }

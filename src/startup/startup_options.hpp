@@ -122,6 +122,10 @@ struct StartupOptions {
     std::vector<std::string> files; // the file list, front first; entering them from the
                                     // back to the front keeps files[0] in front
     std::string first_file;         // the file to open first (also files[0]); "" = none
+
+    // Batch mode.
+    std::string batch_script; // -x SCRIPT: run the script over the files; "" = no batch run
+    bool batch_quiet = false; // -q: only failures are reported
 };
 
 // Sets the values that differ between text and hex mode (binary mode, tabs, trimming,

@@ -26,11 +26,10 @@
 #include "engine/engine_state.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
-#include "engine/run_loop.hpp"
 #include "engine/screen_headless.hpp"
 #include "engine/window_table.hpp"
-#include "key_path.hpp"
-#include "keys/key_command_source.hpp"
+#include "keys/command_script.hpp"
+#include "keys/script_executor.hpp"
 
 namespace {
 
@@ -59,104 +58,6 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-// One item of the keys file.
-struct ScriptItem {
-    enum Kind { Command, Text, Open, Switch, ScrollBar, Key } kind = Command;
-    int code = 0;
-    bool scroll_mode = false;
-    std::string text; // Text: the characters; Open: the file name
-    int line = 0;     // line of the keys file, for messages
-};
-
-bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::string& error) {
-    std::istringstream in(keys);
-    std::string raw;
-    int line_number = 0;
-    while (std::getline(in, raw)) {
-        ++line_number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        if (!raw.empty() && raw[0] == '"') {
-            // Typed text: every character after the quote, blanks included.
-            items.push_back({ScriptItem::Text, 0, false, raw.substr(1), line_number});
-            continue;
-        }
-        const std::string line = trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "!scrollbar") {
-            std::string argument;
-            words >> argument;
-            const int code = std::atoi(argument.c_str());
-            if (code <= 0) {
-                error = "line " + std::to_string(line_number) + ": !scrollbar needs a code";
-                return false;
-            }
-            items.push_back({ScriptItem::ScrollBar, code, false, "", line_number});
-            continue;
-        }
-        if (word == "!open" || word == "!switch") {
-            std::string argument;
-            words >> argument;
-            if (argument.empty()) {
-                error = "line " + std::to_string(line_number) + ": " + word + " needs an argument";
-                return false;
-            }
-            items.push_back({word == "!open" ? ScriptItem::Open : ScriptItem::Switch, 0, false,
-                             argument, line_number});
-            continue;
-        }
-        ScriptItem item;
-        item.line = line_number;
-        if (ko::script::is_key_item(word)) {
-            // A key pressed: the case runs on the key path (key_path.hpp).
-            if (!ko::script::is_known_key_item(word)) {
-                error = "line " + std::to_string(line_number) + ": unknown key " + word;
-                return false;
-            }
-            item.kind = ScriptItem::Key;
-            item.text = word;
-            int repeat = 1;
-            if (words >> repeat && repeat < 1) {
-                error = "line " + std::to_string(line_number) + ": bad repeat count";
-                return false;
-            }
-            for (int i = 0; i < repeat; ++i)
-                items.push_back(item);
-            continue;
-        }
-        if (word[0] == '~') {
-            item.scroll_mode = true;
-            word.erase(0, 1);
-        }
-        if (!word.empty() && word[0] == '@') {
-            char* end = nullptr;
-            item.code = static_cast<int>(std::strtol(word.c_str() + 1, &end, 10));
-            if (!end || *end != '\0' || word.size() == 1) {
-                error = "line " + std::to_string(line_number) + ": bad code " + word;
-                return false;
-            }
-        } else {
-            item.code = command_code(word.c_str());
-            if (item.code == -1000) {
-                error = "line " + std::to_string(line_number) + ": unknown command " + word;
-                return false;
-            }
-        }
-        int repeat = 1;
-        if (words >> repeat) {
-            if (repeat < 1) {
-                error = "line " + std::to_string(line_number) + ": bad repeat count";
-                return false;
-            }
-        }
-        for (int i = 0; i < repeat; ++i)
-            items.push_back(item);
-    }
-    return true;
-}
-
 bool parse_answers(const std::string& text, ScriptedHost& host, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -166,23 +67,7 @@ bool parse_answers(const std::string& text, ScriptedHost& host, std::string& err
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         ScriptedAnswer answer;
-        if (line.rfind("text:", 0) == 0) {
-            answer.kind = ScriptedAnswer::Text;
-            answer.text = line.substr(5);
-        } else if (line.rfind("find:", 0) == 0) {
-            answer.kind = ScriptedAnswer::Find;
-            answer.text = line.substr(5);
-        } else if (line == "cancel") {
-            answer.kind = ScriptedAnswer::Cancel;
-        } else if (line == "yes") {
-            answer.kind = ScriptedAnswer::Yes;
-        } else if (line == "no") {
-            answer.kind = ScriptedAnswer::No;
-        } else if (line == "escape") {
-            answer.kind = ScriptedAnswer::Escape;
-        } else if (line == "all") {
-            answer.kind = ScriptedAnswer::All;
-        } else {
+        if (!ko::keys::parse_prompt_answer(line, answer)) {
             error = "answers line " + std::to_string(number) + ": unknown answer " + line;
             return false;
         }
@@ -205,74 +90,30 @@ bool open_case_file(const std::string& dir, const std::string& name) {
     return true;
 }
 
-// The case's items as the front ends queue input: a command by name as a menu command (with
-// scroll mode, as the wheel gives it), keys and typed text as key events, and between them the
-// case's own steps (opening and switching windows, scroll-bar actions). The program's one
-// command source takes it from there.
-class ScriptPort final : public ko::keys::InputPort {
+// The case's own steps between the items: "!open NAME" opens the case file NAME; switching
+// windows, the scroll bar and saving are the executor's own.
+class CaseSteps final : public ko::keys::ScriptSteps {
   public:
-    ScriptPort(const std::vector<ScriptItem>& items, const std::string& dir,
-               ko::script::KeyPath& keys)
-        : m_items(items), m_dir(dir), m_keys(keys) {}
-
-    // The key reader waits for a further key: the next item's keys, if it has any.
-    static bool more_keys(void* context) {
-        auto* self = static_cast<ScriptPort*>(context);
-        if (self->m_next >= self->m_items.size()) return false;
-        const ScriptItem& item = self->m_items[self->m_next];
-        if (item.kind != ScriptItem::Key && item.kind != ScriptItem::Text) return false;
-        ++self->m_next;
-        self->push(item);
-        return true;
-    }
-
-    bool wait_for_input() override {
-        while (m_next < m_items.size()) {
-            const ScriptItem& item = m_items[m_next++];
-            switch (item.kind) {
-            case ScriptItem::Command:
-                m_command = {item.code, 0, item.scroll_mode};
-                return true;
-            case ScriptItem::Text:
-            case ScriptItem::Key:
-                push(item);
-                return true;
-            case ScriptItem::Open:
-                open_case_file(m_dir, item.text);
-                break;
-            case ScriptItem::Switch:
-                switch_window(std::atoi(item.text.c_str()));
-                break;
-            case ScriptItem::ScrollBar:
-                // As the child window does it, from inside its message handling.
-                scroll_from_child(item.code);
-                break;
-            }
-        }
-        return false;
-    }
-
-    bool take_menu_command(SourceCommand& command) override {
-        if (m_command.code == 0) return false;
-        command = m_command;
-        m_command = {};
+    explicit CaseSteps(const std::string& dir) : m_dir(dir) {}
+    bool open_window(const std::string& name) override {
+        open_case_file(m_dir, name);
         return true;
     }
 
   private:
-    void push(const ScriptItem& item) {
-        if (item.kind == ScriptItem::Text)
-            m_keys.push_text(item.text);
-        else
-            m_keys.push(item.text);
-    }
-
-    const std::vector<ScriptItem>& m_items;
     std::string m_dir;
-    ko::script::KeyPath& m_keys;
-    std::size_t m_next = 0;
-    SourceCommand m_command;
 };
+
+// The key definitions of the case: its own "key_file", else the shipped ko.key ("").
+std::string case_key_file(const std::string& dir) {
+    const std::string own = dir + "/key_file";
+    return std::filesystem::exists(own) ? own : std::string();
+}
+
+std::string data_directory() {
+    if (const char* d = std::getenv("KO_TEST_DATA"); d && *d) return d;
+    return KO_DATA_DIR;
+}
 
 std::string current_text() {
     const EngineValues& v = engine().values;
@@ -464,9 +305,9 @@ int main(int argc, char** argv) {
         std::cerr << dir << ": no keys file\n";
         return 2;
     }
-    std::vector<ScriptItem> items;
+    std::vector<ko::keys::ScriptItem> items;
     std::string error;
-    if (!parse_keys(keys, items, error)) {
+    if (!ko::keys::parse_command_script(keys, items, error)) {
         std::cerr << dir << "/keys: " << error << "\n";
         return 2;
     }
@@ -496,7 +337,7 @@ int main(int argc, char** argv) {
     setenv("SHELL", "/bin/sh", 1);
     reset_engine();
     HeadlessScreen screen(cells, rows);
-    ScriptedHost host;
+    ko::keys::ScriptHost host;
     engine().screen = &screen;
     engine().host = &host;
     install_message_hook(status_writer);
@@ -542,15 +383,23 @@ int main(int argc, char** argv) {
     settings.detect_utf8 = utf8 != 0;
     open_case_file(dir, "in");
     show_message(nullptr);
-    ko::script::KeyPath key_path;
-    ScriptPort port(items, dir, key_path);
-    if (!key_path.setup(dir, engine().options.edit_allowed != 0, &ScriptPort::more_keys, &port,
-                        error)) {
+    CaseSteps steps(dir);
+    ko::keys::ScriptExecutor executor(items, host, steps);
+    // Key assignments as the option "f" gives them, one per line ("KEY_F9=text").
+    std::string assignments;
+    if (read_file(dir + "/assignments", assignments)) {
+        std::vector<std::string> lines;
+        std::istringstream in(assignments);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        executor.set_assignments(std::move(lines));
+    }
+    if (!executor.load_keys(data_directory(), case_key_file(dir),
+                            engine().options.edit_allowed != 0, error)) {
         std::cerr << dir << ": " << error << "\n";
         return 2;
     }
-    ko::keys::KeyCommandSource source(key_path.reader(), key_path.table(), port);
-    run_loop(source);
+    executor.run(ko::keys::ScriptRunSettings{});
 
     const std::vector<std::pair<std::string, std::string>> results = {
         {"screen", current_record() > 0 ? dump_cells(render_window()) : std::string()},

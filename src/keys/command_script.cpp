@@ -1,0 +1,212 @@
+#include "keys/command_script.hpp"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/dispatch_table.hpp"
+#include "keys/key_script.hpp"
+
+namespace ko::keys {
+
+namespace {
+
+using ko::engine::ScriptedAnswer;
+
+std::string trim(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+std::string at_line(int line, const std::string& reason) {
+    return "line " + std::to_string(line) + ": " + reason;
+}
+
+// A command word: a name of the key files, "@CODE", either with "~" in front for scroll mode.
+bool parse_command_word(std::string word, ScriptItem& item, std::string& error) {
+    if (!word.empty() && word[0] == '~') {
+        item.scroll_mode = true;
+        word.erase(0, 1);
+    }
+    if (!word.empty() && word[0] == '@') {
+        char* end = nullptr;
+        item.code = static_cast<int>(std::strtol(word.c_str() + 1, &end, 10));
+        if (!end || *end != '\0' || word.size() == 1) {
+            error = at_line(item.line, "bad code " + word);
+            return false;
+        }
+        return true;
+    }
+    item.code = ko::engine::command_code(word.c_str());
+    if (word.empty() || item.code == -1000) {
+        error = at_line(item.line, "unknown command " + word);
+        return false;
+    }
+    return true;
+}
+
+// The optional repeat count behind an item; false when it is there but not a count ≥ 1.
+bool read_repeat(std::istringstream& words, int line, int& repeat, std::string& error) {
+    repeat = 1;
+    std::string count;
+    if (!(words >> count)) return true;
+    char* end = nullptr;
+    const long value = std::strtol(count.c_str(), &end, 10);
+    std::string rest;
+    if (!end || *end != '\0' || value < 1 || value > 1000000 || (words >> rest)) {
+        error = at_line(line, "bad repeat count");
+        return false;
+    }
+    repeat = static_cast<int>(value);
+    return true;
+}
+
+// The items starting with "!": steps around the commands.
+bool parse_step(const std::string& word, std::istringstream& words, ScriptItem& item,
+                std::vector<ScriptItem>& items, std::string& error) {
+    std::string argument;
+    words >> argument;
+    std::string rest;
+    if (word == "!scrollbar") {
+        item.kind = ScriptItem::ScrollBar;
+        item.code = std::atoi(argument.c_str());
+        if (item.code <= 0) {
+            error = at_line(item.line, "!scrollbar needs a code");
+            return false;
+        }
+    } else if (word == "!open" || word == "!switch") {
+        if (argument.empty()) {
+            error = at_line(item.line, word + " needs an argument");
+            return false;
+        }
+        item.kind = word == "!open" ? ScriptItem::Open : ScriptItem::Switch;
+        item.text = argument;
+    } else if (word == "!save" || word == "!save-changed" || word == "!stdout") {
+        if (!argument.empty()) {
+            error = at_line(item.line, word + " takes no argument");
+            return false;
+        }
+        item.kind = word == "!save"           ? ScriptItem::Save
+                    : word == "!save-changed" ? ScriptItem::SaveChanged
+                                              : ScriptItem::Stdout;
+    } else if (word == "!on-failure") {
+        if (argument != "stop" && argument != "continue") {
+            error = at_line(item.line, "!on-failure needs stop or continue");
+            return false;
+        }
+        item.kind = ScriptItem::OnFailure;
+        item.code = argument == "stop" ? 1 : 0;
+    } else if (word == "!repeat") {
+        if (argument.empty()) {
+            error = at_line(item.line, "!repeat needs a command");
+            return false;
+        }
+        if (is_key_item(argument)) {
+            error = at_line(item.line, "!repeat takes a command name, not a key");
+            return false;
+        }
+        if (!parse_command_word(argument, item, error)) return false;
+        item.kind = ScriptItem::Repeat;
+    } else {
+        error = at_line(item.line, "unknown step " + word);
+        return false;
+    }
+    if (words >> rest) {
+        error = at_line(item.line, "unexpected " + rest + " after " + word);
+        return false;
+    }
+    items.push_back(item);
+    return true;
+}
+
+} // namespace
+
+bool is_key_item(const std::string& word) {
+    return word.rfind("KEY_", 0) == 0 || (word.size() == 2 && word[0] == '^');
+}
+
+bool is_known_key_item(const std::string& word) {
+    std::vector<KeyEvent> events;
+    return key_events_for_item(word, events);
+}
+
+bool parse_prompt_answer(const std::string& text, ScriptedAnswer& answer) {
+    answer = ScriptedAnswer{};
+    if (text.rfind("text:", 0) == 0) {
+        answer.kind = ScriptedAnswer::Text;
+        answer.text = text.substr(5);
+    } else if (text.rfind("find:", 0) == 0) {
+        answer.kind = ScriptedAnswer::Find;
+        answer.text = text.substr(5);
+    } else if (text == "cancel") {
+        answer.kind = ScriptedAnswer::Cancel;
+    } else if (text == "yes") {
+        answer.kind = ScriptedAnswer::Yes;
+    } else if (text == "no") {
+        answer.kind = ScriptedAnswer::No;
+    } else if (text == "escape") {
+        answer.kind = ScriptedAnswer::Escape;
+    } else if (text == "all") {
+        answer.kind = ScriptedAnswer::All;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
+                          std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int line_number = 0;
+    while (std::getline(in, raw)) {
+        ++line_number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        ScriptItem item;
+        item.line = line_number;
+        if (!raw.empty() && raw[0] == '"') {
+            // Typed text: every character after the quote, blanks included.
+            item.kind = ScriptItem::Text;
+            item.text = raw.substr(1);
+            items.push_back(item);
+            continue;
+        }
+        if (!raw.empty() && raw[0] == '?') {
+            // A prompt answer: the text after "text:" keeps its blanks too.
+            item.kind = ScriptItem::Answer;
+            if (!parse_prompt_answer(raw.substr(1), item.answer)) {
+                error = at_line(line_number, "unknown answer " + raw);
+                return false;
+            }
+            items.push_back(item);
+            continue;
+        }
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word[0] == '!') {
+            if (!parse_step(word, words, item, items, error)) return false;
+            continue;
+        }
+        if (is_key_item(word)) {
+            // A key pressed: it takes the key path (script_key_path.hpp).
+            if (!is_known_key_item(word)) {
+                error = at_line(line_number, "unknown key " + word);
+                return false;
+            }
+            item.kind = ScriptItem::Key;
+            item.text = word;
+        } else if (!parse_command_word(word, item, error)) {
+            return false;
+        }
+        int repeat = 1;
+        if (!read_repeat(words, line_number, repeat, error)) return false;
+        items.insert(items.end(), static_cast<std::size_t>(repeat), item);
+    }
+    return true;
+}
+
+} // namespace ko::keys

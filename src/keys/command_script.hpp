@@ -1,0 +1,50 @@
+#pragma once
+// The command script: one item per line, the same format for the scripted test cases and
+// for batch mode. Commands by name or code, typed text, key names (taken through the real key
+// path), prompt answers that answer the next prompt, and the steps around the commands
+// (windows, scroll bar, saving, standard output, the failure policy, repeating a command).
+// tests/script/README.md describes every item.
+#include <string>
+#include <vector>
+
+#include "engine/host.hpp"
+
+namespace ko::keys {
+
+struct ScriptItem {
+    enum Kind {
+        Command,     // a command by name or code (scroll_mode: "~NAME")
+        Text,        // typed characters ("text)
+        Key,         // a key pressed in the window (KEY_F3, ^K)
+        Answer,      // answers the next prompt (?yes, ?text:NAME ...)
+        Open,        // !open NAME
+        Switch,      // !switch N
+        ScrollBar,   // !scrollbar CODE
+        Save,        // !save
+        SaveChanged, // !save-changed
+        Stdout,      // !stdout
+        OnFailure,   // !on-failure stop|continue (code 1: stop)
+        Repeat,      // !repeat COMMAND: the command until it fails
+    } kind = Command;
+    int code = 0;                      // Command, Repeat: the command code; ScrollBar: the action
+    bool scroll_mode = false;          // Command, Repeat: as the mouse wheel gives it
+    std::string text;                  // Text: the characters; Key: the key name; Open: the name
+    ko::engine::ScriptedAnswer answer; // Answer
+    int line = 0;                      // line of the script, for messages
+};
+
+// Parses a whole script; a repeat count gives that many items. False with "line N: reason"
+// in `error` for the first line that is not understood.
+bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
+                          std::string& error);
+
+// One prompt answer as the answers file and the "?" items write it: "yes", "no", "all",
+// "cancel", "escape", "text:STRING", "find:LETTERS". False for anything else.
+bool parse_prompt_answer(const std::string& text, ko::engine::ScriptedAnswer& answer);
+
+// True for a word of a script that names a key: "KEY_…" or "^c".
+bool is_key_item(const std::string& word);
+// True when the word names a key that a key press gives.
+bool is_known_key_item(const std::string& word);
+
+} // namespace ko::keys

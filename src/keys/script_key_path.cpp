@@ -1,0 +1,77 @@
+#include "keys/script_key_path.hpp"
+
+#include <vector>
+
+#include "engine/engine_state.hpp"
+#include "keys/key_file.hpp"
+#include "keys/key_script.hpp"
+#include "keys/terminal_table.hpp"
+
+namespace ko::keys {
+
+bool ScriptKeyPath::setup(const std::string& data_dir, const std::string& key_file,
+                          bool edit_allowed, MoreKeys more, void* context, std::string& error) {
+    const std::string data = data_dir.empty() || data_dir.back() == '/' ? data_dir : data_dir + "/";
+    std::string content;
+    int error_number = 0;
+    if (!read_whole_file(data + "term.cod", content, &error_number)) {
+        error = file_open_error_message(data + "term.cod", error_number);
+        return false;
+    }
+    TerminalParse parsed;
+    if (LoadResult r = parse_terminal_file(content, "ibm", parsed); r.status != 0) {
+        error = r.message;
+        return false;
+    }
+    m_tables.terminal = std::move(parsed.table);
+
+    const std::string definitions = key_file.empty() ? data + "ko.key" : key_file;
+    if (!read_whole_file(definitions, content, &error_number)) {
+        error = file_open_error_message(definitions, error_number);
+        return false;
+    }
+    if (LoadResult r = parse_key_file(content, definitions, m_tables.definitions, nullptr);
+        r.status != 0) {
+        error = r.message;
+        return false;
+    }
+    for (const std::string& assignment : m_assignments) {
+        if (!add_key_assignment(m_tables, assignment)) {
+            error = "cannot read the key assignment \"" + assignment + "\"";
+            return false;
+        }
+    }
+    engine::LoopState& loop = engine::engine().loop;
+    loop.key_assignment_count = static_cast<int>(m_tables.assignments.size());
+    loop.key_assignment_texts.clear();
+    for (const KeyAssignment& a : m_tables.assignments)
+        loop.key_assignment_texts.push_back(a.text);
+    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size()) != 0) {
+        error = command_table_full_message;
+        return false;
+    }
+    m_input.wait_for_event = more;
+    m_input.wait_context = context;
+    m_source = std::make_unique<WindowKeySource>(m_input);
+    m_reader.source = m_source.get();
+    m_reader.tables = &m_tables;
+    return true;
+}
+
+void ScriptKeyPath::push(const std::string& item) {
+    std::vector<KeyEvent> events;
+    key_events_for_item(item, events);
+    for (const KeyEvent& e : events)
+        push_key_event(m_input, e);
+}
+
+void ScriptKeyPath::push_text(const std::string& text) {
+    for (const char ch : text) {
+        KeyEvent event;
+        event.kind = key_event_character;
+        event.code = static_cast<unsigned char>(ch);
+        if (event.code != 0) push_key_event(m_input, event);
+    }
+}
+
+} // namespace ko::keys

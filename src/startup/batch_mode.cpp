@@ -1,0 +1,368 @@
+#include "startup/batch_mode.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cmd_file.hpp"
+#include "engine/emergency_save.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
+#include "engine/screen_headless.hpp"
+#include "engine/tab_stops.hpp"
+#include "engine/window_table.hpp"
+#include "engine/word_chars.hpp"
+#include "files/temp_copy.hpp"
+#include "keys/command_script.hpp"
+#include "keys/load_errors.hpp"
+#include "keys/script_executor.hpp"
+#include "startup/startup_run.hpp"
+#include "storage/fatal.hpp"
+
+namespace ko::startup {
+
+namespace {
+
+// Standard input as a file name, and standard output as its save target.
+constexpr const char* kStandardStream = "-";
+
+// A stop signal that came during the run (0: none); the engine's pipe is read once.
+int g_stop_signal = 0;
+
+bool stop_signal_came() {
+    if (g_stop_signal == 0) g_stop_signal = engine::take_stop_signal();
+    return g_stop_signal != 0;
+}
+
+void exit_hook(int status) {
+    exit_program(status);
+}
+
+// With a terminal on standard error, one line that is rewritten as the run goes on: the file
+// at hand and the engine's last message (the progress of a long search or replacement).
+struct ProgressLine {
+    bool shown = false; // the terminal is there and -q was not given
+    std::string prefix; // "ko: [2/5] NAME: "
+    std::chrono::steady_clock::time_point last{};
+    bool drawn = false;
+};
+ProgressLine g_progress;
+
+constexpr std::size_t kProgressWidth = 79;
+
+void draw_progress(const std::string& text) {
+    if (!g_progress.shown) return;
+    std::string line = g_progress.prefix + text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (line.size() > kProgressWidth) line.resize(kProgressWidth);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    g_progress.drawn = true;
+}
+
+void clear_progress() {
+    if (!g_progress.drawn) return;
+    std::fputs("\r\033[K", stderr);
+    g_progress.drawn = false;
+}
+
+// The message line of the headless screen, followed on the progress line at most ten times
+// a second.
+void batch_message(const char* text) {
+    engine::status_writer(text);
+    if (!g_progress.shown || !text || !*text) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_progress.last < std::chrono::milliseconds(100)) return;
+    g_progress.last = now;
+    draw_progress(text);
+}
+
+// The batch's own messages: "ko: " and the text, on standard error.
+void report(const std::string& text) {
+    clear_progress();
+    std::fprintf(stderr, "ko: %s\n", text.c_str());
+}
+
+// The steps of a batch script on one file: "!open" is not offered (the files are the
+// command line's), "!save" of standard input writes standard output.
+class BatchSteps final : public keys::ScriptSteps {
+  public:
+    bool from_standard_input = false;
+    int saves = 0; // texts written by !save, !save-changed or !stdout
+
+    bool open_window(const std::string& name) override {
+        engine::show_message(("!open " + name + " is a step of the scripted tests only").c_str());
+        return false;
+    }
+    bool save(bool only_changed) override {
+        // A filter always passes its text on, changed or not.
+        if (from_standard_input) return write_stdout();
+        if (only_changed && !changed()) return true;
+        if (!ScriptSteps::save(false)) return false;
+        ++saves;
+        return true;
+    }
+    bool write_stdout() override {
+        if (!ScriptSteps::write_stdout()) {
+            engine::show_message(
+                (std::string("standard output cannot be written: ") + std::strerror(errno))
+                    .c_str());
+            return false;
+        }
+        ++saves;
+        return true;
+    }
+    bool should_stop() override { return stop_signal_came(); }
+
+    static bool changed() {
+        return engine::current_record() > 0 &&
+               (engine::current_window_record().change_flags & engine::kChangedSinceSaved) != 0;
+    }
+};
+
+// Reads standard input into a temporary file that the window is read from, so that the
+// reading options apply to it as to any file. "" with `error` set when that fails.
+std::string copy_standard_input(std::string& error) {
+    std::string path = files::temp_directory();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += "ko_stdinXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) {
+        error = "no temporary file for standard input: " + std::string(std::strerror(errno));
+        return "";
+    }
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "standard input cannot be read: " + std::string(std::strerror(errno));
+            break;
+        }
+        for (ssize_t done = 0; done < n && error.empty();) {
+            const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = "standard input cannot be kept: " + std::string(std::strerror(errno));
+                break;
+            }
+            done += w;
+        }
+        if (!error.empty()) break;
+    }
+    if (::close(fd) != 0 && error.empty())
+        error = "standard input cannot be kept: " + std::string(std::strerror(errno));
+    if (!error.empty()) {
+        ::unlink(path.c_str());
+        return "";
+    }
+    return path;
+}
+
+// Why a named file cannot be edited in batch mode; "" when it can.
+std::string unreadable_reason(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (::access(name.c_str(), R_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+void close_all_windows() {
+    while (engine::used_windows() > 0 && engine::current_record() > 0)
+        engine::close_window();
+}
+
+std::string plural(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The script of -x: read and parsed, or the reason on standard error and false.
+bool load_script(const std::string& path, std::vector<keys::ScriptItem>& items) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        report("script \"" + path + "\" is a directory");
+        return false;
+    }
+    std::string text;
+    int error_number = 0;
+    if (!keys::read_whole_file(path, text, &error_number)) {
+        report("script \"" + path + "\" cannot be read: " + std::strerror(error_number));
+        return false;
+    }
+    std::string error;
+    if (!keys::parse_command_script(text, items, error)) {
+        report(path + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+// The engine as batch mode runs it: the options of the command line, the file commands
+// without the settings store, the headless screen and the scripted host.
+bool prepare_engine(const StartupOptions& options) {
+    if (!engine::install_signal_handlers())
+        report("the stop signals cannot be watched; an interrupt ends the run without saving");
+    storage::fatal_state().hooks.exit_program = exit_hook;
+    engine::install_fatal_writer();
+    engine::install_message_hook(batch_message);
+    if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0) return false;
+    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0) return false;
+    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return false;
+    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
+        return false;
+    apply_options_to_engine(options);
+    apply_options_to_files(options, "");
+    engine::install_file_commands();
+    engine::engine().hooks.interrupt_requested = stop_signal_came;
+    return true;
+}
+
+struct FileRun {
+    keys::ScriptExecutor& executor;
+    keys::ScriptHost& host;
+    BatchSteps& steps;
+    engine::HeadlessScreen& screen;
+    bool quiet = false;
+    bool last_file = false;
+};
+
+// Runs the script over one file; true when the file was processed as the script allows.
+bool run_file(const std::string& name, FileRun& run) {
+    const bool from_stdin = name == kStandardStream;
+    const std::string label = from_stdin ? "standard input" : name;
+    std::string path = name;
+    if (from_stdin) {
+        std::string error;
+        path = copy_standard_input(error);
+        if (path.empty()) {
+            report(label + ": failed: " + error);
+            return false;
+        }
+    } else if (const std::string reason = unreadable_reason(name); !reason.empty()) {
+        report(label + ": failed: cannot be read: " + reason);
+        return false;
+    }
+    run.host.answers.clear();
+    run.screen.messages.clear();
+    run.screen.set_message_line("");
+    run.steps.from_standard_input = from_stdin;
+    run.steps.saves = 0;
+    const bool opened = engine::open_window(storage::kFanOut, path.c_str(), true, true) != 0 &&
+                        engine::current_record() > 0;
+    if (!opened) {
+        const std::string message = run.screen.message_line();
+        report(label + ": failed: cannot be read" + (message.empty() ? "" : ": " + message));
+        if (from_stdin) ::unlink(path.c_str());
+        return false;
+    }
+    engine::show_message(nullptr);
+    keys::ScriptRunSettings settings;
+    settings.unanswered_ends = true;
+    const keys::ScriptOutcome outcome = run.executor.run(settings);
+    if (outcome.end == keys::ScriptOutcome::Stopped) {
+        // What the window holds goes to the emergency copies; the file itself stays as it was.
+        engine::emergency_save();
+        report(label + ": stopped by signal " + std::to_string(g_stop_signal) +
+               (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") +
+               "; not saved");
+        close_all_windows();
+        if (from_stdin) ::unlink(path.c_str());
+        return false;
+    }
+    const bool changed = BatchSteps::changed();
+    const std::string last = run.screen.message_line();
+    // After the last file the process ends: its memory goes back without freeing every line
+    // and undo record one by one, which takes a third of a big replacement's time.
+    if (!run.last_file) close_all_windows();
+    if (from_stdin) ::unlink(path.c_str());
+
+    std::string counted;
+    if (outcome.replacements > 0)
+        counted = ", " + plural(outcome.replacements, "replacement", "replacements");
+    if (outcome.failures > 0)
+        counted += ", " + plural(outcome.failures, "command failed", "commands failed");
+    const std::string at = "line " + std::to_string(outcome.line) + ": ";
+    switch (outcome.end) {
+    case keys::ScriptOutcome::Completed:
+        if (!run.quiet) {
+            const char* what = run.steps.saves > 0 ? "saved"
+                               : changed           ? "changed, not saved"
+                                                   : "unchanged";
+            report(label + ": " + what + counted);
+        }
+        return true;
+    case keys::ScriptOutcome::Failed:
+        report(label + ": failed, " + at + "the command failed" +
+               (last.empty() ? "" : ": " + last) + "; not saved" + counted);
+        return false;
+    case keys::ScriptOutcome::Unanswered: {
+        std::string prompt = run.host.asked.empty() ? "" : run.host.asked.back().prompt;
+        std::replace(prompt.begin(), prompt.end(), '\n', ' ');
+        report(label + ": failed, " + at + "no answer to the prompt \"" + prompt + "\"; not saved" +
+               counted);
+        return false;
+    }
+    case keys::ScriptOutcome::StepFailed:
+        report(label + ": failed, " + at + (last.empty() ? "the step failed" : last) + counted);
+        return false;
+    case keys::ScriptOutcome::Stopped:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+int run_batch(const StartupOptions& options) {
+    if (options.hex_mode) {
+        report("batch mode edits texts; start \"ko\" without -ya");
+        return kBatchBadScript;
+    }
+    std::vector<keys::ScriptItem> items;
+    if (!load_script(options.batch_script, items)) return kBatchBadScript;
+    if (options.files.empty()) {
+        report("batch mode needs the files to run the script over");
+        return kBatchBadScript;
+    }
+    if (!prepare_engine(options)) return kBatchFileFailed;
+
+    engine::HeadlessScreen screen(80, 25);
+    keys::ScriptHost host;
+    engine::engine().screen = &screen;
+    engine::engine().host = &host;
+    BatchSteps steps;
+    keys::ScriptExecutor executor(items, host, steps);
+    std::string error;
+    if (!executor.load_keys(options.home_dir, options.key_file, options.edit_allowed, error)) {
+        report(error);
+        return kBatchFileFailed;
+    }
+    FileRun run{executor, host, steps, screen, options.batch_quiet};
+    int status = kBatchAllDone;
+    g_progress.shown = !options.batch_quiet && ::isatty(STDERR_FILENO);
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        run.last_file = i + 1 == options.files.size();
+        const std::string& name = options.files[i];
+        g_progress.prefix = "ko: [" + std::to_string(i + 1) + "/" +
+                            std::to_string(options.files.size()) + "] " +
+                            (name == kStandardStream ? "standard input" : name) + ": ";
+        draw_progress("");
+        if (!run_file(name, run)) status = kBatchFileFailed;
+        if (stop_signal_came()) return kBatchFileFailed;
+    }
+    clear_progress();
+    engine::delete_backups_at_exit();
+    return status;
+}
+
+} // namespace ko::startup

@@ -1,0 +1,96 @@
+// The command-script parser: what each kind of line becomes, and the line and reason of the
+// first line it does not understand.
+#include "keys/command_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/command_codes.hpp"
+
+namespace ko::keys {
+namespace {
+
+using ko::engine::ScriptedAnswer;
+
+TEST(CommandScript, EveryKindOfLine) {
+    const std::string script = "# a comment\n"
+                               "\n"
+                               "DOWN 3\n"
+                               "~UP\n"
+                               "@201\n"
+                               "\"  two blanks\r\n"
+                               "KEY_F4\n"
+                               "?text: spaced answer\n"
+                               "?find:*c\n"
+                               "?all\n"
+                               "!save\n"
+                               "!save-changed\n"
+                               "!stdout\n"
+                               "!on-failure stop\n"
+                               "!repeat NEXTSTR\n"
+                               "!open other\n";
+    std::vector<ScriptItem> items;
+    std::string error;
+    ASSERT_TRUE(parse_command_script(script, items, error)) << error;
+    ASSERT_EQ(items.size(), 16u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i].kind, ScriptItem::Command);
+        EXPECT_EQ(items[i].code, ko::engine::DOWN);
+        EXPECT_EQ(items[i].line, 3);
+    }
+    EXPECT_TRUE(items[3].scroll_mode);
+    EXPECT_EQ(items[3].code, ko::engine::UP);
+    EXPECT_EQ(items[4].code, 201);
+    EXPECT_EQ(items[5].kind, ScriptItem::Text);
+    EXPECT_EQ(items[5].text, "  two blanks");
+    EXPECT_EQ(items[6].kind, ScriptItem::Key);
+    EXPECT_EQ(items[7].kind, ScriptItem::Answer);
+    EXPECT_EQ(items[7].answer.kind, ScriptedAnswer::Text);
+    EXPECT_EQ(items[7].answer.text, " spaced answer");
+    EXPECT_EQ(items[8].answer.kind, ScriptedAnswer::Find);
+    EXPECT_EQ(items[8].answer.text, "*c");
+    EXPECT_EQ(items[9].answer.kind, ScriptedAnswer::All);
+    EXPECT_EQ(items[10].kind, ScriptItem::Save);
+    EXPECT_EQ(items[11].kind, ScriptItem::SaveChanged);
+    EXPECT_EQ(items[12].kind, ScriptItem::Stdout);
+    EXPECT_EQ(items[13].kind, ScriptItem::OnFailure);
+    EXPECT_EQ(items[13].code, 1);
+    EXPECT_EQ(items[14].kind, ScriptItem::Repeat);
+    EXPECT_EQ(items[14].code, ko::engine::NEXTSTR);
+    EXPECT_EQ(items[15].kind, ScriptItem::Open);
+    EXPECT_EQ(items[15].text, "other");
+    EXPECT_EQ(items[15].line, 16);
+}
+
+TEST(CommandScript, FirstBadLineIsNamed) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"DOWN\nNO_SUCH\n", "line 2: unknown command NO_SUCH"},
+        {"DOWN 0\n", "line 1: bad repeat count"},
+        {"DOWN two\n", "line 1: bad repeat count"},
+        {"DOWN 2 3\n", "line 1: bad repeat count"},
+        {"@12x\n", "line 1: bad code @12x"},
+        {"KEY_NOTHING\n", "line 1: unknown key KEY_NOTHING"},
+        {"?maybe\n", "line 1: unknown answer ?maybe"},
+        {"!save now\n", "line 1: !save takes no argument"},
+        {"!on-failure later\n", "line 1: !on-failure needs stop or continue"},
+        {"!repeat\n", "line 1: !repeat needs a command"},
+        {"!repeat KEY_F3\n", "line 1: !repeat takes a command name, not a key"},
+        {"!repeat DOWN 3\n", "line 1: unexpected 3 after !repeat"},
+        {"!scrollbar\n", "line 1: !scrollbar needs a code"},
+        {"!open\n", "line 1: !open needs an argument"},
+        {"!jump\n", "line 1: unknown step !jump"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::vector<ScriptItem> items;
+        std::string error;
+        EXPECT_FALSE(parse_command_script(c.script, items, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+} // namespace
+} // namespace ko::keys

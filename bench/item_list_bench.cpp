@@ -149,6 +149,20 @@ void BM_MemoryOfMillionLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Closing a window: the list of a million lines given back, with the blocks it held.
+void BM_DestroyMillionLines(benchmark::State& state) {
+    double blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ItemList* list = million_lines();
+        blocks = double(list_memory(list).blocks);
+        state.ResumeTiming();
+        destroy_list(list);
+    }
+    state.counters["blocks"] = blocks;
+}
+BENCHMARK(BM_DestroyMillionLines)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A yardstick for walks that read each line's length: one 4-byte read every 80 bytes (the
 // heap block of a 60-byte line) across a text-sized block of memory.
 void BM_StrideReadReference(benchmark::State& state) {

@@ -143,7 +143,9 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     // The load's peak shows that the measurement sees memory when there is some to see.
     const long rss_before_load = status_kilobytes("VmRSS:");
     const bool load_peak_reset = reset_peak_memory();
+    const auto load_start = std::chrono::steady_clock::now();
     const files::ReadFileResult read = files::read_text_file(scratch.path, lines, settings, flags);
+    const double load_seconds = seconds_since(load_start);
     const long load_kb = load_peak_reset ? status_kilobytes("VmHWM:") - rss_before_load : -1;
     if (read.error != 0 || lines.count() < kLines) {
         state.SkipWithError("the test text could not be read");
@@ -204,7 +206,9 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
         ::unlink(copied.c_str());
         ::unlink(unsynced.c_str());
     }
+    const auto close_start = std::chrono::steady_clock::now();
     storage::destroy_list(list);
+    state.counters["close_ms"] = seconds_since(close_start) * 1e3;
     struct stat st {};
     ::stat(scratch.path.c_str(), &st);
     state.counters["file_MB"] = static_cast<double>(st.st_size) / 1e6;
@@ -219,6 +223,7 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     state.counters["encode_over_cp"] = best_encode / best_cp;
     state.counters["save_peak_extra_kB"] = static_cast<double>(save_kb);
     state.counters["load_peak_extra_kB"] = static_cast<double>(load_kb);
+    state.counters["load_ms"] = load_seconds * 1e3;
     state.counters["cp_peak_kB"] = static_cast<double>(cp_kb);
 }
 BENCHMARK(BM_SaveMillionLinesAgainstCp)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -66,22 +66,34 @@ char* hand_out(Slot record, std::int32_t* length) {
     return data_of(record);
 }
 
-// The bytes a record of `capacity` data bytes takes in the arena: the room for a free-list
-// link at least, rounded so that headers stay aligned.
-std::size_t footprint(std::size_t capacity) {
-    constexpr std::size_t align = RecordArena::kRecordAlign;
-    const std::size_t data = std::max(capacity, RecordArena::kMinRecord - kHeaderSize);
-    return kHeaderSize + (data + align - 1) / align * align;
-}
+// Sanitizer builds keep poisoned bytes behind every record, so that a write past the room of
+// a line is caught although its neighbour follows it in the same block.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRedZone = 16;
+#else
+constexpr std::size_t kRedZone = 0;
+#endif
 
 std::size_t footprint_of(Slot record) {
-    return footprint(std::size_t(static_cast<RecordHeader*>(record)->capacity));
+    return record_footprint(std::size_t(static_cast<RecordHeader*>(record)->capacity));
+}
+
+// Poisons the bytes of the record behind its room (nothing outside sanitizer builds).
+void guard(Slot record) {
+    const std::size_t room =
+        kHeaderSize + std::size_t(static_cast<RecordHeader*>(record)->capacity);
+    poison_bytes(static_cast<char*>(record) + room, footprint_of(record) - room);
+}
+
+void unguard(Slot record) {
+    unpoison_bytes(record, footprint_of(record));
 }
 
 Slot new_record(ItemList* list, std::size_t size) {
-    auto* header = static_cast<RecordHeader*>(list->arena.allocate(footprint(size)));
+    auto* header = static_cast<RecordHeader*>(list->arena.allocate(record_footprint(size)));
     header->capacity = static_cast<std::int32_t>(size);
     header->length = 0;
+    guard(header);
     return header;
 }
 
@@ -347,8 +359,10 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     const std::size_t from = std::size_t(number - 1);
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        if (Slot record = place.leaf[place.slot]; record != nullptr)
+        if (Slot record = place.leaf[place.slot]; record != nullptr) {
+            unguard(record);
             list->arena.release_record(record, footprint_of(record));
+        }
         place.leaf[place.slot] = nullptr;
         if (i + 1 < n) step_forward(list, place);
     }
@@ -380,10 +394,12 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
     Place place = find_this(list, number, kResizeItemIllegal);
     auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
     const std::size_t keep = kHeaderSize + std::min(std::size_t(old->capacity), size);
+    unguard(old);
     auto* header = static_cast<RecordHeader*>(
-        list->arena.reallocate(old, footprint_of(old), footprint(size), keep));
+        list->arena.reallocate(old, footprint_of(old), record_footprint(size), keep));
     header->capacity = static_cast<std::int32_t>(size);
     header->length = std::min(header->length, header->capacity);
+    guard(header);
     place.leaf[place.slot] = header;
     list->arena.collect();
     return data_of(header);
@@ -429,6 +445,12 @@ std::uint32_t longest_length(const ItemList* list) {
 
 int list_depth(const ItemList* list) {
     return list->depth;
+}
+
+std::size_t record_footprint(std::size_t capacity) {
+    constexpr std::size_t align = RecordArena::kRecordAlign;
+    const std::size_t data = std::max(capacity + kRedZone, RecordArena::kMinRecord - kHeaderSize);
+    return kHeaderSize + (data + align - 1) / align * align;
 }
 
 ArenaStats list_memory(const ItemList* list) {

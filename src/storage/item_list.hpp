@@ -78,6 +78,9 @@ std::int32_t item_count(const ItemList* list);
 std::uint32_t longest_length(const ItemList* list); // largest length ever set; never lowered
 int list_depth(const ItemList* list);               // pointer levels above the leaves
 
+// The bytes a record with room for `capacity` data bytes takes in the list's blocks: the data
+// and the header, rounded so that headers stay aligned (plus a guard in sanitizer builds).
+std::size_t record_footprint(std::size_t capacity);
 // The blocks and bytes the list holds, and whether its arena's bookkeeping agrees with itself.
 ArenaStats list_memory(const ItemList* list);
 bool list_memory_consistent(const ItemList* list);

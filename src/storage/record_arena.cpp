@@ -9,9 +9,23 @@
 
 #include "storage/checked_alloc.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ko::storage {
 
 namespace {
+
+// Under AddressSanitizer the parts of a record block that hold no record are poisoned, so a
+// write past the end of a line is caught as it was when every line was a heap block of its own.
+void poison(const void* at, std::size_t size) {
+    poison_bytes(at, size);
+}
+
+void unpoison(const void* at, std::size_t size) {
+    unpoison_bytes(at, size);
+}
 
 // Record blocks start small (a short text or an empty window costs little) and double up to
 // the largest size, so a million-line text lives in a few dozen of them.
@@ -37,6 +51,24 @@ void free_block(char* base) {
 }
 
 } // namespace
+
+void poison_bytes(const void* at, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(at, size);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
+void unpoison_bytes(const void* at, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(at, size);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
 
 std::size_t arena_blocks_in_use() {
     return g_blocks_in_use;
@@ -85,6 +117,7 @@ std::size_t RecordArena::add_block(char* base, std::size_t size, Kind kind) {
 }
 
 void RecordArena::remove_block(std::size_t index) {
+    unpoison(m_blocks[index].base, m_blocks[index].size);
     free_block(m_blocks[index].base);
     std::memmove(m_blocks + index, m_blocks + index + 1,
                  (m_block_count - index - 1) * sizeof(Block));
@@ -92,11 +125,26 @@ void RecordArena::remove_block(std::size_t index) {
     if (m_bump_block != SIZE_MAX && m_bump_block > index) --m_bump_block;
 }
 
+RecordArena::FreeChunk RecordArena::read_head(const void* chunk) {
+    FreeChunk head;
+    unpoison(chunk, sizeof head);
+    std::memcpy(&head, chunk, sizeof head);
+    poison(chunk, sizeof head);
+    return head;
+}
+
+void RecordArena::write_head(void* chunk, const FreeChunk& head) {
+    unpoison(chunk, sizeof head);
+    std::memcpy(chunk, &head, sizeof head);
+    poison(chunk, sizeof head);
+}
+
 void RecordArena::push_free(void* at, std::size_t size) {
     FreeChunk chunk{std::uint32_t(size), 0, nullptr};
     const int cls = class_of(size);
     chunk.next = m_free[cls];
-    std::memcpy(at, &chunk, sizeof chunk);
+    poison(at, size);
+    write_head(at, chunk);
     m_free[cls] = static_cast<FreeChunk*>(at);
     m_nonempty[cls / 64] |= std::uint64_t(1) << (cls % 64);
 }
@@ -107,18 +155,19 @@ void* RecordArena::take_from(int cls, std::size_t size) {
     FreeChunk* previous = nullptr;
     FreeChunk* chunk = m_free[cls];
     for (int tries = 0; chunk != nullptr && tries < kFitTries; ++tries) {
-        FreeChunk head;
-        std::memcpy(&head, chunk, sizeof head);
+        const FreeChunk head = read_head(chunk);
         if (head.size == size || head.size >= size + kMinRecord) {
             if (previous == nullptr) {
                 m_free[cls] = head.next;
                 if (head.next == nullptr) m_nonempty[cls / 64] &= ~(std::uint64_t(1) << (cls % 64));
             } else {
-                std::memcpy(reinterpret_cast<char*>(previous) + offsetof(FreeChunk, next),
-                            &head.next, sizeof head.next);
+                FreeChunk before = read_head(previous);
+                before.next = head.next;
+                write_head(previous, before);
             }
             if (head.size > size)
                 push_free(reinterpret_cast<char*>(chunk) + size, head.size - size);
+            unpoison(chunk, size);
             return chunk;
         }
         previous = chunk;
@@ -138,6 +187,7 @@ void* RecordArena::take_free(std::size_t size) {
 void* RecordArena::bump(std::size_t size) {
     if (std::size_t(m_bump_end - m_bump_at) < size) return nullptr;
     void* at = m_bump_at;
+    unpoison(at, size);
     m_bump_at += size;
     m_blocks[m_bump_block].live += size;
     return at;
@@ -151,6 +201,7 @@ void RecordArena::open_record_block(std::size_t at_least) {
     while (size < at_least)
         size *= 2;
     char* base = new_block(size);
+    poison(base, size);
     const std::size_t left = std::size_t(m_bump_end - m_bump_at);
     if (left >= kMinRecord)
         push_free(m_bump_at, left);
@@ -228,6 +279,10 @@ void* RecordArena::reallocate(void* record, std::size_t old_size, std::size_t ne
     if (index == m_bump_block && static_cast<char*>(record) + old_size == m_bump_at &&
         new_size < kDedicatedFrom &&
         (new_size < old_size || new_size - old_size <= std::size_t(m_bump_end - m_bump_at))) {
+        if (new_size > old_size)
+            unpoison(record, new_size);
+        else
+            poison(static_cast<char*>(record) + new_size, old_size - new_size);
         m_bump_at = static_cast<char*>(record) + new_size;
         m_blocks[index].live = m_blocks[index].live - old_size + new_size;
         return record;
@@ -268,12 +323,11 @@ void RecordArena::collect() {
     for (int cls = 0; cls < kClasses; ++cls) {
         FreeChunk* kept = nullptr;
         for (FreeChunk* chunk = m_free[cls]; chunk != nullptr;) {
-            FreeChunk head;
-            std::memcpy(&head, chunk, sizeof head);
+            FreeChunk head = read_head(chunk);
             FreeChunk* next = head.next;
             if (!emptied(find_block(chunk))) {
                 head.next = kept;
-                std::memcpy(chunk, &head, sizeof head);
+                write_head(chunk, head);
                 kept = chunk;
             }
             chunk = next;
@@ -286,8 +340,10 @@ void RecordArena::collect() {
 }
 
 void RecordArena::release() {
-    for (std::size_t i = 0; i < m_block_count; ++i)
+    for (std::size_t i = 0; i < m_block_count; ++i) {
+        unpoison(m_blocks[i].base, m_blocks[i].size);
         free_block(m_blocks[i].base);
+    }
     std::free(m_blocks);
     m_blocks = nullptr;
     m_block_count = m_block_room = 0;
@@ -313,8 +369,7 @@ ArenaStats RecordArena::stats() const {
     }
     for (const FreeChunk* head : m_free) {
         for (const FreeChunk* chunk = head; chunk != nullptr;) {
-            FreeChunk copy;
-            std::memcpy(&copy, chunk, sizeof copy);
+            const FreeChunk copy = read_head(chunk);
             s.free_bytes += copy.size;
             chunk = copy.next;
         }
@@ -334,8 +389,7 @@ bool RecordArena::consistent() const {
         const bool marked = (m_nonempty[cls / 64] >> (cls % 64)) & 1;
         if (marked != (m_free[cls] != nullptr)) ok = false;
         for (const FreeChunk* chunk = m_free[cls]; chunk != nullptr && ok;) {
-            FreeChunk copy;
-            std::memcpy(&copy, chunk, sizeof copy);
+            const FreeChunk copy = read_head(chunk);
             const std::size_t index = find_block(chunk);
             const Block& block = m_blocks[index];
             if (class_of(copy.size) != cls || block.kind != Kind::Records ||

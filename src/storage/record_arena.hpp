@@ -73,6 +73,9 @@ class RecordArena {
     static constexpr int kBitmapWords = (kClasses + 63) / 64;
 
     static int class_of(std::size_t size);
+    // The head of a free record, read and written past the poisoning of sanitizer builds.
+    static FreeChunk read_head(const void* chunk);
+    static void write_head(void* chunk, const FreeChunk& head);
     std::size_t find_block(const void* at) const;
     std::size_t add_block(char* base, std::size_t size, Kind kind);
     void remove_block(std::size_t index);
@@ -98,6 +101,11 @@ class RecordArena {
     std::uint64_t m_nonempty[kBitmapWords] = {};
     std::size_t m_empty_blocks = 0; // record blocks that ran empty since the last collect
 };
+
+// Marks bytes that no record may touch, and takes the mark away again; both do nothing
+// outside AddressSanitizer builds.
+void poison_bytes(const void* at, std::size_t size);
+void unpoison_bytes(const void* at, std::size_t size);
 
 // Blocks held by all arenas of the program (record, dedicated and node blocks).
 std::size_t arena_blocks_in_use();

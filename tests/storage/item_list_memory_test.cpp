@@ -56,7 +56,10 @@ TEST(ItemListMemory, AMillionLinesLoadedEditedAndClosedGiveBackTheirBlocks) {
     EXPECT_EQ(arena_blocks_in_use() - blocks_before, loaded.blocks);
     // The records hold the bytes, an 8-byte header and nothing more; nodes add a pointer
     // per line (and two links per leaf).
-    EXPECT_EQ(loaded.live_bytes, std::size_t(kLines) * (kLineBytes + 8));
+    EXPECT_EQ(loaded.live_bytes, std::size_t(kLines) * record_footprint(kLineBytes));
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(record_footprint(kLineBytes), kLineBytes + 8);
+#endif
     EXPECT_LT(loaded.node_bytes, std::size_t(kLines) * 9);
 
     // Edits: lines grow, new lines go in, a long stretch goes out.
@@ -124,6 +127,17 @@ TEST(ItemListMemory, ALongLineGrowsAndShrinksInABlockOfItsOwn) {
     destroy_list(list);
     EXPECT_EQ(arena_blocks_in_use(), blocks_before);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Lines share blocks, yet writing past the room of one is caught as with heap blocks.
+TEST(ItemListMemoryDeathTest, AWritePastTheRoomOfALineIsCaught) {
+    ItemList* list = create_list();
+    testing::append_lines(list, 3);
+    char* data = insert_item(list, 2, 10);
+    EXPECT_DEATH(data[10] = 'x', "use-after-poison");
+    destroy_list(list);
+}
+#endif
 
 } // namespace
 } // namespace ko::storage

@@ -13,6 +13,7 @@
 #include "engine/navigation.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/typing.hpp"
+#include "engine/window_compare.hpp"
 
 namespace ko::engine {
 
@@ -119,8 +120,8 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {WINDOW_S, "WINDOW_S", nullptr, kNeedsList},
     {WINDOW_P, "WINDOW_P", cmd_window_previous, kNeedsList},
     {WINDOW_N, "WINDOW_N", cmd_window_new, kNoList},
-    {WINDOW_C, "WINDOW_C", nullptr, kNeedsList},
-    {WINDOW_T, "WINDOW_T", nullptr, kNeedsList},
+    {WINDOW_C, "WINDOW_C", cmd_window_compare, kNeedsList},
+    {WINDOW_T, "WINDOW_T", cmd_window_transfer, kNeedsList},
     {SHELL, "SHELL", nullptr, kNoList},
     {COPYCLIP, "COPYCLIP", cmd_copy_clip, kNeedsList},
     {PASTECLIP, "PASTECLIP", cmd_paste_clip, kNeedsList},

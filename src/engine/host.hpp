@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
+
+class MatchList;
 
 constexpr int kPromptConfirmed = -22;
 constexpr int kPromptCancelled = -23;
@@ -44,6 +47,12 @@ class Host {
     // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
     // letters with ask_string.
     virtual int ask_find(FindDialogFields& fields);
+    // Opens a result window showing `list` (modeless; several may be open at once). False
+    // when this host has no result windows.
+    virtual bool show_match_list(const std::shared_ptr<MatchList>& list);
+    // A find in files fills `list` in the background: the host shows its progress and calls
+    // end_of_listing once it has finished, while the user goes on. By default it waits.
+    virtual void follow_match_list(const std::shared_ptr<MatchList>& list);
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
@@ -116,6 +125,11 @@ class ScriptedHost : public Host {
         return clipboard_busy ? ClipboardStatus::Busy : Host::clipboard_text(utf8);
     }
     int ask_find(FindDialogFields& fields) override;
+    bool show_match_list(const std::shared_ptr<MatchList>& list) override {
+        lists.push_back(list);
+        return true;
+    }
+    std::vector<std::shared_ptr<MatchList>> lists; // every result window opened, oldest first
 };
 
 } // namespace ko::engine

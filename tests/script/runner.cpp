@@ -21,10 +21,14 @@
 #include "../engine/text_fill.hpp"
 #include "engine/cell_renderer.hpp"
 #include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/find_in_files.hpp"
 #include "engine/host.hpp"
+#include "engine/match_commands.hpp"
+#include "engine/match_list.hpp"
 #include "engine/message_line.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen_headless.hpp"
@@ -61,7 +65,7 @@ std::string trim(const std::string& s) {
 
 // One item of the keys file.
 struct ScriptItem {
-    enum Kind { Command, Text, Open, Switch, ScrollBar, Key } kind = Command;
+    enum Kind { Command, Text, Open, Switch, ScrollBar, Key, Choose, SaveList } kind = Command;
     int code = 0;
     bool scroll_mode = false;
     std::string text; // Text: the characters; Open: the file name
@@ -94,6 +98,17 @@ bool parse_keys(const std::string& keys, std::vector<ScriptItem>& items, std::st
                 return false;
             }
             items.push_back({ScriptItem::ScrollBar, code, false, "", line_number});
+            continue;
+        }
+        if (word == "!choose" || word == "!savelist") {
+            // A result window's entry chosen, or its list saved: the newest list's entry N.
+            int entry = 1;
+            if (word == "!choose" && (!(words >> entry) || entry < 1)) {
+                error = "line " + std::to_string(line_number) + ": !choose needs an entry number";
+                return false;
+            }
+            items.push_back({word == "!choose" ? ScriptItem::Choose : ScriptItem::SaveList, entry,
+                             false, "", line_number});
             continue;
         }
         if (word == "!open" || word == "!switch") {
@@ -247,6 +262,15 @@ class ScriptPort final : public ko::keys::InputPort {
                 // As the child window does it, from inside its message handling.
                 scroll_from_child(item.code);
                 break;
+            case ScriptItem::Choose:
+            case ScriptItem::SaveList: {
+                // As a result window does it: the request, then its command as input.
+                const auto* host = static_cast<const ScriptedHost*>(engine().host);
+                if (host->lists.empty()) break;
+                request_match_action(host->lists.back(), static_cast<std::size_t>(item.code - 1));
+                m_command = {item.kind == ScriptItem::Choose ? MATCH_CHOOSE : MATCH_SAVE, 0, false};
+                return true;
+            }
             }
         }
         return false;
@@ -305,6 +329,43 @@ std::string windows_report() {
         const WindowRecord& rec = engine().windows[i];
         if (!rec.list) continue;
         out += std::to_string(i) + " " + (rec.name.empty() ? "(no name)" : rec.name) + "\n";
+    }
+    return out;
+}
+
+// Every result window: its title, then its entries as shown, each followed by a row with
+// "^" under the hits. The working directory of a case on real files reads "<dir>".
+std::string lists_report(const ScriptedHost& host, const std::string& work_dir) {
+    const auto cleaned = [&work_dir](std::string text) {
+        if (work_dir.empty()) return text;
+        for (std::size_t at = text.find(work_dir); at != std::string::npos;
+             at = text.find(work_dir, at + 5))
+            text.replace(at, work_dir.size(), "<dir>");
+        return text;
+    };
+    std::string out;
+    for (const auto& list : host.lists) {
+        list->wait_finished();
+        out += "== " + cleaned(list->title()) + "\n";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::vector<ko::search::HitRange> hits;
+            const std::string shown = list->shown_text(i, &hits);
+            const std::string text = cleaned(shown);
+            out += text + "\n";
+            if (hits.empty()) continue;
+            // The hits keep their place behind a path that was shortened.
+            const auto shift = static_cast<long>(shown.size()) - static_cast<long>(text.size());
+            std::string marks(text.size(), ' ');
+            for (const auto& hit : hits) {
+                for (int k = 0; k < hit.length; ++k) {
+                    const long at = hit.offset - shift + k;
+                    if (at >= 0 && at < static_cast<long>(marks.size()))
+                        marks[static_cast<std::size_t>(at)] = '^';
+                }
+            }
+            marks.erase(marks.find_last_not_of(' ') + 1);
+            out += marks + "\n";
+        }
     }
     return out;
 }
@@ -387,6 +448,11 @@ int finish_disk_case(DiskCase& disk, bool update) {
             const std::string name = entry.path().filename().string();
             std::string actual;
             const bool present = read_file((disk.work_dir / name).string(), actual);
+            // Full paths written into a file read "<dir>" for the working directory.
+            const std::string work_dir = disk.work_dir.string();
+            for (std::size_t at = actual.find(work_dir); at != std::string::npos;
+                 at = actual.find(work_dir, at))
+                actual.replace(at, work_dir.size(), "<dir>");
             if (update) {
                 if (present) write_file(entry.path().string(), actual);
                 continue;
@@ -528,6 +594,7 @@ int main(int argc, char** argv) {
         {"out", current_text()},
         {"windows", windows_report()},
         {"asked", asked_report(host)},
+        {"lists", lists_report(host, disk.work_dir.string())},
         {"beeps", std::to_string(host.beeps) + "\n"},
         {"messages", messages_report(screen)},
         {"clipboard_after",
@@ -555,6 +622,7 @@ int main(int argc, char** argv) {
             show_diff(path, actual);
         }
     }
+    wait_for_find_in_files();
     reset_engine();
     if (!disk.work_dir.empty()) ++compared;
     failures += finish_disk_case(disk, update);

@@ -50,8 +50,9 @@ class Host {
     // Opens a result window showing `list` (modeless; several may be open at once). False
     // when this host has no result windows.
     virtual bool show_match_list(const std::shared_ptr<MatchList>& list);
-    // A find in files fills `list` in the background: the host shows its progress and calls
-    // end_of_listing once it has finished, while the user goes on. By default it waits.
+    // After show_match_list, once the list is filled (list all) or while it fills in the
+    // background (find in files): the host shows the progress and calls end_of_listing once
+    // the list has finished, while the user goes on. By default it waits for the end.
     virtual void follow_match_list(const std::shared_ptr<MatchList>& list);
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).

@@ -162,7 +162,7 @@ void list_matches() {
         show_messagef("Searching \"%-.80s\" ...", s.search_text.c_str());
         fill_from_current_text(*list, request);
         list->finish();
-        end_of_listing(*list);
+        e.host->follow_match_list(list);
         return;
     }
     FindInFilesRequest files_request;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "frontend/qt/find_replace_dialog.hpp"
+#include "frontend/qt/match_list_window.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
 
@@ -125,6 +126,16 @@ int QtHost::ask_find(engine::FindDialogFields& fields) {
     if (result != QDialog::Accepted) return engine::kPromptCancelled;
     fields = dialog.fields();
     return engine::kPromptConfirmed;
+}
+
+bool QtHost::show_match_list(const std::shared_ptr<engine::MatchList>& list) {
+    auto* window = new MatchListWindow(list, m_ctx, m_frame);
+    window->show();
+    return true;
+}
+
+void QtHost::follow_match_list(const std::shared_ptr<engine::MatchList>& /*list*/) {
+    // The result window follows the search; the user goes on meanwhile.
 }
 
 bool QtHost::poll_interrupt() {

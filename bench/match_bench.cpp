@@ -86,6 +86,12 @@ struct Bench {
     void run(int code) { execute_command(code, 0, &previous, &quit); }
 };
 
+// Small blocks and the big ones the allocator maps of its own.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 double milli(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -99,11 +105,11 @@ void BM_ListAllMillionLines(benchmark::State& state) {
     engine().options.ignore_case = 0;
     for (auto _ : state) {
         bench.host.lists.clear();
-        const std::size_t heap_before = mallinfo2().uordblks;
+        const std::size_t heap_before = heap_in_use();
         const auto start = Clock::now();
         bench.run(LISTOC);
         const auto done = Clock::now();
-        const std::size_t heap_after = mallinfo2().uordblks;
+        const std::size_t heap_after = heap_in_use();
         const MatchList& list = *bench.host.lists.back();
         std::size_t text = 0;
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -154,6 +160,7 @@ void BM_FindInFilesTree(benchmark::State& state) {
         request.file_types = "*";
         request.subdirectories = true;
         request.search.bytes = word ? word : "static";
+        request.settings.eol_string = "\n"; // the UNIX line ends of the files searched
         const auto start = Clock::now();
         start_find_in_files(list, request);
         Clock::time_point first{};

@@ -27,8 +27,9 @@ constexpr std::size_t kReadSize = 1 << 20; // raw bytes read at a time on the fa
 // A line longer than this is searched piece by piece, so that no file needs memory of its
 // size (a 2 GB file without a line end among them).
 constexpr std::size_t kLongLine = 1 << 22;
-constexpr std::size_t kPieceSize = 1 << 16; // bytes the reader hands over at a time
-constexpr std::size_t kQueuedFiles = 512;   // files found but not yet searched, at most
+constexpr std::size_t kPieceSize = 1 << 16;             // bytes the reader hands over at a time
+constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
+constexpr std::size_t kQueuedFiles = 512;               // files found but not yet searched, at most
 constexpr int kLinesPerStopCheck = 4096;
 
 // Closes the descriptor when the search of a file ends.
@@ -155,27 +156,26 @@ class FileSearcher {
     // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
     // are decoded and searched. 1 searched, 0 unreadable, −1 to be read by the reader.
     int scan_raw(int fd, FileMatches& matches) {
-        std::string& buffer = m_buffer;
-        buffer.clear();
+        // The bytes not yet scanned: the rest of a line waits for the next read.
+        char* const buffer = m_raw.get();
+        std::size_t fill = 0;
         int line = 1;
         bool first = true;
         bool at_end = false;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
-            const std::size_t kept = buffer.size();
-            buffer.resize(kept + kReadSize);
             ssize_t got = 0;
             do {
-                got = read(fd, buffer.data() + kept, kReadSize);
+                got = read(fd, buffer + fill, std::min(kReadSize, kRawSize - fill));
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
-            buffer.resize(kept + static_cast<std::size_t>(got));
+            fill += static_cast<std::size_t>(got);
             at_end = got == 0;
-            if (first && buffer.size() >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
+            if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
             first = false;
-            const std::string_view bytes(buffer);
+            const std::string_view bytes(buffer, fill);
             // Only whole lines are scanned; the rest waits for the next read.
             std::size_t end = bytes.size();
             if (!at_end) {
@@ -205,7 +205,8 @@ class FileSearcher {
                 if (static_cast<std::size_t>(from) >= region.size()) break;
             }
             line += count_ends(region, counted, region.size());
-            buffer.erase(0, end);
+            std::memmove(buffer, buffer + end, fill - end);
+            fill -= end;
         }
         return 1;
     }
@@ -272,7 +273,7 @@ class FileSearcher {
     const bool m_dos;
     files::ReaderState m_reader;
     std::vector<char> m_piece;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_raw{new char[kRawSize]};
     std::string m_line;
     std::vector<search::HitRange> m_hits;
 };

@@ -128,6 +128,10 @@ std::string MatchList::saved_text(std::size_t index, bool with_numbers) const {
 void MatchList::finish() {
     {
         const std::lock_guard lock(m_mutex);
+        // A complete list keeps no room to grow.
+        m_records.shrink_to_fit();
+        m_text.shrink_to_fit();
+        m_hits.shrink_to_fit();
         m_finished = true;
         m_progress.clear();
     }

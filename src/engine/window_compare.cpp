@@ -44,6 +44,10 @@ struct CompareSide {
     const char* data = nullptr;
     int start = 0;
     int end = 0;
+    // The list's own cursor stands on `line`, so the next line is one step away. Not when
+    // both windows show the same list, nor after the interrupt hook (which may repaint).
+    bool placed = false;
+    bool own_list = true;
 };
 
 bool blank(unsigned char c, const CompareRules& rules) {
@@ -55,11 +59,16 @@ unsigned char folded(unsigned char c, const CompareRules& rules) {
 }
 
 // Takes line `side.line` from the 1-based `column` on, cut at the last column, with the
-// leading and trailing blanks dropped as the switches say.
-void load_line(CompareSide& side, int column, const CompareRules& rules) {
+// leading and trailing blanks dropped as the switches say. `following`: the line after the
+// one taken before, which the list's own cursor reaches in one step.
+void load_line(CompareSide& side, int column, const CompareRules& rules, bool following = false) {
     if (side.line > side.count) return;
     std::int32_t length = 0;
-    side.data = storage::get_item(side.list, side.line, &length);
+    const char* data = following && side.placed && side.own_list
+                           ? storage::next_item(side.list, &length)
+                           : nullptr;
+    side.data = data ? data : storage::get_item(side.list, side.line, &length);
+    side.placed = true;
     int end = length;
     if (rules.last_column != 0) end = std::min(end, rules.last_column);
     int start = std::clamp(column - 1, 0, end);
@@ -78,7 +87,7 @@ void load_line(CompareSide& side, int column, const CompareRules& rules) {
 
 void next_line(CompareSide& side, const CompareRules& rules) {
     ++side.line;
-    load_line(side, 1, rules);
+    load_line(side, 1, rules, true);
 }
 
 bool remainder_blank(const CompareSide& side, const CompareRules& rules) {
@@ -205,6 +214,7 @@ void compare_windows(int previous) {
     const bool repeated = previous == WINDOW_C;
     CompareSide a = start_side(v.list, {cursor_line(), cursor_column(), 0}, repeated, rules);
     CompareSide b = start_side(other.list, other.cursor, repeated, rules);
+    a.own_list = b.own_list = a.list != b.list;
     const auto interrupt = e.hooks.interrupt_requested;
     int lines = 0;
     while (true) {
@@ -238,6 +248,7 @@ void compare_windows(int previous) {
                 beep();
                 return;
             }
+            a.placed = b.placed = false;
         }
     }
 }

@@ -105,9 +105,8 @@ bool find_difference(const CompareSide& a, const CompareSide& b, const CompareRu
     const auto* y = reinterpret_cast<const unsigned char*>(b.data);
     int i = a.start;
     int j = b.start;
-    if (a.end - i == b.end - j && !rules.ignore_case) {
-        if (std::equal(x + i, x + a.end, y + j)) return false;
-    }
+    // The same bytes are equal whatever the switches say.
+    if (a.end - i == b.end - j && std::equal(x + i, x + a.end, y + j)) return false;
     while (true) {
         if (rules.ignore_spaces) {
             while (i < a.end && blank(x[i], rules))

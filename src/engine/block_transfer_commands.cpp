@@ -72,7 +72,11 @@ void write_block_to_file(bool append) {
     files::WriteOptions options;
     options.last_column = e.options.last_column;
     options.final_line_end = true;
-    options.utf16 = current_window_record().unicode_file != 0;
+    const WindowRecord& rec = current_window_record();
+    options.utf16 = rec.unicode_file != 0;
+    options.utf8 = rec.utf8_file != 0;
+    options.utf8_bom = rec.utf8_bom != 0;
+    options.line_ends = static_cast<files::LineEnds>(rec.line_ends);
     const files::ReadWriteSettings settings = read_write_settings();
     const files::SaveResult result =
         append ? files::append_lines(name, lines, settings, write_range(area), options)

@@ -29,6 +29,11 @@ namespace {
 
 enum class SaveKind { Save, Write, Append };
 
+constexpr const char* kFileTimeChanged = "Date/time of file has changed!\nOverwrite ?";
+constexpr const char* kOverwriteInPlace =
+    "No room on the disk for a safe copy!\nOverwrite the file in place ?\n"
+    "(Stopped during the write, the file is damaged)";
+
 // A question or message with the name cut as the format's precision says.
 std::string with_name(const char* format, const std::string& name) {
     const int length = std::snprintf(nullptr, 0, format, name.c_str());
@@ -55,18 +60,23 @@ bool is_device(const std::string& name) {
     return platform::is_device_name(name);
 }
 
-// The questions before a file is written; true when the save may go on.
-bool may_overwrite(const std::string& target, bool own_file, const files::TextFlags& flags) {
+// The questions before a file is written; true when the save may go on. `agreed` is the
+// stamp of the text's own file as the user saw it: it must not change until it is replaced.
+bool may_overwrite(const std::string& target, bool own_file, const files::TextFlags& flags,
+                   std::optional<files::FileStamp>& agreed) {
+    agreed.reset();
     if (is_device(target)) return true;
-    const bool exists = files::query_file(target).has_value();
+    const std::optional<files::FileStamp> now = files::query_file(target);
+    const bool exists = now.has_value();
     if (own_file) {
+        agreed = now;
         if (flags.read_only && !flags.stamp && exists) {
             // The file was never read completely: writing would put a part over the whole.
             show_error(with_name("\"%-.67s\" Read only", target));
             return false;
         }
         if (files::file_time_changed(flags.stamp, target) &&
-            ask_yes_no("Date/time of file has changed!\nOverwrite ?", true, 0) != kAnswerYes) {
+            ask_yes_no(kFileTimeChanged, true, 0) != kAnswerYes) {
             show_message(nullptr);
             return false;
         }
@@ -153,9 +163,28 @@ bool save_command(SaveKind kind) {
     }
 
     const bool own_file = !own.empty() && (target == own || files::same_file(target, own));
-    if (!may_overwrite(target, own_file, flags)) return false;
+    files::SaveGuard guard;
+    if (!may_overwrite(target, own_file, flags, guard.expected)) return false;
     show_messagef("Saving \"%-.65s\" ...", target.c_str());
-    const files::SaveResult result = files::save_text(target, lines, settings, flags);
+    files::SaveResult result;
+    for (;;) {
+        result = files::save_text(target, lines, settings, flags, std::nullopt, guard);
+        if (result.changed_on_disk) {
+            // Another program saved the file after the questions were asked.
+            if (ask_yes_no(kFileTimeChanged, true, 0) != kAnswerYes) {
+                show_message(nullptr);
+                return false;
+            }
+            guard.expected = files::query_file(target);
+            continue;
+        }
+        if (result.error != 0 && result.fits_in_place && !guard.overwrite_in_place &&
+            ask_yes_no(kOverwriteInPlace, true, kDefaultButton2) == kAnswerYes) {
+            guard.overwrite_in_place = true;
+            continue;
+        }
+        break;
+    }
     if (result.error != 0) {
         // The text stays changed, so the user can retry or save elsewhere.
         show_error(result.message);

@@ -3,6 +3,7 @@
 #include "engine/emergency_save.hpp"
 
 #include <fcntl.h>
+#include <setjmp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,8 @@
 #include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/cp1252.hpp"
 #include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
@@ -30,6 +33,9 @@ struct CrashScratch {
     std::array<char, 4200> name{};   // the temporary file being written
     std::array<char, 65536> stack{}; // alternate stack: a stack overflow can still save
     unsigned attempt = 0;            // varies the temporary names
+    sigjmp_buf resume{};             // where a crash while saving one window goes on
+    volatile std::sig_atomic_t resume_armed = 0;
+    volatile std::sig_atomic_t next = 0; // the window the crash save is at
 };
 
 EmergencyState g_emergency;
@@ -60,14 +66,25 @@ void write_text(int fd, const char* text) {
 
 class RawOut {
   public:
-    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool oem)
-        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_oem(oem) {}
+    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool utf8, bool oem)
+        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_utf8(utf8), m_oem(oem) {}
     void put(unsigned char b) {
         if (m_fill == m_size) flush();
         m_buffer[m_fill++] = static_cast<char>(b);
     }
     void byte(unsigned char b) {
         if (m_oem) b = files::kAnsiToOem[b];
+        if (m_utf8 && b >= 0x80) {
+            const char32_t ch = platform::cp1252_code_point(b);
+            if (ch < 0x800) {
+                put(static_cast<unsigned char>(0xC0 | (ch >> 6)));
+            } else {
+                put(static_cast<unsigned char>(0xE0 | (ch >> 12)));
+                put(static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F)));
+            }
+            put(static_cast<unsigned char>(0x80 | (ch & 0x3F)));
+            return;
+        }
         put(b);
         if (m_utf16) put(0);
     }
@@ -91,6 +108,7 @@ class RawOut {
     std::size_t m_size;
     std::size_t m_fill = 0;
     bool m_utf16;
+    bool m_utf8;
     bool m_oem;
     bool m_ok = true;
 };
@@ -123,6 +141,37 @@ int open_crash_temp(const char* directory, char* name, std::size_t size) {
     return -1;
 }
 
+bool synced(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+// One copy of `list` in `directory`, synced with its directory before it counts as saved. A
+// copy that cannot be finished is removed. Signal-safe.
+bool write_copy_in(const char* directory, storage::ItemList* list, const RawTextSettings& s) {
+    char* name = g_scratch.name.data();
+    const int fd = open_crash_temp(directory, name, g_scratch.name.size());
+    if (fd < 0) return false;
+    g_emergency.phase = kCopyOpen;
+    bool saved =
+        g_emergency.write_copy(list, s, fd, g_emergency.buffer.data(), g_emergency.buffer.size()) &&
+        synced(fd);
+    saved = ::close(fd) == 0 && saved;
+    saved = saved && platform::sync_directory(directory);
+    if (!saved) ::unlink(name);
+    g_emergency.phase = kWindowStarted;
+    return saved;
+}
+
+// The copy of `list`: in the temporary directory, else in the current one (a full or
+// unwritable temporary directory). The same rule for the stop and the crash signals.
+bool write_copy(storage::ItemList* list, const RawTextSettings& s) {
+    const char* directory = g_emergency.temp_directory.data();
+    if (write_copy_in(directory, list, s)) return true;
+    const char* fallback =
+        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
+    return std::strcmp(directory, fallback) != 0 && write_copy_in(fallback, list, s);
+}
+
 const char* crash_text(int signo) {
     switch (signo) {
     case SIGSEGV:
@@ -146,52 +195,105 @@ bool saved_by_later_record(int number) {
     return false;
 }
 
-void crash_save_all() {
-    Engine& e = engine();
+RawTextSettings raw_settings_of(const WindowRecord& rec) {
     const FileCommands& fc = file_commands();
-    const Options& o = e.options;
-    for (int i = kMaxWindows; i >= 1; --i) {
-        const WindowRecord& rec = e.windows[i];
-        if (!rec.list || saved_by_later_record(i)) continue;
-        write_text(2, rec.name.empty() ? "(no name)" : rec.name.c_str());
-        write_text(2, ": ");
-        if (!(rec.change_flags & kChangedSinceSaved)) {
-            write_text(2, "File not changed\n");
-            continue;
-        }
-        RawTextSettings s;
-        s.eol = fc.settings.eol_string.data();
-        s.eol_length = static_cast<int>(fc.settings.eol_string.size());
-        s.utf16 = rec.unicode_file != 0;
-        s.final_line_end = rec.line_end_seen != 0;
-        s.keep_tabs = o.keep_tabs != 0;
-        s.trim_trailing = o.trim_trailing != 0;
-        s.escape_pairs = o.escape_display == 1;
-        s.oem = fc.settings.oem_file;
-        s.tab_spacing = o.tab_spacing;
-        char* name = g_scratch.name.data();
-        int fd = open_crash_temp(g_emergency.temp_directory.data(), name, g_scratch.name.size());
-        if (fd < 0) fd = open_crash_temp(".", name, g_scratch.name.size());
-        bool saved = fd >= 0 && write_text_raw(rec.list, s, fd, g_emergency.buffer.data(),
-                                               g_emergency.buffer.size());
-        if (fd >= 0) {
-            saved = ::close(fd) == 0 && saved;
-            if (!saved) ::unlink(name);
-        }
-        if (saved) {
-            write_text(2, "Text saved as \"");
-            write_text(2, name);
-            write_text(2, "\"\n");
-            files::append_emergency_log(g_emergency.log_path.data(), name);
-        } else {
-            write_text(2, "Sorry, unable to save file.\n");
-        }
-    }
+    const Options& o = engine().options;
+    RawTextSettings s;
+    const std::string_view eol =
+        files::eol_of(fc.settings, static_cast<files::LineEnds>(rec.line_ends));
+    s.eol = eol.data();
+    s.eol_length = static_cast<int>(eol.size());
+    s.utf16 = rec.unicode_file != 0;
+    s.utf8 = rec.utf8_file != 0;
+    s.utf8_bom = rec.utf8_bom != 0;
+    s.final_line_end = rec.line_end_seen != 0;
+    s.keep_tabs = o.keep_tabs != 0;
+    s.trim_trailing = o.trim_trailing != 0;
+    s.escape_pairs = o.escape_display == 1;
+    s.oem = fc.settings.oem_file;
+    s.tab_spacing = o.tab_spacing;
+    return s;
 }
 
-void crash_handler(int signo) {
-    // A crash during a save (this one or the ordinary one) ends the program at once.
-    if (g_emergency.saving) ::_exit(1);
+// Whether record `number` holds a text this save must write or report.
+bool takes_part(int number) {
+    return engine().windows[number].list && !saved_by_later_record(number);
+}
+
+void crash_save_window(int number) {
+    const WindowRecord& rec = engine().windows[number];
+    g_emergency.window = number;
+    g_emergency.phase = kWindowStarted;
+    write_text(2, rec.name.empty() ? "(no name)" : rec.name.c_str());
+    write_text(2, ": ");
+    bool saved = false;
+    if (rec.change_flags & kChangedSinceSaved) {
+        saved = write_copy(rec.list, raw_settings_of(rec));
+        g_emergency.phase = kBetweenWindows;
+    }
+    if (!(rec.change_flags & kChangedSinceSaved)) {
+        write_text(2, "File not changed\n");
+    } else if (saved) {
+        write_text(2, "Text saved as \"");
+        write_text(2, g_scratch.name.data());
+        write_text(2, "\"\n");
+        files::append_emergency_log(g_emergency.log_path.data(), g_scratch.name.data());
+    } else {
+        write_text(2, "Sorry, unable to save file.\n");
+    }
+    g_emergency.phase = kBetweenWindows;
+}
+
+// The crash save of the windows from record `first` down to 1. A crash while one of them is
+// written comes back here (through the handler) and the save goes on with the next.
+void crash_save_from(int first) {
+    g_scratch.next = first;
+    while (g_scratch.next >= 1) {
+        const int number = g_scratch.next;
+        g_scratch.next = number - 1; // where a crash in this window goes on
+        if (!takes_part(number)) continue;
+        if (sigsetjmp(g_scratch.resume, 1) != 0) continue;
+        g_scratch.resume_armed = 1;
+        crash_save_window(number);
+        g_scratch.resume_armed = 0;
+    }
+    g_scratch.resume_armed = 0;
+}
+
+// A crash came while window `window` was being saved: its partial copy (whose name is known)
+// is removed, so that no damaged copy looks like a saved text.
+void abandon_current_window() {
+    if (g_emergency.phase == kCopyOpen) {
+        ::unlink(g_scratch.name.data());
+        write_text(2, "Sorry, unable to save file: a crash signal came while writing it, the "
+                      "unfinished copy ");
+        write_text(2, g_scratch.name.data());
+        write_text(2, " is removed.\n");
+    } else if (g_emergency.phase == kWindowStarted) {
+        write_text(2, "Sorry, unable to save file.\n");
+    }
+    g_emergency.phase = kBetweenWindows;
+}
+
+// A crash signal another process sent (kill, sigqueue), not a fault of this one.
+bool sent_by_another_process(const siginfo_t* info) {
+    return info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
+}
+
+void crash_handler(int signo, siginfo_t* info, void* /*context*/) {
+    if (g_emergency.saving) {
+        // Sent from outside while the texts are saved: the save goes on and ends the program.
+        if (sent_by_another_process(info)) return;
+        // A crash inside the save: drop the copy being written and go on with the others.
+        abandon_current_window();
+        if (g_scratch.resume_armed) {
+            g_scratch.resume_armed = 0;
+            siglongjmp(g_scratch.resume, 1);
+        }
+        platform::restore_terminal();
+        crash_save_from(g_emergency.window - 1);
+        ::_exit(1);
+    }
     g_emergency.saving = 1;
     platform::restore_terminal();
     write_text(2, "\n");
@@ -199,7 +301,7 @@ void crash_handler(int signo) {
     write_text(2, "\n");
     write_text(2, kSavingTexts);
     write_text(2, "\n");
-    crash_save_all();
+    crash_save_from(kMaxWindows);
     ::_exit(1);
 }
 
@@ -220,12 +322,16 @@ EmergencyState& emergency_state() {
 
 bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, char* buffer,
                     std::size_t buffer_size) {
-    RawOut out(fd, buffer, buffer_size, s.utf16, s.oem);
+    RawOut out(fd, buffer, buffer_size, s.utf16, s.utf8 && !s.utf16, s.oem);
     const int spacing = s.tab_spacing < 1 ? 8 : s.tab_spacing;
     const std::int32_t count = storage::item_count(list);
     if (s.utf16) {
         out.put(0xFF);
         out.put(0xFE);
+    } else if (s.utf8 && s.utf8_bom) {
+        out.put(0xEF);
+        out.put(0xBB);
+        out.put(0xBF);
     }
     for (std::int32_t number = 1; number <= count; ++number) {
         std::int32_t length = 0;
@@ -284,31 +390,42 @@ std::vector<std::string> emergency_save() {
     EmergencyState& es = g_emergency;
     if (es.saving) return names;
     es.saving = 1;
+    set_emergency_directory(files::temp_directory());
     Engine& e = engine();
     if (auto stop = e.hooks.stop_execution) stop(false);
     show_message(kSavingTexts);
     std::fprintf(stderr, "%s\n", kSavingTexts);
-    const files::ReadWriteSettings settings = read_write_settings();
-    const std::string directory = files::temp_directory();
+    std::fflush(stderr);
+    // The copies are written as the crash handler writes them, so that a crash meanwhile
+    // finds the name of the copy being written and can go on with the other windows.
+    es.window = kMaxWindows + 1;
     for (int i = kMaxWindows; i >= 1; --i) {
+        if (!takes_part(i)) continue;
         const WindowRecord& rec = e.windows[i];
-        if (!rec.list || saved_by_later_record(i)) continue;
+        es.window = i;
+        es.phase = kWindowStarted;
         const std::string label = rec.name.empty() ? "(no name)" : rec.name;
+        // The name first: a crash while the copy is written reports on the same line.
+        std::fprintf(stderr, "%s: ", label.c_str());
+        std::fflush(stderr);
         std::string report = "File not changed";
         if (rec.change_flags & kChangedSinceSaved) {
-            files::ItemListLines lines(rec.list);
-            const files::TempCopyResult copy =
-                files::create_temp_copy(lines, settings, text_flags(rec), directory);
-            if (copy.error != 0) {
-                report = "Sorry, unable to save file.";
+            const bool saved = write_copy(rec.list, raw_settings_of(rec));
+            es.phase = kBetweenWindows;
+            if (saved) {
+                const std::string name = g_scratch.name.data();
+                report = "Text saved as \"" + name + "\"";
+                names.push_back(name);
+                files::append_emergency_log(es.log_path.data(), name.c_str());
             } else {
-                report = "Text saved as \"" + copy.name + "\"";
-                names.push_back(copy.name);
-                files::append_emergency_log(es.log_path.data(), copy.name.c_str());
+                report = "Sorry, unable to save file.";
             }
         }
-        std::fprintf(stderr, "%s: %s\n", label.c_str(), report.c_str());
+        std::fprintf(stderr, "%s\n", report.c_str());
+        std::fflush(stderr);
+        es.phase = kBetweenWindows;
     }
+    es.window = 0;
     std::string final_message = "Stop signal received !";
     for (const std::string& name : names)
         final_message += " " + name;
@@ -319,6 +436,16 @@ std::vector<std::string> emergency_save() {
     }
     if (auto write_store = file_commands().write_store) write_store();
     return names;
+}
+
+void set_emergency_directory(const std::string& directory) {
+    std::array<char, 4096>& kept = g_emergency.temp_directory;
+    const std::string usable = directory.empty()                ? std::string(".")
+                               : directory.size() < kept.size() ? directory
+                                                                : std::string("/tmp");
+    std::memcpy(kept.data(), usable.c_str(), usable.size() + 1);
+    std::array<char, 4096>& fallback = g_emergency.fallback_directory;
+    if (::getcwd(fallback.data(), fallback.size()) == nullptr) fallback[0] = '\0';
 }
 
 void set_emergency_log(const std::string& log_path) {
@@ -336,14 +463,16 @@ bool install_signal_handlers() {
         es.pipe_read = fds[0];
         es.pipe_write = fds[1];
     }
-    const std::string directory = files::temp_directory();
-    const std::string usable = directory.size() < es.temp_directory.size() ? directory : "/tmp";
-    std::memcpy(es.temp_directory.data(), usable.c_str(), usable.size() + 1);
+    set_emergency_directory(files::temp_directory());
 
     stack_t stack{};
     stack.ss_sp = g_scratch.stack.data();
     stack.ss_size = g_scratch.stack.size();
     ::sigaltstack(&stack, nullptr);
+
+    // A write past the file-size limit then fails with EFBIG and is reported like any other
+    // failed write, instead of killing the program with every unsaved text.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     struct sigaction stop {};
     stop.sa_handler = stop_handler;
@@ -355,9 +484,9 @@ bool install_signal_handlers() {
     // SA_NODEFER: a crash inside the handler enters it again and ends with status 1,
     // instead of being killed by the blocked signal.
     struct sigaction crash {};
-    crash.sa_handler = crash_handler;
+    crash.sa_sigaction = crash_handler;
     sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_NODEFER | SA_ONSTACK;
+    crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     for (int signo : kCrashSignals)
         ::sigaction(signo, &crash, nullptr);
     return true;

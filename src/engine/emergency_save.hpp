@@ -6,8 +6,13 @@
 // watches the pipe's read end and ends the program from there, with all of the program's
 // services at hand (exit status 0). Crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGBUS)
 // cannot wait: their handler saves at once, with only signal-safe calls and memory reserved
-// when the handlers were installed, and ends with status 1. A second crash during any save
-// ends the program with status 1 at once.
+// when the handlers were installed, and ends with status 1.
+//
+// Both saves write each copy the same way: in the temporary directory, else in the current
+// directory, synced with its directory before it is reported. A crash during either save
+// removes the copy being written (a partial copy must not look like a saved text), says so
+// and goes on with the remaining windows; a crash signal sent by another process while the
+// texts are saved waits until the save is done.
 
 #include <array>
 #include <csignal>
@@ -18,13 +23,28 @@
 
 namespace ko::engine {
 
+struct RawTextSettings;
+using CopyWriter = bool (*)(storage::ItemList* list, const RawTextSettings& settings, int fd,
+                            char* buffer, std::size_t buffer_size);
+bool write_text_raw(storage::ItemList* list, const RawTextSettings& settings, int fd, char* buffer,
+                    std::size_t buffer_size);
+
+// Where a save stands with the window it is at.
+enum EmergencyPhase : int { kBetweenWindows = 0, kWindowStarted = 1, kCopyOpen = 2 };
+
 struct EmergencyState {
     int pipe_read = -1;                    // the loop watches this end
     int pipe_write = -1;                   // the stop-signal handler writes the signal number here
-    volatile std::sig_atomic_t saving = 0; // a save is running: a crash now exits at once
+    volatile std::sig_atomic_t saving = 0; // a save is running
+    volatile std::sig_atomic_t window = 0; // the window record the save is at (0: none left)
+    volatile std::sig_atomic_t phase = kBetweenWindows; // kCopyOpen: the copy named last is open
+    CopyWriter write_copy = write_text_raw; // writes one copy; tests put in one that crashes
     // Reserved for the crash handler, which must not allocate.
     std::array<char, 4096> temp_directory{}; // where the temporary files go
-    std::array<char, 8192> buffer{};         // output of the text being written
+    // Where they go when they cannot go there: the current directory, by its full name so
+    // that the report and the emergency log name the copy wherever they are read.
+    std::array<char, 4096> fallback_directory{};
+    std::array<char, 8192> buffer{}; // output of the text being written
     // The log that keeps the names of the copies for the next start; empty: none.
     std::array<char, 4096> log_path{};
 };
@@ -39,13 +59,18 @@ EmergencyState& emergency_state();
 // Returns the names of the temporary files. A second entry saves nothing.
 std::vector<std::string> emergency_save();
 
+// The directory the copies go to first ("." when empty); the current directory is taken as
+// the one they go to next.
+void set_emergency_directory(const std::string& directory);
+
 // The emergency log both saves append to (see files/emergency_log.hpp); a path too long for
 // the reserved memory, or an empty one, keeps no log.
 void set_emergency_log(const std::string& log_path);
 
-// Installs the handlers of the stop and crash signals and reserves the crash handler's memory
-// (the temporary directory and the emergency log of the environment are taken now). False
-// when the pipe cannot be made.
+// Installs the handlers of the stop and crash signals, ignores SIGXFSZ (so that a write past
+// the file-size limit fails like any other) and reserves the crash handler's memory (the
+// temporary directory and the emergency log of the environment are taken now). False when
+// the pipe cannot be made.
 bool install_signal_handlers();
 // The read end of the stop-signal pipe (readable when a stop signal came); −1 before install.
 int stop_signal_fd();
@@ -63,6 +88,8 @@ struct RawTextSettings {
     const char* eol = "\r\n";
     int eol_length = 2;
     bool utf16 = false;
+    bool utf8 = false; // bytes from 80h up as the UTF-8 of their Windows-1252 character
+    bool utf8_bom = false;
     bool final_line_end = true;
     bool keep_tabs = true;
     bool trim_trailing = true;
@@ -70,7 +97,5 @@ struct RawTextSettings {
     bool oem = false;
     int tab_spacing = 8;
 };
-bool write_text_raw(storage::ItemList* list, const RawTextSettings& settings, int fd, char* buffer,
-                    std::size_t buffer_size);
 
 } // namespace ko::engine

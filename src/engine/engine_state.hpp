@@ -49,6 +49,9 @@ struct WindowRecord {
     std::uint8_t read_only = 0;
     std::uint8_t unicode_file = 0; // read from and written back as UTF-16
     std::uint8_t all_ansi = 1;     // no UTF-16 character above 0xFF was read
+    std::uint8_t line_ends = 0;    // files::LineEnds: as the settings say, MS-DOS or UNIX
+    std::uint8_t utf8_file = 0;    // read from and written back as UTF-8
+    std::uint8_t utf8_bom = 0;     // with utf8_file: the file starts with the byte-order mark
     std::int32_t top = 0;          // saved lines above the window
     std::int32_t left = 0;         // saved columns scrolled off
     Position cursor;               // saved absolute cursor (line 0 = none saved)

@@ -117,6 +117,9 @@ void share_text(int other) {
     rec.line_end_seen = source.line_end_seen;
     rec.unicode_file = source.unicode_file;
     rec.all_ansi = source.all_ansi;
+    rec.line_ends = source.line_ends;
+    rec.utf8_file = source.utf8_file;
+    rec.utf8_bom = source.utf8_bom;
     rec.read_only = source.read_only;
     rec.file_time = source.file_time;
     enter_file_in_list(source.name);

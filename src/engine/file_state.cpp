@@ -122,6 +122,9 @@ files::TextFlags text_flags(const WindowRecord& record) {
     flags.line_end_seen = record.line_end_seen != 0;
     flags.unicode_file = record.unicode_file != 0;
     flags.all_ansi = record.all_ansi != 0;
+    flags.line_ends = static_cast<files::LineEnds>(record.line_ends);
+    flags.utf8_file = record.utf8_file != 0;
+    flags.utf8_bom = record.utf8_bom != 0;
     flags.read_only = record.read_only != 0;
     flags.stamp = list_stamp(record);
     return flags;
@@ -137,6 +140,9 @@ void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
         r.line_end_seen = flags.line_end_seen;
         r.unicode_file = flags.unicode_file;
         r.all_ansi = flags.all_ansi;
+        r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
+        r.utf8_file = flags.utf8_file;
+        r.utf8_bom = flags.utf8_bom;
         r.read_only = flags.read_only;
         r.file_time = flags.stamp ? flags.stamp->mtime : timespec{};
     }

@@ -80,8 +80,16 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
     }
     storage::destroy_list(old);
     ::unlink(temp_name.c_str());
-    // Reading back never changes how the file is written.
+    // Reading back keeps UTF-16 as it was; the line ends and UTF-8 are taken as the bytes
+    // now say, since the lines were split and narrowed that way.
     rec.all_ansi = flags.all_ansi;
+    for (int i = 1; i <= kMaxWindows; ++i) {
+        WindowRecord& r = e.windows[i];
+        if (r.list != list) continue;
+        r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
+        r.utf8_file = flags.utf8_file;
+        r.utf8_bom = flags.utf8_bom;
+    }
     set_list_stamp(list, rec.name, stamp);
     make_current(e.current_window);
     set_change_flags(e.values.change_flags, kChangedAll);

@@ -4,12 +4,29 @@
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
+#include "files/read_settings.hpp"
 
 namespace ko::engine {
 
 namespace {
 
 constexpr std::size_t kMessageWidth = 80;
+
+// How the current text will be written, where it is not what every file gets: the line
+// ends and character sets that were detected when it was read.
+std::string file_form_labels() {
+    const Engine& e = engine();
+    const int number = current_record();
+    if (!e.values.list || e.current_window <= 0 || number < 1 || number > kMaxWindows) return {};
+    const WindowRecord& rec = e.windows[number];
+    std::string labels;
+    if (rec.line_ends == static_cast<std::uint8_t>(files::LineEnds::MsDos)) labels += " DOS";
+    if (rec.unicode_file)
+        labels += " UTF-16";
+    else if (rec.utf8_file)
+        labels += " UTF-8";
+    return labels;
+}
 
 } // namespace
 
@@ -60,7 +77,8 @@ std::string build_status_line() {
     const char* mode = view_only ? "" : (e.options.insert_mode ? "insert" : "replace");
     const char* indent = view_only || !e.options.auto_indent ? "" : " indent";
     const char* learning = e.learn.learning ? " learning" : "";
-    std::snprintf(buffer, sizeof buffer, "%s%s%s %s", mode, indent, learning, "");
+    std::snprintf(buffer, sizeof buffer, "%s%s%s%s %s", mode, indent, learning,
+                  file_form_labels().c_str(), "");
     line += buffer;
     if (line.size() > kMessageWidth) line.resize(kMessageWidth);
     return line;

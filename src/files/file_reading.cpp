@@ -40,6 +40,26 @@ struct OpenSource {
     }
 };
 
+// How a text is written back; an insertion keeps the text's own, whatever the inserted
+// source was.
+struct WrittenForm {
+    explicit WrittenForm(const TextFlags& flags)
+        : line_end_seen(flags.line_end_seen), unicode_file(flags.unicode_file),
+          line_ends(flags.line_ends), utf8_file(flags.utf8_file), utf8_bom(flags.utf8_bom) {}
+    void restore(TextFlags& flags) const {
+        flags.line_end_seen = line_end_seen;
+        flags.unicode_file = unicode_file;
+        flags.line_ends = line_ends;
+        flags.utf8_file = utf8_file;
+        flags.utf8_bom = utf8_bom;
+    }
+    bool line_end_seen;
+    bool unicode_file;
+    LineEnds line_ends;
+    bool utf8_file;
+    bool utf8_bom;
+};
+
 } // namespace
 
 int open_text_file(const std::string& path, int& error) {
@@ -77,6 +97,9 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.line_end_seen = true;
     flags.unicode_file = settings.force_unicode;
     flags.all_ansi = true;
+    flags.line_ends = LineEnds::Setting;
+    flags.utf8_file = false;
+    flags.utf8_bom = false;
     flags.read_only = false;
     flags.stamp.reset();
 
@@ -117,8 +140,7 @@ ReadFileResult insert_text_file(const std::string& path, TextLines& lines,
                                 const ReadWriteSettings& settings, TextFlags& flags,
                                 const LoadRequest& request) {
     ReadFileResult result;
-    const bool line_end_seen = flags.line_end_seen;
-    const bool unicode_file = flags.unicode_file;
+    const WrittenForm form(flags);
     OpenSource opened;
     if (!opened.open(path, result.error)) {
         result.message = open_error_message(path, result.error);
@@ -133,8 +155,10 @@ ReadFileResult insert_text_file(const std::string& path, TextLines& lines,
     result.load = load_text(lines, source, settings, flags, file_request);
     opened.close();
     const bool inserted_unicode = flags.unicode_file;
-    flags.line_end_seen = line_end_seen;
-    flags.unicode_file = unicode_file;
+    form.restore(flags);
+    // The characters of a UTF-8 file that were kept as bytes would be written back as
+    // other characters into a UTF-8 text: the save asks first.
+    if (flags.utf8_file && result.load.wide_utf8) flags.all_ansi = false;
     if (result.load.error != 0) {
         result.error = result.load.error;
         result.message = open_error_message(path, result.error);
@@ -148,13 +172,11 @@ ReadFileResult insert_text_file(const std::string& path, TextLines& lines,
 LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& lines,
                               const ReadWriteSettings& settings, TextFlags& flags,
                               LoadRequest request) {
-    const bool line_end_seen = flags.line_end_seen;
-    const bool unicode_file = flags.unicode_file;
+    const WrittenForm form(flags);
     ReadSource source = memory_source(bytes, length);
     request.from_clipboard = true;
     LoadResult result = load_text(lines, source, settings, flags, request);
-    flags.line_end_seen = line_end_seen;
-    flags.unicode_file = unicode_file;
+    form.restore(flags);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "files/file_saving.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,12 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
+#include "files/save_temporaries.hpp"
 #include "files/temp_copy.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/paths.hpp"
 
 namespace ko::files {
@@ -132,6 +135,84 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     return result;
 }
 
+// Counts the bytes a range gives without writing them.
+class CountingSink final : public ByteSink {
+  public:
+    bool put(const char* /*bytes*/, std::size_t length) override {
+        m_count += length;
+        return true;
+    }
+    std::size_t count() const { return m_count; }
+
+  private:
+    std::size_t m_count = 0;
+};
+
+bool no_room(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// An advisory lock on the file a save replaces, held from the last look at its stamp to the
+// rename: another program of ours saving the same file waits, then sees the new file.
+class TargetLock {
+  public:
+    // Locks the file now at `target` (none is there: nothing to lock). Waits a while for
+    // another program's lock; when it stays held, goes on without.
+    explicit TargetLock(const std::string& target) {
+        for (int tries = 0; tries < 10; ++tries) {
+            m_fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (m_fd < 0) return;
+            if (!platform::lock_exclusive(m_fd, platform::kFileLockWaitMs)) return;
+            // The one locked must still be the file under that name: another save may have
+            // put a new file there while this one waited.
+            struct stat locked {};
+            struct stat now {};
+            if (::fstat(m_fd, &locked) == 0 && ::stat(target.c_str(), &now) == 0 &&
+                locked.st_ino == now.st_ino && locked.st_dev == now.st_dev)
+                return;
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~TargetLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
+SaveResult changed_on_disk() {
+    SaveResult result;
+    result.error = ESTALE;
+    result.changed_on_disk = true;
+    return result;
+}
+
+// Writes the range over the regular file `target` itself: from its start, synced, then cut
+// to the new length. For a disk with no room for a new copy.
+SaveResult overwrite_in_place(const std::string& path, const std::string& target, TextLines& lines,
+                              const ReadWriteSettings& settings, const WriteRange& range,
+                              const WriteOptions& options, const SaveGuard& guard) {
+    TargetLock lock(target);
+    if (file_time_changed(guard.expected, target)) return changed_on_disk();
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return failure(path, errno);
+    WriteStats stats;
+    int error = write_all(fd, lines, settings, range, options, stats, true);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(stats.bytes)) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    const int close_error = close_checked(fd);
+    if (error == 0) error = close_error;
+    if (error != 0) return failure(path, error);
+    SaveResult result;
+    result.stamp = query_file(target);
+    result.position_counter = stats.position_counter;
+    return result;
+}
+
 // Writes to a disk drive.
 class DeviceSink final : public ByteSink {
   public:
@@ -165,7 +246,7 @@ SaveResult save_to_device(const std::string& path, TextLines& lines,
     if (error == 0) {
         DeviceSink sink(device);
         WriteOptions device_options = options;
-        device_options.utf16_header = options.utf16_header && !append;
+        device_options.byte_order_mark = options.byte_order_mark && !append;
         if (encode_lines(lines, range, settings, device_options, sink, &stats) != 0)
             error = sink.error() ? sink.error() : EIO;
     }
@@ -199,7 +280,7 @@ bool FdSink::put(const char* bytes, std::size_t length) {
 
 SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                       const WriteRange& range, const WriteOptions& options,
-                      std::optional<mode_t> new_file_mode) {
+                      std::optional<mode_t> new_file_mode, const SaveGuard& guard) {
     if (ko::platform::is_device_name(path))
         return save_to_device(path, lines, settings, range, options, false);
     const std::string target = platform::link_target(path);
@@ -207,21 +288,33 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return save_in_place(path, target, false, lines, settings, range, options);
+    if (exists && guard.overwrite_in_place)
+        return overwrite_in_place(path, target, lines, settings, range, options, guard);
     if (exists && st.st_nlink > 1)
         return save_in_place(path, target, true, lines, settings, range, options);
 
-    std::string temp =
-        platform::directory_of(target) + "/." + platform::base_name_of(target) + ".koXXXXXX";
-    int fd = ::mkstemp(temp.data());
+    remove_stale_save_temporaries(target);
+    std::string temp = save_temporary_template(target);
+    int fd = open_save_temporary(temp);
     if (fd < 0 && errno == ENAMETOOLONG) {
-        temp = platform::directory_of(target) + "/.koXXXXXX";
-        fd = ::mkstemp(temp.data());
+        temp = short_save_temporary_template(target);
+        fd = open_save_temporary(temp);
     }
+    // A failed save; when it found no room, whether the new text fits over the old file.
+    const auto failed = [&](int error) {
+        SaveResult result = failure(path, error);
+        if (no_room(error) && exists) {
+            CountingSink counter;
+            result.fits_in_place = encode_lines(lines, range, settings, options, counter) == 0 &&
+                                   counter.count() <= static_cast<std::size_t>(st.st_size);
+        }
+        return result;
+    };
     if (fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM || error == EROFS))
             return save_in_place(path, target, true, lines, settings, range, options);
-        return failure(path, error);
+        return failed(error);
     }
     if (exists && !owner_kept(fd, st) && writable_in_place(target)) {
         // A new file would change hands (another user's file, a group the user is not in):
@@ -235,9 +328,21 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     // After the owner: a change of owner may clear the set-user-ID and set-group-ID bits.
     const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode.value_or(default_file_mode());
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-    int close_error = close_checked(fd);
+    const int close_error = close_checked(fd);
     if (error == 0) error = close_error;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return failed(error);
+    }
+    {
+        // The last look at the file, and the rename, under the lock of the file replaced.
+        TargetLock lock(target);
+        if (file_time_changed(guard.expected, target)) {
+            ::unlink(temp.c_str());
+            return changed_on_disk();
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    }
     if (error != 0) {
         ::unlink(temp.c_str());
         return failure(path, error);
@@ -299,7 +404,7 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
         return failure(path, error);
     }
     WriteOptions append_options = options;
-    append_options.utf16_header = options.utf16_header && start == 0;
+    append_options.byte_order_mark = options.byte_order_mark && start == 0;
     WriteStats stats;
     int error = write_all(fd, lines, settings, range, append_options, stats, regular);
     if (error != 0 && regular) {
@@ -317,9 +422,10 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
 }
 
 SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                     const TextFlags& flags, std::optional<mode_t> new_file_mode) {
-    return save_lines(path, lines, settings, whole_text(), whole_text_options(flags),
-                      new_file_mode);
+                     const TextFlags& flags, std::optional<mode_t> new_file_mode,
+                     const SaveGuard& guard) {
+    return save_lines(path, lines, settings, whole_text(), whole_text_options(flags), new_file_mode,
+                      guard);
 }
 
 } // namespace ko::files

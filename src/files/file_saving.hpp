@@ -22,9 +22,24 @@ class FdSink final : public ByteSink {
     int m_error = 0;
 };
 
+// What a save must see before it replaces the file.
+struct SaveGuard {
+    // The stamp the file must still have just before it is replaced (checked under an
+    // advisory lock on the file, so that two programs saving it at once do not pass each
+    // other); none: not checked.
+    std::optional<FileStamp> expected;
+    // Write over the file itself, without a new copy (the user agreed to it after a safe save
+    // found no room): written from the start, synced, then cut to the new length.
+    bool overwrite_in_place = false;
+};
+
 struct SaveResult {
     int error = 0;                     // 0 on success, else the errno of the failure
-    std::string message;               // "Error writing file ..." on failure
+    std::string message;               // "Error writing file ..." on failure; empty when
+                                       // changed_on_disk
+    bool changed_on_disk = false;      // the file no longer had the guard's stamp: not written
+    bool fits_in_place = false;        // the safe save found no room, and the new text is not
+                                       // longer than the file: it may be written in place
     std::optional<FileStamp> stamp;    // the written file's new stamp (none if not queried)
     std::int64_t position_counter = 0; // bytes written before options.cursor
     std::string kept_copy;             // a failed in-place write could not put the old
@@ -38,9 +53,12 @@ struct SaveResult {
 // directory that cannot be written are written in place, a regular file only after a copy of
 // its old bytes was made, which is put back when the write fails. `new_file_mode` gives the
 // permission bits of a created file (default 0666 less the umask).
+// A regular file is written through a hidden temporary ".NAME.ko-saving-XXXXXX" beside it;
+// such files left by saves that were killed are removed first.
 SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
                       const WriteRange& range, const WriteOptions& options,
-                      std::optional<mode_t> new_file_mode = std::nullopt);
+                      std::optional<mode_t> new_file_mode = std::nullopt,
+                      const SaveGuard& guard = {});
 
 // Appends the range to `path` (created when missing). Unless in binary mode, writing starts
 // at the first of the Ctrl-Z bytes that end the file (0x1A 0x00 pairs for UTF-16), and those
@@ -52,6 +70,7 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
 
 // The whole text written back as its flags say (line_end_seen, unicode_file).
 SaveResult save_text(const std::string& path, TextLines& lines, const ReadWriteSettings& settings,
-                     const TextFlags& flags, std::optional<mode_t> new_file_mode = std::nullopt);
+                     const TextFlags& flags, std::optional<mode_t> new_file_mode = std::nullopt,
+                     const SaveGuard& guard = {});
 
 } // namespace ko::files

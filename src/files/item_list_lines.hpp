@@ -12,6 +12,7 @@ class ItemListLines final : public TextLines {
 
     std::int32_t count() const override;
     std::string_view line(std::int32_t number) override;
+    std::string_view next_line(std::int32_t number) override;
     void replace_line(std::int32_t number, std::string_view bytes) override;
     void insert_line(std::int32_t number, std::string_view bytes) override;
     void delete_lines(std::int32_t number, std::int32_t n) override;
@@ -19,6 +20,7 @@ class ItemListLines final : public TextLines {
 
   private:
     ko::storage::ItemList* m_list; // not owned
+    std::int32_t m_handed_out = 0; // the line line() or next_line() gave last; 0: none
 };
 
 } // namespace ko::files

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace ko::files {
@@ -27,19 +28,42 @@ enum EolTranslation : int {
 struct ReadWriteSettings {
     std::string eol_string = "\r\n"; // "\r\n" (MS-DOS) or "\n" (UNIX); first byte = line-end mode
     std::array<bool, kEolTranslationCount> eol_translations{}; // all off
-    bool binary_mode = false;    // option b / hex mode: no UTF-16 header detection, Ctrl-Z kept
-    bool delete_escapes = false; // option e-: control characters are dropped
-    int escape_display = 2;      // 1 = control characters are stored as ESC + (byte + 0x40)
-    bool keep_tabs = true;       // tab runs are stored as TAB bytes (off: spaces)
-    bool interpret_tabs = true;  // a TAB expands to the next tab stop (off: one byte)
-    int tab_spacing = 8;         // columns between tab stops; < 1 reads and writes as 8
-    bool trim_trailing = true;   // trailing blanks are dropped from lines
-    bool force_unicode = false;  // every file is read and written as UTF-16
-    bool oem_to_ansi = false;    // read only: CP437 -> CP1252
-    bool ansi_to_oem = false;    // read only: CP1252 -> CP437
-    bool oem_file = false;       // read CP437 -> CP1252, write CP1252 -> CP437 (files only)
-    bool edit_allowed = true;    // off in view mode (options v, v+)
+    bool binary_mode = false;      // option b / hex mode: no UTF-16 header detection, Ctrl-Z kept
+    bool delete_escapes = false;   // option e-: control characters are dropped
+    int escape_display = 2;        // 1 = control characters are stored as ESC + (byte + 0x40)
+    bool keep_tabs = true;         // tab runs are stored as TAB bytes (off: spaces)
+    bool interpret_tabs = true;    // a TAB expands to the next tab stop (off: one byte)
+    int tab_spacing = 8;           // columns between tab stops; < 1 reads and writes as 8
+    bool trim_trailing = true;     // trailing blanks are dropped from lines
+    bool force_unicode = false;    // every file is read and written as UTF-16
+    bool oem_to_ansi = false;      // read only: CP437 -> CP1252
+    bool ansi_to_oem = false;      // read only: CP1252 -> CP437
+    bool oem_file = false;         // read CP437 -> CP1252, write CP1252 -> CP437 (files only)
+    bool edit_allowed = true;      // off in view mode (options v, v+)
+    bool detect_line_ends = false; // no -m, -u or translation: each file's first line end
+                                   // decides how the file is read and written back
+    bool detect_utf8 = false;      // UTF-8 files of Windows-1252 characters are narrowed
 };
+
+// How a text's lines end in its file.
+enum class LineEnds : unsigned char {
+    Setting, // as eol_string says (forced by -m or -u, or not detected)
+    MsDos,   // CR LF, detected
+    Unix,    // LF, detected
+};
+
+// The line end written after the lines of a text.
+inline std::string_view eol_of(const ReadWriteSettings& s, LineEnds ends) {
+    switch (ends) {
+    case LineEnds::MsDos:
+        return "\r\n";
+    case LineEnds::Unix:
+        return "\n";
+    case LineEnds::Setting:
+        break;
+    }
+    return s.eol_string;
+}
 
 // The tab spacing the reader and the writer use: the cursor rules may keep 0 ("none"),
 // but the tab runs of files need a positive width, the same both ways.
@@ -66,9 +90,12 @@ struct FileStamp {
 
 // Per-text flags, kept in the window record and set by each load of a whole text.
 struct TextFlags {
-    bool line_end_seen = true;      // the last line ended with a line end (written back then)
-    bool unicode_file = false;      // read from UTF-16, written back as UTF-16
-    bool all_ansi = true;           // no UTF-16 character above 0xFF was met
+    bool line_end_seen = true; // the last line ended with a line end (written back then)
+    bool unicode_file = false; // read from UTF-16, written back as UTF-16
+    bool all_ansi = true;      // no UTF-16 character above 0xFF was met
+    LineEnds line_ends = LineEnds::Setting; // detected from the first line end
+    bool utf8_file = false;         // read from UTF-8 (narrowed to Windows-1252), written back so
+    bool utf8_bom = false;          // with utf8_file: the file starts with the byte-order mark
     bool read_only = false;         // not writable, or not read completely
     std::optional<FileStamp> stamp; // as of the last load or save; none when not read
 };

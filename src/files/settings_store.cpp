@@ -131,14 +131,22 @@ bool settings_store_used(bool edit_allowed, bool view_with_store, bool hex_mode)
     return !hex_mode && (edit_allowed || view_with_store);
 }
 
-StoreStatus read_settings_phase1(const std::string& store_path, StoreSettings& settings) {
+StoreStatus read_settings_phase1(const std::string& store_path, StoreSettings& settings,
+                                 bool* damaged) {
     std::vector<std::uint8_t> bytes;
     if (load_store(store_path, bytes) != StoreStatus::ok) {
         return StoreStatus::absent;
     }
     ParsedStore parsed = parse_settings_store(bytes, settings);
     settings = std::move(parsed.settings);
+    if (damaged != nullptr) {
+        *damaged = parsed.header_valid && parsed.damaged_bytes != 0;
+    }
     return parsed.header_valid ? StoreStatus::ok : StoreStatus::absent;
+}
+
+std::string damaged_store_notice(const std::string& store_path) {
+    return "Settings store " + store_path + " was damaged: its good records are kept";
 }
 
 StoreStatus read_settings_phase2(const std::string& store_path, FileList& list) {

@@ -39,7 +39,12 @@ bool settings_store_used(bool edit_allowed, bool view_with_store, bool hex_mode)
 
 // Phase 1 (before the arguments): header settings, learn items and history into `settings`;
 // fields the store lacks or breaks keep the caller's values (see ParsedStore).
-StoreStatus read_settings_phase1(const std::string& store_path, StoreSettings& settings);
+// `damaged`, when given, is set when damaged records had to be skipped.
+StoreStatus read_settings_phase1(const std::string& store_path, StoreSettings& settings,
+                                 bool* damaged = nullptr);
+
+// The notice shown once at start-up when the store was damaged.
+std::string damaged_store_notice(const std::string& store_path);
 
 // Phase 2 (after the arguments): every file-list entry with a record takes its view, block and
 // markers from it (last change untouched) and loses kStateOpened and kStateOnDisk; the first

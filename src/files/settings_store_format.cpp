@@ -201,6 +201,20 @@ bool parse_record(Bytes bytes, std::size_t at, StoreRecord& record) {
     return true;
 }
 
+// The first offset from `from` on where a good file record starts that is followed by
+// another one or ends at `limit`; `limit` when there is none.
+std::size_t next_good_record(Bytes bytes, std::size_t from, std::size_t limit) {
+    for (std::size_t p = from; p < limit; ++p) {
+        StoreRecord record;
+        if (bytes[p] == kStoreTagFile && parse_record(bytes, p, record) &&
+            p + record.size <= limit &&
+            (p + record.size == limit || bytes[p + record.size] == kStoreTagFile)) {
+            return p;
+        }
+    }
+    return limit;
+}
+
 // The learn section and the history behind the records. `at` is where the records ended.
 void parse_sections(Bytes bytes, std::size_t at, ParsedStore& parsed) {
     // A header that disagrees with the records found would put the sections anywhere.
@@ -355,14 +369,30 @@ ParsedStore parse_settings_store(Bytes bytes, const StoreSettings& defaults) {
         return parsed;
     }
     parsed.header_valid = true;
+    // The header says where the records end: a damaged record before that is skipped up to
+    // the next good one instead of ending the scan, so that one bad record costs no other.
+    const std::size_t stored_end = get_u32(bytes, kRecordsEndOffset);
+    const std::size_t limit =
+        stored_end >= kStoreHeaderSize && stored_end <= bytes.size() ? stored_end : 0;
     std::size_t at = kStoreHeaderSize;
-    while (at < bytes.size() && bytes[at] == kStoreTagFile) {
-        StoreRecord record;
-        if (!parse_record(bytes, at, record)) {
+    for (;;) {
+        while (at < bytes.size() && bytes[at] == kStoreTagFile) {
+            StoreRecord record;
+            if (!parse_record(bytes, at, record)) {
+                break;
+            }
+            at += record.size;
+            parsed.records.push_back(std::move(record));
+        }
+        if (at >= limit) {
             break;
         }
-        at += record.size;
-        parsed.records.push_back(std::move(record));
+        const std::size_t next = next_good_record(bytes, at + 1, limit);
+        parsed.damaged_bytes += next - at;
+        at = next;
+    }
+    if (at != stored_end && parsed.damaged_bytes == 0) {
+        parsed.damaged_bytes = 1; // the records and the header's record end disagree
     }
     parsed.records_end = at;
     parse_sections(bytes, at, parsed);

@@ -26,8 +26,9 @@
 //   learn section at the records' end when the count is not 0: tag 2, count 16-bit items
 //   history directly behind: up to 20 entries of tag 3, 16-bit length (1..255), the bytes
 //
-// The reader keeps the valid prefix of a store: at the first field that breaks the layout it
-// stops, and what follows is ignored.
+// The reader keeps what is valid in a store: a damaged file record is skipped up to the next
+// good one within the record end the header gives (the damaged bytes are counted, and never
+// written back); at the first other field that breaks the layout it stops.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,7 +104,8 @@ struct ParsedStore {
     bool learn_read = false;   // the learn section (or its recorded absence) was read
     bool history_read = false; // a history section was read (possibly with no entries)
     std::vector<StoreRecord> records;
-    std::size_t records_end = 0; // offset behind the last valid file record
+    std::size_t records_end = 0;   // offset behind the last valid file record
+    std::size_t damaged_bytes = 0; // bytes of damaged file records skipped (0: none)
 };
 
 // Reads the valid prefix of `bytes`. Never fails: a damaged store gives what precedes the

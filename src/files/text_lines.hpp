@@ -15,6 +15,10 @@ class TextLines {
     virtual std::int32_t count() const = 0;
     // Line `number` (1 ≤ number ≤ count); the view stays valid until the next change.
     virtual std::string_view line(std::int32_t number) = 0;
+    // Line `number`, which follows the line handed out last by line() or next_line(): a
+    // back end that keeps a cursor steps to it instead of looking it up. The caller lets
+    // nothing else move through the lines in between.
+    virtual std::string_view next_line(std::int32_t number) { return line(number); }
     virtual void replace_line(std::int32_t number, std::string_view bytes) = 0;
     // Inserts a line so that it becomes line `number` (1 ≤ number ≤ count + 1).
     virtual void insert_line(std::int32_t number, std::string_view bytes) = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/charset_tables.hpp"
+#include "platform/cp1252.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::files {
@@ -20,6 +21,172 @@ constexpr int kTAB = '\t';
 constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
+
+// The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
+std::size_t sequence_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The Windows-1252 byte of the complete sequence `bytes`, −1 when it is not valid UTF-8 in
+// its shortest form, −2 when it is valid but the character is not in Windows-1252.
+int narrowed_byte(const unsigned char* bytes, std::size_t length) {
+    char32_t ch = bytes[0] & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) return -1;
+        ch = (ch << 6) | (bytes[k] & 0x3F);
+    }
+    const std::size_t shortest = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+    if (shortest != length || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -1;
+    const int byte = ko::platform::cp1252_byte(ch);
+    return byte < 0x80 ? -2 : byte;
+}
+
+// Ends the UTF-8 narrowing at a sequence that cannot be narrowed; the bytes from that
+// sequence on (`cut`, the start of a sequence the previous read cut, then `rest`) are taken
+// as they are, behind what the buffer holds. False when bytes were narrowed already: the
+// load must start again.
+bool give_up_utf8(ReaderState& r, const unsigned char* cut, std::size_t cut_length,
+                  const unsigned char* rest, std::size_t rest_length) {
+    r.utf8 = false;
+    r.carry_length = 0;
+    if (r.utf8_narrowed) {
+        r.restart_as_bytes = true;
+        r.error = 0;
+        return false;
+    }
+    // Nothing was narrowed: every byte so far was ASCII and stands in the buffer as read.
+    r.mapped = false;
+    if (cut_length > 0) std::memcpy(r.buffer.data() + r.fill, cut, cut_length);
+    r.fill += cut_length;
+    if (rest_length > 0) std::memcpy(r.buffer.data() + r.fill, rest, rest_length);
+    r.fill += rest_length;
+    return true;
+}
+
+// Narrows the bytes just read, behind the carried start of a sequence the previous read cut,
+// into the buffer; a sequence cut by the end of this read is carried to the next; with `map`
+// where each byte began is kept. False when the load must start again as bytes.
+template <bool map>
+bool narrow_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::size_t length) {
+    r.fill = 0;
+    r.mapped = map;
+    const std::size_t carried = r.carry_length; // in[i] began at carried + i
+    // Kept in locals: the byte stores could otherwise change the record's fields, as far as
+    // the compiler can tell, and every step would read them again.
+    unsigned char* const out = r.buffer.data();
+    std::uint16_t* const origins = r.origin.data();
+    std::size_t fill = 0;
+    auto emit = [&](unsigned char byte, std::size_t origin) {
+        if constexpr (map) origins[fill] = static_cast<std::uint16_t>(origin);
+        out[fill++] = byte;
+    };
+    std::size_t i = 0;
+    if (carried > 0) {
+        std::array<unsigned char, 4> sequence = r.carry;
+        std::size_t have = carried;
+        const std::size_t need = sequence_length(sequence[0]);
+        while (have < need && i < length && (in[i] & 0xC0) == 0x80)
+            sequence[have++] = in[i++];
+        if (have < need && i == length) {
+            r.carry = sequence; // a very short read: wait for more
+            r.carry_length = have;
+            return true;
+        }
+        r.carry_length = 0;
+        const int byte = have < need ? -1 : narrowed_byte(sequence.data(), need);
+        if (byte < 0) {
+            if (byte == -2) r.wide_utf8 = true;
+            return give_up_utf8(r, sequence.data(), have, in + i, length - i);
+        }
+        emit(static_cast<unsigned char>(byte), 0);
+        r.utf8_narrowed = true;
+        flags.utf8_file = true;
+    }
+    // An ASCII start (all of an ASCII file) is found eight bytes at a time and copied at once.
+    const std::size_t first = i;
+    while (i + 8 <= length) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    if (i > first) {
+        std::memcpy(out + fill, in + first, i - first);
+        if constexpr (map)
+            for (std::size_t k = first; k < i; ++k)
+                origins[fill + k - first] = static_cast<std::uint16_t>(carried + k);
+        fill += i - first;
+    }
+    bool narrowed = false;
+    while (i < length) {
+        // ASCII and the Latin-1 letters and signs, most of a text, in one step without a
+        // branch between them: they alternate too irregularly to be predicted.
+        while (i + 1 < length) {
+            if (i + 8 <= length) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if (!(word & 0x8080808080808080ULL)) {
+                    std::memcpy(out + fill, &word, 8);
+                    if constexpr (map)
+                        for (std::size_t k = 0; k < 8; ++k)
+                            origins[fill + k] = static_cast<std::uint16_t>(carried + i + k);
+                    fill += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned first_byte = in[i];
+            const unsigned next = in[i + 1];
+            const unsigned latin = ((first_byte & 0x1Fu) << 6) | (next & 0x3Fu);
+            const bool ascii = first_byte < 0x80;
+            const bool two = (first_byte == 0xC2 || first_byte == 0xC3) && (next & 0xC0u) == 0x80 &&
+                             latin >= 0xA0;
+            if (!ascii && !two) break;
+            emit(static_cast<unsigned char>(ascii ? first_byte : latin), carried + i);
+            narrowed = narrowed || two;
+            i += ascii ? 1 : 2;
+        }
+        if (i == length) break;
+        const unsigned char lead = in[i];
+        if (lead < 0x80) { // the last byte of the read
+            emit(lead, carried + i);
+            ++i;
+            continue;
+        }
+        const std::size_t need = sequence_length(lead);
+        if (need > 0 && i + need > length) {
+            // Cut by the end of the read: complete it with the next one, unless what is
+            // there already shows it is no sequence.
+            bool continuing = true;
+            for (std::size_t k = i + 1; k < length; ++k)
+                continuing = continuing && (in[k] & 0xC0) == 0x80;
+            if (continuing) {
+                r.carry_length = length - i;
+                std::memcpy(r.carry.data(), in + i, r.carry_length);
+                break;
+            }
+        }
+        const int byte = need == 0 || i + need > length ? -1 : narrowed_byte(in + i, need);
+        if (byte < 0) {
+            if (byte == -2) r.wide_utf8 = true;
+            if (narrowed) r.utf8_narrowed = true;
+            r.fill = fill;
+            return give_up_utf8(r, nullptr, 0, in + i, length - i);
+        }
+        emit(static_cast<unsigned char>(byte), carried + i);
+        narrowed = true;
+        i += need;
+    }
+    r.fill = fill;
+    if (narrowed) {
+        r.utf8_narrowed = true;
+        flags.utf8_file = true;
+    }
+    return true;
+}
 
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
     if (source.device != nullptr) return ko::platform::dev_read(*source.device, buffer, size);
@@ -58,6 +225,15 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         r.raw_total += got;
         if (got == 0) {
             r.source_done = true;
+            if (r.carry_length > 0) {
+                // The file ends inside a UTF-8 sequence: it is no UTF-8 file.
+                const std::array<unsigned char, 4> rest = r.carry;
+                const std::size_t cut = r.carry_length;
+                if (!give_up_utf8(r, rest.data(), cut, nullptr, 0)) return -1;
+                r.unit = 1;
+                r.buffer_offset = r.next_offset - static_cast<std::int64_t>(cut);
+                return static_cast<int>(r.fill);
+            }
             if (r.dangling >= 0) {
                 // A UTF-16 file of odd length: the lone last byte is kept as a character whose
                 // high byte is missing, and the save will warn that it cannot come back exactly.
@@ -80,7 +256,33 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
                 r.next_offset += 2;
             }
         }
+        if (flags.unicode_file) r.utf8 = false;
+        if (at_start && r.utf8 && got >= 3 && r.raw[0] == 0xEF && r.raw[1] == 0xBB &&
+            r.raw[2] == 0xBF) {
+            // The byte-order mark is no character of the text; the save writes it again.
+            start = 3;
+            r.next_offset += 3;
+            r.utf8_narrowed = true;
+            flags.utf8_file = true;
+            flags.utf8_bom = true;
+        }
         const std::size_t length = static_cast<std::size_t>(got);
+        r.mapped = false;
+        if (r.utf8) {
+            const std::int64_t combined_offset =
+                r.next_offset - static_cast<std::int64_t>(r.carry_length);
+            // Where each byte began is kept only for a position search.
+            const bool narrowed =
+                r.search_limit >= 0
+                    ? narrow_utf8<true>(r, flags, r.raw.data() + start, length - start)
+                    : narrow_utf8<false>(r, flags, r.raw.data() + start, length - start);
+            if (!narrowed) return -1;
+            r.unit = 1;
+            r.buffer_offset = combined_offset;
+            r.next_offset += static_cast<std::int64_t>(length - start);
+            if (r.fill > 0) return static_cast<int>(r.fill);
+            continue;
+        }
         if (!flags.unicode_file) {
             r.fill = length - start;
             std::memcpy(r.buffer.data(), r.raw.data() + start, r.fill);
@@ -126,6 +328,9 @@ void reset_reader(ReaderState& reader, const ReadWriteSettings& settings) {
     reader = ReaderState{};
     reader.search_limit = limit;
     reader.any_translation = any_eol_translation(settings);
+    reader.dos_mode = settings.eol_string.empty() || settings.eol_string[0] == '\r';
+    // A translation says what the line ends are; the file's own are not looked for then.
+    reader.detecting_ends = settings.detect_line_ends && !reader.any_translation;
 }
 
 int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, TextFlags& flags,
@@ -135,7 +340,6 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         return 0;
     }
     const auto& tr = s.eol_translations;
-    const bool dos_mode = s.eol_string.empty() || s.eol_string[0] == '\r';
     const std::size_t room = size - 1;
     std::size_t n = 0;
     bool line_end = false;
@@ -153,11 +357,15 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             r.pos < r.fill) {
             const unsigned char* run = r.buffer.data() + r.pos;
             const std::size_t available = std::min(r.fill - r.pos, room - n);
+            // One pass that copies while it looks: a separate copy of these short runs
+            // costs more than the look itself.
+            char* to = out + n;
             std::size_t k = 0;
-            while (k < available && run[k] >= 0x20)
+            while (k < available && run[k] >= 0x20) {
+                to[k] = static_cast<char>(run[k]);
                 ++k;
+            }
             if (k > 0) {
-                std::memcpy(out + n, run, k);
                 n += k;
                 r.pos += k;
                 r.column += static_cast<std::int64_t>(k);
@@ -184,7 +392,8 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 }
             }
             if (r.pos < r.fill) {
-                offset = r.buffer_offset + static_cast<std::int64_t>(r.pos) * r.unit;
+                offset = r.buffer_offset + (r.mapped ? static_cast<std::int64_t>(r.origin[r.pos])
+                                                     : static_cast<std::int64_t>(r.pos) * r.unit);
                 ch = r.buffer[r.pos++];
                 last_in_buffer = r.pos == r.fill;
             }
@@ -222,9 +431,15 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 continue;
             }
         }
-        if (dos_mode && ch == kLF && !translated && r.pending == ReaderState::Pending::CrHeld) {
+        if ((r.dos_mode || r.detecting_ends) && ch == kLF && !translated &&
+            r.pending == ReaderState::Pending::CrHeld) {
             r.pending = ReaderState::Pending::None;
             line_end = true;
+            if (r.detecting_ends) {
+                r.detecting_ends = false;
+                r.dos_mode = true;
+                flags.line_ends = LineEnds::MsDos;
+            }
         } else if (r.pending == ReaderState::Pending::LfOwed) {
             push_back(ch);
             r.pending = ReaderState::Pending::None;
@@ -265,11 +480,16 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
                 }
             }
             if (owe_lf) {
-                if (dos_mode)
+                if (r.dos_mode)
                     line_end = true; // the CR ends the line; the owed LF is forgotten
                 else
                     r.pending = ReaderState::Pending::LfOwed;
-            } else if (!dos_mode && ch == kLF) {
+            } else if (ch == kLF && r.detecting_ends) {
+                r.detecting_ends = false;
+                r.dos_mode = false;
+                flags.line_ends = LineEnds::Unix;
+                line_end = true;
+            } else if (!r.dos_mode && ch == kLF) {
                 line_end = true;
             }
         }
@@ -347,6 +567,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     const std::size_t limit =
         request.last_column > 0 ? static_cast<std::size_t>(request.last_column) : 0;
 
+    const std::string head = current;
     std::int32_t line_no = target;
     std::int32_t inserted = 0; // lines inserted so far, target included when appending
     // Inside a text the new lines are collected and inserted in one go, so the lines behind
@@ -367,43 +588,77 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         const std::int32_t first_inserted = appending ? target : target + 1;
         if (inserted > 0) lines.delete_lines(first_inserted, inserted);
         if (!appending) lines.replace_line(target, original);
+        inserted = 0;
+        collected.clear();
     };
 
+    // UTF-8 is looked for only where the bytes can be read again from the start, for the
+    // rare file that turns out not to be narrowable after some characters were narrowed.
+    const off_t start =
+        source.from_memory || source.device != nullptr ? -1 : ::lseek(source.fd, 0, SEEK_CUR);
+    bool try_utf8 = s.detect_utf8 && start >= 0 && !flags.unicode_file && !s.binary_mode &&
+                    !s.oem_file && !s.oem_to_ansi && !s.ansi_to_oem;
+    const TextFlags flags_before = flags;
+
     ReaderState reader;
-    reader.search_limit = request.search_limit;
-    reset_reader(reader, s);
-    reader.line = target;
     std::array<char, 512> piece{};
     bool ended_line = false;
     bool first_call = true;
-    bool line_cut = false;
+    bool wide_utf8 = false;
     int got;
-    while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
-        first_call = false;
-        if (ended_line) {
-            commit(line_no, current);
-            ++line_no;
-            current.clear();
-            line_cut = false;
-            ended_line = false;
+    for (;;) {
+        reader.search_limit = request.search_limit;
+        reset_reader(reader, s);
+        reader.line = target;
+        reader.utf8 = try_utf8;
+        flags.line_ends = reader.detecting_ends ? LineEnds::Unix : LineEnds::Setting;
+        flags.utf8_file = false;
+        flags.utf8_bom = false;
+        ended_line = false;
+        first_call = true;
+        bool line_cut = false;
+        while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
+            first_call = false;
+            if (ended_line) {
+                commit(line_no, current);
+                ++line_no;
+                current.clear();
+                line_cut = false;
+                ended_line = false;
+            }
+            std::size_t n = static_cast<std::size_t>(got - 1);
+            if (limit > 0 && current.size() + n > limit) {
+                n = current.size() < limit ? limit - current.size() : 0;
+                if (!line_cut) ++result.lines_cut;
+                line_cut = true;
+            }
+            current.append(piece.data(), n);
+            if (current.size() > ko::storage::kMaxLineLength ||
+                line_no >= ko::storage::kMaxRecords) {
+                reader.error = EFBIG;
+                got = -1;
+                break;
+            }
+            if (flags.line_end_seen) {
+                if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
+                ended_line = true;
+            }
         }
-        std::size_t n = static_cast<std::size_t>(got - 1);
-        if (limit > 0 && current.size() + n > limit) {
-            n = current.size() < limit ? limit - current.size() : 0;
-            if (!line_cut) ++result.lines_cut;
-            line_cut = true;
-        }
-        current.append(piece.data(), n);
-        if (current.size() > ko::storage::kMaxLineLength || line_no >= ko::storage::kMaxRecords) {
-            reader.error = EFBIG;
-            got = -1;
+        wide_utf8 = wide_utf8 || reader.wide_utf8;
+        if (got >= 0 || !reader.restart_as_bytes) break;
+        // Read again, as bytes: what was narrowed so far goes.
+        restore();
+        flags = flags_before;
+        current = head;
+        line_no = target;
+        result.lines_cut = 0;
+        try_utf8 = false;
+        if (::lseek(source.fd, start, SEEK_SET) != start) {
+            reader.error = errno;
             break;
         }
-        if (flags.line_end_seen) {
-            if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
-            ended_line = true;
-        }
     }
+    result.wide_utf8 = wide_utf8 && !flags.utf8_file;
     if (got < 0) {
         restore();
         result.error = reader.error ? reader.error : EIO;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the bytes of a file or of a block of memory into lines: line ends by the line-end
-// mode and the CR/LF translations, UTF-16 detection and narrowing, tab expansion, control
-// characters, OEM/ANSI translation and the final Ctrl-Z.
+// mode (or as the first line end of the file says) and the CR/LF translations, UTF-16 and
+// UTF-8 detection and narrowing, tab expansion, control characters, OEM/ANSI translation and
+// the final Ctrl-Z.
 
 #include <array>
 #include <cstddef>
@@ -40,17 +41,37 @@ struct ReaderState {
     static constexpr std::size_t kBufferSize = 4096;
     enum class Pending { None, CrHeld, LfOwed };
 
-    std::array<unsigned char, kBufferSize> raw{};    // bytes as read (UTF-16 before narrowing)
-    std::array<unsigned char, kBufferSize> buffer{}; // bytes to take
-    std::size_t fill = 0;                            // bytes in `buffer`
-    std::size_t pos = 0;                             // next byte of `buffer`
-    std::int64_t buffer_offset = 0;                  // source offset of buffer[0]
-    std::int64_t next_offset = 0; // source offset of the next character to be read
-    std::int64_t raw_total = 0;   // bytes read from the descriptor so far
-    int unit = 1;                 // source bytes per buffer byte (2 for UTF-16)
-    int dangling = -1;            // UTF-16 byte waiting for its partner, -1 when none
-    bool source_done = false;     // the source has given its last byte
-    int error = 0;                // errno of a failed read
+    std::array<unsigned char, kBufferSize> raw{}; // bytes as read (UTF-16 before narrowing)
+    // Bytes to take; a UTF-8 sequence cut by the previous read comes in front of a whole
+    // read, which needs a few bytes more.
+    std::array<unsigned char, kBufferSize + 8> buffer{};
+    std::size_t fill = 0;           // bytes in `buffer`
+    std::size_t pos = 0;            // next byte of `buffer`
+    std::int64_t buffer_offset = 0; // source offset of buffer[0]
+    std::int64_t next_offset = 0;   // source offset of the next character to be read
+    std::int64_t raw_total = 0;     // bytes read from the descriptor so far
+    int unit = 1;                   // source bytes per buffer byte (2 for UTF-16)
+    int dangling = -1;              // UTF-16 byte waiting for its partner, -1 when none
+
+    // UTF-8 narrowing. While `utf8` is on, multi-byte sequences of Windows-1252 characters
+    // become their one byte. The first sequence that is not valid or has no such character
+    // ends it: before anything was narrowed the bytes are simply taken as they are from
+    // there on; after, the load must start again reading bytes (restart_as_bytes).
+    bool utf8 = false;
+    bool utf8_narrowed = false;           // a sequence (or the byte-order mark) was narrowed
+    bool restart_as_bytes = false;        // read_piece returned −1 for this, not for a read error
+    bool wide_utf8 = false;               // a valid sequence of a character outside Windows-1252
+    std::array<unsigned char, 4> carry{}; // start of a sequence cut by the end of a read
+    std::size_t carry_length = 0;
+    // For a buffer with narrowed sequences, during a position search: where each byte began,
+    // counted from buffer_offset.
+    std::array<std::uint16_t, kBufferSize + 8> origin{};
+    bool mapped = false;
+
+    bool detecting_ends = false; // the first line end decides the line-end mode
+    bool dos_mode = true;        // CR LF ends a line (else LF)
+    bool source_done = false;    // the source has given its last byte
+    int error = 0;               // errno of a failed read
 
     Pending pending = Pending::None;
     int pushed = -1; // byte pushed back (256 = end of source), -1 when none
@@ -75,9 +96,11 @@ struct ReaderState {
 void reset_reader(ReaderState& reader, const ReadWriteSettings& settings);
 
 // Delivers the next piece of a line into `out` (at most size − 1 bytes, size ≥ 3), stopping
-// early at a line end; `flags.line_end_seen` tells whether the piece ended its line.
+// early at a line end; `flags.line_end_seen` tells whether the piece ended its line, and the
+// first line end met while detecting sets `flags.line_ends`.
 // Returns the byte count plus one, 0 at the end of the source, −1 on a read error
-// (reader.error holds the errno).
+// (reader.error holds the errno) or when a UTF-8 read must start again as bytes
+// (reader.restart_as_bytes).
 int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings& settings,
                TextFlags& flags, char* out, std::size_t size);
 
@@ -100,13 +123,17 @@ struct LoadResult {
     ko::storage::Position found_position;
     bool tabs_converted = false; // a TAB was expanded
     bool source_empty = false;   // the source gave no character and no line end
+    bool wide_utf8 = false;      // read as bytes: it holds UTF-8 characters that Windows-1252
+                                 // lacks
     std::int32_t lines_cut = 0;  // lines cut at the last column
 };
 
 // Reads the whole source into `lines` as the request says. A source with no bytes still
 // yields one line. On a read error the lines are restored to what they were and the block
 // output is cleared. Sets `flags.line_end_seen` (cleared for an empty source, so that an
-// empty file is saved empty), `unicode_file` and `all_ansi` as the bytes say.
+// empty file is saved empty), `unicode_file`, `all_ansi`, and, as far as the settings ask
+// for detection, `line_ends`, `utf8_file` and `utf8_bom` as the bytes say. UTF-8 is looked
+// for only in descriptors that can be read again from the start.
 LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& settings,
                      TextFlags& flags, const LoadRequest& request);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/charset_tables.hpp"
+#include "platform/cp1252.hpp"
 
 namespace ko::files {
 namespace {
@@ -31,6 +32,12 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
     return from + end;
 }
 
+bool has_high_byte(const char* run, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(run[i]) >= 0x80) return true;
+    return false;
+}
+
 // Collects the output in a fixed buffer handed to the sink in chunks of 64 KiB (fewer
 // system calls: a save of a large text is then bound by the copying, as cp is); it
 // allocates nothing, so the emergency save can use it too.
@@ -38,17 +45,44 @@ class Output {
   public:
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
         : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
-          m_utf16(options.utf16 && options.target == TargetKind::File) {}
+          m_utf16(options.utf16 && options.target == TargetKind::File),
+          m_utf8(options.utf8 && !options.utf16 && options.target == TargetKind::File) {}
     void byte(unsigned char b) {
         if (m_oem) b = kAnsiToOem[b];
+        if (m_utf8 && b >= 0x80) {
+            // Every byte has its character (the unassigned five stand for themselves), so
+            // the UTF-8 read narrows each of them back to the same byte.
+            const char32_t ch = ko::platform::cp1252_code_point(b);
+            if (ch < 0x800) {
+                m_buffer[m_fill++] = static_cast<char>(0xC0 | (ch >> 6));
+            } else {
+                m_buffer[m_fill++] = static_cast<char>(0xE0 | (ch >> 12));
+                m_buffer[m_fill++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            }
+            m_buffer[m_fill++] = static_cast<char>(0x80 | (ch & 0x3F));
+            if (m_fill >= kChunk) flush();
+            return;
+        }
         m_buffer[m_fill++] = static_cast<char>(b);
         if (m_utf16) m_buffer[m_fill++] = '\0';
         if (m_fill >= kChunk) flush();
     }
+    // A run of bytes: copied as a whole, or translated in one loop without a call per byte.
     void bytes(const char* run, std::size_t length) {
-        if (m_oem || m_utf16) {
+        if (m_utf8 && has_high_byte(run, length)) {
+            // Characters from 80h up become their UTF-8 sequences.
             for (std::size_t i = 0; i < length; ++i)
                 byte(static_cast<unsigned char>(run[i]));
+            return;
+        }
+        if (m_oem || m_utf16) {
+            const auto* from = reinterpret_cast<const unsigned char*>(run);
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned char b = m_oem ? kAnsiToOem[from[i]] : from[i];
+                m_buffer[m_fill++] = static_cast<char>(b);
+                if (m_utf16) m_buffer[m_fill++] = '\0';
+                if (m_fill >= kChunk) flush();
+            }
             return;
         }
         while (length > 0) {
@@ -79,9 +113,10 @@ class Output {
     ByteSink& m_sink;
     bool m_oem;
     bool m_utf16;
+    bool m_utf8;
     bool m_ok = true;
     std::int64_t m_written = 0;
-    std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 1
+    std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 2
     std::size_t m_fill = 0;
 };
 
@@ -95,27 +130,114 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     WriteOptions options;
     options.final_line_end = flags.line_end_seen;
     options.utf16 = flags.unicode_file;
+    options.utf8 = flags.utf8_file;
+    options.utf8_bom = flags.utf8_bom;
+    options.line_ends = flags.line_ends;
     return options;
 }
+
+namespace {
+
+// Writes the bytes of one line's part token by token: a run of ordinary bytes in one copy, a
+// TAB (collapsed with the blanks up to its tab stop when tabs are kept), an ESC pair decoded.
+class PartWriter {
+  public:
+    PartWriter(Output& out, const ReadWriteSettings& s, bool printer)
+        : m_out(out), m_keep_tabs(s.keep_tabs && !printer), m_printer(printer),
+          m_escapes(s.escape_display == 1), m_spacing(effective_tab_spacing(s)) {}
+
+    void start_line() { m_column = 0; }
+    // Writes the tokens of `part` that start before `stop`; returns where the next one starts.
+    std::size_t write(std::string_view part, std::size_t i, std::size_t stop) {
+        stop = std::min(stop, part.size());
+        while (i < stop) {
+            const auto b = static_cast<unsigned char>(part[i]);
+            if (b == kTAB) {
+                i = tab(part, i);
+            } else if (b == kESC && m_escapes) {
+                i = escape(part, i);
+            } else {
+                const std::size_t j = std::min(next_special(part, i + 1, m_escapes), stop);
+                m_out.bytes(part.data() + i, j - i);
+                m_column += static_cast<std::int64_t>(j - i);
+                i = j;
+            }
+        }
+        return i;
+    }
+
+  private:
+    std::size_t tab(std::string_view part, std::size_t i) {
+        if (!m_keep_tabs) {
+            m_out.byte(m_printer ? ' ' : kTAB);
+            ++m_column;
+            return i + 1;
+        }
+        // The TAB and the blanks behind it up to the tab stop go out as one TAB.
+        const auto run = static_cast<std::size_t>(m_spacing - m_column % m_spacing);
+        const bool blank_run = i + run <= part.size() &&
+                               std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
+                                           part.begin() + static_cast<std::ptrdiff_t>(i + run),
+                                           [](char c) { return c == ' ' || c == '\t'; });
+        if (blank_run) {
+            m_out.byte(kTAB);
+            m_column += static_cast<std::int64_t>(run);
+            return i + run;
+        }
+        m_out.byte(' ');
+        ++m_column;
+        return i + 1;
+    }
+
+    std::size_t escape(std::string_view part, std::size_t i) {
+        if (i + 1 < part.size()) {
+            const auto next = static_cast<unsigned char>(part[i + 1]);
+            if (next >= 0x3F && next <= 0x5F) {
+                m_out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
+                ++m_column;
+                return i + 2;
+            }
+        }
+        return i + 1; // a lone ESC is not a character of the file
+    }
+
+    Output& m_out;
+    bool m_keep_tabs;
+    bool m_printer;
+    bool m_escapes;
+    int m_spacing;
+    std::int64_t m_column = 0; // output column of the line, 0-based
+};
+
+} // namespace
 
 int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
                  const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
     Output out(sink, s, options);
+    PartWriter writer(out, s, options.target == TargetKind::Printer);
     const bool printer = options.target == TargetKind::Printer;
     const bool clipboard = options.target == TargetKind::Clipboard;
-    const int spacing = effective_tab_spacing(s);
     const std::int32_t last_line = std::min(range.last_line, lines.count());
     bool position_set = options.cursor.line <= 0;
     std::int64_t position_counter = 0;
 
-    if (options.utf16 && options.utf16_header && options.target == TargetKind::File) {
+    if (options.utf16 && options.byte_order_mark && options.target == TargetKind::File) {
         out.raw(0xFF);
         out.raw(0xFE);
+    } else if (options.utf8 && options.utf8_bom && options.byte_order_mark &&
+               options.target == TargetKind::File) {
+        out.raw(0xEF);
+        out.raw(0xBB);
+        out.raw(0xBF);
     }
+    const std::string_view eol = eol_of(s, options.line_ends);
     for (std::int32_t number = range.first_line; number <= last_line && out.ok(); ++number) {
-        const std::string_view whole = lines.line(number);
         const bool first = number == range.first_line;
         const bool last = number == last_line;
+        // A walk steps from line to line; a printer's sink may hand control elsewhere after
+        // each line, so its lines are looked up by number.
+        const std::string_view whole =
+            first || printer ? lines.line(number) : lines.next_line(number);
         std::size_t from = 0;
         std::size_t to = whole.size();
         if (range.column_block || first)
@@ -152,70 +274,20 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_counter = out.position();
             position_set = true;
         }
-        const bool escapes = s.escape_display == 1;
-        std::int64_t column = 0; // output column, 0-based
-        for (std::size_t i = 0; i < part.size();) {
-            if (!position_set && number == options.cursor.line &&
-                static_cast<std::int64_t>(from + i) + 1 >= options.cursor.column) {
-                position_counter = out.position();
-                position_set = true;
-            }
-            const auto b = static_cast<unsigned char>(part[i]);
-            const bool counting = !position_set && number == options.cursor.line;
-            if (!counting && b != kTAB && !(escapes && b == kESC)) {
-                // Ordinary bytes go out a run at a time.
-                std::size_t j = next_special(part, i + 1, escapes);
-                out.bytes(part.data() + i, j - i);
-                column += static_cast<std::int64_t>(j - i);
-                i = j;
-                continue;
-            }
-            if (b == kESC && escapes) {
-                if (i + 1 < part.size()) {
-                    const auto next = static_cast<unsigned char>(part[i + 1]);
-                    if (next >= 0x3F && next <= 0x5F) {
-                        out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
-                        i += 2;
-                        ++column;
-                        continue;
-                    }
-                }
-                ++i; // a lone ESC is not a character of the file
-                continue;
-            }
-            if (b == kTAB) {
-                if (s.keep_tabs && !printer) {
-                    const auto run = static_cast<std::size_t>(spacing - column % spacing);
-                    const bool blank_run =
-                        i + run <= part.size() &&
-                        std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
-                                    part.begin() + static_cast<std::ptrdiff_t>(i + run),
-                                    [](char c) { return c == ' ' || c == '\t'; });
-                    if (blank_run) {
-                        out.byte(kTAB);
-                        i += run;
-                        column += static_cast<std::int64_t>(run);
-                        continue;
-                    }
-                    out.byte(' ');
-                } else {
-                    out.byte(printer ? ' ' : kTAB);
-                }
-                ++i;
-                ++column;
-                continue;
-            }
-            out.byte(b);
-            ++i;
-            ++column;
-        }
+        writer.start_line();
+        std::size_t i = 0;
         if (!position_set && number == options.cursor.line) {
+            // The position counts the bytes written before the first token that starts at or
+            // behind the cursor's column (or before the line end).
+            const std::int64_t cursor_index = static_cast<std::int64_t>(options.cursor.column) - 1 -
+                                              static_cast<std::int64_t>(from);
+            i = writer.write(part, 0,
+                             static_cast<std::size_t>(std::max<std::int64_t>(cursor_index, 0)));
             position_counter = out.position();
             position_set = true;
         }
-        if (line_end)
-            for (char c : s.eol_string)
-                out.byte(static_cast<unsigned char>(c));
+        writer.write(part, i, part.size());
+        if (line_end) out.bytes(eol.data(), eol.size());
         if (printer) out.flush();
         sink.line_done();
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Turns lines back into bytes, the reverse of the reader: line ends from eol_string, UTF-16
-// output, tab runs collapsed, ESC pairs decoded, OEM translation, trailing blanks dropped.
-// The bytes go to a ByteSink: a file, the clipboard's memory or the printer.
+// Turns lines back into bytes, the reverse of the reader: line ends from eol_string or as the
+// text's file had them, UTF-16 and UTF-8 output, tab runs collapsed, ESC pairs decoded, OEM
+// translation, trailing blanks dropped. The bytes go to a ByteSink: a file, the clipboard's memory
+// or the printer.
 
 #include <cstdint>
 #include <string>
@@ -49,8 +50,12 @@ struct WriteOptions {
     std::int32_t last_column = 0; // nothing past this column is written; 0 = no limit
     bool final_line_end = true;   // a line end after the last line (files)
     bool utf16 = false;           // every byte followed by 0x00
-    bool utf16_header = true;     // with utf16: start with 0xFF 0xFE
-    ko::storage::Position cursor; // line 0: no position counter wanted
+    bool utf8 = false;            // bytes from 80h up written as the UTF-8 of their character
+    bool utf8_bom = false;        // with utf8: the file starts with EF BB BF
+    bool byte_order_mark = true;  // the mark of utf16 or utf8_bom is written (off when
+                                  // appending behind the start of a file)
+    LineEnds line_ends = LineEnds::Setting; // the line end after each line
+    ko::storage::Position cursor;           // line 0: no position counter wanted
 };
 
 struct WriteStats {

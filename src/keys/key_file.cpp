@@ -24,11 +24,20 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
+// The longest part of a damaged line that a message shows: the message stays one line
+// however long the line in the file is.
+constexpr std::size_t kShownEntryLength = 40;
+
 LoadResult entry_error(std::string_view file_name, std::string_view line, const char* what) {
     std::string message = "file ";
     message += file_name;
     message += ": entry ";
-    message += line;
+    if (line.size() > kShownEntryLength) {
+        message += line.substr(0, kShownEntryLength);
+        message += "...";
+    } else {
+        message += line;
+    }
     message += what;
     return {1, std::move(message)};
 }
@@ -168,7 +177,7 @@ int load_terminal_table(KeyTables& tables, const KeyLoadSettings& settings) {
                                  " unknown: keys read as for " + settings.fallback_terminal;
     }
     TerminalParse parsed;
-    if (LoadResult r = parse_terminal_file(content, section, parsed); r.status != 0) {
+    if (LoadResult r = parse_terminal_file(content, section, parsed, path); r.status != 0) {
         call_fatal(settings, r.message);
         return 1;
     }
@@ -208,6 +217,11 @@ int load_key_files(KeyTables& tables, const KeyLoadSettings& settings) {
     if (LoadResult r = parse_key_file(content, main_file, tables.definitions, settings.menus);
         r.status != 0) {
         call_fatal(settings, r.message);
+        return 1;
+    }
+    // Without a single key the editor could not even be left.
+    if (tables.definitions.empty()) {
+        call_fatal(settings, "file " + main_file + " defines no keys");
         return 1;
     }
     return 0;

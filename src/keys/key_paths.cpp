@@ -6,6 +6,13 @@
 
 namespace ko::keys {
 
+namespace {
+
+// Every data directory holds the terminal table.
+constexpr const char* kDataMarker = "term.cod";
+
+} // namespace
+
 std::string program_base_name(std::string_view program_path) {
     const std::size_t slash = program_path.rfind('/');
     std::string_view name =
@@ -34,9 +41,20 @@ std::string environment_value(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+std::string installed_data_directory(std::string_view program_dir) {
+    std::string dir(program_dir);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    // A build tree keeps the data beside the program; an installed program keeps it in the
+    // share folder of its prefix (/usr/bin/ko reads /usr/share/ko).
+    if (dir.empty() || ::access((dir + kDataMarker).c_str(), F_OK) == 0) return dir;
+    const std::string shared = dir + "../share/ko/";
+    if (::access((shared + kDataMarker).c_str(), F_OK) == 0) return shared;
+    return dir;
+}
+
 std::string key_directory(std::string_view program_path) {
     std::string dir = environment_value("KO_PATH");
-    if (dir.empty()) return directory_of(program_path);
+    if (dir.empty()) return installed_data_directory(directory_of(program_path));
     if (dir.back() != '/') dir += '/';
     return dir;
 }

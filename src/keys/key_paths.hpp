@@ -15,8 +15,13 @@ std::string directory_of(std::string_view path);
 // The running executable's path (from /proc/self/exe); empty when it cannot be read.
 std::string running_executable_path();
 
-// KO_PATH when set and not empty, else the directory of the program file; always ending
-// with "/" (unless empty).
+// Where the shipped data (term.cod, key files, help pages) lies for a program in
+// `program_dir`: that directory when it holds them, else "../share/ko/" beside it when that
+// does, else `program_dir` itself. Ends with "/" unless empty.
+std::string installed_data_directory(std::string_view program_dir);
+
+// KO_PATH when set and not empty, else installed_data_directory of the program file's
+// directory; always ending with "/" (unless empty).
 std::string key_directory(std::string_view program_path);
 
 // The value of an environment variable, or empty when it is unset or empty.

@@ -82,14 +82,12 @@ constexpr KeyRow key_rows[] = {
 
 // Keypad keys with NumLock on (Qt marks them with the keypad modifier).
 constexpr KeyRow keypad_rows[] = {
-    {'0', 0x60, 0x52, false},        {'1', 0x61, 0x4F, false},
-    {'2', 0x62, 0x50, false},        {'3', 0x63, 0x51, false},
-    {'4', 0x64, 0x4B, false},        {'5', 0x65, 0x4C, false},
-    {'6', 0x66, 0x4D, false},        {'7', 0x67, 0x47, false},
-    {'8', 0x68, 0x48, false},        {'9', 0x69, 0x49, false},
-    {'*', 0x6A, 0x37, false}, {'+', 0x6B, 0x4E, false},
-    {'-', 0x6D, 0x4A, false},    {'.', 0x6E, 0x53, false},
-    {',', 0x6E, 0x53, false},    {'/', 0x6F, 0x35, true},
+    {'0', 0x60, 0x52, false}, {'1', 0x61, 0x4F, false}, {'2', 0x62, 0x50, false},
+    {'3', 0x63, 0x51, false}, {'4', 0x64, 0x4B, false}, {'5', 0x65, 0x4C, false},
+    {'6', 0x66, 0x4D, false}, {'7', 0x67, 0x47, false}, {'8', 0x68, 0x48, false},
+    {'9', 0x69, 0x49, false}, {'*', 0x6A, 0x37, false}, {'+', 0x6B, 0x4E, false},
+    {'-', 0x6D, 0x4A, false}, {'.', 0x6E, 0x53, false}, {',', 0x6E, 0x53, false},
+    {'/', 0x6F, 0x35, true},
 };
 
 // US scan codes of the letters A to Z (the key reader uses them for Alt+letter).
@@ -169,8 +167,10 @@ std::optional<PcKey> pc_key_for(int key, bool keypad) {
             if (row.key == key) return PcKey{row.vk, row.scan, row.extended};
         }
     }
-    if (key >= 'A' && key <= 'Z') return PcKey{key, letter_scans[static_cast<std::size_t>(key - 'A')], false};
-    if (key >= '0' && key <= '9') return PcKey{key, digit_scans[static_cast<std::size_t>(key - '0')], false};
+    if (key >= 'A' && key <= 'Z')
+        return PcKey{key, letter_scans[static_cast<std::size_t>(key - 'A')], false};
+    if (key >= '0' && key <= '9')
+        return PcKey{key, digit_scans[static_cast<std::size_t>(key - '0')], false};
     if (key >= host_key::f1 && key <= host_key::f24) {
         const int n = key - host_key::f1; // 0 for F1
         int scan = 0;

@@ -89,8 +89,33 @@ bool has_terminal_section(std::string_view content, std::string_view terminal_na
     return find_section(content, terminal_name, &start).status == 0;
 }
 
+namespace {
+
+// Whether a text at the start of a line that is no entry was meant as one (a key name or a
+// number, not a names line with "|"): the list must not end there unnoticed.
+bool meant_as_entry(std::string_view text) {
+    if (text.empty() || text.find('|') != std::string_view::npos) return false;
+    return text.starts_with("KEY_") || text[0] == '-' || (text[0] >= '0' && text[0] <= '9');
+}
+
+LoadResult entry_without_equals(std::string_view content, std::size_t entry_start,
+                                std::string_view text, std::string_view file_name) {
+    const auto line =
+        1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(entry_start),
+                       '\n');
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "file %.*s, line %ld: entry %.*s has no = sign",
+                  static_cast<int>(std::min<std::size_t>(file_name.size(), 60)),
+                  file_name.data() + (file_name.size() > 60 ? file_name.size() - 60 : 0),
+                  static_cast<long>(line), static_cast<int>(std::min<std::size_t>(text.size(), 30)),
+                  text.data());
+    return fail(buffer);
+}
+
+} // namespace
+
 LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
-                               TerminalParse& out) {
+                               TerminalParse& out, std::string_view file_name) {
     out = {};
     std::size_t p = 0;
     if (LoadResult found = find_section(content, terminal_name, &p); found.status != 0)
@@ -111,7 +136,11 @@ LoadResult parse_terminal_file(std::string_view content, std::string_view termin
         const bool is_entry =
             q < content.size() && content[q] == '=' && entry_code(content.substr(p, q - p), code);
         if (!is_entry) {
-            if (at_line_start) break; // normally the names line of the next terminal
+            const std::string_view text = content.substr(p, q - p);
+            const bool has_equals = q < content.size() && content[q] == '=';
+            if (at_line_start && (has_equals || !meant_as_entry(text)))
+                break; // normally the names line of the next terminal
+            if (at_line_start) return entry_without_equals(content, entry_start, text, file_name);
             return bad_format(content, entry_start);
         }
 

@@ -24,7 +24,8 @@ struct TerminalParse {
 bool has_terminal_section(std::string_view content, std::string_view terminal_name);
 
 // Finds the section of the terminal name in the content of term.cod and parses it.
+// `file_name` names the file in the message about an entry without "=".
 LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
-                               TerminalParse& out);
+                               TerminalParse& out, std::string_view file_name = "term.cod");
 
 } // namespace ko::keys

@@ -12,7 +12,11 @@
 namespace ko::platform {
 
 bool sync_directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return sync_directory(directory.c_str());
+}
+
+bool sync_directory(const char* directory) {
+    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     const int saved = errno;

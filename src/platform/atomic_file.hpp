@@ -18,5 +18,7 @@ bool replace_file_atomically(const std::string& path, std::string_view data, mod
 // Syncs the directory `directory`, so that a rename or creation in it is kept. False on an
 // error other than a file system that cannot sync directories.
 bool sync_directory(const std::string& directory);
+// The same without allocating: the emergency save calls it from a signal handler.
+bool sync_directory(const char* directory);
 
 } // namespace ko::platform

@@ -1,6 +1,7 @@
 #include "platform/registry_file.hpp"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/ascii_text.hpp"
 
@@ -94,6 +95,13 @@ bool parse_value_line(std::string_view line, RegValue& value) {
     return false;
 }
 
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+
 void append_quoted(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
@@ -129,6 +137,10 @@ bool valid_key_path(std::string_view path) {
 RegistryImage parse_registry(std::string_view text) {
     text = without_byte_order_mark(text);
     RegistryImage image;
+    // Keys and values are found through maps by their lower-cased names, so that a file of
+    // many thousands of them is read in time proportional to its size.
+    std::unordered_map<std::string, std::size_t> key_index;
+    std::vector<std::unordered_map<std::string, std::size_t>> value_index;
     std::ptrdiff_t current = -1; // index of the key the value lines belong to, -1 for none
     while (!text.empty()) {
         std::size_t end = text.find('\n');
@@ -144,13 +156,23 @@ RegistryImage parse_registry(std::string_view text) {
                 continue;
             std::string_view path = inner.substr(kRoot.size());
             if (!valid_key_path(path)) continue;
-            RegKey& key = ensure_key(image, path);
-            current = &key - image.keys.data();
+            const auto [at, added] = key_index.emplace(lower_case(path), image.keys.size());
+            if (added) {
+                image.keys.push_back(RegKey{std::string(path), {}});
+                value_index.emplace_back();
+            }
+            current = static_cast<std::ptrdiff_t>(at->second);
             continue;
         }
         RegValue value;
-        if (current >= 0 && line.front() == '"' && parse_value_line(line, value))
-            set_value(image.keys[std::size_t(current)], value);
+        if (current < 0 || line.front() != '"' || !parse_value_line(line, value)) continue;
+        RegKey& key = image.keys[std::size_t(current)];
+        const auto [at, added] =
+            value_index[std::size_t(current)].emplace(lower_case(value.name), key.values.size());
+        if (added)
+            key.values.push_back(std::move(value));
+        else
+            key.values[at->second].data = std::move(value.data);
     }
     return image;
 }

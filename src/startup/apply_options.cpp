@@ -37,6 +37,10 @@ void apply_options_to_files(const StartupOptions& options, const std::string& st
     s.ansi_to_oem = options.ansi_to_oem;
     s.oem_file = options.oem_file;
     s.edit_allowed = options.edit_allowed;
+    // Without -m, -u or a translation each file is written back with the line ends it came
+    // with; a translation needs the one mode it was given for.
+    s.detect_line_ends = !options.eol_forced && !files::any_eol_translation(s);
+    s.detect_utf8 = options.detect_utf8;
     fc.store_path = store_path;
     fc.backup_lines = options.backup_lines;
     fc.backup_seconds = options.backup_seconds;

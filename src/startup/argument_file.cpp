@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "platform/paths.hpp"
 #include "startup/argument_processing.hpp"
@@ -79,13 +80,21 @@ ArgumentOutcome read_argument_file(const std::string& path, bool remember_first,
     std::string real = platform::real_path_or_self(path);
     for (const std::string& open : context.open_argument_files)
         if (open == real) return ArgumentOutcome::Run; // a file that names itself
-    if (context.open_argument_files.size() >= kMaxArgumentFileNesting) return ArgumentOutcome::Run;
+    if (context.open_argument_files.size() >= kMaxArgumentFileNesting) {
+        context.error = "argument file " + path + " is nested more than " +
+                        std::to_string(kMaxArgumentFileNesting) + " files deep";
+        return ArgumentOutcome::UsageError;
+    }
 
     std::string text;
     SmallFileStatus status = read_small_file(path, text);
     if (status == SmallFileStatus::Unreadable) return ArgumentOutcome::Run; // skipped quietly
     if (status == SmallFileStatus::TooLarge) {
         context.error = "argument file " + path + " is too large";
+        return ArgumentOutcome::UsageError;
+    }
+    if (status == SmallFileStatus::NotRegular) {
+        context.error = "argument file " + path + " is not a regular file";
         return ArgumentOutcome::UsageError;
     }
 

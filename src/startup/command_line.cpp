@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "keys/key_paths.hpp"
 #include "startup/box_table.hpp"
 #include "startup/text_utils.hpp"
 
@@ -150,7 +151,8 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     }
     arguments = expand_wildcards(arguments);
 
-    o.home_dir = with_trailing_slash(env_dir("KO_PATH").value_or(o.program_dir));
+    o.home_dir = with_trailing_slash(
+        env_dir("KO_PATH").value_or(keys::installed_data_directory(o.program_dir)));
     o.cfg_dir = with_trailing_slash(env_dir("KO_CFG").value_or(""));
     if (std::optional<std::string> box_dir = env_dir("BOXTABLE"))
         read_box_table_file(join_path(*box_dir, "boxtable.set"), o.box_table);

@@ -33,12 +33,19 @@ ArgumentOutcome usage(ArgumentContext& context, std::string reason) {
 ArgumentOutcome opt_m(std::string_view, ArgumentContext& c) {
     if (c.options.hex_mode)
         c.options.text_in_memory = true;
-    else
+    else {
         c.options.eol_string = "\r\n";
+        c.options.eol_forced = true;
+    }
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_u(std::string_view, ArgumentContext& c) {
     c.options.eol_string.assign(1, '\n');
+    c.options.eol_forced = true;
+    return ArgumentOutcome::Run;
+}
+ArgumentOutcome opt_utf8_off(std::string_view, ArgumentContext& c) {
+    c.options.detect_utf8 = false;
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_nt(std::string_view, ArgumentContext& c) {
@@ -254,6 +261,7 @@ constexpr std::array kOptions = {
     OptionRow{"o", false, Modes::TextOnly, opt_o},
     OptionRow{"w", false, Modes::TextOnly, opt_w},
     OptionRow{"uni", false, Modes::TextOnly, opt_uni},
+    OptionRow{"utf8-", false, Modes::TextOnly, opt_utf8_off},
     OptionRow{"oem2ansi", false, Modes::TextOnly, opt_oem2ansi},
     OptionRow{"ansi2oem", false, Modes::TextOnly, opt_ansi2oem},
     OptionRow{"l", true, Modes::TextOnly, opt_l},

@@ -54,6 +54,7 @@ struct RunContext {
     keys::KeyReader reader;
     files::StoreSettings store_settings; // the header, learn items and history of ko.cfg
     std::string store_path;              // "" when the settings store is not used
+    bool store_damaged = false;          // damaged records of ko.cfg were skipped
     // The strings of code -1 in the terminal's section of term.cod (terminal front end).
     std::vector<std::string> screen_output;
     std::vector<StartupStep> steps;

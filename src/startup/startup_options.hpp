@@ -75,6 +75,9 @@ struct StartupOptions {
 
     // Read and write settings.
     std::string eol_string = "\n"; // -m (text mode) "\r\n", -u "\n"; UNIX files by default
+    bool eol_forced = false;       // -m (text mode) or -u: every file read and written so;
+                                   // else each file's first line end decides
+    bool detect_utf8 = true;       // -utf8- clears it: UTF-8 files are read as bytes
     std::array<bool, kEolTranslationCount> eol_translations{}; // -CR2LF ... and EOL_TR; -b clears
     bool binary_mode = false;                                  // -b; on in hex mode
     bool keep_tabs = true;           // -nt, -t2b and -b clear it; off in hex mode

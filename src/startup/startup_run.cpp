@@ -160,7 +160,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
                                                                         : options.cfg_dir.c_str())
                    : std::string();
     if (store_used) {
-        files::read_settings_phase1(context.store_path, context.store_settings);
+        files::read_settings_phase1(context.store_path, context.store_settings,
+                                    &context.store_damaged);
         apply_store_header(context.store_settings);
     }
     context.steps.push_back(StartupStep::SettingsPhase1);
@@ -236,6 +237,8 @@ namespace {
 // an earlier run left) come last, so that the files' own messages do not hide them.
 void show_start_notices(const RunContext& context) {
     std::string notice = context.tables.terminal_notice;
+    if (context.store_damaged)
+        notice += (notice.empty() ? "" : "; ") + files::damaged_store_notice(context.store_path);
     if (const std::string copies = earlier_emergency_copies_notice(); !copies.empty())
         notice += (notice.empty() ? "" : "; ") + copies;
     if (!notice.empty()) engine::show_message(notice.c_str());

@@ -1,8 +1,13 @@
 #include "startup/text_utils.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
-#include <memory>
+
+#include "platform/fd_io.hpp"
 
 namespace ko::startup {
 
@@ -69,19 +74,37 @@ bool parse_whole_decimal(std::string_view text, long limit, long& value) {
 }
 
 SmallFileStatus read_small_file(const std::string& path, std::string& text) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return SmallFileStatus::Unreadable;
+    // Opened without waiting (a FIFO without a writer would block the open itself), then
+    // refused unless it is a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return SmallFileStatus::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return SmallFileStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // A directory is no file at all, as a missing one; a FIFO or a device is refused.
+        return S_ISDIR(st.st_mode) ? SmallFileStatus::Unreadable : SmallFileStatus::NotRegular;
+    }
     text.clear();
     char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (text.size() + got > kMaxSettingsFileSize) return SmallFileStatus::TooLarge;
-        text.append(buffer, got);
+    for (;;) {
+        const ssize_t got = platform::read_some(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            ::close(fd);
+            return SmallFileStatus::Unreadable;
+        }
+        if (got == 0) break;
+        if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileSize) {
+            ::close(fd);
+            return SmallFileStatus::TooLarge;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    return std::ferror(file.get()) == 0 ? SmallFileStatus::Read : SmallFileStatus::Unreadable;
+    ::close(fd);
+    return SmallFileStatus::Read;
 }
 
 std::string join_path(std::string_view dir, std::string_view name) {

@@ -25,9 +25,10 @@ bool parse_whole_decimal(std::string_view text, long limit, long& value);
 // named by mistake, say) is refused instead of filling the memory.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
-enum class SmallFileStatus { Read, Unreadable, TooLarge };
+enum class SmallFileStatus { Read, Unreadable, TooLarge, NotRegular };
 
-// Reads a whole file of at most kMaxSettingsFileSize bytes into `text`.
+// Reads a whole file of at most kMaxSettingsFileSize bytes into `text`. Only regular files
+// are read: a FIFO or a device would keep the start waiting.
 SmallFileStatus read_small_file(const std::string& path, std::string& text);
 
 // Joins a directory and a file name with "/" unless the directory already ends in one.

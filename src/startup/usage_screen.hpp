@@ -1,9 +1,27 @@
 #pragma once
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ko::startup {
+
+// One option of the usage screen (and of the manual page, which is made from the same table).
+struct OptionLine {
+    std::string_view option;       // without the leading "-"
+    std::string_view explanation;  // the text after ": "
+    std::string_view continuation; // an indented second line, or empty
+};
+
+enum class OptionGroup {
+    text,      // options of the text editor
+    hex,       // options of the hex editor
+    common,    // options of both
+    key_codes, // the key-code display, a program of its own
+};
+
+std::span<const OptionLine> usage_options(OptionGroup group);
 
 // What the usage screen shows besides its fixed texts.
 struct UsageInfo {

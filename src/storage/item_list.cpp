@@ -8,6 +8,7 @@
 
 #include "storage/checked_alloc.hpp"
 #include "storage/fatal.hpp"
+#include "storage/record_arena.hpp"
 
 namespace ko::storage {
 
@@ -30,6 +31,7 @@ struct ItemList {
     Slot* saved_cursor_leaf = nullptr;
     Slot* append_leaf = nullptr;
     std::size_t span = 1; // records covered by one slot of the root
+    RecordArena arena;    // the memory of the records and the nodes
 };
 
 namespace {
@@ -64,8 +66,20 @@ char* hand_out(Slot record, std::int32_t* length) {
     return data_of(record);
 }
 
-Slot new_record(std::size_t size) {
-    auto* header = static_cast<RecordHeader*>(checked_malloc(kHeaderSize + size));
+// The bytes a record of `capacity` data bytes takes in the arena: the room for a free-list
+// link at least, rounded so that headers stay aligned.
+std::size_t footprint(std::size_t capacity) {
+    constexpr std::size_t align = RecordArena::kRecordAlign;
+    const std::size_t data = std::max(capacity, RecordArena::kMinRecord - kHeaderSize);
+    return kHeaderSize + (data + align - 1) / align * align;
+}
+
+std::size_t footprint_of(Slot record) {
+    return footprint(std::size_t(static_cast<RecordHeader*>(record)->capacity));
+}
+
+Slot new_record(ItemList* list, std::size_t size) {
+    auto* header = static_cast<RecordHeader*>(list->arena.allocate(footprint(size)));
     header->capacity = static_cast<std::int32_t>(size);
     header->length = 0;
     return header;
@@ -89,8 +103,10 @@ std::size_t span_for(int fan_out, int depth) {
 // A node at `level`: a leaf linked at the end of the chain at level 0, an inner node above.
 Slot* make_node(ItemList* list, int level) {
     if (level > 0)
-        return static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out)));
-    auto* leaf = static_cast<Slot*>(checked_zalloc(sizeof(Slot) * std::size_t(list->fan_out + 2)));
+        return static_cast<Slot*>(
+            list->arena.allocate_node(sizeof(Slot) * std::size_t(list->fan_out)));
+    auto* leaf = static_cast<Slot*>(
+        list->arena.allocate_node(sizeof(Slot) * std::size_t(list->fan_out + 2)));
     if (list->last_leaf != nullptr) {
         list->last_leaf[list->fan_out] = leaf;
         leaf[list->fan_out + 1] = list->last_leaf;
@@ -199,17 +215,6 @@ void shift_down(const ItemList* list, std::size_t from, std::size_t n, std::size
     }
 }
 
-void destroy_node(const ItemList* list, Slot* node, int level) {
-    for (int i = 0; i < list->fan_out; ++i) {
-        if (node[i] == nullptr) continue;
-        if (level == 0)
-            std::free(node[i]);
-        else
-            destroy_node(list, static_cast<Slot*>(node[i]), level - 1);
-    }
-    std::free(node);
-}
-
 } // namespace
 
 ItemList* create_list(int fan_out) {
@@ -229,7 +234,8 @@ ItemList* create_list(int fan_out) {
 
 void destroy_list(ItemList* list) {
     if (list == nullptr) return;
-    destroy_node(list, list->root, list->depth);
+    // Records and nodes all live in the arena's blocks: no walk of the tree is needed.
+    list->~ItemList();
     std::free(list);
 }
 
@@ -294,7 +300,7 @@ void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
     Slot one = nullptr;
     auto* fresh = n == 1 ? &one : static_cast<Slot*>(checked_malloc(sizeof(Slot) * std::size_t(n)));
     for (std::int32_t i = 0; i < n; ++i)
-        fresh[i] = new_record(size_of(i));
+        fresh[i] = new_record(list, size_of(i));
     for (std::int32_t i = 0; i < n; ++i)
         append_place(list, std::size_t(old_count + i));
     list->count += n;
@@ -341,7 +347,8 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     const std::size_t from = std::size_t(number - 1);
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        std::free(place.leaf[place.slot]);
+        if (Slot record = place.leaf[place.slot]; record != nullptr)
+            list->arena.release_record(record, footprint_of(record));
         place.leaf[place.slot] = nullptr;
         if (i + 1 < n) step_forward(list, place);
     }
@@ -359,6 +366,7 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     Place end = locate(list, std::size_t(list->count));
     list->cursor_leaf = end.leaf;
     list->cursor_slot = end.slot;
+    list->arena.collect();
 }
 
 void delete_item(ItemList* list, std::int32_t number) {
@@ -370,11 +378,14 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
     if (number < 1 || number > list->count || size > kMaxLineLength)
         fatal_error(kResizeItemIllegal);
     Place place = find_this(list, number, kResizeItemIllegal);
-    auto* header =
-        static_cast<RecordHeader*>(checked_realloc(place.leaf[place.slot], kHeaderSize + size));
+    auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
+    const std::size_t keep = kHeaderSize + std::min(std::size_t(old->capacity), size);
+    auto* header = static_cast<RecordHeader*>(
+        list->arena.reallocate(old, footprint_of(old), footprint(size), keep));
     header->capacity = static_cast<std::int32_t>(size);
     header->length = std::min(header->length, header->capacity);
     place.leaf[place.slot] = header;
+    list->arena.collect();
     return data_of(header);
 }
 
@@ -418,6 +429,14 @@ std::uint32_t longest_length(const ItemList* list) {
 
 int list_depth(const ItemList* list) {
     return list->depth;
+}
+
+ArenaStats list_memory(const ItemList* list) {
+    return list->arena.stats();
+}
+
+bool list_memory_consistent(const ItemList* list) {
+    return list->arena.consistent();
 }
 
 } // namespace ko::storage

@@ -3,11 +3,15 @@
 // dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
 // A record is a 4-byte length header followed by the line's bytes (no line end); in front of
 // the length the record keeps the room allocated for its data, so a length can never be set
-// beyond it. Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
+// beyond it. Records and nodes are cut from the list's own large blocks (storage/record_arena.hpp):
+// loading a text allocates no heap block per line and destroying a list frees only its blocks.
+// Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
 // Out-of-range numbers and sizes end the program through the fatal path (storage/fatal.hpp).
 
 #include <cstddef>
 #include <cstdint>
+
+#include "storage/record_arena.hpp"
 
 namespace ko::storage {
 
@@ -73,5 +77,9 @@ bool list_has_room(const ItemList* list, std::size_t more);
 std::int32_t item_count(const ItemList* list);
 std::uint32_t longest_length(const ItemList* list); // largest length ever set; never lowered
 int list_depth(const ItemList* list);               // pointer levels above the leaves
+
+// The blocks and bytes the list holds, and whether its arena's bookkeeping agrees with itself.
+ArenaStats list_memory(const ItemList* list);
+bool list_memory_consistent(const ItemList* list);
 
 } // namespace ko::storage

@@ -4,17 +4,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
@@ -27,6 +30,7 @@
 #include "files/settings_store.hpp"
 #include "files/text_writer.hpp"
 #include "storage/fatal.hpp"
+#include "support/small_tmpfs.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -146,6 +150,61 @@ TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {
     command(FILE_S);
     EXPECT_TRUE(host.asked.empty());
     EXPECT_EQ(read_bytes(path("a.txt")), "XYold\r\n");
+}
+
+// Another program saves the file after the questions, while this save waits for the file's
+// lock: the question comes again at the rename, and No leaves the other program's text.
+TEST_F(FileCommandsTest, FileSavedByAnotherProgramMeanwhileIsAskedAboutAtTheRename) {
+    open_file("a.txt", "old\r\n");
+    type("X");
+    const int held = ::open(path("a.txt").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    answer(ScriptedAnswer::No);
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write_bytes(path("theirs"), "theirs\r\n");
+        ::rename(path("theirs").c_str(), path("a.txt").c_str());
+        ::close(held);
+    });
+    command(FILE_S);
+    other.join();
+    EXPECT_TRUE(asked("Date/time of file has changed!\nOverwrite ?"));
+    EXPECT_EQ(read_bytes(path("a.txt")), "theirs\r\n");
+    EXPECT_TRUE(changed());
+    // Asked again, Yes replaces it.
+    answer(ScriptedAnswer::Yes);
+    command(FILE_S);
+    EXPECT_EQ(read_bytes(path("a.txt")), "Xold\r\n");
+    EXPECT_FALSE(changed());
+}
+
+// A disk too full for a new copy of the file: when the text is not longer, the user may have
+// it written over the file itself; No keeps the text changed and the file as it was.
+TEST_F(FileCommandsTest, FullDiskAsksToOverwriteInPlace) {
+    fs::create_directory(path("disk"));
+    ko::testing::SmallTmpfs disk(path("disk"), 64);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string original = std::string(30000, 'a') + "\r\nend\r\n";
+    open_file("disk/a.txt", original);
+    disk.fill();
+    type("X");
+    command(DOWN);
+    command(LBEGIN);
+    for (int i = 0; i < 3; ++i)
+        command(DELCHAR);
+    answer(ScriptedAnswer::No);
+    command(FILE_S);
+    const std::string question = "No room on the disk for a safe copy!\nOverwrite the file in "
+                                 "place ?\n(Stopped during the write, the file is damaged)";
+    EXPECT_TRUE(asked(question));
+    EXPECT_EQ(read_bytes(path("disk/a.txt")), original);
+    EXPECT_TRUE(changed());
+    EXPECT_NE(screen.message_line().find("No space left on device"), std::string::npos)
+        << screen.message_line();
+    answer(ScriptedAnswer::Yes);
+    command(FILE_S);
+    EXPECT_EQ(read_bytes(path("disk/a.txt")), "X" + std::string(30000, 'a') + "\r\n\r\n");
+    EXPECT_FALSE(changed());
 }
 
 TEST_F(FileCommandsTest, NewFileMadeByAnotherProgramIsNotOverwrittenUnasked) {
@@ -654,13 +713,51 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
 // or a fatal error. The temporary files must hold exactly the two changed texts.
 class EmergencySaveTest : public FileCommandsTest {
   protected:
-    enum class Ending { Terminate, Segfault, Fatal, CrashDuringSave };
+    static bool is_first_text(storage::ItemList* list) {
+        std::int32_t length = 0;
+        const char* line = storage::get_item(list, 1, &length);
+        return length > 0 && line[0] == '1';
+    }
+    // Writes part of the text "1first", then crashes as a fault inside the writer would.
+    static bool crash_on_first_text(storage::ItemList* list, const RawTextSettings& settings,
+                                    int fd, char* buffer, std::size_t size) {
+        if (!is_first_text(list)) return write_text_raw(list, settings, fd, buffer, size);
+        [[maybe_unused]] const ssize_t n = ::write(fd, "1fi", 3);
+        ::raise(SIGSEGV);
+        return false;
+    }
+    // Another process sends SIGSEGV while the text "1first" is written.
+    static bool signalled_from_outside_on_first_text(storage::ItemList* list,
+                                                     const RawTextSettings& settings, int fd,
+                                                     char* buffer, std::size_t size) {
+        if (is_first_text(list)) {
+            const pid_t sender = ::fork();
+            if (sender == 0) {
+                ::kill(::getppid(), SIGSEGV);
+                ::_exit(0);
+            }
+            while (::waitpid(sender, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return write_text_raw(list, settings, fd, buffer, size);
+    }
+
+    enum class Ending {
+        Terminate,
+        Segfault,
+        Fatal,
+        CrashWhileWriting,
+        TerminateThenCrashWhileWriting,
+        SegfaultSentWhileWriting
+    };
 
     int run_child(Ending ending) {
         const std::string tmp = path("tmp");
         fs::create_directory(tmp);
+        fs::create_directory(path("here"));
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (::chdir(path("here").c_str()) != 0) ::_exit(43);
             ::setenv("TMP", tmp.c_str(), 1);
             ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
             const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -681,8 +778,17 @@ class EmergencySaveTest : public FileCommandsTest {
                 break;
             case Ending::Fatal:
                 storage::fatal_error(storage::kMallocOutOfMemory);
-            case Ending::CrashDuringSave:
-                emergency_state().saving = 1;
+            case Ending::CrashWhileWriting:
+                emergency_state().write_copy = crash_on_first_text;
+                ::raise(SIGSEGV);
+                break;
+            case Ending::TerminateThenCrashWhileWriting:
+                emergency_state().write_copy = crash_on_first_text;
+                ::raise(SIGTERM);
+                check_stop_signal();
+                break;
+            case Ending::SegfaultSentWhileWriting:
+                emergency_state().write_copy = signalled_from_outside_on_first_text;
                 ::raise(SIGSEGV);
                 break;
             }
@@ -742,11 +848,66 @@ TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     expect_saved_texts();
 }
 
-TEST_F(EmergencySaveTest, CrashDuringASaveEndsAtOnceWithOne) {
-    const int status = run_child(Ending::CrashDuringSave);
+// A crash while one copy is written: that copy is removed (it would look like a saved text)
+// and the save goes on with the other windows, in the crash save and in the stop save alike.
+TEST_F(EmergencySaveTest, CrashWhileWritingACopyRemovesItAndSavesTheRest) {
+    for (const Ending ending :
+         {Ending::CrashWhileWriting, Ending::TerminateThenCrashWhileWriting}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        fs::remove_all(path("tmp"));
+        fs::remove_all(path("state"));
+        const int status = run_child(ending);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::vector<std::string> copies;
+        for (const auto& entry : fs::directory_iterator(path("tmp")))
+            copies.push_back(read_bytes(entry.path().string()));
+        EXPECT_EQ(copies, std::vector<std::string>{"2second"});
+        const std::string report = read_bytes(path("stderr"));
+        EXPECT_NE(report.find(path("one.txt") + ": Sorry, unable to save file: a crash signal"),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("is removed."), std::string::npos) << report;
+        EXPECT_NE(report.find(path("two.txt") + ": Text saved as"), std::string::npos) << report;
+        EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos)
+            << report;
+    }
+}
+
+// Copies that do not fit in the temporary directory go to the current one, after a stop
+// signal and after a crash alike.
+TEST_F(EmergencySaveTest, FullTemporaryDirectoryFallsBackToTheCurrentOne) {
+    fs::create_directory(path("tmp"));
+    ko::testing::SmallTmpfs tmp(path("tmp"), 64);
+    if (!tmp.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    tmp.fill();
+    for (const Ending ending : {Ending::Terminate, Ending::Segfault}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        fs::remove_all(path("here"));
+        const int status = run_child(ending);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::set<std::string> texts;
+        for (const auto& entry : fs::directory_iterator(path("here")))
+            texts.insert(read_bytes(entry.path().string()));
+        EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
+        // Reported by their full names: the log is read again from anywhere.
+        const std::string report = read_bytes(path("stderr"));
+        EXPECT_NE(report.find("Text saved as \"" + path("here") + "/ko"), std::string::npos)
+            << report;
+        // Nothing is left in the full directory but what filled it.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(path("tmp")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"filler"});
+    }
+}
+
+// A crash signal that another process sends during the save waits until the save is done.
+TEST_F(EmergencySaveTest, CrashSignalSentDuringTheSaveLetsItFinish) {
+    const int status = run_child(Ending::SegfaultSentWhileWriting);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(fs::is_empty(path("tmp")));
+    expect_saved_texts();
 }
 
 } // namespace

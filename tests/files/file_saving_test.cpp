@@ -8,13 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"
 #include "files_test_support.hpp"
+#include "support/small_tmpfs.hpp"
 
 namespace ko::files {
 namespace {
@@ -162,6 +169,109 @@ TEST(Save, MissingDirectoryReportsTheError) {
     VectorLines lines(Lines{"x"});
     SaveResult saved = save_text(dir.file("no/such"), lines, ReadWriteSettings{}, TextFlags{});
     EXPECT_EQ(saved.error, ENOENT);
+}
+
+// The hidden files of saves that were killed go at the next save of the same file; those of
+// a save still running (its lock held), of a save just begun, and of other files stay.
+TEST(Save, RemovesTheTemporaryFilesOfKilledSaves) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "old\n");
+    const std::string killed = dir.file(".a.txt.ko-saving-Ab12Cd");
+    const std::string killed_long = dir.file(".ko-saving-zz99zz");
+    const std::string running = dir.file(".a.txt.ko-saving-Xy34Zw");
+    const std::string just_begun = dir.file(".a.txt.ko-saving-Qq56Qq");
+    const std::string other_file = dir.file(".b.txt.ko-saving-Ab12Cd");
+    const std::string user_file = dir.file(".a.txt.ko-saving-notes");
+    const std::string earlier_release = dir.file(".a.txt.koX1y2Z3");
+    const std::string earlier_recent = dir.file(".a.txt.koQ1q2Q3");
+    test::write_file(earlier_recent, "p"); // may still be written by an earlier release
+    for (const std::string& name :
+         {killed, killed_long, running, other_file, user_file, earlier_release}) {
+        test::write_file(name, std::string(1000, 'p'));
+        const timeval old_times[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(::utimes(name.c_str(), old_times), 0);
+    }
+    test::write_file(just_begun, "p");
+    const int running_fd = ::open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(running_fd, LOCK_EX), 0);
+
+    VectorLines lines(Lines{"new"});
+    EXPECT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    ::close(running_fd);
+    EXPECT_EQ(test::read_file(path), "new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_FALSE(std::filesystem::exists(killed_long));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(just_begun));
+    EXPECT_TRUE(std::filesystem::exists(other_file));
+    EXPECT_TRUE(std::filesystem::exists(user_file)); // not of the program's naming
+    EXPECT_FALSE(std::filesystem::exists(earlier_release));
+    EXPECT_TRUE(std::filesystem::exists(earlier_recent));
+}
+
+// Another program replaces the file while this save waits for the file's lock: the save
+// notices it just before its rename and writes nothing.
+TEST(Save, FileReplacedWhileWaitingForItsLockIsNotOverwritten) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "loaded\n");
+    SaveGuard guard;
+    guard.expected = query_file(path);
+    const int held = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    SaveResult saved;
+    std::thread saver([&] {
+        VectorLines lines(Lines{"mine"});
+        saved = save_text(path, lines, ReadWriteSettings{}, TextFlags{}, std::nullopt, guard);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other program: its new file renamed over the name, then its lock given up.
+    test::write_file(dir.file("other"), "theirs\n");
+    ASSERT_EQ(::rename(dir.file("other").c_str(), path.c_str()), 0);
+    ::close(held);
+    saver.join();
+    EXPECT_TRUE(saved.changed_on_disk);
+    EXPECT_NE(saved.error, 0);
+    EXPECT_EQ(test::read_file(path), "theirs\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+}
+
+// A disk without room for a new copy: the save fails and says whether the text fits over the
+// old file; written in place it then replaces the file exactly.
+TEST(Save, FullDiskOffersTheSaveInPlaceWhenTheTextFits) {
+    ScratchDir dir;
+    const std::string disk = dir.file("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+    ko::testing::SmallTmpfs tmpfs(disk, 64);
+    if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string path = disk + "/a.txt";
+    const std::string original =
+        std::string(20000, 'o') + "\r\n" + std::string(20000, 'p') + "\r\n";
+    test::write_file(path, original);
+    tmpfs.fill();
+
+    VectorLines longer(Lines{std::string(20000, 'o') + "x", std::string(20000, 'p')});
+    SaveResult saved = save_text(path, longer, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, ENOSPC);
+    EXPECT_FALSE(saved.fits_in_place);
+
+    VectorLines shorter(Lines{"short"});
+    saved = save_text(path, shorter, ReadWriteSettings{}, TextFlags{});
+    EXPECT_EQ(saved.error, ENOSPC);
+    EXPECT_TRUE(saved.fits_in_place);
+    EXPECT_EQ(test::read_file(path), original);
+
+    SaveGuard guard;
+    guard.overwrite_in_place = true;
+    guard.expected = query_file(path);
+    saved = save_text(path, shorter, ReadWriteSettings{}, TextFlags{}, std::nullopt, guard);
+    EXPECT_EQ(saved.error, 0) << saved.message;
+    EXPECT_EQ(test::read_file(path), "short\r\n");
+    EXPECT_FALSE(file_time_changed(saved.stamp, path));
 }
 
 // A file-size limit makes the disk "full" after a few bytes: the old file must survive.

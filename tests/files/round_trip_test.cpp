@@ -33,6 +33,12 @@ const Mode kNoTabs{"NoTabs", [](ReadWriteSettings& s) {
                    }};
 const Mode kBinary{"Binary", [](ReadWriteSettings& s) { s = test::binary_settings(); }};
 const Mode kBinaryUnix{"BinaryUnix", [](ReadWriteSettings& s) { s = test::binary_settings("\n"); }};
+// A start without -m and -u: each file's line ends and UTF-8 are detected.
+const Mode kDetect{"Detect", [](ReadWriteSettings& s) {
+                       s.eol_string = "\n";
+                       s.detect_line_ends = true;
+                       s.detect_utf8 = true;
+                   }};
 
 std::string round_trip(const std::string& bytes, const ReadWriteSettings& settings) {
     ScratchDir dir;
@@ -68,7 +74,8 @@ std::string all_upper_bytes() {
     return bytes + "\r\n";
 }
 
-const std::vector<Mode> kEveryMode{kText, kUnix, kEscapes, kOem, kNoTabs, kBinary, kBinaryUnix};
+const std::vector<Mode> kEveryMode{kText,   kUnix,   kEscapes,    kOem,
+                                   kNoTabs, kBinary, kBinaryUnix, kDetect};
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RoundTrip,
@@ -139,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoundTripProperty, RandomFilesComeBack) {
     std::mt19937 random(20261212);
     const std::string alphabet = "ab \t\r\n\x1a\x1b\x01\x80\xc4\xff\x00"s;
-    const std::vector<Mode> modes{kText, kUnix, kEscapes, kOem, kNoTabs, kBinary, kBinaryUnix};
+    const std::vector<Mode> modes{kText,   kUnix,   kEscapes,    kOem,
+                                  kNoTabs, kBinary, kBinaryUnix, kDetect};
     for (int round = 0; round < 60; ++round) {
         const std::size_t length = random() % (round < 50 ? 64 : 9000);
         std::string bytes;

@@ -513,7 +513,9 @@ TEST(SettingsStoreFormat, ATruncatedStoreKeepsItsCompletePrefix) {
     }
 }
 
-TEST(SettingsStoreFormat, DamagedFieldsEndTheScanThere) {
+// A damaged record within the records the header counts is skipped, and the records and
+// sections behind it are kept; other damage ends the scan where it is.
+TEST(SettingsStoreFormat, DamagedRecordsAreSkippedAndOtherDamageEndsTheScan) {
     const Bytes base = damage_base();
     const BaseLayout layout = damage_layout();
     const std::size_t second = layout.record_end[0]; // tag of the second record
@@ -524,12 +526,12 @@ TEST(SettingsStoreFormat, DamagedFieldsEndTheScanThere) {
         std::size_t records;
         bool sections;
     } cases[] = {
-        {"name length 257", second + 1 + 129, {0x01, 0x01}, 1, false},
-        {"name length 0", second + 1 + 129, {0x00, 0x00}, 1, false},
-        {"name length 0xFFFF", second + 1 + 129, {0xFF, 0xFF}, 1, false},
-        {"name length past the end", layout.record_end[2] - 131 - 6 + 129, {0xF0, 0x00}, 2, false},
-        {"NUL in a name", second + 1 + 131 + 3, {0x00}, 1, false},
-        {"unknown tag", second, {0x09}, 1, false},
+        {"name length 257", second + 1 + 129, {0x01, 0x01}, 2, true},
+        {"name length 0", second + 1 + 129, {0x00, 0x00}, 2, true},
+        {"name length 0xFFFF", second + 1 + 129, {0xFF, 0xFF}, 2, true},
+        {"name length past the end", layout.record_end[2] - 131 - 6 + 129, {0xF0, 0x00}, 2, true},
+        {"NUL in a name", second + 1 + 131 + 3, {0x00}, 2, true},
+        {"unknown tag", second, {0x09}, 2, true},
         {"records end below 803", 275, {0x10, 0x00, 0x00, 0x00}, 3, false},
         {"records end beyond the file", 275, {0xFF, 0xFF, 0xFF, 0x7F}, 3, false},
         {"records end inside a record", 275, {0x00, 0x04, 0x00, 0x00}, 3, false},
@@ -547,9 +549,25 @@ TEST(SettingsStoreFormat, DamagedFieldsEndTheScanThere) {
         EXPECT_EQ(parsed.records.size(), c.records) << c.what;
         EXPECT_EQ(parsed.learn_read, c.sections) << c.what;
         EXPECT_EQ(parsed.history_read, c.sections) << c.what;
-        EXPECT_EQ(parsed.settings.learn_items, std::vector<std::int16_t>{1}) << c.what;
-        EXPECT_EQ(parsed.settings.history, std::vector<std::string>{"old"}) << c.what;
+        // Damage of the records or of their end counts; the sections behind do not.
+        EXPECT_EQ(parsed.damaged_bytes != 0, c.records != 3 || c.offset == 275) << c.what;
+        if (!c.sections) {
+            EXPECT_EQ(parsed.settings.learn_items, std::vector<std::int16_t>{1}) << c.what;
+            EXPECT_EQ(parsed.settings.history, std::vector<std::string>{"old"}) << c.what;
+            continue;
+        }
+        // The good records are the first and the third; a writer keeps them and drops the
+        // damaged bytes.
+        EXPECT_EQ(parsed.records.front().name, "/one") << c.what;
+        EXPECT_EQ(parsed.records.back().name,
+                  c.records == 2 && c.offset > layout.record_end[1] ? "/two/longer name" : "/three")
+            << c.what;
+        const ParsedStore rewritten = parse_settings_store(
+            build_settings_store(b, StoreSettings{}, FileList{}, 0), StoreSettings{});
+        EXPECT_EQ(rewritten.damaged_bytes, 0u) << c.what;
+        EXPECT_EQ(rewritten.records.size(), c.records) << c.what;
     }
+    EXPECT_EQ(parse_settings_store(base, StoreSettings{}).damaged_bytes, 0u);
 }
 
 TEST(SettingsStoreFormat, BadHistoryEntriesAreSkippedOrEndTheList) {

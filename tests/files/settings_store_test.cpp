@@ -192,6 +192,42 @@ TEST_F(SettingsStoreTest, UpdatesOnlyTheFilesOfThisRun) {
     EXPECT_EQ(parsed.records[2].positions.state.top, 7);
 }
 
+// One damaged record: the records behind it still come back, the reader says the store was
+// damaged, and the next write keeps the good records and drops only the damage.
+TEST_F(SettingsStoreTest, ADamagedRecordCostsNoOtherRecord) {
+    FileList first;
+    open_file(store, first, "/a", window_at(10));
+    open_file(store, first, "/b", window_at(20));
+    open_file(store, first, "/c", window_at(30));
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, first, 100), StoreStatus::ok);
+    Bytes bytes = read_bytes(store);
+    // Records /c, /b, /a from offset 803, each 1 + 131 + 2 bytes: spoil the name length of /b.
+    const std::size_t second = 803 + 134;
+    ASSERT_EQ(bytes[second], 1);
+    bytes[second + 1 + 129] = 0xFF;
+    bytes[second + 1 + 130] = 0xFF;
+    write_bytes(store, bytes);
+
+    StoreSettings settings;
+    bool damaged = false;
+    EXPECT_EQ(read_settings_phase1(store, settings, &damaged), StoreStatus::ok);
+    EXPECT_TRUE(damaged);
+    FileList second_run;
+    enter_name(second_run, "/a", FilePositions{}, false);
+    enter_name(second_run, "/c", FilePositions{}, false);
+    ASSERT_EQ(read_settings_phase2(store, second_run), StoreStatus::ok);
+    EXPECT_EQ(find_entry(second_run, "/a")->positions.state.top, 7);
+    EXPECT_EQ(find_entry(second_run, "/c")->positions.state.top, 27);
+
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, FileList{}, 200), StoreStatus::ok);
+    EXPECT_EQ(read_settings_phase1(store, settings, &damaged), StoreStatus::ok);
+    EXPECT_FALSE(damaged);
+    const ParsedStore parsed = parse_settings_store(read_bytes(store), StoreSettings{});
+    ASSERT_EQ(parsed.records.size(), 2u);
+    EXPECT_EQ(parsed.records[0].name, "/c");
+    EXPECT_EQ(parsed.records[1].name, "/a");
+}
+
 TEST_F(SettingsStoreTest, FilesNeverOpenedOrNeverOnDiskGetNoRecord) {
     FileList list;
     enter_name(list, "/named/only", window_at(10), false);

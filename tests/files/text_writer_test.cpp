@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "files/item_list_lines.hpp"
 #include "files/text_writer.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::files {
 namespace {
@@ -58,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"a"},
                                 [](auto&, auto&, WriteOptions& o) {
                                     o.utf16 = true;
-                                    o.utf16_header = false;
+                                    o.byte_order_mark = false;
                                 },
                                 "a\0\r\0\n\0"s},
                       WriteCase{"TabRunCollapses", {eight_tabs + "X"}, plain, "\tX\r\n"},
@@ -222,13 +224,86 @@ TEST_P(PositionCounter, CountsFileBytesBeforeTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counting, PositionCounter,
-    ::testing::Values(CounterCase{"SecondLine", {"abc", "def"}, false, {2, 2, 0}, 6},
-                      CounterCase{"FirstByte", {"abc"}, false, {1, 1, 0}, 0},
-                      CounterCase{"BehindLineEnd", {"abc", "d"}, false, {1, 9, 0}, 3},
-                      CounterCase{
-                          "TabRunIsOneByte", {std::string(8, '\t') + "X"}, false, {1, 9, 0}, 1},
-                      CounterCase{"Utf16", {"ab", "c"}, true, {2, 1, 0}, 10}),
+    ::testing::Values(
+        CounterCase{"SecondLine", {"abc", "def"}, false, {2, 2, 0}, 6},
+        CounterCase{"FirstByte", {"abc"}, false, {1, 1, 0}, 0},
+        CounterCase{"BehindLineEnd", {"abc", "d"}, false, {1, 9, 0}, 3},
+        CounterCase{"TabRunIsOneByte", {std::string(8, '\t') + "X"}, false, {1, 9, 0}, 1},
+        CounterCase{"InsideATabRun", {std::string(8, '\t') + "X"}, false, {1, 3, 0}, 1},
+        CounterCase{"InsideAPlainRun", {"abcdef"}, false, {1, 4, 0}, 3},
+        CounterCase{"Utf16", {"ab", "c"}, true, {2, 1, 0}, 10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window's text is written by walking its item list; the bytes and the counts must be those
+// of the same lines held in a vector, whatever part of the text is written and how.
+TEST(WriteItemList, GivesTheBytesOfTheSameLinesInAVector) {
+    std::vector<std::string> text;
+    for (int n = 1; n <= 450; ++n) {
+        std::string line = n % 3 == 0 ? "\t       " : "";
+        line += "line " + std::to_string(n) +
+                (n % 5 == 0 ? " \x1b"
+                              "A ctl \xe9"
+                            : " plain");
+        line += n % 7 == 0 ? "  " : "";
+        text.push_back(line);
+    }
+    ko::storage::ItemList* list = ko::storage::create_list();
+    ItemListLines listed(list);
+    listed.insert_lines(1, text);
+    VectorLines vector(text);
+
+    struct Way {
+        const char* name;
+        ko::files::Setup setup; // the fixture has a Setup of its own
+    };
+    const Way ways[] = {
+        {"whole", plain},
+        {"part",
+         [](auto&, WriteRange& r, WriteOptions& o) {
+             r = {37, 3, 401, 5, false};
+             o.cursor = {120, 4, 0};
+         }},
+        {"column block",
+         [](auto&, WriteRange& r, auto&) {
+             r = {2, 2, 300, 9, true};
+         }},
+        {"escapes, trimmed, UNIX",
+         [](ReadWriteSettings& s, auto&, WriteOptions& o) {
+             s.escape_display = 1;
+             s.trim_trailing = true;
+             s.eol_string = "\n";
+             o.cursor = {450, 2, 0};
+         }},
+        {"OEM, UTF-16",
+         [](ReadWriteSettings& s, auto&, WriteOptions& o) {
+             s.oem_file = true;
+             o.utf16 = true;
+             o.cursor = {99, 1, 0};
+         }},
+        {"spaces for tabs", [](ReadWriteSettings& s, auto&, auto&) { s.keep_tabs = false; }},
+        {"clipboard",
+         [](auto&, WriteRange& r, WriteOptions& o) {
+             r = {10, 1, 20, 1, false};
+             o.target = TargetKind::Clipboard;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ReadWriteSettings settings;
+        WriteRange range;
+        WriteOptions options;
+        way.setup(settings, range, options);
+        StringSink from_list, from_vector;
+        WriteStats list_stats, vector_stats;
+        EXPECT_EQ(encode_lines(listed, range, settings, options, from_list, &list_stats), 0);
+        EXPECT_EQ(encode_lines(vector, range, settings, options, from_vector, &vector_stats), 0);
+        EXPECT_FALSE(from_list.text.empty());
+        EXPECT_EQ(from_list.text, from_vector.text);
+        EXPECT_EQ(list_stats.bytes, vector_stats.bytes);
+        EXPECT_EQ(list_stats.position_counter, vector_stats.position_counter);
+    }
+    ko::storage::destroy_list(list);
+}
 
 } // namespace
 } // namespace ko::files

@@ -60,7 +60,13 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
          0,
          {}},
     };
-    for (const KeyLineCase& c : cases) {
+    const std::string huge_line = "UP " + std::string(900000, 'k');
+    const std::string huge_message =
+        "file test.key: entry UP " + std::string(37, 'k') + "... has no = sign";
+    const KeyLineCase huge[] = {{huge_line.c_str(), 1, huge_message.c_str(), 0, {}}};
+    std::vector<KeyLineCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(huge), std::end(huge));
+    for (const KeyLineCase& c : all) {
         std::vector<KeyDefinition> defs;
         const LoadResult r = parse_key_file(std::string(c.line) + "\n", "test.key", defs, nullptr);
         EXPECT_EQ(r.status, c.status) << c.line << ": " << r.message;
@@ -177,6 +183,23 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
     EXPECT_EQ(terminal_name(false), "ibm");
 }
 
+// A build tree keeps the data beside the program, an installed one under ../share/ko.
+TEST(KeyPaths, DataBesideTheProgramElseInItsShareFolder) {
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.path() + "bin");
+    std::filesystem::create_directories(prefix.path() + "share/ko");
+    const std::string bin = prefix.path() + "bin/";
+    EXPECT_EQ(installed_data_directory(bin), bin); // found nowhere: the program's own
+    prefix.write("share/ko/term.cod", "");
+    EXPECT_EQ(installed_data_directory(bin), bin + "../share/ko/");
+    EXPECT_EQ(installed_data_directory(prefix.path() + "bin"), bin + "../share/ko/");
+    prefix.write("bin/term.cod", "");
+    EXPECT_EQ(installed_data_directory(bin), bin);
+    ::setenv("KO_PATH", "/etc/ko", 1);
+    EXPECT_EQ(key_directory(bin + "ko"), "/etc/ko/"); // KO_PATH still chooses
+    ::unsetenv("KO_PATH");
+}
+
 TEST(KeyPaths, OnlyANameFromTermMayFallBack) {
     ::setenv("TERM", "some-new-term", 1);
     ::unsetenv("MORVA_TERM");
@@ -278,6 +301,11 @@ TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
     ASSERT_EQ(tables.definitions.size(), 1u);
     EXPECT_EQ(tables.definitions[0].command, 6);
     EXPECT_EQ(read_key_file(tables, dir.path() + "none.key", settings), 1);
+
+    // A main key file without a single key would start an editor that cannot be left.
+    dir.write("other.key", "# nothing\n\n");
+    EXPECT_EQ(load_key_files(tables, settings), 1);
+    EXPECT_EQ(fatal_messages.back(), "file " + dir.path() + "other.key defines no keys");
 }
 
 TEST(LoadErrorsDeathTest, DefaultHookWritesTheMessageAndExitsWithStatus1) {

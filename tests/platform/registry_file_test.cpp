@@ -64,6 +64,27 @@ TEST(RegistryFile, AByteOrderMarkDoesNotHideTheFirstKey) {
     EXPECT_EQ(value->data.number, 3u);
 }
 
+// A key named again (in any case) gathers its values in one place; a value named again keeps
+// its first place and takes the last data.
+TEST(RegistryFile, KeysAndValuesNamedTwiceAreOne) {
+    const RegistryImage image = parse_registry("[HKEY_CURRENT_USER\\Software\\kowin\\Cursor]\n"
+                                               "\"InsertWidth\"=dword:00000001\n"
+                                               "\"ReplaceWidth\"=dword:00000002\n" +
+                                               kSection +
+                                               "\"FaceName\"=\"Arial\"\n"
+                                               "[hkey_current_user\\software\\KOWIN\\cursor]\n"
+                                               "\"insertwidth\"=dword:00000003\n"
+                                               "\"InsertHeight\"=dword:00000004\n");
+    ASSERT_EQ(image.keys.size(), 2u);
+    EXPECT_EQ(image.keys[0].path, "Software\\kowin\\Cursor");
+    ASSERT_EQ(image.keys[0].values.size(), 3u);
+    EXPECT_EQ(image.keys[0].values[0].name, "InsertWidth");
+    EXPECT_EQ(image.keys[0].values[0].data.number, 3u);
+    EXPECT_EQ(image.keys[0].values[1].data.number, 2u);
+    EXPECT_EQ(image.keys[0].values[2].name, "InsertHeight");
+    EXPECT_EQ(image.keys[1].values.size(), 1u);
+}
+
 TEST(RegistryFile, WrittenBackReadsTheSame) {
     const std::string pieces[] = {kSection,
                                   "[HKEY_CURRENT_USER\\Software\\kowin\\Cursor]\n",

@@ -521,6 +521,8 @@ int main(int argc, char** argv) {
 
     int cells = 80;
     int rows = 20;
+    int line_ends = 1; // 0 as each file has them, 1 MS-DOS (-m), 2 UNIX (-u)
+    int utf8 = 0;      // 1: UTF-8 files are read as characters
     std::string config;
     if (read_file(dir + "/config", config)) {
         std::istringstream in(config);
@@ -531,6 +533,10 @@ int main(int argc, char** argv) {
                 cells = value;
             else if (name == "rows")
                 rows = value;
+            else if (name == "line_ends")
+                line_ends = value;
+            else if (name == "utf8")
+                utf8 = value;
         }
     }
 
@@ -575,6 +581,11 @@ int main(int argc, char** argv) {
         std::cerr << dir << ": cannot prepare the working directory\n";
         return 2;
     }
+    // After the disk case, which starts the file commands afresh.
+    ko::files::ReadWriteSettings& settings = file_commands().settings;
+    settings.eol_string = line_ends == 2 ? "\n" : "\r\n";
+    settings.detect_line_ends = line_ends == 0;
+    settings.detect_utf8 = utf8 != 0;
     open_case_file(dir, "in");
     show_message(nullptr);
     ko::script::KeyPath key_path;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "startup/text_utils.hpp"
 #include "startup_test_helpers.hpp"
 
@@ -184,6 +190,53 @@ TEST(ArgumentFiles, DirectoryAsArgumentFileIsSkipped) {
 
 namespace ko::startup {
 namespace {
+
+// Runs `body` in a child process that may take at most five seconds; true when the child
+// ended in time with status 0 (a FIFO that blocks the start shows as a failure, not a hang).
+bool ends_in_time(const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ArgumentFiles, FifoIsRefusedWithoutWaiting) {
+    testing::ArgumentEnvironment environment;
+    const std::string fifo = environment.arg_dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(ends_in_time([&] {
+        ArgumentContext context;
+        return testing::run_arguments({"-@" + fifo}, context, environment.home.path()) ==
+                   ArgumentOutcome::UsageError &&
+               context.error == "argument file " + fifo + " is not a regular file";
+    }));
+}
+
+TEST(ArgumentFiles, ChainDeeperThanSixteenFilesIsSaid) {
+    testing::ArgumentEnvironment environment;
+    // file0 names file1, ... file16 names a text: seventeen files in a chain.
+    for (int i = 0; i <= 16; ++i) {
+        const std::string next =
+            i < 16 ? "-@" + environment.arg_dir.file("file" + std::to_string(i + 1))
+                   : std::string("deep.txt");
+        environment.arg_dir.write("file" + std::to_string(i), next + "\n");
+    }
+    ArgumentContext context;
+    EXPECT_EQ(testing::run_arguments({"-@" + environment.arg_dir.file("file0")}, context,
+                                     environment.home.path()),
+              ArgumentOutcome::UsageError);
+    EXPECT_EQ(context.error, "argument file " + environment.arg_dir.file("file16") +
+                                 " is nested more than 16 files deep");
+    // Sixteen are read whole.
+    ArgumentContext fits;
+    EXPECT_EQ(testing::run_arguments({"-@" + environment.arg_dir.file("file1")}, fits,
+                                     environment.home.path()),
+              ArgumentOutcome::Run);
+    EXPECT_EQ(fits.options.files, std::vector<std::string>{"/w/deep.txt"});
+}
 
 TEST(ArgumentFiles, EndlessOrHugeFileRefused) {
     testing::ArgumentEnvironment environment;

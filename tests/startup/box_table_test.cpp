@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "startup/box_table.hpp"
 #include "startup_test_helpers.hpp"
 
@@ -76,6 +80,23 @@ TEST(BoxTableFile, EndlessDeviceLeavesDefaults) {
     BoxTable table = kDefaultBoxTable;
     read_box_table_file("/dev/zero", table);
     EXPECT_EQ(table, kDefaultBoxTable);
+}
+
+// A FIFO named "boxtable.set" has no writer: reading it would wait for ever.
+TEST(BoxTableFile, FifoLeavesDefaultsWithoutWaiting) {
+    testing::TempDir dir;
+    const std::string fifo = dir.file("boxtable.set");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        BoxTable table = kDefaultBoxTable;
+        read_box_table_file(fifo, table);
+        ::_exit(table == kDefaultBoxTable ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

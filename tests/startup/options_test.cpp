@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include "engine/cmd_file.hpp"
 #include "keys/key_codes.hpp"
+#include "startup/startup_run.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup {
@@ -47,6 +49,8 @@ const OptionCase kOptionCases[] = {
      ArgumentOutcome::Run,
      [](const StartupOptions& o) {
          EXPECT_EQ(o.eol_string, "\n");
+         EXPECT_FALSE(o.eol_forced); // each file's line ends are detected
+         EXPECT_TRUE(o.detect_utf8);
          EXPECT_TRUE(o.keep_tabs && o.interpret_tabs && o.trim_trailing && o.text_in_memory);
          EXPECT_FALSE(o.binary_mode);
          EXPECT_EQ(o.hard_return_char, ' ');
@@ -69,12 +73,26 @@ const OptionCase kOptionCases[] = {
      {"-u", "-m"},
      false,
      ArgumentOutcome::Run,
-     [](const StartupOptions& o) { EXPECT_EQ(o.eol_string, "\n"); }},
+     [](const StartupOptions& o) {
+         EXPECT_EQ(o.eol_string, "\n");
+         EXPECT_TRUE(o.eol_forced);
+     }},
     {"EarlierMWinsOverU",
      {"-m", "-u"},
      false,
      ArgumentOutcome::Run,
-     [](const StartupOptions& o) { EXPECT_EQ(o.eol_string, "\r\n"); }},
+     [](const StartupOptions& o) {
+         EXPECT_EQ(o.eol_string, "\r\n");
+         EXPECT_TRUE(o.eol_forced);
+     }},
+    {"Utf8ReadAsBytes",
+     {"-utf8-"},
+     false,
+     ArgumentOutcome::Run,
+     [](const StartupOptions& o) {
+         EXPECT_FALSE(o.detect_utf8);
+         EXPECT_FALSE(o.eol_forced);
+     }},
     {"HexModeMReadsIntoMemory",
      {"-m"},
      true,
@@ -82,6 +100,7 @@ const OptionCase kOptionCases[] = {
      [](const StartupOptions& o) {
          EXPECT_TRUE(o.text_in_memory);
          EXPECT_EQ(o.eol_string, "\n");
+         EXPECT_FALSE(o.eol_forced);
      }},
     {"HexModeRefusesTextOptions", {"-u"}, true, ArgumentOutcome::UsageError, no_check},
     {"HexModeRefusesTile", {"-t"}, true, ArgumentOutcome::UsageError, no_check},
@@ -358,6 +377,32 @@ INSTANTIATE_TEST_SUITE_P(Startup, OptionTable, ::testing::ValuesIn(kOptionCases)
                          [](const ::testing::TestParamInfo<OptionCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Each file's line ends are detected unless -m, -u or a translation says what they are;
+// UTF-8 is detected unless -utf8- is given.
+TEST(FileFormDetection, FollowsTheOptions) {
+    struct Case {
+        const char* name;
+        std::function<void(StartupOptions&)> set;
+        bool line_ends;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"Defaults", [](StartupOptions&) {}, true, true},
+        {"ModeGiven", [](StartupOptions& o) { o.eol_forced = true; }, false, true},
+        {"Translation", [](StartupOptions& o) { o.eol_translations[LF2CRLF] = true; }, false, true},
+        {"Utf8Off", [](StartupOptions& o) { o.detect_utf8 = false; }, true, false},
+    };
+    for (const Case& c : cases) {
+        StartupOptions options;
+        c.set(options);
+        apply_options_to_files(options, "");
+        const files::ReadWriteSettings& s = engine::file_commands().settings;
+        EXPECT_EQ(s.detect_line_ends, c.line_ends) << c.name;
+        EXPECT_EQ(s.detect_utf8, c.utf8) << c.name;
+    }
+    engine::reset_file_commands();
+}
 
 TEST(EolTr, TurnsOnNamedTranslationsAndIgnoresUnknownWords) {
     ArgumentEnvironment environment;

@@ -380,6 +380,43 @@ TEST_F(StartupRun, EmergencyCopiesOfAnEarlierRunAreListedAtTheStart) {
     end_run(context);
 }
 
+// A damaged record of ko.cfg: the start says so once, the other files keep their places, and
+// the store written at the end is whole again.
+TEST_F(StartupRun, ADamagedSettingsStoreIsSaidOnceAndItsGoodRecordsKept) {
+    const std::string a = dir.write("a.txt", "a1\r\na2\r\na3\r\n");
+    const std::string b = dir.write("b.txt", "b1\r\n");
+    files::FileList list;
+    for (const std::string& name : {a, b}) {
+        files::FilePositions at;
+        at.state = {0, 3, 0, 1, files::kStateStored};
+        files::enter_name(list, name, at, true);
+        list.entries.front().positions.state.flags = files::kStateStored;
+    }
+    ASSERT_EQ(files::write_settings_store(dir.file("ko.cfg"), files::StoreSettings{}, list, 1),
+              files::StoreStatus::ok);
+    // The records are those of b and then a: spoil the name length of b's.
+    std::string store = read_file(dir.file("ko.cfg"));
+    ASSERT_EQ(store[803], '\x01');
+    store[803 + 1 + 129] = '\xFF';
+    store[803 + 1 + 130] = '\xFF';
+    dir.write("ko.cfg", store);
+
+    const std::string notice =
+        "Settings store " + dir.file("ko.cfg") + " was damaged: its good records are kept";
+    for (int run = 0; run < 2; ++run) {
+        StartupOptions options = arguments({a});
+        RunContext context = fresh_context();
+        ASSERT_EQ(prepare(options, context), 0);
+        ASSERT_TRUE(open_start_files(options, context));
+        if (run == 0)
+            EXPECT_EQ(screen.message_line(), notice);
+        else
+            EXPECT_NE(screen.message_line(), notice);
+        EXPECT_EQ(engine::engine().values.row, 3) << run; // a's place came back
+        end_run(context);
+    }
+}
+
 TEST_F(StartupRun, FirstFileThatCannotBeReadLeavesItsReason) {
     const std::string folder = dir.file("folder");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);

@@ -92,13 +92,16 @@ class TmuxEditor {
         m_socket = "ko_term_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     }
     // Starts the program with `args` in the home directory, on a terminal of the given size.
-    bool start(int columns, int rows, const std::vector<std::string>& args) {
+    // `launcher`, when given, runs the program (a limit set with prlimit, say).
+    bool start(int columns, int rows, const std::vector<std::string>& args,
+               const std::string& launcher = "") {
         const std::string shell_command =
             "cd " + quoted(m_home.path()) +
             " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
             quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
             " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
-            " TERM=xterm-256color " + editor_command(args) +
+            " TERM=xterm-256color " + launcher + (launcher.empty() ? "" : " ") +
+            editor_command(args) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
@@ -240,6 +243,36 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     EXPECT_EQ(lines[1], "hello world");
     EXPECT_EQ(lines[2], "second line");
     EXPECT_EQ(editor.cursor(), std::make_pair(0, 1));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+// A UTF-8 file shows each accent as one character, the cursor steps over it at once, and a
+// character typed beside it is saved as UTF-8 with the file's MS-DOS line ends.
+TEST(TerminalTmux, Utf8AccentsAreSingleCharacters) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.txt", "\xc3\xa9t\xc3\xa9 ok\r\nnext\r\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_EQ(editor.lines()[1], "\xc3\xa9t\xc3\xa9 ok");
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 1));
+    editor.keys({"Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 2"));
+    EXPECT_TRUE(editor.wait_for_text("DOS UTF-8")); // the status line says what was detected
+    EXPECT_EQ(editor.cursor(), std::make_pair(1, 1));
+    editor.keys({"Right", "Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 4"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(3, 1));
+    editor.keys({"Left"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 3"));
+    editor.type("X");
+    ASSERT_TRUE(editor.wait_for_text("\xc3\xa9tX\xc3\xa9 ok"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
+    EXPECT_EQ(read_file(file), "\xc3\xa9tX\xc3\xa9 ok\r\nnext\r\n");
     editor.keys({"F3"});
     ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
     editor.keys({"q"});
@@ -681,6 +714,32 @@ TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
     EXPECT_TRUE(contains(editor.screen(), "saved as"));
     // The alternate screen was left: the shell's lines are there, the editor's are not.
     EXPECT_FALSE(contains(editor.screen(), "F3 file"));
+}
+
+TEST(TerminalTmux, SaveBeyondTheFileSizeLimitFailsLikeAnyWrite) {
+    SKIP_WITHOUT_TMUX();
+    if (run_command({"prlimit", "--version"}) != 0) GTEST_SKIP() << "prlimit is not installed";
+    TmuxEditor editor;
+    // The file is larger than the limit: reading it is allowed, writing it again is not.
+    const std::string original = std::string(200, 'a') + "\n" + std::string(8000, 'b') + "\n";
+    const std::string file = editor.home().write("a.txt", original);
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}, "prlimit --fsize=4096"));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("changed ");
+    ASSERT_TRUE(editor.wait_for_text("changed aaa"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for_text("Error writing file"));
+    EXPECT_TRUE(contains(editor.screen(), "File too large")) << editor.screen();
+    EXPECT_EQ(read_file(file), original);
+    // Nothing half-written is left beside the file.
+    for (const auto& entry : std::filesystem::directory_iterator(editor.home().path()))
+        EXPECT_EQ(entry.path().filename().string().find(".a.txt."), std::string::npos)
+            << entry.path();
+    // The text is still changed: closing asks about it.
+    editor.keys({"F3", "q"});
+    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
+    editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
 }
 
 TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {

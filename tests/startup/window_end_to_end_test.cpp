@@ -109,6 +109,20 @@ TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
     EXPECT_NE(registry.find("\"width\""), std::string::npos);
 }
 
+// A file with MS-DOS line ends keeps them: the text typed at a line's end goes in front of
+// the CR LF, and the new line gets CR LF as well.
+TEST_F(WindowRun, DosFileKeepsItsLineEnds) {
+    const std::string file = dir.write("dos.txt", "one\r\ntwo\r\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("Down End");
+    type(" plus");
+    keys("Return");
+    type("three");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "one\r\ntwo plus\r\nthree\r\n");
+}
+
 TEST_F(WindowRun, WindowShowsTheText) {
     // The same frame once on an empty file and once on a screenful of text: the text window
     // must show many more dark (glyph) pixels in the second.

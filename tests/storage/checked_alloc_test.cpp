@@ -82,12 +82,18 @@ TEST_F(CheckedAlloc, FailedReallocIsFatal) {
     std::free(block);
 }
 
+// Short lines are cut from blocks the list already holds; a new block, or a line long enough
+// to get a block of its own, comes from the checked allocator.
 TEST_F(CheckedAlloc, TheItemListAllocatesThroughTheCheckedAllocator) {
+    constexpr std::size_t kLong = RecordArena::kDedicatedFrom * 2;
     ItemList* list = create_list();
     insert_item(list, 1, 10);
+    insert_item(list, 2, kLong);
     set_alloc_hooks({fail_allocate, fail_reallocate});
-    EXPECT_EXIT(insert_item(list, 2, 10), ExitedWithCode(1), "MALLOC: out of memory");
-    EXPECT_EXIT(resize_item(list, 1, 100000), ExitedWithCode(1), "REALLOC: out of memory");
+    insert_item(list, 3, 10);
+    EXPECT_EXIT(insert_item(list, 4, kLong), ExitedWithCode(1), "MALLOC: out of memory");
+    EXPECT_EXIT(insert_items(list, 4, 100000, 10), ExitedWithCode(1), "MALLOC: out of memory");
+    EXPECT_EXIT(resize_item(list, 2, 2 * kLong), ExitedWithCode(1), "REALLOC: out of memory");
     set_alloc_hooks({});
     destroy_list(list);
 }
@@ -102,7 +108,7 @@ TEST_F(CheckedAlloc, RunningOutDuringABulkInsertLeavesTheWholeTextToSave) {
     EXPECT_EXIT(
         {
             set_alloc_hooks({fail_third_allocate, nullptr});
-            insert_items(list, 1, 10, 4);
+            insert_items(list, 1, 10, RecordArena::kDedicatedFrom);
         },
         ExitedWithCode(1), "MALLOC: out of memory\nsaved 250 of 250, last line 250\n");
     set_fatal_hooks({});

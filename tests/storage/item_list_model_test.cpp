@@ -21,6 +21,7 @@ struct ModelRun {
     unsigned seed;
     int operations;
     int max_batch; // largest n of insert_items / delete_items
+    int long_line; // 0, or the longest of the rare long lines (records of a block of their own)
 };
 
 class ModelComparison : public ::testing::TestWithParam<ModelRun> {};
@@ -31,6 +32,7 @@ std::int32_t pick(std::mt19937& rng, std::int32_t low, std::int32_t high) {
 
 void expect_same(ItemList* list, const std::vector<std::string>& model) {
     ASSERT_EQ(item_count(list), std::int32_t(model.size()));
+    ASSERT_TRUE(list_memory_consistent(list));
     std::int32_t length = -1;
     char* data = first_item(list, &length);
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -53,13 +55,16 @@ void expect_same(ItemList* list, const std::vector<std::string>& model) {
 TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
     const ModelRun run = GetParam();
     std::mt19937 rng(run.seed);
+    const std::size_t blocks_before = arena_blocks_in_use();
     ItemList* list = create_list(run.fan_out);
     std::vector<std::string> model;
     std::uint32_t longest = 0;
     int serial = 0;
     auto new_text = [&] {
         std::string text = "r" + std::to_string(++serial);
-        text.append(std::size_t(pick(rng, 0, 12)), char('a' + serial % 26));
+        const bool long_line = run.long_line > 0 && pick(rng, 0, 40) == 0;
+        const std::int32_t extra = long_line ? pick(rng, 0, run.long_line) : pick(rng, 0, 12);
+        text.append(std::size_t(extra), char('a' + serial % 26));
         return text;
     };
     auto store = [&](std::int32_t number, const std::string& text) {
@@ -112,7 +117,8 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
         case 5:
             if (count > 0) { // resize, shrinking cuts the line
                 std::int32_t number = pick(rng, 1, count);
-                std::size_t size = std::size_t(pick(rng, 0, 30));
+                const bool long_line = run.long_line > 0 && pick(rng, 0, 20) == 0;
+                std::size_t size = std::size_t(pick(rng, 0, long_line ? run.long_line : 30));
                 char* data = resize_item(list, number, size);
                 std::string& text = model[std::size_t(number - 1)];
                 if (text.size() > size) text.resize(size);
@@ -163,12 +169,17 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
     }
     expect_same(list, model);
     destroy_list(list);
+    // Every block of the list went back with it.
+    EXPECT_EQ(arena_blocks_in_use(), blocks_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(FanOuts, ModelComparison,
-                         ::testing::Values(ModelRun{100, 1, 6000, 400}, ModelRun{100, 2, 6000, 40},
-                                           ModelRun{3, 3, 4000, 20}, ModelRun{2, 4, 3000, 9},
-                                           ModelRun{7, 5, 5000, 60}),
+                         ::testing::Values(ModelRun{100, 1, 6000, 400, 0},
+                                           ModelRun{100, 2, 6000, 40, 0},
+                                           ModelRun{3, 3, 4000, 20, 0}, ModelRun{2, 4, 3000, 9, 0},
+                                           ModelRun{7, 5, 5000, 60, 0},
+                                           ModelRun{100, 6, 4000, 300, 3000},
+                                           ModelRun{100, 7, 1000, 100, 600000}),
                          [](const ::testing::TestParamInfo<ModelRun>& info) {
                              return "fan_out_" + std::to_string(info.param.fan_out) + "_seed_" +
                                     std::to_string(info.param.seed);

@@ -1,5 +1,6 @@
 #include "frontend/term/screen_console.hpp"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,14 @@ namespace ko::term {
 using namespace ko::engine;
 
 namespace {
+
+constexpr long long kFrameMs = 40; // held output is written at least this often
+
+long long monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 constexpr std::uint8_t kIntensity = 0x08;
 // PC colour numbers (blue = 1, red = 4) in the order of the terminal's colours (red = 1).
@@ -155,6 +164,7 @@ bool ConsoleScreen::flush() {
         out += m_caret_visible ? "\x1b[?25h" : "\x1b[?25l";
         m_shown_caret_visible = m_caret_visible;
     }
+    if (m_held) m_last_write_ms = monotonic_ms();
     if (out.empty()) return true;
     if (!platform::write_all(m_fd, out)) {
         m_write_failed = true;
@@ -163,25 +173,38 @@ bool ConsoleScreen::flush() {
     return true;
 }
 
+void ConsoleScreen::hold_output(bool held) {
+    m_held = held;
+    m_last_write_ms = monotonic_ms();
+}
+
+void ConsoleScreen::frame_started() {
+    m_last_write_ms = monotonic_ms();
+}
+
+void ConsoleScreen::changed() {
+    if (!m_held || monotonic_ms() - m_last_write_ms >= kFrameMs) flush();
+}
+
 void ConsoleScreen::screen_goto(int column, int row) {
     m_cursor_column = std::clamp(column, 1, m_columns);
     m_cursor_row = std::clamp(row, 1, m_rows);
-    flush();
+    changed();
 }
 
 void ConsoleScreen::caret_hide() {
     m_caret_visible = false;
-    flush();
+    changed();
 }
 
 void ConsoleScreen::caret_show() {
     m_caret_visible = true;
-    flush();
+    changed();
 }
 
 void ConsoleScreen::caret_shape(int value) {
     m_caret_shape = value;
-    flush();
+    changed();
 }
 
 void ConsoleScreen::caret_shape_changed() {}
@@ -192,7 +215,7 @@ void ConsoleScreen::clear_area(int column, int row, int width, int height) {
         for (int c = std::max(column, 1); c < column + width && c <= m_columns; ++c)
             at(c, r) = blank;
     }
-    flush();
+    changed();
 }
 
 void ConsoleScreen::clear_window() {
@@ -218,7 +241,7 @@ void ConsoleScreen::scroll_area(int column, int row, int width, int height, int 
             at(c, target) = inside ? at(c, source) : blank;
         }
     }
-    flush();
+    changed();
 }
 
 void ConsoleScreen::reverse_on() {
@@ -258,7 +281,7 @@ void ConsoleScreen::write_text(std::string_view text, bool raw) {
             put(byte);
         }
     }
-    flush();
+    changed();
 }
 
 void ConsoleScreen::set_message_line(std::string_view text) {
@@ -276,7 +299,7 @@ void ConsoleScreen::set_message_line(std::string_view text) {
     m_reverse = reverse;
     m_cursor_column = column;
     m_cursor_row = row;
-    flush();
+    changed();
 }
 
 void ConsoleScreen::paint_current_window() {
@@ -305,7 +328,7 @@ void ConsoleScreen::paint_current_window() {
             at(screen_column, screen_row) = {cell.byte, attribute};
         }
     }
-    flush();
+    changed();
 }
 
 void ConsoleScreen::request_repaint(WindowRecord& record, bool /*erase*/) {

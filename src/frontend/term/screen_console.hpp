@@ -42,8 +42,15 @@ class ConsoleScreen : public Screen {
 
     // A new model size (a later terminal-size follower calls it); everything is redrawn.
     void resize(int columns, int rows);
-    // Writes the changed cells, the cursor and the caret to the terminal.
+    // Writes the changed cells, the cursor and the caret to the terminal, in one write.
     bool flush();
+    // While output is held, a change is written at the next flush (the terminal front end
+    // flushes when it waits for input, so the keys already typed are taken first and a
+    // burst of them costs one repaint) or once a frame time has passed since the last
+    // write (the progress of long work still shows).
+    void hold_output(bool held);
+    // Input has come after a wait: the frame time counts from now.
+    void frame_started();
     // The terminal's content and caret are unknown (another program had the terminal): the
     // next flush writes everything.
     void forget_terminal_state();
@@ -69,6 +76,8 @@ class ConsoleScreen : public Screen {
 
   protected:
     ScreenCell& at(int column, int row); // 1-based, inside the model
+    // Something changed: written now, or at the next flush while output is held.
+    void changed();
     // The current window's cells at its place on the screen (render_window).
     void paint_current_window();
 
@@ -96,6 +105,8 @@ class ConsoleScreen : public Screen {
     int m_shown_cursor_row = 0;
     std::string m_message;
     bool m_write_failed = false;
+    bool m_held = false;
+    long long m_last_write_ms = 0;
 };
 
 } // namespace ko::term

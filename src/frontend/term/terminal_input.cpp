@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -23,7 +24,7 @@ namespace ko::term {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
-constexpr int kSequenceWaitMs = 50; // the rest of an escape sequence arrives within this
+constexpr int kDefaultSequenceWaitMs = 50;
 
 constexpr std::string_view kMouseIntro = "\x1b[<";
 constexpr std::string_view kOldMouseIntro = "\x1b[M";
@@ -43,6 +44,25 @@ bool may_become(const std::deque<unsigned char>& buffer, std::string_view prefix
                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
 }
 
+// A sequence of bytes that is already complete is taken at once; only a real beginning
+// of a longer one (a lone Esc) waits this long for the rest. ESCDELAY (milliseconds, as
+// curses programs read it) sets it for slow links.
+int sequence_wait_from_environment() {
+    const char* value = std::getenv("ESCDELAY");
+    if (value == nullptr || *value == '\0') return kDefaultSequenceWaitMs;
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultSequenceWaitMs;
+    return static_cast<int>(ms);
+}
+
+// True when the bytes could still become a report or a paste mark of the stream, which
+// must be taken whole before any key is read from them.
+bool may_become_stream_mark(const std::deque<unsigned char>& buffer) {
+    return may_become(buffer, kPasteBegin) || may_become(buffer, kMouseIntro) ||
+           may_become(buffer, kOldMouseIntro);
+}
+
 long long monotonic_ms() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -50,6 +70,9 @@ long long monotonic_ms() {
 }
 
 } // namespace
+
+TerminalInput::TerminalInput(int fd, TerminalScreen& screen)
+    : m_fd(fd), m_screen(screen), m_sequence_wait_ms(sequence_wait_from_environment()) {}
 
 keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
     for (;;) {
@@ -64,10 +87,9 @@ keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
             }
             if (m_buffer.empty()) continue; // a resize only
         }
-        if (m_buffer.front() == kEsc && m_buffer.size() < kPasteBegin.size()) {
-            // An escape sequence may still be arriving: take what comes at once.
-            while (fill(kSequenceWaitMs) > 0 && m_buffer.size() < kPasteBegin.size()) {
-            }
+        // An escape sequence may still be arriving: wait for its rest only while it could
+        // still be a mark of the stream; a complete key sequence goes to the key reader.
+        while (may_become_stream_mark(m_buffer) && fill(m_sequence_wait_ms) > 0) {
         }
         if (starts_with_bytes(m_buffer, kOldMouseIntro)) {
             take_old_mouse_report(top_level);
@@ -90,7 +112,7 @@ keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
         }
         const unsigned char first = m_buffer.front();
         if (const int length = utf8_sequence_length(first); length > 0) {
-            while (static_cast<int>(m_buffer.size()) < length && fill(kSequenceWaitMs) > 0) {
+            while (static_cast<int>(m_buffer.size()) < length && fill(m_sequence_wait_ms) > 0) {
             }
             const std::size_t take = std::min(m_buffer.size(), static_cast<std::size_t>(length));
             const std::string head(m_buffer.begin(), m_buffer.begin() + static_cast<long>(take));
@@ -110,7 +132,8 @@ keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
 }
 
 keys::RawRead TerminalInput::read_next() {
-    if (m_buffer.empty() && fill(kSequenceWaitMs) <= 0) return {keys::RawRead::key_end, 0, false};
+    if (m_buffer.empty() && fill(m_sequence_wait_ms) <= 0)
+        return {keys::RawRead::key_end, 0, false};
     if (m_buffer.empty()) return {keys::RawRead::key_end, 0, false};
     return pop();
 }
@@ -206,6 +229,16 @@ int TerminalInput::wait_ms(int timeout_seconds) const {
 }
 
 int TerminalInput::fill(int timeout_ms) {
+    if (timeout_ms == 0) return fill_now(0);
+    // Input already there is taken before anything is shown: a burst of keys is one repaint.
+    if (const int r = fill_now(0); r != 0) return r;
+    m_screen.flush();
+    const int r = fill_now(timeout_ms);
+    if (r > 0) m_screen.frame_started();
+    return r;
+}
+
+int TerminalInput::fill_now(int timeout_ms) {
     if (m_ended) return -1;
     for (;;) {
         pollfd fds[3] = {{m_fd, POLLIN, 0},
@@ -258,7 +291,7 @@ void TerminalInput::queue_mouse(const TerminalMouseReport& report) {
 // A report in the older form ("ESC [ M" and three bytes), from terminals without SGR
 // reports: queued like the SGR form, never typed as text.
 void TerminalInput::take_old_mouse_report(bool top_level) {
-    while (m_buffer.size() < kOldMouseIntro.size() + 3 && fill(kSequenceWaitMs) > 0) {
+    while (m_buffer.size() < kOldMouseIntro.size() + 3 && fill(m_sequence_wait_ms) > 0) {
     }
     const std::size_t end = std::min(m_buffer.size(), kOldMouseIntro.size() + 3);
     const std::string report_bytes(m_buffer.begin() + static_cast<long>(kOldMouseIntro.size()),
@@ -282,7 +315,7 @@ bool TerminalInput::take_mouse_report(bool top_level) {
             if (top_level) queue_mouse(report);
             return true;
         }
-        if (used < 0 || fill(kSequenceWaitMs) <= 0) {
+        if (used < 0 || fill(m_sequence_wait_ms) <= 0) {
             m_buffer.erase(m_buffer.begin(),
                            m_buffer.begin() + static_cast<long>(kMouseIntro.size()));
             return false;

@@ -20,7 +20,7 @@ class TerminalScreen;
 
 class TerminalInput final : public keys::KeySource, public keys::InputPort {
   public:
-    TerminalInput(int fd, TerminalScreen& screen) : m_fd(fd), m_screen(screen) {}
+    TerminalInput(int fd, TerminalScreen& screen);
 
     // The key reader's side.
     keys::RawRead read_first(int timeout_seconds, bool top_level) override;
@@ -41,6 +41,8 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     void go_to_window(int n) override;
 
     void set_backup_period(int seconds);
+    // How long the rest of a begun escape sequence is waited for (ESCDELAY, else 50 ms).
+    void set_sequence_wait(int ms) { m_sequence_wait_ms = ms; }
     // Pasted text not typed yet (Windows-1252); a prompt types it too.
     std::string& paste() { return m_paste; }
     // Runs after the screen followed a new terminal size (an open prompt is shown again).
@@ -52,7 +54,9 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     int wait_ms(int timeout_seconds) const;
     // Waits up to `timeout_ms` (−1: no limit) for input. 1 when bytes or a resize came, 0 on
     // time-out, −1 when the input has ended. A stop signal ends the program from here.
+    // Before a wait the screen shows what was drawn, unless input is already there.
     int fill(int timeout_ms);
+    int fill_now(int timeout_ms);
     void take_old_mouse_report(bool top_level);
     bool take_mouse_report(bool top_level);
     void queue_mouse(const TerminalMouseReport& report);
@@ -69,6 +73,7 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool m_backup_due = false;
     int m_backup_seconds = 0;
     std::time_t m_next_backup = 0;
+    int m_sequence_wait_ms;
 };
 
 } // namespace ko::term

@@ -62,6 +62,9 @@ bool any_text_changed() {
     return false;
 }
 
+// The screen whose output is held, for the fatal path to show its message.
+ConsoleScreen* g_held_screen = nullptr;
+
 void put_cursor_back() {
     const engine::EngineValues& v = engine::engine().values;
     if (engine::current_record() > 0)
@@ -108,11 +111,17 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     TerminalSignals signals;
 
     TerminalScreen screen(setup.output_fd, columns, rows);
+    // Output waits until the program waits for input: one write per repaint.
+    screen.hold_output(true);
+    g_held_screen = &screen;
     TerminalInput input(setup.input_fd, screen);
     // A fatal message stays on the screen until a key is pressed, as the console has always
     // done; the key is read only from a terminal, never from a pipe.
     bool (*const previous_fatal_wait)() = storage::fatal_state().hooks.wait_for_key;
-    storage::fatal_state().hooks.wait_for_key = [] { return isatty(STDIN_FILENO) != 0; };
+    storage::fatal_state().hooks.wait_for_key = [] {
+        if (g_held_screen) g_held_screen->flush();
+        return isatty(STDIN_FILENO) != 0;
+    };
     input.set_backup_period(setup.backup_seconds);
     keys::KeyReader& reader = *setup.reader;
     keys::KeySource* previous_source = reader.source;
@@ -165,6 +174,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     if (input.ended() && any_text_changed()) engine::emergency_save();
     if (setup.before_shutdown) setup.before_shutdown();
 
+    g_held_screen = nullptr;
     e.screen = previous_screen;
     e.host = previous_host;
     storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;

@@ -125,7 +125,7 @@ void TerminalScreen::redraw_all() {
         const EngineValues& v = e.values;
         screen_goto(v.origin_column + v.col, v.origin_row + v.row);
     }
-    flush();
+    changed();
 }
 
 int TerminalScreen::window_number(const ChildWindow* child) const {
@@ -183,7 +183,7 @@ void TerminalScreen::paint_name_line() {
         at(c, rows()) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]),
                          attribute};
     }
-    flush();
+    changed();
 }
 
 } // namespace ko::term

@@ -5,7 +5,8 @@
 //       -o text_reader_fuzz
 // The first two bytes choose the read settings, the rest is the file. Any file must load
 // without a crash; in binary mode, and in text mode without trimming for files that avoid the
-// documented exceptions, the text written back must be the file again.
+// documented exceptions, the text written back must be the file again, also with the line
+// ends and UTF-8 detected.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool translate = (b & 0x80) != 0;
     if (translate) settings.eol_translations[(b >> 4) % kEolTranslationCount] = true;
     settings.force_unicode = (b & 0x10) != 0 && (b & 0x20) != 0;
+    settings.detect_line_ends = (b & 0x40) != 0;
+    settings.detect_utf8 = (b & 0x08) != 0;
 
     int fd = ::memfd_create("ko_fuzz", 0);
     if (fd < 0) return 0;
@@ -68,6 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               !settings.keep_tabs && !settings.interpret_tabs &&
                               !settings.trim_trailing && !settings.delete_escapes;
     if (plain_binary) {
+        StringSink sink;
+        check(encode_lines(lines, whole_text(), settings, whole_text_options(flags), sink) == 0);
+        check(sink.text == file);
+    }
+    // Whatever line ends and characters were detected, a text file comes back unchanged
+    // when it avoids the documented exceptions (a final Ctrl-Z, a UTF-16 header, trailing
+    // blanks, tabs turned into blanks, deleted escapes).
+    const bool detected_round_trip =
+        settings.detect_line_ends && !settings.binary_mode && !translate &&
+        !settings.force_unicode && !settings.trim_trailing && !settings.delete_escapes &&
+        settings.keep_tabs == settings.interpret_tabs && (file.empty() || file.back() != 0x1A) &&
+        !(file.size() >= 2 && file[0] == '\xff' && file[1] == '\xfe');
+    if (detected_round_trip) {
         StringSink sink;
         check(encode_lines(lines, whole_text(), settings, whole_text_options(flags), sink) == 0);
         check(sink.text == file);

@@ -232,6 +232,29 @@ TEST_F(EngineBridgeTest, AFileReadIntoAWindowGoesFirstInTheRecentList) {
     EXPECT_EQ(recent[1], "/tmp/older");
 }
 
+// A file with MS-DOS line ends in UTF-8: the status bar says so, and each accent is one
+// cell of the window.
+TEST_F(EngineBridgeTest, StatusBarNamesTheDetectedFileForm) {
+    TextChild* child = open_text({"x"});
+    ASSERT_NE(child, nullptr);
+    const std::string name = "/tmp/ko_bridge_form_" + std::to_string(::getpid()) + ".txt";
+    if (FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fputs("\xC3\xA9t\xC3\xA9\r\nnext\r\n", f);
+        std::fclose(f);
+    }
+    files::ReadWriteSettings& s = engine::file_commands().settings;
+    s.eol_string = "\n";
+    s.detect_line_ends = true;
+    s.detect_utf8 = true;
+    EXPECT_EQ(engine::read_file_into_window(name), 0);
+    std::remove(name.c_str());
+    engine::reset_file_commands();
+    engine::show_message(nullptr);
+    EXPECT_TRUE(frame->message().contains(QStringLiteral(" DOS UTF-8")))
+        << frame->message().toStdString();
+    EXPECT_EQ(row_text(bridge.render(child, 2, 10), 0), "\xE9t\xE9");
+}
+
 TEST_F(EngineBridgeTest, KeysAndMenuChoicesReachTheEngineThroughTheKeyReader) {
     const char* data = std::getenv("KO_TEST_DATA");
     if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";

@@ -3,6 +3,7 @@
 #include "frontend/term/terminal_input.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,68 @@ TEST_F(TerminalInputTest, ABracketedPasteWaitsForItsEndMarkHoweverSlow) {
     EXPECT_EQ(paste, "caf\xE9\nsecond");
     end_input();
     EXPECT_EQ(read_all(input, true), "x"); // what follows the paste is typed
+}
+
+// A complete key sequence goes to the key reader at once, however long the wait for the
+// rest of a begun one is; a lone Esc still arrives after that wait.
+TEST_F(TerminalInputTest, ACompleteSequenceIsTakenWithoutWaiting) {
+    TerminalInput input(fds[0], screen);
+    input.set_sequence_wait(20000);
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string sequence : {"\x1b[A", "\x1b[2~", "\x1bOP"}) {
+        send(sequence);
+        std::string got;
+        keys::RawRead r = input.read_first(-1, true);
+        got += static_cast<char>(r.value);
+        while (got.size() < sequence.size()) {
+            r = input.read_next();
+            ASSERT_EQ(r.kind, keys::RawRead::byte);
+            got += static_cast<char>(r.value);
+        }
+        EXPECT_EQ(got, sequence);
+    }
+    // Waiting for the rest of any of them would have taken 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    input.set_sequence_wait(30);
+    send("\x1b");
+    const keys::RawRead esc = input.read_first(-1, true);
+    EXPECT_EQ(esc.kind, keys::RawRead::byte);
+    EXPECT_EQ(esc.value, 0x1B);
+    EXPECT_EQ(input.read_next().kind, keys::RawRead::key_end);
+}
+
+// Each write of the screen is one packet here, so the test counts them.
+int packets_waiting(int fd) {
+    int count = 0;
+    char buffer[65536];
+    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+        ++count;
+    return count;
+}
+
+TEST_F(TerminalInputTest, KeysAlreadyTypedAreTakenBeforeOneRepaint) {
+    int screen_pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, screen_pair), 0);
+    {
+        TerminalScreen held(screen_pair[0], 80, 24);
+        held.hold_output(true);
+        TerminalInput input(fds[0], held);
+        input.set_sequence_wait(10);
+        send("xy");
+        held.set_message_line("first");
+        EXPECT_EQ(input.read_first(-1, true).value, 'x');
+        held.write_text("typed x");
+        EXPECT_EQ(input.read_first(-1, true).value, 'y');
+        held.write_text("typed y");
+        held.screen_goto(3, 4);
+        EXPECT_EQ(packets_waiting(screen_pair[1]), 0); // nothing shown while keys were waiting
+        EXPECT_EQ(input.read_next().kind, keys::RawRead::key_end); // the program waits
+        EXPECT_EQ(packets_waiting(screen_pair[1]), 1);             // and the screen is one write
+        EXPECT_EQ(held.cursor_column(), 3);
+    }
+    ::close(screen_pair[0]);
+    ::close(screen_pair[1]);
 }
 
 } // namespace

@@ -1,0 +1,358 @@
+#include "storage/record_arena.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "storage/checked_alloc.hpp"
+
+namespace ko::storage {
+
+namespace {
+
+// Record blocks start small (a short text or an empty window costs little) and double up to
+// the largest size, so a million-line text lives in a few dozen of them.
+constexpr std::size_t kFirstBlock = 16 * 1024;
+constexpr std::size_t kLargestBlock = 4 * 1024 * 1024;
+constexpr std::size_t kFirstNodeBlock = 8 * 1024;
+constexpr std::size_t kLargestNodeBlock = 1024 * 1024;
+constexpr std::size_t kNodeAlign = 8;
+// How many chunks of a class whose sizes differ are tried before a larger class is asked.
+constexpr int kFitTries = 16;
+
+std::size_t g_blocks_in_use = 0;
+
+char* new_block(std::size_t size) {
+    char* base = static_cast<char*>(checked_malloc(size));
+    ++g_blocks_in_use;
+    return base;
+}
+
+void free_block(char* base) {
+    std::free(base);
+    --g_blocks_in_use;
+}
+
+} // namespace
+
+std::size_t arena_blocks_in_use() {
+    return g_blocks_in_use;
+}
+
+int RecordArena::class_of(std::size_t size) {
+    if (size <= kExactLimit) return int(size / kRecordAlign);
+    const int octave = std::bit_width(size) - 1; // 2^octave ≤ size
+    const int step = int((size >> (octave - 2)) & 3);
+    return kExactClasses + (octave - 10) * kStepsPerDoubling + step;
+}
+
+// Blocks are kept in address order so that the block of a record is found by bisection.
+std::size_t RecordArena::find_block(const void* at) const {
+    const char* p = static_cast<const char*>(at);
+    std::size_t low = 0, high = m_block_count;
+    while (high - low > 1) {
+        const std::size_t mid = (low + high) / 2;
+        if (m_blocks[mid].base <= p)
+            low = mid;
+        else
+            high = mid;
+    }
+    assert(m_block_count > 0 && m_blocks[low].base <= p &&
+           p < m_blocks[low].base + m_blocks[low].size);
+    return low;
+}
+
+std::size_t RecordArena::add_block(char* base, std::size_t size, Kind kind) {
+    if (m_block_count == m_block_room) {
+        const std::size_t room = std::max<std::size_t>(16, m_block_room * 2);
+        // Taken before the block is counted, so running out leaves the arena as it was;
+        // the caller frees `base` on no path because the fatal path ends the program.
+        m_blocks = static_cast<Block*>(checked_realloc(m_blocks, room * sizeof(Block)));
+        m_block_room = room;
+    }
+    std::size_t at = 0;
+    while (at < m_block_count && m_blocks[at].base < base)
+        ++at;
+    // Few blocks: a shift of the table is cheaper than a tree.
+    std::memmove(m_blocks + at + 1, m_blocks + at, (m_block_count - at) * sizeof(Block));
+    m_blocks[at] = Block{base, size, kind == Kind::Records ? 0 : size, 0, kind};
+    ++m_block_count;
+    if (m_bump_block != SIZE_MAX && m_bump_block >= at) ++m_bump_block;
+    return at;
+}
+
+void RecordArena::remove_block(std::size_t index) {
+    free_block(m_blocks[index].base);
+    std::memmove(m_blocks + index, m_blocks + index + 1,
+                 (m_block_count - index - 1) * sizeof(Block));
+    --m_block_count;
+    if (m_bump_block != SIZE_MAX && m_bump_block > index) --m_bump_block;
+}
+
+void RecordArena::push_free(void* at, std::size_t size) {
+    FreeChunk chunk{std::uint32_t(size), 0, nullptr};
+    const int cls = class_of(size);
+    chunk.next = m_free[cls];
+    std::memcpy(at, &chunk, sizeof chunk);
+    m_free[cls] = static_cast<FreeChunk*>(at);
+    m_nonempty[cls / 64] |= std::uint64_t(1) << (cls % 64);
+}
+
+// A chunk of class `cls` that is exactly `size` bytes or large enough to leave a free record
+// behind; the rest goes back to the free lists.
+void* RecordArena::take_from(int cls, std::size_t size) {
+    FreeChunk* previous = nullptr;
+    FreeChunk* chunk = m_free[cls];
+    for (int tries = 0; chunk != nullptr && tries < kFitTries; ++tries) {
+        FreeChunk head;
+        std::memcpy(&head, chunk, sizeof head);
+        if (head.size == size || head.size >= size + kMinRecord) {
+            if (previous == nullptr) {
+                m_free[cls] = head.next;
+                if (head.next == nullptr) m_nonempty[cls / 64] &= ~(std::uint64_t(1) << (cls % 64));
+            } else {
+                std::memcpy(reinterpret_cast<char*>(previous) + offsetof(FreeChunk, next),
+                            &head.next, sizeof head.next);
+            }
+            if (head.size > size)
+                push_free(reinterpret_cast<char*>(chunk) + size, head.size - size);
+            return chunk;
+        }
+        previous = chunk;
+        chunk = head.next;
+    }
+    return nullptr;
+}
+
+void* RecordArena::take_free(std::size_t size) {
+    const int cls = class_of(size);
+    if (m_free[cls] != nullptr) {
+        if (void* found = take_from(cls, size)) return found;
+    }
+    return nullptr;
+}
+
+void* RecordArena::bump(std::size_t size) {
+    if (std::size_t(m_bump_end - m_bump_at) < size) return nullptr;
+    void* at = m_bump_at;
+    m_bump_at += size;
+    m_blocks[m_bump_block].live += size;
+    return at;
+}
+
+// A new record block becomes the one records are cut from; what was left of the old one
+// goes to the free lists.
+void RecordArena::open_record_block(std::size_t at_least) {
+    m_next_block_size = std::max(m_next_block_size, kFirstBlock);
+    std::size_t size = m_next_block_size;
+    while (size < at_least)
+        size *= 2;
+    char* base = new_block(size);
+    const std::size_t left = std::size_t(m_bump_end - m_bump_at);
+    if (left >= kMinRecord)
+        push_free(m_bump_at, left);
+    else if (m_bump_block != SIZE_MAX)
+        m_blocks[m_bump_block].waste += left;
+    if (m_bump_block != SIZE_MAX && m_blocks[m_bump_block].live == 0) ++m_empty_blocks;
+    m_bump_block = add_block(base, size, Kind::Records);
+    m_bump_at = base;
+    m_bump_end = base + size;
+    m_next_block_size = std::min(m_next_block_size * 2, kLargestBlock);
+}
+
+void RecordArena::note_live(void* at, std::size_t size) {
+    m_blocks[find_block(at)].live += size;
+}
+
+void* RecordArena::allocate(std::size_t size) {
+    assert(size % kRecordAlign == 0 && size >= kMinRecord);
+    if (size >= kDedicatedFrom) {
+        char* base = new_block(size);
+        add_block(base, size, Kind::Dedicated);
+        return base;
+    }
+    if (void* reused = take_free(size)) {
+        note_live(reused, size);
+        return reused;
+    }
+    if (void* cut = bump(size)) return cut;
+    // Before a new block is opened, a larger free record is split.
+    const int cls = class_of(size);
+    for (int word = cls / 64; word < kBitmapWords; ++word) {
+        std::uint64_t bits = m_nonempty[word];
+        if (word == cls / 64) bits &= ~std::uint64_t(0) << (cls % 64) << 1;
+        while (bits != 0) {
+            const int larger = word * 64 + std::countr_zero(bits);
+            bits &= bits - 1;
+            if (void* split = take_from(larger, size)) {
+                note_live(split, size);
+                return split;
+            }
+        }
+    }
+    open_record_block(size);
+    return bump(size);
+}
+
+void RecordArena::release_record(void* record, std::size_t size) {
+    const std::size_t index = find_block(record);
+    Block& block = m_blocks[index];
+    if (block.kind == Kind::Dedicated) {
+        remove_block(index);
+        return;
+    }
+    push_free(record, size);
+    block.live -= size;
+    if (block.live == 0 && index != m_bump_block) ++m_empty_blocks;
+}
+
+void* RecordArena::reallocate(void* record, std::size_t old_size, std::size_t new_size,
+                              std::size_t keep) {
+    assert(new_size % kRecordAlign == 0 && new_size >= kMinRecord);
+    if (new_size == old_size) return record;
+    const std::size_t index = find_block(record);
+    if (m_blocks[index].kind == Kind::Dedicated && new_size >= kDedicatedFrom) {
+        // realloc may move the pages of a large block instead of copying its bytes.
+        char* moved = static_cast<char*>(checked_realloc(record, new_size));
+        std::memmove(m_blocks + index, m_blocks + index + 1,
+                     (m_block_count - index - 1) * sizeof(Block));
+        --m_block_count;
+        if (m_bump_block != SIZE_MAX && m_bump_block > index) --m_bump_block;
+        add_block(moved, new_size, Kind::Dedicated);
+        return moved;
+    }
+    // The last record cut from the block grows or shrinks where it stands.
+    if (index == m_bump_block && static_cast<char*>(record) + old_size == m_bump_at &&
+        new_size < kDedicatedFrom &&
+        (new_size < old_size || new_size - old_size <= std::size_t(m_bump_end - m_bump_at))) {
+        m_bump_at = static_cast<char*>(record) + new_size;
+        m_blocks[index].live = m_blocks[index].live - old_size + new_size;
+        return record;
+    }
+    void* moved = allocate(new_size);
+    std::memcpy(moved, record, std::min(keep, new_size));
+    release_record(record, old_size);
+    return moved;
+}
+
+void* RecordArena::allocate_node(std::size_t size) {
+    size = (size + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
+    if (std::size_t(m_node_end - m_node_at) < size) {
+        m_next_node_block_size = std::max(m_next_node_block_size, kFirstNodeBlock);
+        std::size_t block = m_next_node_block_size;
+        while (block < size)
+            block *= 2;
+        char* base = new_block(block);
+        add_block(base, block, Kind::Nodes);
+        m_node_at = base;
+        m_node_end = base + block;
+        m_next_node_block_size = std::min(m_next_node_block_size * 2, kLargestNodeBlock);
+    }
+    void* node = m_node_at;
+    m_node_at += size;
+    std::memset(node, 0, size);
+    return node;
+}
+
+void RecordArena::collect() {
+    if (m_empty_blocks == 0) return;
+    m_empty_blocks = 0;
+    auto emptied = [this](std::size_t index) {
+        const Block& block = m_blocks[index];
+        return block.kind == Kind::Records && block.live == 0 && index != m_bump_block;
+    };
+    // The free records inside the emptied blocks leave the free lists first.
+    for (int cls = 0; cls < kClasses; ++cls) {
+        FreeChunk* kept = nullptr;
+        for (FreeChunk* chunk = m_free[cls]; chunk != nullptr;) {
+            FreeChunk head;
+            std::memcpy(&head, chunk, sizeof head);
+            FreeChunk* next = head.next;
+            if (!emptied(find_block(chunk))) {
+                head.next = kept;
+                std::memcpy(chunk, &head, sizeof head);
+                kept = chunk;
+            }
+            chunk = next;
+        }
+        m_free[cls] = kept;
+        if (kept == nullptr) m_nonempty[cls / 64] &= ~(std::uint64_t(1) << (cls % 64));
+    }
+    for (std::size_t index = m_block_count; index-- > 0;)
+        if (emptied(index)) remove_block(index);
+}
+
+void RecordArena::release() {
+    for (std::size_t i = 0; i < m_block_count; ++i)
+        free_block(m_blocks[i].base);
+    std::free(m_blocks);
+    m_blocks = nullptr;
+    m_block_count = m_block_room = 0;
+    m_bump_at = m_bump_end = m_node_at = m_node_end = nullptr;
+    m_bump_block = SIZE_MAX;
+    std::fill(std::begin(m_free), std::end(m_free), nullptr);
+    std::fill(std::begin(m_nonempty), std::end(m_nonempty), 0);
+    m_empty_blocks = 0;
+}
+
+ArenaStats RecordArena::stats() const {
+    ArenaStats s;
+    s.blocks = m_block_count;
+    for (std::size_t i = 0; i < m_block_count; ++i) {
+        const Block& block = m_blocks[i];
+        s.reserved_bytes += block.size;
+        if (block.kind == Kind::Nodes) {
+            const bool current = m_node_at >= block.base && m_node_at <= block.base + block.size;
+            s.node_bytes += current ? std::size_t(m_node_at - block.base) : block.size;
+        } else {
+            s.live_bytes += block.live;
+        }
+    }
+    for (const FreeChunk* head : m_free) {
+        for (const FreeChunk* chunk = head; chunk != nullptr;) {
+            FreeChunk copy;
+            std::memcpy(&copy, chunk, sizeof copy);
+            s.free_bytes += copy.size;
+            chunk = copy.next;
+        }
+    }
+    return s;
+}
+
+bool RecordArena::consistent() const {
+    for (std::size_t i = 0; i + 1 < m_block_count; ++i)
+        if (m_blocks[i].base + m_blocks[i].size > m_blocks[i + 1].base) return false;
+    // Per block, live + free + the unused end of the current block make up the whole.
+    std::size_t* free_in =
+        static_cast<std::size_t*>(std::calloc(m_block_count + 1, sizeof(std::size_t)));
+    if (free_in == nullptr) return false;
+    bool ok = true;
+    for (int cls = 0; cls < kClasses && ok; ++cls) {
+        const bool marked = (m_nonempty[cls / 64] >> (cls % 64)) & 1;
+        if (marked != (m_free[cls] != nullptr)) ok = false;
+        for (const FreeChunk* chunk = m_free[cls]; chunk != nullptr && ok;) {
+            FreeChunk copy;
+            std::memcpy(&copy, chunk, sizeof copy);
+            const std::size_t index = find_block(chunk);
+            const Block& block = m_blocks[index];
+            if (class_of(copy.size) != cls || block.kind != Kind::Records ||
+                reinterpret_cast<const char*>(chunk) + copy.size > block.base + block.size)
+                ok = false;
+            free_in[index] += copy.size;
+            chunk = copy.next;
+        }
+    }
+    for (std::size_t i = 0; i < m_block_count && ok; ++i) {
+        const Block& block = m_blocks[i];
+        if (block.kind != Kind::Records) continue;
+        const std::size_t unused = i == m_bump_block ? std::size_t(m_bump_end - m_bump_at) : 0;
+        if (block.live + free_in[i] + unused + block.waste != block.size) ok = false;
+    }
+    std::free(free_in);
+    return ok;
+}
+
+} // namespace ko::storage

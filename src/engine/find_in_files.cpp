@@ -63,9 +63,30 @@ bool raw_scan_allowed(const search::LineSearch& line_search, const search::Searc
     const bool translated = s.oem_to_ansi || s.ansi_to_oem || s.oem_file;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7F || (byte >= 0x80 && translated)) return false;
+        // A UTF-8 file's characters are narrowed: high bytes of the text may stand for two.
+        if (byte <= ' ' || byte == 0x7F || (byte >= 0x80 && (translated || s.detect_utf8)))
+            return false;
     }
     return true;
+}
+
+// Whether the reader would look for UTF-8 in a file read with `s`.
+bool utf8_looked_for(const files::ReadWriteSettings& s) {
+    return s.detect_utf8 && !s.force_unicode && !s.binary_mode && !s.oem_file && !s.oem_to_ansi &&
+           !s.ansi_to_oem;
+}
+
+bool has_high_byte(const char* bytes, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL) return true;
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    }
+    return false;
 }
 
 // The lines of one file with their hits; one per searching thread.
@@ -74,8 +95,12 @@ class FileSearcher {
     FileSearcher(search::LineSearch& line_search, const files::ReadWriteSettings& settings,
                  const MatchList& list, bool raw_scan)
         : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
-          m_dos(dos_line_ends(settings)) {
+          m_utf8(utf8_looked_for(settings)), m_dos(dos_line_ends(settings)),
+          m_line_settings(settings) {
         m_piece.resize(kPieceSize);
+        // A line taken out of the file is decoded on its own, in the mode found for the file.
+        m_line_settings.detect_line_ends = false;
+        m_line_settings.detect_utf8 = false;
     }
 
     bool search(const std::string& path, FileMatches& matches) {
@@ -87,7 +112,7 @@ class FileSearcher {
         if (m_raw_scan) {
             const int outcome = scan_raw(file.fd(), matches);
             if (outcome >= 0) return outcome == 1;
-            // A UTF-16 file or a very long line: read again by the reader's rules.
+            // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
             matches.entries.clear();
             if (lseek(file.fd(), 0, SEEK_SET) != 0) return false;
         }
@@ -115,6 +140,18 @@ class FileSearcher {
     }
     std::size_t end_length() const { return m_dos ? 2 : 1; }
 
+    // The line-end mode of a file: the setting's, or, while it is detected, what the first
+    // line end says. False when the first read holds no line end to tell.
+    bool settle_line_ends(std::string_view bytes, bool at_end) {
+        m_dos = dos_line_ends(m_settings);
+        if (!m_settings.detect_line_ends) return true;
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos) return at_end; // no line end at all: either mode
+        m_dos = lf > 0 && bytes[lf - 1] == '\r';
+        m_line_settings.eol_string = m_dos ? "\r\n" : "\n";
+        return true;
+    }
+
     // The start of the line holding offset `at`: behind the last line end before it.
     std::size_t line_start(std::string_view bytes, std::size_t at, std::size_t floor) const {
         std::size_t end = at;
@@ -140,13 +177,13 @@ class FileSearcher {
     }
 
     void decode(std::string_view raw, std::string& out) {
-        files::reset_reader(m_reader, m_settings);
+        files::reset_reader(m_reader, m_line_settings);
         files::ReadSource source = files::memory_source(raw.data(), raw.size());
         files::TextFlags flags;
         out.clear();
         while (true) {
-            const int got = files::read_piece(m_reader, source, m_settings, flags, m_piece.data(),
-                                              m_piece.size());
+            const int got = files::read_piece(m_reader, source, m_line_settings, flags,
+                                              m_piece.data(), m_piece.size());
             if (got <= 0) break;
             out.append(m_piece.data(), static_cast<std::size_t>(got - 1));
             if (flags.line_end_seen || out.size() >= kEntryTextLimit + kLongLine) break;
@@ -164,6 +201,7 @@ class FileSearcher {
         bool at_end = false;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
+            const std::size_t kept = fill;
             ssize_t got = 0;
             do {
                 got = read(fd, buffer + fill, std::min(kReadSize, kRawSize - fill));
@@ -174,6 +212,8 @@ class FileSearcher {
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
+            if (m_utf8 && has_high_byte(buffer + kept, fill - kept)) return -1;
+            if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
             first = false;
             const std::string_view bytes(buffer, fill);
             // Only whole lines are scanned; the rest waits for the next read.
@@ -214,7 +254,21 @@ class FileSearcher {
     // The reader's way: every line decoded; a very long line is searched piece by piece and
     // keeps only its head as the entry's text.
     bool read_lines(int fd, FileMatches& matches) {
+        bool utf8 = m_utf8;
+        while (true) {
+            const int outcome = read_lines_once(fd, matches, utf8);
+            if (outcome >= 0) return outcome == 1;
+            // A UTF-8 file that cannot be narrowed after all is read again as bytes.
+            utf8 = false;
+            matches.entries.clear();
+            if (lseek(fd, 0, SEEK_SET) != 0) return false;
+        }
+    }
+
+    // One reading of the file: 1 searched, 0 unreadable, −1 to be read again as bytes.
+    int read_lines_once(int fd, FileMatches& matches, bool utf8) {
         files::reset_reader(m_reader, m_settings);
+        m_reader.utf8 = utf8;
         files::ReadSource source = files::file_source(fd);
         files::TextFlags flags;
         flags.unicode_file = m_settings.force_unicode;
@@ -243,15 +297,15 @@ class FileSearcher {
         while (true) {
             const int got = files::read_piece(m_reader, source, m_settings, flags, m_piece.data(),
                                               m_piece.size());
-            if (got < 0) return false;
+            if (got < 0) return utf8 && m_reader.restart_as_bytes ? -1 : 0;
             if (got == 0) {
                 if (!line.empty() || long_line) end_line();
-                return true;
+                return 1;
             }
             line.append(m_piece.data(), static_cast<std::size_t>(got - 1));
             if (flags.line_end_seen) {
                 end_line();
-                if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return true;
+                if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return 1;
             } else if (line.size() > kLongLine) {
                 const bool hit = m_search.find_all(line, m_hits);
                 if (!long_line) {
@@ -261,7 +315,7 @@ class FileSearcher {
                 long_line = true;
                 long_hit = long_hit || hit;
                 line.erase(0, line.size() - std::min(overlap, line.size()));
-                if (m_list.stop_requested()) return true;
+                if (m_list.stop_requested()) return 1;
             }
         }
     }
@@ -270,7 +324,9 @@ class FileSearcher {
     const files::ReadWriteSettings& m_settings;
     const MatchList& m_list;
     const bool m_raw_scan;
-    const bool m_dos;
+    const bool m_utf8; // the reader narrows UTF-8 files
+    bool m_dos;        // the file's line ends are CR LF
+    files::ReadWriteSettings m_line_settings;
     files::ReaderState m_reader;
     std::vector<char> m_piece;
     std::unique_ptr<char[]> m_raw{new char[kRawSize]};

@@ -149,6 +149,36 @@ TEST_F(MatchListsTest, EveryFileIsReadByTheReadersRules) {
     }
 }
 
+TEST_F(MatchListsTest, LineEndsAndUtf8AreDetectedAsTheReaderDetectsThem) {
+    struct DetectCase {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const DetectCase cases[] = {
+        {"LF first: UNIX line ends", "a\nx needle\r\nb\n", false, {{2, "x needle\r"}}},
+        {"CR LF first: a lone LF is data", "a\r\nb\nneedle\r\n", false, {{2, "b\nneedle"}}},
+        {"UTF-8 narrowed", "caf\xc3\xa9 needle\n", true, {{1, "caf\xe9 needle"}}},
+        {"UTF-8 given up after narrowing: read again as bytes",
+         "\xc3\xa9\n\xff needle\n",
+         true,
+         {{2, "\xff needle"}}},
+        {"no UTF-8 looked for", "caf\xc3\xa9 needle\n", false, {{1, "caf\xc3\xa9 needle"}}},
+    };
+    int n = 0;
+    for (const DetectCase& c : cases) {
+        const std::string path = write("detect" + std::to_string(n++) + "/f.txt", c.bytes);
+        search::SearchRequest request;
+        request.bytes = "needle";
+        files::ReadWriteSettings settings;
+        settings.detect_line_ends = true;
+        settings.detect_utf8 = c.utf8;
+        settings.trim_trailing = false;
+        EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
+    }
+}
+
 TEST_F(MatchListsTest, ExpressionsFindEveryHitOfALine) {
     const std::string path = write("r/f.txt", "ab1 cd22 e\r\nnone\r\n");
     std::string error;

@@ -9,6 +9,29 @@
 
 namespace ko::engine {
 
+namespace {
+
+long long column_order(int column) {
+    return column == -1 ? (1LL << 40) : column;
+}
+
+} // namespace
+
+bool copy_overlaps_block(const BlockArea& area, const BlockText& text, int line, int column) {
+    if (area.column) {
+        const int last_line = line + text.count() - 1;
+        const long long last = column + std::max(text.width, 1) - 1;
+        return line <= area.last_line && last_line >= area.first_line &&
+               column_order(column) <= column_order(area.last_column) && last >= area.first_column;
+    }
+    const bool after_begin =
+        line > area.first_line || (line == area.first_line && column >= area.first_column);
+    const bool before_end =
+        line < area.last_line ||
+        (line == area.last_line && column_order(column) <= column_order(area.last_column));
+    return after_begin && before_end;
+}
+
 bool current_block_area(BlockArea& area) {
     const Engine& e = engine();
     const EngineValues& v = e.values;

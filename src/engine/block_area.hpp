@@ -42,6 +42,10 @@ struct BlockText {
 // begins at the start of the next line. Column pieces are padded with spaces to the width.
 BlockText read_block_text(const BlockArea& area);
 
+// Whether a copy of `text` (the block's own text) put at (line, column) of the same text would
+// overlap the block: the cursor inside a stream block, or a column block's rectangle.
+bool copy_overlaps_block(const BlockArea& area, const BlockText& text, int line, int column);
+
 // The first and one-past-last 0-based byte offsets the block covers on `line` of `length`
 // bytes, within the last column; from ≥ to when it covers nothing there.
 struct LineSpan {

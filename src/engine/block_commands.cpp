@@ -42,28 +42,6 @@ void finish_change(int line, int column) {
     show_position(cursor_line(), cursor_column(), true);
 }
 
-long long column_order(int column) {
-    return column == -1 ? (1LL << 40) : column;
-}
-
-// Whether (line, column) lies inside a stream block (begin and end inclusive).
-bool inside_stream(const BlockArea& area, int line, int column) {
-    const bool after_begin =
-        line > area.first_line || (line == area.first_line && column >= area.first_column);
-    const bool before_end =
-        line < area.last_line ||
-        (line == area.last_line && column_order(column) <= column_order(area.last_column));
-    return after_begin && before_end;
-}
-
-// Whether a copy of `text` at (line, column) would overlap the column block itself.
-bool overlaps_column_block(const BlockArea& area, const BlockText& text, int line, int column) {
-    const int last_line = line + text.count() - 1;
-    const long long last = column + std::max(text.width, 1) - 1;
-    return line <= area.last_line && last_line >= area.first_line &&
-           column_order(column) <= column_order(area.last_column) && last >= area.first_column;
-}
-
 void show_block_message(const char* format) {
     const EngineValues& v = values();
     const int end_column = v.block_end.column == 0 ? 1 : v.block_end.column;
@@ -83,9 +61,7 @@ void copy_block(bool move) {
     const int line = cursor_line();
     const int column = cursor_column();
     const BlockText text = read_block_text(area);
-    const bool refused = area.column ? overlaps_column_block(area, text, line, column)
-                                     : inside_stream(area, line, column);
-    if (refused) {
+    if (copy_overlaps_block(area, text, line, column)) {
         show_message(nullptr);
         return;
     }

@@ -13,6 +13,7 @@
 #include "engine/execute_command.hpp"
 #include "engine/host.hpp"
 #include "engine/line_edit.hpp"
+#include "engine/match_commands.hpp"
 #include "engine/message_line.hpp"
 #include "engine/pinned_positions.hpp"
 #include "engine/screen.hpp"
@@ -394,6 +395,9 @@ void run_dialog_command(bool replace) {
     fields.scope = fields.window_open ? s.scope : 2;
     fields.replace_options = s.replace_options;
     fields.history = s.history;
+    fields.file_types = s.file_types;
+    fields.directories = s.directories;
+    fields.subdirectories = s.subdirectories;
     while (true) {
         if (ask_find(fields) != kPromptConfirmed) {
             show_message(nullptr);
@@ -412,6 +416,9 @@ void run_dialog_command(bool replace) {
             s.replace_options = normalised_replace_options(fields.replace_options);
         } else {
             s.scope = fields.scope;
+            s.file_types = fields.file_types;
+            s.directories = fields.directories;
+            s.subdirectories = fields.subdirectories;
         }
         if (e.screen) e.screen->update_check_marks();
         s.expression.reset();
@@ -424,8 +431,7 @@ void run_dialog_command(bool replace) {
     s.last_hit_length = 0;
     if (s.search_text.empty()) return;
     if (!replace && s.scope != 0) {
-        show_message(s.scope == 1 ? "List all is not available yet"
-                                  : "Find in files is not available yet");
+        list_matches();
         return;
     }
     if (!e.values.list) return;

@@ -149,6 +149,9 @@ enum Command : int {
     VIEW_WIDTH_RIGHT = 206,
     SCROLL_PAGE_DOWN = 212,
     SCROLL_PAGE_UP = 213,
+    // Commands a result window of a match list issues (Engine::match_action says which).
+    MATCH_CHOOSE = 220,
+    MATCH_SAVE = 221,
 };
 
 constexpr int mark_set_code(int digit) {

@@ -10,10 +10,12 @@
 #include "engine/commands.hpp"
 #include "engine/host.hpp"
 #include "engine/learn_commands.hpp"
+#include "engine/match_commands.hpp"
 #include "engine/message_line.hpp"
 #include "engine/navigation.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/typing.hpp"
+#include "engine/window_compare.hpp"
 
 namespace ko::engine {
 
@@ -55,7 +57,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {FINDSTR, "FINDSTR", cmd_findstr, kNoList},
     {REPLSTR, "REPLSTR", cmd_replstr, kNeedsList},
     {NEXTSTR, "NEXTSTR", cmd_nextstr, kNeedsList},
-    {LISTOC, "LISTOC", nullptr, kNoList},
+    {LISTOC, "LISTOC", cmd_listoc, kNoList},
     {MISC_U, "MISC_U", cmd_undo, kNeedsList},
     {TABCHAR, "TABCHAR", cmd_tab_char, kNeedsList},
     {HELP, "HELP", cmd_help, kNoList},
@@ -120,8 +122,8 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {WINDOW_S, "WINDOW_S", nullptr, kNeedsList},
     {WINDOW_P, "WINDOW_P", cmd_window_previous, kNeedsList},
     {WINDOW_N, "WINDOW_N", cmd_window_new, kNoList},
-    {WINDOW_C, "WINDOW_C", nullptr, kNeedsList},
-    {WINDOW_T, "WINDOW_T", nullptr, kNeedsList},
+    {WINDOW_C, "WINDOW_C", cmd_window_compare, kNeedsList},
+    {WINDOW_T, "WINDOW_T", cmd_window_transfer, kNeedsList},
     {SHELL, "SHELL", cmd_shell, kNoList},
     {COPYCLIP, "COPYCLIP", cmd_copy_clip, kNeedsList},
     {PASTECLIP, "PASTECLIP", cmd_paste_clip, kNeedsList},
@@ -175,7 +177,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {MISC_R, "MISC_R", cmd_redo, kNeedsList},
     {MISC_D, "MISC_D", cmd_undo_line, kNeedsList},
     {MISC_E, "MISC_E", cmd_redo_line, kNeedsList},
-    {FILE_F, "FILE_F", nullptr, kNoList},
+    {FILE_F, "FILE_F", cmd_find_in_files, kNoList},
     {GOTO_BLOCK, "", cmd_goto_block, kNeedsList},
     {SWITCH_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
     {SWITCH_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
@@ -187,6 +189,8 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {VIEW_WIDTH_RIGHT, "", cmd_view_scroll, kNeedsList},
     {SCROLL_PAGE_DOWN, "", cmd_next_page, kNeedsList},
     {SCROLL_PAGE_UP, "", cmd_previous_page, kNeedsList},
+    {MATCH_CHOOSE, "", cmd_match_choose, kNoList},
+    {MATCH_SAVE, "", cmd_match_save, kNoList},
 });
 
 // Rows are kept in ascending code order, so that each code has one row.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class Screen;
 class ChildWindow;
 class Host;
 class CommandSource;
+class MatchList;
 
 constexpr int kMaxWindows = 22;  // records 1 … 22 are windows, record 0 is none
 constexpr int kMarkerCount = 10; // markers 0 … 9
@@ -59,6 +61,7 @@ struct WindowRecord {
     Position last_change;
     ChildWindow* child = nullptr;               // the child window showing this record
     std::array<std::int32_t, 2> child_values{}; // kept by the child window and the compare
+    std::uint32_t serial = 0; // names the window for as long as it is open (never reused)
 };
 
 // Program-wide settings that commands toggle and that typing, display and search read.
@@ -157,11 +160,19 @@ struct CaretState {
     int shape = 1; // 1 normal, 2 insert, 3 replace
 };
 
+// What a result window asked for: the entry to go to, or the list to save (MATCH_CHOOSE,
+// MATCH_SAVE carry it out between commands, like any other input).
+struct MatchAction {
+    std::shared_ptr<MatchList> list;
+    std::size_t index = 0;
+};
+
 struct Engine {
     Options options;
     std::array<WindowRecord, kMaxWindows + 1> windows{}; // index 0 unused
-    int current_window = 0;   // sign × record number; negative for a hex window; 0 = none
-    std::string current_name; // file name of the current window
+    int current_window = 0;        // sign × record number; negative for a hex window; 0 = none
+    std::uint32_t last_serial = 0; // the serial of the newest window
+    std::string current_name;      // file name of the current window
     EngineValues values;
     PinnedPositions pinned;
     LoopState loop;
@@ -173,6 +184,7 @@ struct Engine {
     Screen* screen = nullptr; // not owned; null = no output
     Host* host = nullptr;     // not owned; null = prompts cancel, no beep
     EngineHooks hooks;
+    MatchAction match_action;
 };
 
 Engine& engine();

@@ -5,6 +5,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/host.hpp"
+#include "platform/error_box.hpp"
 
 namespace ko::engine {
 
@@ -27,6 +28,7 @@ std::string option_letters(const FindDialogFields& f) {
         letters += 'l';
     } else if (f.scope == 2) {
         letters += 'f';
+        if (f.subdirectories) letters += 's';
     }
     return letters;
 }
@@ -47,11 +49,16 @@ void apply_option_letters(FindDialogFields& f, std::string letters) {
                 f.replace_options.end());
     } else {
         f.scope = has(letters, 'f') ? 2 : has(letters, 'l') ? 1 : 0;
+        if (f.scope == 2) f.subdirectories = has(letters, 's');
     }
     if (!f.window_open) f.scope = 2;
 }
 
 } // namespace
+
+bool blank_field(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
 
 void enter_history(std::vector<std::string>& history, const std::string& text) {
     if (text.empty()) return;
@@ -83,11 +90,26 @@ int Host::ask_find(FindDialogFields& fields) {
     std::string letters = option_letters(fields);
     const char* prompt =
         fields.replace ? "Options (R expression, C case, W word, U up, * all, ? ask, B block):"
-                       : "Options (R expression, C case, W word, U up, L list, F files):";
+                       : "Options (R expression, C case, W word, U up, L list, F files, "
+                         "S subdirectories):";
     if (ask_string(prompt, topic, letters, 16) != kPromptConfirmed) return kPromptCancelled;
-    fields.search_text = search;
-    fields.replacement_text = replacement;
-    apply_option_letters(fields, letters);
+    FindDialogFields chosen = fields;
+    chosen.search_text = search;
+    chosen.replacement_text = replacement;
+    apply_option_letters(chosen, letters);
+    if (!chosen.replace && chosen.scope == 2) {
+        // The find-in-files fields; both must hold something.
+        while (true) {
+            if (ask_string("In files/file types:", nullptr, chosen.file_types, kFindTextLength) !=
+                    kPromptConfirmed ||
+                ask_string("In directories:", nullptr, chosen.directories, kFindTextLength) !=
+                    kPromptConfirmed)
+                return kPromptCancelled;
+            if (!blank_field(chosen.file_types) && !blank_field(chosen.directories)) break;
+            platform::show_error_box(kFindFilesFieldsMissing);
+        }
+    }
+    fields = chosen;
     return kPromptConfirmed;
 }
 
@@ -112,6 +134,10 @@ int ScriptedHost::ask_find(FindDialogFields& fields) {
     take_text(fields.search_text);
     if (fields.replace) take_text(fields.replacement_text);
     apply_option_letters(fields, letters);
+    if (!fields.replace && fields.scope == 2) {
+        take_text(fields.file_types);
+        take_text(fields.directories);
+    }
     return kPromptConfirmed;
 }
 

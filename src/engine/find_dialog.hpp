@@ -23,7 +23,17 @@ struct FindDialogFields {
     int scope = 0;                    // 0 current file, 1 list all in it, 2 find in files
     std::string replace_options;      // "*" all, "?" ask each, neither: one; "B" in the block
     std::vector<std::string> history; // most recent first
+    // The find-in-files fields, asked for when the scope is find in files.
+    std::string file_types;  // name patterns separated by "," or ";"
+    std::string directories; // directories separated by "," or ";"
+    bool subdirectories = false;
 };
+
+// The find-in-files dialog's refusal of an empty or blank field.
+constexpr const char* kFindFilesFieldsMissing =
+    "Fields files/file types and directories must be entered";
+// Whether a field holds nothing but blanks.
+bool blank_field(const std::string& text);
 
 // Puts `text` at the front of `history`: an empty text is not entered, a known one moves to
 // the front, and the oldest goes when the history is full.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
+
+class MatchList;
 
 constexpr int kPromptConfirmed = -22;
 constexpr int kPromptCancelled = -23;
@@ -50,6 +53,13 @@ class Host {
     // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
     // letters with ask_string.
     virtual int ask_find(FindDialogFields& fields);
+    // Opens a result window showing `list` (modeless; several may be open at once). False
+    // when this host has no result windows.
+    virtual bool show_match_list(const std::shared_ptr<MatchList>& list);
+    // After show_match_list, once the list is filled (list all) or while it fills in the
+    // background (find in files): the host shows the progress and calls end_of_listing once
+    // the list has finished, while the user goes on. By default it waits for the end.
+    virtual void follow_match_list(const std::shared_ptr<MatchList>& list);
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
@@ -136,6 +146,11 @@ class ScriptedHost : public Host {
     std::string run_child(const ChildRequest& request) override;
     std::vector<std::string> help_topics; // the help pages asked for
     void show_help(const std::string& topic, bool) override { help_topics.push_back(topic); }
+    bool show_match_list(const std::shared_ptr<MatchList>& list) override {
+        lists.push_back(list);
+        return true;
+    }
+    std::vector<std::shared_ptr<MatchList>> lists; // every result window opened, oldest first
 };
 
 } // namespace ko::engine

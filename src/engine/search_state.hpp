@@ -32,6 +32,10 @@ struct SearchState {
     int replaced = 0;
     int truncated = 0;
     std::vector<std::string> history; // the texts of the dialog, most recent first
+    // Find in files: what it searches, kept between uses.
+    std::string file_types = "*";
+    std::string directories = ".";
+    bool subdirectories = true;
 };
 
 SearchState& search_state();

@@ -215,6 +215,7 @@ int open_window(int fan_out, const char* name, bool report, bool read_file) {
 
     WindowRecord& rec = e.windows[n];
     rec = WindowRecord{};
+    rec.serial = ++e.last_serial;
     set_window(n, v.origin_column, v.origin_row, v.columns, v.rows, list, file_name);
     const int sign = window_sign();
     make_current(sign * n);

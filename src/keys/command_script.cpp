@@ -90,6 +90,21 @@ bool parse_step(const std::string& word, std::istringstream& words, ScriptItem& 
         item.kind = word == "!save"           ? ScriptItem::Save
                     : word == "!save-changed" ? ScriptItem::SaveChanged
                                               : ScriptItem::Stdout;
+    } else if (word == "!choose") {
+        char* end = nullptr;
+        const long entry = std::strtol(argument.c_str(), &end, 10);
+        if (argument.empty() || *end != '\0' || entry < 1 || entry > 1000000000) {
+            error = at_line(item.line, "!choose needs an entry number");
+            return false;
+        }
+        item.kind = ScriptItem::Choose;
+        item.code = static_cast<int>(entry);
+    } else if (word == "!savelist") {
+        if (!argument.empty()) {
+            error = at_line(item.line, word + " takes no argument");
+            return false;
+        }
+        item.kind = ScriptItem::SaveList;
     } else if (word == "!on-failure") {
         if (argument != "stop" && argument != "continue") {
             error = at_line(item.line, "!on-failure needs stop or continue");

@@ -25,8 +25,10 @@ struct ScriptItem {
         Stdout,      // !stdout
         OnFailure,   // !on-failure stop|continue (code 1: stop)
         Repeat,      // !repeat COMMAND: the command until it fails
+        Choose,      // !choose N: entry N of the newest result window is chosen
+        SaveList,    // !savelist: the newest result window's Save button
     } kind = Command;
-    int code = 0;                      // Command, Repeat: the command code; ScrollBar: the action
+    int code = 0; // Command, Repeat: the command code; ScrollBar: the action; Choose: the entry
     bool scroll_mode = false;          // Command, Repeat: as the mouse wheel gives it
     std::string text;                  // Text: the characters; Key: the key name; Open: the name
     ko::engine::ScriptedAnswer answer; // Answer

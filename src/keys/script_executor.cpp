@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/match_commands.hpp"
 #include "engine/search_state.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_saving.hpp"
@@ -283,6 +286,17 @@ bool ScriptExecutor::wait_for_input() {
         case ScriptItem::Text:
         case ScriptItem::Key:
             push_keys(item);
+            return true;
+        case ScriptItem::Choose:
+        case ScriptItem::SaveList:
+            // As a result window does it: the request, then its command as input.
+            if (m_host.lists.empty()) break;
+            ko::engine::request_match_action(m_host.lists.back(),
+                                             static_cast<std::size_t>(std::max(item.code - 1, 0)));
+            m_current_line = item.line;
+            m_command = {item.kind == ScriptItem::Choose ? ko::engine::MATCH_CHOOSE
+                                                         : ko::engine::MATCH_SAVE,
+                         0, false};
             return true;
         default:
             if (!run_step(item)) return end_run(ScriptOutcome::StepFailed);

@@ -407,4 +407,138 @@ SearchHit search_lines(const SearchRequest& r) {
     return {};
 }
 
+struct LineSearch::Impl {
+    SearchRequest request;
+    SearchRequest candidate_request; // the same without the whole-word rule
+    std::string stored;              // the search bytes in their stored form
+    std::optional<StringMatcher> matcher;
+    std::optional<StringMatcher> candidates;
+    Expression expression; // this object's own copy
+    std::string copy;      // a line with TAB bytes as spaces, for the expression
+    // The candidate scan over a large text: the next place of each byte that folds onto the
+    // first search byte, so that no byte of the text is looked at twice for it.
+    std::vector<unsigned char> variants;
+    mutable std::array<long, 3> next_variant{};
+    mutable const char* scanned_text = nullptr;
+    mutable std::size_t scanned_size = 0;
+};
+
+LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
+    Impl& i = *m_impl;
+    i.request = request;
+    i.request.interrupted = nullptr;
+    i.request.list = nullptr;
+    i.request.block = {};
+    if (request.expression) {
+        i.expression = copy_expression(*request.expression);
+        i.request.expression = i.expression.get();
+        return;
+    }
+    i.request.expression = nullptr;
+    i.stored =
+        request.escape_display ? escape_display_form(request.bytes) : std::string(request.bytes);
+    i.request.bytes = i.stored;
+    i.candidate_request = i.request;
+    i.candidate_request.find_word = false;
+    if (!i.stored.empty()) {
+        i.matcher.emplace(i.request, i.stored);
+        i.candidates.emplace(i.candidate_request, i.stored);
+        const unsigned char first = fold_table(
+            i.request.ignore_case, i.request.keep_tabs)[static_cast<unsigned char>(i.stored[0])];
+        for (int c = 0; c < 256 && i.variants.size() < i.next_variant.size(); ++c) {
+            if (fold_table(i.request.ignore_case, i.request.keep_tabs)[c] == first)
+                i.variants.push_back(static_cast<unsigned char>(c));
+        }
+    }
+}
+
+LineSearch::~LineSearch() = default;
+
+std::string_view LineSearch::stored_bytes() const {
+    return m_impl->stored;
+}
+
+long LineSearch::find_candidate(std::string_view text, long from) const {
+    const Impl& i = *m_impl;
+    if (!i.candidates) return -1;
+    const auto n = static_cast<long>(i.stored.size());
+    const auto size = static_cast<long>(text.size());
+    const FoldTable& fold = fold_table(i.request.ignore_case, i.request.keep_tabs);
+    // No byte of the text needs folding: a search for the bytes themselves.
+    const bool plain = std::none_of(i.stored.begin(), i.stored.end(), [&](char c) {
+        const unsigned char f = fold[static_cast<unsigned char>(c)];
+        return (i.request.ignore_case && f >= 'A' && f <= 'Z') || (i.request.keep_tabs && f == ' ');
+    });
+    if (plain) {
+        if (from + n > size) return -1;
+        const void* hit = memmem(text.data() + from, static_cast<std::size_t>(size - from),
+                                 i.stored.data(), i.stored.size());
+        return hit ? static_cast<const char*>(hit) - text.data() : -1;
+    }
+    if (i.scanned_text != text.data() || i.scanned_size != text.size()) {
+        i.scanned_text = text.data();
+        i.scanned_size = text.size();
+        i.next_variant.fill(-1);
+    }
+    while (from + n <= size) {
+        long best = size;
+        for (std::size_t v = 0; v < i.variants.size(); ++v) {
+            long& next = i.next_variant[v];
+            if (next != size && next < from) {
+                const void* at = std::memchr(text.data() + from, i.variants[v],
+                                             static_cast<std::size_t>(size - from));
+                next = at ? static_cast<const char*>(at) - text.data() : size;
+            }
+            best = std::min(best, next);
+        }
+        if (best + n > size) return -1;
+        long k = 1;
+        while (k < n &&
+               fold[static_cast<unsigned char>(text[static_cast<std::size_t>(best + k)])] ==
+                   fold[static_cast<unsigned char>(i.stored[static_cast<std::size_t>(k)])])
+            ++k;
+        if (k == n) return best;
+        from = best + 1;
+    }
+    return -1;
+}
+
+bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
+    Impl& i = *m_impl;
+    hits.clear();
+    const auto length = static_cast<long>(line.size());
+    if (i.request.expression) {
+        if (!i.expression) return false;
+        const std::string_view seen = matched_text(i.request, line, i.copy);
+        long from = 1;
+        bool at_start = true;
+        Match m;
+        while (from <= length + 1) {
+            if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
+                               static_cast<std::size_t>(length), at_start, m))
+                break;
+            const long column = m.start[0] + 1;
+            const long size = m.length();
+            if (word_accepted(i.request, seen, column, size)) {
+                hits.push_back({static_cast<int>(column - 1), static_cast<int>(size)});
+                from = column + std::max(size, 1L);
+            } else {
+                from = column + 1;
+            }
+            at_start = false;
+        }
+        return !hits.empty();
+    }
+    if (!i.matcher) return false;
+    const long n = i.matcher->length();
+    long from = 1;
+    while (from <= length - n + 1) {
+        const long column = i.matcher->forward(line, from, length - n + 1);
+        if (column == 0) break;
+        hits.push_back({static_cast<int>(column - 1), static_cast<int>(n)});
+        from = column + n;
+    }
+    return !hits.empty();
+}
+
 } // namespace ko::search

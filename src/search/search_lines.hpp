@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/expression.hpp"
 #include "storage/item_list.hpp"
@@ -59,6 +62,39 @@ struct SearchHit {
 };
 
 SearchHit search_lines(const SearchRequest& request);
+
+// One hit inside a line: 0-based offset and length in bytes.
+struct HitRange {
+    int offset = 0;
+    int length = 0;
+};
+
+// Every hit of a search in single lines, for the match lists. The request's text or
+// expression, case, word, tab and escape settings are used; lines, block and direction are
+// not. Each object keeps its own copy of the expression, so that several can work on
+// threads of their own.
+class LineSearch {
+  public:
+    explicit LineSearch(const SearchRequest& request);
+    ~LineSearch();
+    LineSearch(const LineSearch&) = delete;
+    LineSearch& operator=(const LineSearch&) = delete;
+
+    // The hits of `line` from left to right (an empty hit counts and the search goes on one
+    // byte behind it); false when there is none.
+    bool find_all(std::string_view line, std::vector<HitRange>& hits);
+    // The search bytes in their stored form for a plain text search (empty for an
+    // expression): what a raw scan for candidate lines may look for.
+    std::string_view stored_bytes() const;
+    // Whether `text` (any bytes, line ends included) holds the stored bytes at some place,
+    // with letters folded and TAB as a space as the request says; from `from` on. Gives the
+    // offset or −1. Only for a plain text search.
+    long find_candidate(std::string_view text, long from) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // How many lines pass between two questions to the interrupt hook.
 constexpr int kInterruptInterval = 1024;

@@ -1,6 +1,7 @@
 // Find and replace through the command loop: what a run leaves in the text, the marks that
 // follow it, the undo of a whole run, and a long run stopped by the user.
 
+#include "engine/match_list.hpp"
 #include "engine/search_state.hpp"
 
 #include "typing_fixture.hpp"
@@ -94,9 +95,17 @@ TEST_F(SearchCommandTest, ReplaceAllMovesForwardOverLongReplacements) {
 TEST_F(SearchCommandTest, WithoutAWindowOnlyFindInFilesIsOffered) {
     host.answers.push_back({ScriptedAnswer::Find, ""});
     host.answers.push_back({ScriptedAnswer::Text, "x"});
+    host.answers.push_back({ScriptedAnswer::Text, "*.none"});
+    host.answers.push_back({ScriptedAnswer::Text, "no such directory"});
     run(FINDSTR);
-    EXPECT_EQ(search_state().scope, 2);
-    EXPECT_EQ(screen.message_line(), "Find in files is not available yet");
+    // The dialog came back with the scope find in files: the list was made, and the scope
+    // returned to 0 when it ended.
+    ASSERT_EQ(host.lists.size(), 1u);
+    EXPECT_EQ(host.lists[0]->kind(), MatchListKind::files);
+    EXPECT_EQ(host.lists[0]->title(), "Search for \"x\"");
+    EXPECT_TRUE(host.lists[0]->finished());
+    EXPECT_EQ(search_state().directories, "no such directory");
+    EXPECT_EQ(search_state().scope, 0);
 }
 
 TEST_F(SearchCommandTest, HistoryKeepsTwentyTextsMostRecentFirst) {

@@ -21,10 +21,14 @@
 #include "../engine/text_fill.hpp"
 #include "engine/cell_renderer.hpp"
 #include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/find_in_files.hpp"
 #include "engine/host.hpp"
+#include "engine/match_commands.hpp"
+#include "engine/match_list.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen_headless.hpp"
 #include "engine/window_table.hpp"
@@ -150,6 +154,43 @@ std::string windows_report() {
     return out;
 }
 
+// Every result window: its title, then its entries as shown, each followed by a row with
+// "^" under the hits. The working directory of a case on real files reads "<dir>".
+std::string lists_report(const ScriptedHost& host, const std::string& work_dir) {
+    const auto cleaned = [&work_dir](std::string text) {
+        if (work_dir.empty()) return text;
+        for (std::size_t at = text.find(work_dir); at != std::string::npos;
+             at = text.find(work_dir, at + 5))
+            text.replace(at, work_dir.size(), "<dir>");
+        return text;
+    };
+    std::string out;
+    for (const auto& list : host.lists) {
+        list->wait_finished();
+        out += "== " + cleaned(list->title()) + "\n";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            std::vector<ko::search::HitRange> hits;
+            const std::string shown = list->shown_text(i, &hits);
+            const std::string text = cleaned(shown);
+            out += text + "\n";
+            if (hits.empty()) continue;
+            // The hits keep their place behind a path that was shortened.
+            const auto shift = static_cast<long>(shown.size()) - static_cast<long>(text.size());
+            std::string marks(text.size(), ' ');
+            for (const auto& hit : hits) {
+                for (int k = 0; k < hit.length; ++k) {
+                    const long at = hit.offset - shift + k;
+                    if (at >= 0 && at < static_cast<long>(marks.size()))
+                        marks[static_cast<std::size_t>(at)] = '^';
+                }
+            }
+            marks.erase(marks.find_last_not_of(' ') + 1);
+            out += marks + "\n";
+        }
+    }
+    return out;
+}
+
 std::string asked_report(const ScriptedHost& host) {
     std::string out;
     static constexpr const char* kKinds[] = {"string", "file", "yes/no", "find"};
@@ -246,6 +287,11 @@ int finish_disk_case(DiskCase& disk, bool update) {
             const std::string name = entry.path().filename().string();
             std::string actual;
             const bool present = read_file((disk.work_dir / name).string(), actual);
+            // Full paths written into a file read "<dir>" for the working directory.
+            const std::string work_dir = disk.work_dir.string();
+            for (std::size_t at = actual.find(work_dir); at != std::string::npos;
+                 at = actual.find(work_dir, at))
+                actual.replace(at, work_dir.size(), "<dir>");
             if (update) {
                 if (present) write_file(entry.path().string(), actual);
                 continue;
@@ -408,6 +454,7 @@ int main(int argc, char** argv) {
         {"out", current_text()},
         {"windows", windows_report()},
         {"asked", asked_report(host)},
+        {"lists", lists_report(host, disk.work_dir.string())},
         {"beeps", std::to_string(host.beeps) + "\n"},
         {"messages", messages_report(screen)},
         {"children", children_report(host.children)},
@@ -437,6 +484,7 @@ int main(int argc, char** argv) {
             show_diff(path, actual);
         }
     }
+    wait_for_find_in_files();
     reset_engine();
     if (!disk.work_dir.empty()) ++compared;
     failures += finish_disk_case(disk, update);

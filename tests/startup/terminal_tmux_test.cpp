@@ -803,6 +803,58 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "start\n");
+    std::filesystem::create_directories(editor.home().file("src"));
+    editor.home().write("src/x.c", "int needle;\n");
+    editor.home().write("src/y.c", "no\nneedle();\n");
+    editor.home().write("src/z.txt", "needle\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    editor.type("needle");
+    // Six rows down is the scope; Space twice gives "Find in files".
+    for (int i = 0; i < 6; ++i)
+        editor.keys({"Tab"});
+    editor.keys({"Space", "Space"});
+    ASSERT_TRUE(editor.wait_for_text("> Scope: Find in files"));
+    editor.keys({"Tab", "C-u"});
+    editor.type("*.c");
+    editor.keys({"Tab", "C-u"});
+    editor.type("src");
+    ASSERT_TRUE(editor.wait_for_text("> In folders: src"));
+    editor.keys({"Enter"});
+    const std::string home = editor.home().path();
+    ASSERT_TRUE(editor.wait_for_text("Search for \"needle\" (2)"));
+    ASSERT_TRUE(editor.wait_for_text("> " + home + "/src/x.c(1):int needle;"));
+    ASSERT_TRUE(editor.wait_for_text(home + "/src/y.c(2):needle();"));
+    // S saves the list with its prefixes; the box stays.
+    editor.keys({"s"});
+    ASSERT_TRUE(editor.wait_for_text("File to save"));
+    editor.type("found.txt");
+    editor.keys({"Enter"});
+    const std::string saved = home + "/found.txt";
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(saved) ==
+               home + "/src/x.c(1):int needle;\n" + home + "/src/y.c(2):needle();\n";
+    }));
+    // Enter on the second entry opens its file at the line.
+    ASSERT_TRUE(editor.wait_for_text("Search for \"needle\" (2)"));
+    editor.keys({"Down", "Enter"});
+    ASSERT_TRUE(editor.wait_for_text("y.c"));
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return contains(s, "needle();"); }));
+    EXPECT_TRUE(editor.wait_for([&](const std::string&) {
+        return editor.cursor() == std::make_pair(0, 2);
+    })) << editor.cursor().first
+        << "," << editor.cursor().second;
+    editor.keys({"F3", "q"});
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 } // namespace
 } // namespace ko::startup::testing
 

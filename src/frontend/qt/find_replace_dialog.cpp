@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frontend/qt/find_files_dialog.hpp"
 #include "search/pattern_pieces.hpp"
 
 namespace ko::frontend {
@@ -151,7 +152,7 @@ FindReplaceDialog::FindReplaceDialog(const engine::FindDialogFields& fields, QWi
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FindReplaceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
@@ -237,6 +238,20 @@ bool FindReplaceDialog::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_replace->lineEdit()) track_selection(true);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void FindReplaceDialog::accept() {
+    // Finding in files asks where first; cancelling that keeps this dialog open.
+    if (!m_fields.replace && m_scope[2]->isChecked()) {
+        FindFilesDialog files(m_fields, this);
+        if (open_find_files) open_find_files(files);
+        if (files.exec() != QDialog::Accepted) return;
+        const engine::FindDialogFields chosen = files.fields();
+        m_fields.file_types = chosen.file_types;
+        m_fields.directories = chosen.directories;
+        m_fields.subdirectories = chosen.subdirectories;
+    }
+    QDialog::accept();
 }
 
 engine::FindDialogFields FindReplaceDialog::fields() const {

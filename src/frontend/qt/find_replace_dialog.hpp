@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 #include "engine/find_dialog.hpp"
 
@@ -18,6 +19,8 @@ class QRadioButton;
 class QToolButton;
 
 namespace ko::frontend {
+
+class FindFilesDialog;
 
 class FindReplaceDialog : public QDialog {
     Q_OBJECT
@@ -36,6 +39,12 @@ class FindReplaceDialog : public QDialog {
     QMenu* make_pieces_menu(bool replacement, QWidget* parent) const;
     // Puts the piece of menu identifier `id` into a field at its last known selection.
     void insert_piece(bool replacement, int id);
+
+    // Called with the find-in-files dialog before it runs (tests answer it from here).
+    std::function<void(FindFilesDialog&)> open_find_files;
+
+  public slots:
+    void accept() override;
 
   signals:
     // F1 over a text field or a pattern button: "regExp.htm" or "searchstring.htm".

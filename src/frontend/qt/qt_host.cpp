@@ -10,6 +10,7 @@
 #include "frontend/qt/child_runner.hpp"
 #include "frontend/qt/find_replace_dialog.hpp"
 #include "frontend/qt/help_window.hpp"
+#include "frontend/qt/match_list_window.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
 
@@ -141,6 +142,16 @@ std::string QtHost::run_child(const engine::ChildRequest& request) {
 void QtHost::show_help(const std::string& topic, bool hex) {
     if (!m_help) m_help = new HelpWindow(QString::fromStdString(help_directory), m_frame);
     m_help->show_topic(QString::fromStdString(topic), hex);
+}
+
+bool QtHost::show_match_list(const std::shared_ptr<engine::MatchList>& list) {
+    auto* window = new MatchListWindow(list, m_ctx, m_frame);
+    window->show();
+    return true;
+}
+
+void QtHost::follow_match_list(const std::shared_ptr<engine::MatchList>& /*list*/) {
+    // The result window follows the search; the user goes on meanwhile.
 }
 
 bool QtHost::poll_interrupt() {

@@ -32,6 +32,9 @@ class QtHost : public engine::Host {
     engine::ClipboardStatus clipboard_text(std::string& utf8) override;
     // FINDSTR and REPLSTR: the find/replace dialog.
     int ask_find(engine::FindDialogFields& fields) override;
+    // A result window for a list all or a find in files; it follows the list itself.
+    bool show_match_list(const std::shared_ptr<engine::MatchList>& list) override;
+    void follow_match_list(const std::shared_ptr<engine::MatchList>& list) override;
     // Lets the windows paint and take keys while long work runs; they take no other input.
     bool poll_interrupt() override;
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kSearchLabel = "Find what:  ";
 constexpr const char* kReplaceLabel = "Replace by: ";
+constexpr const char* kTypesLabel = "In files:   ";
+constexpr const char* kDirectoriesLabel = "In folders: ";
 constexpr std::size_t kMarkWidth = 2; // "> " or "  " in front of each control row
 constexpr std::size_t kListRows = 12; // pattern pieces shown at once
 
@@ -29,6 +31,32 @@ search::PieceMenu list_menu(const FindForm& form) {
 
 LineEditor& editor_of(FindForm& form, bool replacement) {
     return replacement ? form.replacement : form.search;
+}
+
+bool is_text_item(FormItem item) {
+    return item == FormItem::search_text || item == FormItem::replacement_text ||
+           item == FormItem::file_types || item == FormItem::directories;
+}
+
+// The editor of a text row, for a form and for a const form alike.
+template <typename Form> auto& editor_for(Form& form, FormItem item) {
+    return item == FormItem::replacement_text ? form.replacement
+           : item == FormItem::file_types     ? form.file_types
+           : item == FormItem::directories    ? form.directories
+                                              : form.search;
+}
+
+const char* label_of(FormItem item) {
+    switch (item) {
+    case FormItem::replacement_text:
+        return kReplaceLabel;
+    case FormItem::file_types:
+        return kTypesLabel;
+    case FormItem::directories:
+        return kDirectoriesLabel;
+    default:
+        return kSearchLabel;
+    }
 }
 
 // Replace options go round: one, ask all, all.
@@ -60,6 +88,9 @@ void toggle(FindForm& form, FormItem item) {
         break;
     case FormItem::replace_option:
         next_replace_option(f.replace_options);
+        break;
+    case FormItem::subdirectories:
+        f.subdirectories = !f.subdirectories;
         break;
     case FormItem::block:
         if (has(f.replace_options, 'B'))
@@ -133,6 +164,8 @@ std::string option_row(const FindDialogFields& f, FormItem item) {
         return std::string("Replace: ") + (has(f.replace_options, '*')   ? "All"
                                            : has(f.replace_options, '?') ? "Ask all"
                                                                          : "One");
+    case FormItem::subdirectories:
+        return std::string(check(f.subdirectories)) + "Look in subdirectories";
     case FormItem::block:
         return std::string(check(has(f.replace_options, 'B'))) + "Replace Block" +
                (f.block_marked ? "" : " (no block marked)");
@@ -169,6 +202,12 @@ FindForm make_find_form(const FindDialogFields& fields) {
     form.search.cursor = form.search.text.size();
     form.replacement.text = fields.replacement_text.substr(0, kFindTextLength);
     form.replacement.cursor = form.replacement.text.size();
+    for (LineEditor* editor : {&form.file_types, &form.directories})
+        editor->max_length = kFindTextLength;
+    form.file_types.text = fields.file_types.substr(0, kFindTextLength);
+    form.file_types.cursor = form.file_types.text.size();
+    form.directories.text = fields.directories.substr(0, kFindTextLength);
+    form.directories.cursor = form.directories.text.size();
     form.items = {FormItem::search_text, FormItem::search_pieces};
     if (fields.replace) {
         form.items.insert(form.items.end(),
@@ -179,7 +218,8 @@ FindForm make_find_form(const FindDialogFields& fields) {
     if (fields.replace) {
         form.items.insert(form.items.end(), {FormItem::replace_option, FormItem::block});
     } else {
-        form.items.push_back(FormItem::scope);
+        form.items.insert(form.items.end(), {FormItem::scope, FormItem::file_types,
+                                             FormItem::directories, FormItem::subdirectories});
     }
     return form;
 }
@@ -189,7 +229,12 @@ EditOutcome find_form_key(FindForm& form, const PromptKey& key) {
     // The history of the form's own copy survives moves of the form record.
     form.search.history = form.replacement.history = &form.history;
     const FormItem item = form.items[form.focus];
-    const bool text_item = item == FormItem::search_text || item == FormItem::replacement_text;
+    const bool text_item = is_text_item(item);
+    const FindDialogFields& f = form.fields;
+    // Find in files needs both of its fields.
+    if (key.kind == PromptKey::enter && !f.replace && f.scope == 2 &&
+        (blank_field(form.file_types.text) || blank_field(form.directories.text)))
+        return EditOutcome::unhandled;
     const auto move = [&form](int step) {
         const auto count = static_cast<int>(form.items.size());
         form.focus =
@@ -198,8 +243,7 @@ EditOutcome find_form_key(FindForm& form, const PromptKey& key) {
     };
     if (key.kind == PromptKey::tab) return move(1);
     if (text_item) {
-        const EditOutcome outcome =
-            edit_line(editor_of(form, item == FormItem::replacement_text), key);
+        const EditOutcome outcome = edit_line(editor_for(form, item), key);
         if (outcome != EditOutcome::unhandled) return outcome;
         if (key.kind == PromptKey::down) return move(1);
         if (key.kind == PromptKey::up) return move(-1);
@@ -253,10 +297,9 @@ std::vector<std::string> find_form_rows(const FindForm& form, int width) {
         for (std::size_t i = 0; i < form.items.size(); ++i) {
             const FormItem item = form.items[i];
             std::string row = i == form.focus ? "> " : "  ";
-            if (item == FormItem::search_text || item == FormItem::replacement_text) {
-                const bool replacement = item == FormItem::replacement_text;
-                const LineEditor& editor = replacement ? form.replacement : form.search;
-                row += replacement ? kReplaceLabel : kSearchLabel;
+            if (is_text_item(item)) {
+                const LineEditor& editor = editor_for(form, item);
+                row += label_of(item);
                 row += editor.text.substr(first_shown(editor, room), room);
             } else {
                 row += option_row(f, item);
@@ -275,8 +318,8 @@ std::vector<std::string> find_form_rows(const FindForm& form, int width) {
 FormCaret find_form_caret(const FindForm& form, int width) {
     if (form.list_open) return {};
     const FormItem item = form.items[form.focus];
-    if (item != FormItem::search_text && item != FormItem::replacement_text) return {};
-    const LineEditor& editor = item == FormItem::replacement_text ? form.replacement : form.search;
+    if (!is_text_item(item)) return {};
+    const LineEditor& editor = editor_for(form, item);
     const std::size_t room = field_room(width);
     const std::size_t column = kMarkWidth + std::char_traits<char>::length(kSearchLabel) +
                                (editor.cursor - first_shown(editor, room));
@@ -287,6 +330,8 @@ FindDialogFields find_form_fields(const FindForm& form) {
     FindDialogFields f = form.fields;
     f.search_text = form.search.text;
     f.replacement_text = form.replacement.text;
+    f.file_types = form.file_types.text;
+    f.directories = form.directories.text;
     return f;
 }
 

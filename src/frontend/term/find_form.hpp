@@ -26,12 +26,17 @@ enum class FormItem {
     scope,          // finding: current file, list all, find in files
     replace_option, // replacing: all, ask all, one
     block,          // replacing: only in the block (when one is marked)
+    file_types,     // finding: the find-in-files fields
+    directories,
+    subdirectories,
 };
 
 struct FindForm {
     FindDialogFields fields;
     LineEditor search;
     LineEditor replacement;
+    LineEditor file_types;
+    LineEditor directories;
     std::vector<std::string> history; // oldest first, as the line editor browses it
     std::vector<FormItem> items;      // the rows that take the focus, in order
     std::size_t focus = 0;
@@ -43,7 +48,7 @@ struct FindForm {
 FindForm make_find_form(const FindDialogFields& fields);
 
 // Applies one key: editing, confirmed (Enter) or cancelled (Esc); `unhandled` for a key the
-// form has no use for.
+// form has no use for, and for Enter while find in files has an empty field.
 EditOutcome find_form_key(FindForm& form, const PromptKey& key);
 
 // The rows of the form as shown: the title, one row per control (the focused one marked

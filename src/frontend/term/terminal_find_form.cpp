@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
 #include "engine/screen.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/term/find_form.hpp"
@@ -61,6 +62,9 @@ int TerminalHost::ask_find(FindDialogFields& fields) {
         draw_form(form);
         const PromptKey key = next_key();
         outcome = find_form_key(form, key);
+        // Enter refused: find in files has an empty field.
+        if (outcome == EditOutcome::unhandled && key.kind == PromptKey::enter)
+            show_message(kFindFilesFieldsMissing);
         if (outcome == EditOutcome::unhandled && key.kind != PromptKey::other) beep();
     }
     m_redraw = nullptr;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ class TerminalHost : public Host {
     bool set_clipboard_text(const std::string& utf8) override;
     // The find/replace form, drawn over the text in the middle of the screen.
     int ask_find(engine::FindDialogFields& fields) override;
+    // Match lists: the progress of a find in files, then the list in a box over the text,
+    // where an entry is chosen (which closes it) or the list is saved.
+    bool show_match_list(const std::shared_ptr<engine::MatchList>& list) override;
+    void follow_match_list(const std::shared_ptr<engine::MatchList>& list) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
 

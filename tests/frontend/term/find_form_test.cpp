@@ -92,10 +92,36 @@ TEST(FindForm, WithoutAWindowOnlyFindInFiles) {
     EXPECT_EQ(rows.front(), "Find");
     EXPECT_EQ(rows[1], "> Find what:  ");
     EXPECT_NE(std::find(rows.begin(), rows.end(), "  Scope: Find in files"), rows.end());
-    form.focus = form.items.size() - 1;
+    form.focus = static_cast<std::size_t>(
+        std::find(form.items.begin(), form.items.end(), FormItem::scope) - form.items.begin());
     feed(form, {text(' ')});
     EXPECT_EQ(find_form_fields(form).scope, 2);
     EXPECT_EQ(find_form_key(form, key(PromptKey::escape)), EditOutcome::cancelled);
+}
+
+TEST(FindForm, FindInFilesTakesItsFieldsAndNeedsBoth) {
+    FindDialogFields f;
+    f.scope = 2;
+    f.file_types = "*.c";
+    f.directories = "";
+    FindForm form = make_find_form(f);
+    const auto at = [&form](FormItem item) {
+        return static_cast<std::size_t>(std::find(form.items.begin(), form.items.end(), item) -
+                                        form.items.begin());
+    };
+    // An empty directories field: Enter does not run.
+    EXPECT_EQ(find_form_key(form, key(PromptKey::enter)), EditOutcome::unhandled);
+    form.focus = at(FormItem::file_types);
+    feed(form, {text(';'), text('*'), text('.'), text('h'), key(PromptKey::tab), text('s'),
+                text('r'), text('c'), key(PromptKey::tab), text(' ')});
+    const std::vector<std::string> rows = find_form_rows(form, 72);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "  In files:   *.c;*.h"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "  In folders: src"), rows.end());
+    EXPECT_EQ(find_form_key(form, key(PromptKey::enter)), EditOutcome::confirmed);
+    const FindDialogFields chosen = find_form_fields(form);
+    EXPECT_EQ(chosen.file_types, "*.c;*.h");
+    EXPECT_EQ(chosen.directories, "src");
+    EXPECT_TRUE(chosen.subdirectories);
 }
 
 TEST(FindForm, BlockNeedsAMarkedBlock) {

@@ -1,0 +1,51 @@
+// The terminal's result list: the page follows the chosen entry, hits are marked, control
+// bytes never reach the terminal, and the keys choose, save and close.
+
+#include "frontend/term/match_list_view.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ko::term {
+namespace {
+
+std::shared_ptr<engine::MatchList> list_of(int count) {
+    auto list =
+        std::make_shared<engine::MatchList>(engine::MatchListKind::list_all, "ab", "f", 1, count);
+    for (int i = 1; i <= count; ++i)
+        list->add_line(i, "x ab\x1b", {{2, 2}});
+    list->finish();
+    return list;
+}
+
+TEST(MatchListView, RowsMarkHitsAndFollowTheChosenEntry) {
+    MatchListView view{list_of(12)};
+    std::vector<ViewRow> rows = match_list_rows(view, 20, 3);
+    ASSERT_EQ(rows.size(), 5u); // title, three entries, help
+    EXPECT_EQ(rows[0].text, "Search for \"ab\" in f");
+    EXPECT_EQ(rows[1].text, ">  1: x ab          ");
+    EXPECT_EQ(rows[2].text, "   2: x ab          ");
+    EXPECT_FALSE(rows[1].hit[7]);
+    EXPECT_TRUE(rows[1].hit[8]);
+    EXPECT_TRUE(rows[1].hit[9]);
+    EXPECT_FALSE(rows[1].hit[10]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(match_list_key(view, {PromptKey::down, 0}, 3), ViewAction::none);
+    rows = match_list_rows(view, 20, 3);
+    EXPECT_EQ(rows[3].text, ">  5: x ab          ");
+    EXPECT_EQ(match_list_key(view, {PromptKey::end, 0}, 3), ViewAction::none);
+    rows = match_list_rows(view, 20, 3);
+    EXPECT_EQ(rows[3].text, "> 12: x ab          ");
+}
+
+TEST(MatchListView, KeysChooseSaveAndClose) {
+    MatchListView view{list_of(2)};
+    EXPECT_EQ(match_list_key(view, {PromptKey::enter, 0}, 5), ViewAction::choose);
+    EXPECT_EQ(match_list_key(view, {PromptKey::text, 's'}, 5), ViewAction::save);
+    EXPECT_EQ(match_list_key(view, {PromptKey::text, 'q'}, 5), ViewAction::unhandled);
+    EXPECT_EQ(match_list_key(view, {PromptKey::escape, 0}, 5), ViewAction::close);
+    MatchListView empty{list_of(0)};
+    EXPECT_EQ(match_list_key(empty, {PromptKey::enter, 0}, 5), ViewAction::none);
+}
+
+} // namespace
+} // namespace ko::term

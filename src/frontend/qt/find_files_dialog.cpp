@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include "frontend/qt/win1252.hpp"
 
@@ -74,6 +76,19 @@ FindFilesDialog::FindFilesDialog(const engine::FindDialogFields& fields, QWidget
     layout->addLayout(grid);
     layout->addWidget(buttons);
     m_types->setMinimumWidth(320);
+    m_types->installEventFilter(this);
+    m_directories->installEventFilter(this);
+}
+
+bool FindFilesDialog::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        QWhatsThis::showText(field->mapToGlobal(QPoint(0, field->height())), field->whatsThis(),
+                             field);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 engine::FindDialogFields FindFilesDialog::fields() const {

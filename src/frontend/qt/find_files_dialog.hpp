@@ -30,6 +30,10 @@ class FindFilesDialog : public QDialog {
   public slots:
     void accept() override;
 
+  protected:
+    // F1 over one of the two fields shows its tip.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     engine::FindDialogFields m_fields;
     QLineEdit* m_types = nullptr;

@@ -122,6 +122,22 @@ TEST(FindFilesDialog, BrowsedFoldersAreAddedBehindACommaAndEmptyFieldsRefused) {
     EXPECT_FALSE(chosen.subdirectories);
 }
 
+TEST(FindFilesDialog, F1OverAFieldShowsItsTip) {
+    engine::FindDialogFields f;
+    FindFilesDialog dialog(f, nullptr);
+    dialog.show();
+    QTest::keyClick(dialog.directories_field(), Qt::Key_F1);
+    bool shown = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() &&
+            QString::fromLatin1(widget->metaObject()->className()) == "QWhatsThat")
+            shown = true;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialog.directories_field()->whatsThis().startsWith(
+        QStringLiteral("One or more subdirectories separated by a , or ;")));
+}
+
 TEST(FindFilesDialog, TheFindDialogAsksForItWhenFindingInFiles) {
     engine::FindDialogFields f;
     f.search_text = "needle";

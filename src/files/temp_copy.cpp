@@ -64,32 +64,4 @@ TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& setti
     return result;
 }
 
-EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSettings& settings,
-                                        const TextFlags& flags, const std::string& directory) {
-    EmergencySaveResult result;
-    TempCopyResult copy = create_temp_copy(lines, settings, flags, directory);
-    if (copy.error != 0) {
-        result.report = "Sorry, unable to save file.";
-        return result;
-    }
-    result.name = copy.name;
-    result.report = "Text saved as \"" + copy.name.substr(0, 42) + "\"";
-    return result;
-}
-
-bool emergency_write(char* name_template, TextLines& lines, const ReadWriteSettings& settings,
-                     const TextFlags& flags) {
-    int fd = ::mkstemp(name_template);
-    if (fd < 0) return false;
-    FdSink sink(fd);
-    bool written =
-        encode_lines(lines, whole_text(), settings, whole_text_options(flags), sink) == 0;
-    if (::close(fd) != 0) written = false;
-    if (!written) {
-        ::unlink(name_template);
-        name_template[0] = '\0';
-    }
-    return written;
-}
-
 } // namespace ko::files

@@ -27,20 +27,4 @@ TempCopyResult create_temp_copy(TextLines& lines, const ReadWriteSettings& setti
                                 const TextFlags& flags, const std::string& directory,
                                 ko::storage::Position cursor = {});
 
-// The emergency save of one text: its temporary copy, and the line that reports it,
-// "Text saved as \"%-.42s\"" or "Sorry, unable to save file.".
-struct EmergencySaveResult {
-    std::string name; // empty when the text could not be saved
-    std::string report;
-};
-EmergencySaveResult emergency_save_text(TextLines& lines, const ReadWriteSettings& settings,
-                                        const TextFlags& flags, const std::string& directory);
-
-// The crash-signal form of the emergency save: writes the text to a new file made by mkstemp
-// from `name_template` (a writable "<dir>/koXXXXXX", filled in place with the name), without
-// allocating memory. The caller builds the template at start-up. False when nothing could be
-// written; the template then holds no name.
-bool emergency_write(char* name_template, TextLines& lines, const ReadWriteSettings& settings,
-                     const TextFlags& flags);
-
 } // namespace ko::files

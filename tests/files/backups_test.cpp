@@ -146,39 +146,5 @@ TEST(TempCopy, FallsBackToTheCurrentDirectory) {
     ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 
-TEST(EmergencySave, ReportsTheName) {
-    ScratchDir dir;
-    VectorLines lines(Lines{"unsaved"});
-    EmergencySaveResult saved =
-        emergency_save_text(lines, ReadWriteSettings{}, TextFlags{}, dir.path());
-    ASSERT_FALSE(saved.name.empty());
-    EXPECT_EQ(saved.report, "Text saved as \"" + saved.name.substr(0, 42) + "\"");
-    EXPECT_EQ(test::read_file(saved.name), "unsaved\r\n");
-}
-
-} // namespace
-} // namespace ko::files
-
-namespace ko::files {
-namespace {
-
-TEST(EmergencySave, CrashFormWritesIntoAReservedName) {
-    test::ScratchDir dir;
-    std::string reserved = dir.path() + "/koXXXXXX";
-    VectorLines lines(std::vector<std::string>{"one", "two"});
-    TextFlags flags;
-    flags.unicode_file = true;
-    ASSERT_TRUE(emergency_write(reserved.data(), lines, ReadWriteSettings{}, flags));
-    EXPECT_EQ(reserved.find("XXXXXX"), std::string::npos);
-    EXPECT_EQ(test::read_file(reserved),
-              std::string("\xff\xfeo\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22));
-}
-
-TEST(EmergencySave, CrashFormReportsFailure) {
-    std::string reserved = "/nonexistent-dir/koXXXXXX";
-    VectorLines lines(std::vector<std::string>{"x"});
-    EXPECT_FALSE(emergency_write(reserved.data(), lines, ReadWriteSettings{}, TextFlags{}));
-}
-
 } // namespace
 } // namespace ko::files

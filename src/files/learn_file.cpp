@@ -32,6 +32,15 @@ std::vector<std::int16_t> decode_learn_items(std::string_view bytes) {
     return items;
 }
 
+bool has_learn_file_shape(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
+    for (std::size_t i = 1; i < bytes.size(); i += 2) {
+        const auto high = static_cast<unsigned char>(bytes[i]);
+        if (high != 0x00 && high != 0xFE && high != 0xFF) return false;
+    }
+    return true;
+}
+
 LearnFileRead read_learn_file(const std::string& path) {
     LearnFileRead result;
     // O_NONBLOCK: a FIFO without a writer must not hang the open; it is refused below.

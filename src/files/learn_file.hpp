@@ -18,6 +18,12 @@ std::string encode_learn_items(const std::vector<std::int16_t>& items);
 // The items of learn-file bytes; a last odd byte is left out.
 std::vector<std::int16_t> decode_learn_items(std::string_view bytes);
 
+// True when `bytes` have the shape of a learn file as LEARN_W writes it: an even length of at
+// least two, and every item a typed character (1 … 255, high byte 0x00) or a command (0 … 511
+// negated, high byte 0xFF or 0xFE). Text has ordinary characters at every second position,
+// so it never has this shape unless it is two bytes long.
+bool has_learn_file_shape(std::string_view bytes);
+
 struct LearnFileRead {
     bool ok = false;
     std::vector<std::int16_t> items; // filled only when ok

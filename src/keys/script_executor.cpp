@@ -10,6 +10,7 @@
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/match_commands.hpp"
 #include "engine/search_state.hpp"
 #include "engine/window_table.hpp"
@@ -135,7 +136,7 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
     m_next = 0;
     m_command = {};
     m_ended = false;
-    m_stopped = m_interrupted = false;
+    m_stopped = m_interrupted = m_execution_ended = false;
     m_repeat = nullptr;
     m_host.unanswered = false;
     m_host.before_prompt = &ScriptExecutor::queue_following_answers;
@@ -163,6 +164,8 @@ void ScriptExecutor::command_stopped(bool interrupted) {
     if (!g_running) return;
     g_running->m_stopped = true;
     if (interrupted) g_running->m_interrupted = true;
+    // The learn buffer has been told first: an execution it ended just now is marked negative.
+    if (ko::engine::learn_buffer().mode < 0) g_running->m_execution_ended = true;
 }
 
 // The key reader waits for a further key: the next item's keys, if it has any.
@@ -189,6 +192,10 @@ void ScriptExecutor::queue_following_answers(void* context) {
            self->m_items[self->m_next].kind == ScriptItem::Answer) {
         self->m_host.answers.push_back(self->m_items[self->m_next++].answer);
     }
+    // A prompt met while the learn buffer plays has no answer the run can give: the playback
+    // ends, so that the run comes back to the script, which ends there.
+    if (self->m_host.answers.empty() && self->m_settings.unanswered_ends)
+        ko::engine::learn_end_playback();
 }
 
 void ScriptExecutor::push_keys(const ScriptItem& item) {
@@ -211,10 +218,12 @@ bool ScriptExecutor::settle_last_commands() {
     ko::engine::SearchState& search = ko::engine::search_state();
     // A replacement run that reached the end of the text after replacing stops an execution
     // of the learn buffer, but for a script it did its work.
-    const bool failed = m_stopped && (m_interrupted || search.replaced == 0);
+    const bool execution_done =
+        m_settings.execution_end_succeeds && m_execution_ended && !m_interrupted;
+    const bool failed = m_stopped && !execution_done && (m_interrupted || search.replaced == 0);
     m_outcome.replacements += search.replaced;
     search.replaced = 0;
-    m_stopped = m_interrupted = false;
+    m_stopped = m_interrupted = m_execution_ended = false;
     if (m_host.unanswered && m_settings.unanswered_ends) {
         m_host.unanswered = false;
         return end_run(ScriptOutcome::Unanswered);

@@ -59,6 +59,10 @@ class ScriptHost : public ko::engine::ScriptedHost {
 struct ScriptRunSettings {
     bool stop_on_failure = false; // the policy before the first "!on-failure"
     bool unanswered_ends = false; // a prompt without an answer ends the run
+    // An execution of the learn buffer over the block or the file that ends by itself ("Execute
+    // done ...", a command of it could not go on) did its work: a learn file played by batch
+    // mode ends that way after its last pass.
+    bool execution_end_succeeds = false;
 };
 
 struct ScriptOutcome {
@@ -119,6 +123,7 @@ class ScriptExecutor final : public InputPort {
     // Set by the engine's stop_execution during the commands since the last wait.
     bool m_stopped = false;
     bool m_interrupted = false;
+    bool m_execution_ended = false; // the stop ended an execution of the learn buffer
     // !repeat: the item being repeated (null: none) and the state before its last run.
     const ScriptItem* m_repeat = nullptr;
     std::size_t m_repeat_answers = 0; // the first answer item behind it

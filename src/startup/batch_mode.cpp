@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +16,13 @@
 #include "engine/cmd_file.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen_headless.hpp"
 #include "engine/tab_stops.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
+#include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
 #include "keys/command_script.hpp"
 #include "keys/load_errors.hpp"
@@ -186,8 +189,47 @@ std::string plural(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What -x names: a command script, or a learn file written by LEARN_W, which is played over
+// each file as the learn buffer's execution over the file and what changed is saved.
+struct BatchScript {
+    std::vector<keys::ScriptItem> items;
+    bool learn = false;
+    std::vector<std::int16_t> learn_items;
+};
+
+// A learn file is told from a script by its content: it has the learn file's shape (pairs of
+// bytes whose second byte is 0x00, 0xFE or 0xFF), which text never has; a two-byte script that
+// happens to have it stays a script when it reads as one and holds no NUL byte.
+bool is_learn_file(const std::string& bytes) {
+    if (!files::has_learn_file_shape(bytes)) return false;
+    if (bytes.find('\0') != std::string::npos) return true;
+    std::vector<keys::ScriptItem> items;
+    std::string error;
+    return !keys::parse_command_script(bytes, items, error);
+}
+
+// The learn file as the learn buffer reads it, and the two steps that play it and save.
+bool load_learn_file(const std::string& path, BatchScript& script) {
+    files::LearnFileRead read = files::read_learn_file(path);
+    if (!read.ok) {
+        report(read.message);
+        return false;
+    }
+    script.learn = true;
+    script.learn_items = std::move(read.items);
+    keys::ScriptItem play;
+    play.kind = keys::ScriptItem::Command;
+    play.code = engine::kExecuteFile;
+    play.line = 1;
+    keys::ScriptItem save;
+    save.kind = keys::ScriptItem::SaveChanged;
+    save.line = 1;
+    script.items = {play, save};
+    return true;
+}
+
 // The script of -x: read and parsed, or the reason on standard error and false.
-bool load_script(const std::string& path, std::vector<keys::ScriptItem>& items) {
+bool load_script(const std::string& path, BatchScript& script) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         report("script \"" + path + "\" is a directory");
@@ -199,8 +241,9 @@ bool load_script(const std::string& path, std::vector<keys::ScriptItem>& items) 
         report("script \"" + path + "\" cannot be read: " + std::strerror(error_number));
         return false;
     }
+    if (is_learn_file(text)) return load_learn_file(path, script);
     std::string error;
-    if (!keys::parse_command_script(text, items, error)) {
+    if (!keys::parse_command_script(text, script.items, error)) {
         report(path + ": " + error);
         return false;
     }
@@ -232,6 +275,7 @@ struct FileRun {
     keys::ScriptHost& host;
     BatchSteps& steps;
     engine::HeadlessScreen& screen;
+    const BatchScript& script;
     bool quiet = false;
     bool last_file = false;
 };
@@ -268,6 +312,11 @@ bool run_file(const std::string& name, FileRun& run) {
     engine::show_message(nullptr);
     keys::ScriptRunSettings settings;
     settings.unanswered_ends = true;
+    if (run.script.learn) {
+        // Every file gets the whole learn file, whatever the last one's playback left.
+        engine::learn_set_items(run.script.learn_items);
+        settings.execution_end_succeeds = true;
+    }
     const keys::ScriptOutcome outcome = run.executor.run(settings);
     if (outcome.end == keys::ScriptOutcome::Stopped) {
         // What the window holds goes to the emergency copies; the file itself stays as it was.
@@ -328,8 +377,8 @@ int run_batch(const StartupOptions& options) {
         report("batch mode edits texts; start \"ko\" without -ya");
         return kBatchBadScript;
     }
-    std::vector<keys::ScriptItem> items;
-    if (!load_script(options.batch_script, items)) return kBatchBadScript;
+    BatchScript script;
+    if (!load_script(options.batch_script, script)) return kBatchBadScript;
     if (options.files.empty()) {
         report("batch mode needs the files to run the script over");
         return kBatchBadScript;
@@ -341,13 +390,13 @@ int run_batch(const StartupOptions& options) {
     engine::engine().screen = &screen;
     engine::engine().host = &host;
     BatchSteps steps;
-    keys::ScriptExecutor executor(items, host, steps);
+    keys::ScriptExecutor executor(script.items, host, steps);
     std::string error;
     if (!executor.load_keys(options.home_dir, options.key_file, options.edit_allowed, error)) {
         report(error);
         return kBatchFileFailed;
     }
-    FileRun run{executor, host, steps, screen, options.batch_quiet};
+    FileRun run{executor, host, steps, screen, script, options.batch_quiet};
     int status = kBatchAllDone;
     g_progress.shown = !options.batch_quiet && ::isatty(STDERR_FILENO);
     for (std::size_t i = 0; i < options.files.size(); ++i) {

@@ -1,8 +1,9 @@
 #pragma once
-// Batch mode (-x SCRIPT): the command script runs over each named file in turn on the headless
-// screen, with the reading and writing options of the command line and the safe saves; no
-// display, no terminal, no settings store and no registry. "-" as a file name is standard
-// input, and saving it writes standard output, so that the program works as a filter.
+// Batch mode (-x SCRIPT): the command script, or a learn file written by LEARN_W, runs over
+// each named file in turn on the headless screen, with the reading and writing options of the
+// command line and the safe saves; no display, no terminal, no settings store and no registry.
+// "-" as a file name is standard input, and saving it writes standard output, so that the
+// program works as a filter.
 #include "startup/startup_options.hpp"
 
 namespace ko::startup {

@@ -36,7 +36,7 @@ constexpr OptionLine kTextOptions[] = {
     {"r[c]", "Show hard return character. The character is optional", ""},
     {"lxxx[,yyy]", "Show file on line xxx, column yyy (default 1)", ""},
     {"ya", "Show file in hex mode", ""},
-    {"x script", "Run the command script over the files, with no screen",
+    {"x script", "Run the script or learn file over the files, no screen",
      "(batch mode; - as a file is standard input)"},
     {"q", "With -x: report only the files that fail", ""},
 };

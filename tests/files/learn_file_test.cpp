@@ -25,6 +25,27 @@ TEST(LearnFile, ItemsAreLittleEndianPairs) {
     EXPECT_EQ(decode_learn_items(encode_learn_items(extremes)), extremes);
 }
 
+// Batch mode tells a learn file from a command script by this shape.
+TEST(LearnFile, ShapeOfALearnFileAgainstText) {
+    // What the recorder writes: characters and commands, the largest code too.
+    EXPECT_TRUE(has_learn_file_shape(encode_learn_items({97, 98, 99, -22})));
+    EXPECT_TRUE(has_learn_file_shape(encode_learn_items({-3, -299, 255, 0})));
+    struct Case {
+        std::string bytes;
+        const char* why;
+    };
+    const Case not_learn[] = {
+        {"", "empty"},
+        {std::string("a\0b", 3), "odd length"},
+        {"REPLSTR\n", "a script line"},
+        {"\"x\n!save\n", "typed text and a step"},
+        {encode_learn_items({300}), "a mouse item, which is never recorded"},
+        {encode_learn_items({-1000}), "no command has so large a code"},
+    };
+    for (const Case& c : not_learn)
+        EXPECT_FALSE(has_learn_file_shape(c.bytes)) << c.why;
+}
+
 TEST(LearnFile, WriteAndReadBack) {
     ScratchDir dir;
     const std::vector<std::int16_t> items{120, -3, 300, -85};

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/command_codes.hpp"
+#include "files/learn_file.hpp"
 #include "startup_test_helpers.hpp"
 
 namespace ko::startup::testing {
@@ -269,6 +271,52 @@ TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("ro.txt"), "alpha\n");
     EXPECT_NE(r.err.find("ro.txt: failed, line 2: "), std::string::npos) << r.err;
+}
+
+// A learn file in place of the script: the program's own writer makes it, and it is played
+// over each file until a command of it fails, as the execution over the file does.
+TEST_F(BatchMode, LearnFileIsPlayedOverEachFileUntilACommandFails) {
+    using namespace ko::engine;
+    // Line begin, "> ", down: every line gets the prefix; the down on the last line fails.
+    ASSERT_EQ(files::write_learn_file(file("quote.lrn").string(), {-LBEGIN, '>', ' ', -DOWN}), "");
+    ASSERT_EQ(get("quote.lrn"), std::string("\xF5\xFF>\0 \0\xFD\xFF", 8));
+    put("a.txt", "one\ntwo\nthree\n");
+    put("b.txt", "single\n");
+    const BatchResult r = run({"-x", "quote.lrn", "a.txt", "b.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get("a.txt"), "> one\n> two\n> three\n");
+    EXPECT_EQ(get("b.txt"), "> single\n");
+    EXPECT_NE(r.err.find("a.txt: saved\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("b.txt: saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(get("quote.lrn"), std::string("\xF5\xFF>\0 \0\xFD\xFF", 8));
+}
+
+TEST_F(BatchMode, LearnFileThatMeetsAPromptSavesNothing) {
+    using namespace ko::engine;
+    // The prompts of a replacement are dialogs a learn file does not answer.
+    ASSERT_EQ(files::write_learn_file(file("replace.lrn").string(), {'x', -REPLSTR}), "");
+    put("a.txt", "alpha\n");
+    const BatchResult r = run({"-x", "replace.lrn", "a.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(get("a.txt"), "alpha\n");
+    EXPECT_NE(r.err.find("a.txt: failed, line 1: no answer to the prompt"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(BatchMode, ScriptsAndLearnFilesAreToldApartByTheirBytes) {
+    // A two-byte script of a learn file's shape without a NUL stays a script.
+    put("typed", std::string("\"\xFF", 2));
+    put("a.txt", "alpha\n");
+    BatchResult r = run({"-x", "typed", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("a.txt: changed, not saved"), std::string::npos) << r.err;
+    EXPECT_EQ(get("a.txt"), "alpha\n");
+    // An odd length is never a learn file: it is read as a script and refused as one.
+    put("odd", std::string("x\0\0", 3));
+    r = run({"-x", "odd", "a.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("odd: line 1"), std::string::npos) << r.err;
+    EXPECT_EQ(get("a.txt"), "alpha\n");
 }
 
 } // namespace

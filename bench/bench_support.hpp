@@ -1,15 +1,24 @@
 #pragma once
-// Pieces the benchmarks share: a screen that keeps only the last message, and a scratch
-// directory holding one generated text file.
+// Pieces the benchmarks share: a screen that keeps only the last message, the engine set up
+// on it, a text put into the current window, and a scratch directory holding one generated
+// text file.
 
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "engine/engine_state.hpp"
+#include "engine/execute_command.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
 #include "engine/screen_headless.hpp"
+#include "engine/window_table.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::bench {
 
@@ -22,6 +31,45 @@ class QuietScreen : public ko::engine::HeadlessScreen {
     std::string message_line() const override { return last; }
     std::string last;
 };
+
+// The engine afresh on a quiet screen with a scripted host; reset again at the end.
+struct EngineBench {
+    QuietScreen screen;
+    ko::engine::ScriptedHost host;
+    int previous = 0;
+    bool quit = false;
+
+    EngineBench() {
+        ko::engine::reset_engine();
+        ko::engine::engine().screen = &screen;
+        ko::engine::engine().host = &host;
+        ko::engine::install_message_hook(ko::engine::status_writer);
+    }
+    ~EngineBench() { ko::engine::reset_engine(); }
+    EngineBench(const EngineBench&) = delete;
+    EngineBench& operator=(const EngineBench&) = delete;
+
+    void run(int code, int character = 0) {
+        ko::engine::execute_command(code, character, &previous, &quit);
+    }
+};
+
+// A new window holding `lines` lines, line_of(n) giving the text of line n.
+template <typename LineOf> void open_filled_window(int lines, LineOf line_of) {
+    namespace storage = ko::storage;
+    ko::engine::open_window(storage::kFanOut, nullptr, true, false);
+    ko::engine::EngineValues& v = ko::engine::engine().values;
+    storage::insert_items(v.list, 2, lines - 1, 0);
+    char* data = storage::first_item(v.list);
+    for (int n = 1; data; ++n) {
+        const std::string text = line_of(n);
+        data = storage::resize_item(v.list, n, text.size());
+        std::memcpy(data, text.data(), text.size());
+        storage::set_item_length(v.list, data, static_cast<std::int32_t>(text.size()));
+        data = storage::next_item(v.list);
+    }
+    v.line_count = storage::item_count(v.list);
+}
 
 // A fresh directory under the temporary directory with the file `name` of `lines` lines,
 // line(n) giving line n with its line end; removed with everything in it at the end.

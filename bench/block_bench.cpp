@@ -30,17 +30,8 @@ constexpr int kLines = 1000000;
 constexpr int kBlockLines = 200000;
 constexpr std::size_t kLineBytes = 60;
 
-struct Bench {
-    ko::bench::QuietScreen screen;
-    ScriptedHost host;
-    int previous = 0;
-    bool quit = false;
-
+struct Bench : ko::bench::EngineBench {
     Bench() {
-        reset_engine();
-        engine().screen = &screen;
-        engine().host = &host;
-        install_message_hook(status_writer);
         open_window(storage::kFanOut, nullptr, true, false);
         EngineValues& v = engine().values;
         storage::resize_item(v.list, 1, kLineBytes);
@@ -57,9 +48,7 @@ struct Bench {
         v.line_count = storage::item_count(v.list);
         engine().options.block_persistent = 1;
     }
-    ~Bench() { reset_engine(); }
 
-    void run(int code, int character = 0) { execute_command(code, character, &previous, &quit); }
     void mark(Position begin, Position end) {
         engine().values.block_begin = begin;
         engine().values.block_end = end;

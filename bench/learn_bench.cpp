@@ -52,25 +52,9 @@ class PlayedSource final : public CommandSource {
 };
 
 void BM_LearnExecuteOverFile(benchmark::State& state) {
-    ko::bench::QuietScreen screen;
-    ScriptedHost host;
     for (auto _ : state) {
-        reset_engine();
-        engine().screen = &screen;
-        engine().host = &host;
-        install_message_hook(status_writer);
-        open_window(storage::kFanOut, nullptr, true, false);
-        EngineValues& v = engine().values;
-        storage::insert_items(v.list, 2, kLines - 1, 0);
-        char* data = storage::first_item(v.list);
-        for (int n = 1; data; ++n) {
-            const std::string text = line_text(n);
-            data = storage::resize_item(v.list, n, text.size());
-            std::memcpy(data, text.data(), text.size());
-            storage::set_item_length(v.list, data, static_cast<std::int32_t>(text.size()));
-            data = storage::next_item(v.list);
-        }
-        v.line_count = storage::item_count(v.list);
+        ko::bench::EngineBench bench;
+        ko::bench::open_filled_window(kLines, line_text);
         restore_search("alpha", "", "", false, {});
         // Ten commands: find, change "al" to "AL", mark the line's end, to the next line.
         learn_set_items(
@@ -88,8 +72,7 @@ void BM_LearnExecuteOverFile(benchmark::State& state) {
         state.counters["execute_ms"] = ms;
         state.counters["heap_growth_MB"] =
             (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / 1e6;
-        state.counters["done"] = screen.last == "Execute done ..." ? 1 : 0;
-        reset_engine();
+        state.counters["done"] = bench.screen.last == "Execute done ..." ? 1 : 0;
     }
 }
 BENCHMARK(BM_LearnExecuteOverFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -67,23 +67,8 @@ void open_text(bool last_differs) {
     show_position(1, 1, true);
 }
 
-struct Bench {
-    ko::bench::QuietScreen screen;
-    ScriptedHost host;
-    int previous = 0;
-    bool quit = false;
-
-    Bench() {
-        reset_engine();
-        engine().screen = &screen;
-        engine().host = &host;
-        install_message_hook(status_writer);
-    }
-    ~Bench() {
-        wait_for_find_in_files();
-        reset_engine();
-    }
-    void run(int code) { execute_command(code, 0, &previous, &quit); }
+struct Bench : ko::bench::EngineBench {
+    ~Bench() { wait_for_find_in_files(); }
 };
 
 // Small blocks and the big ones the allocator maps of its own.

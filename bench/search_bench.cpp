@@ -40,33 +40,8 @@ std::string line_text(int n) {
     return text;
 }
 
-struct Bench {
-    ko::bench::QuietScreen screen;
-    ScriptedHost host;
-    int previous = 0;
-    bool quit = false;
-
-    Bench() {
-        reset_engine();
-        engine().screen = &screen;
-        engine().host = &host;
-        install_message_hook(status_writer);
-        open_window(storage::kFanOut, nullptr, true, false);
-        EngineValues& v = engine().values;
-        storage::insert_items(v.list, 2, kLines - 1, 0);
-        char* data = storage::first_item(v.list);
-        for (int n = 1; data; ++n) {
-            const std::string text = line_text(n);
-            data = storage::resize_item(v.list, n, text.size());
-            std::memcpy(data, text.data(), text.size());
-            storage::set_item_length(v.list, data, static_cast<std::int32_t>(text.size()));
-            data = storage::next_item(v.list);
-        }
-        v.line_count = storage::item_count(v.list);
-    }
-    ~Bench() { reset_engine(); }
-
-    void run(int code) { execute_command(code, 0, &previous, &quit); }
+struct Bench : ko::bench::EngineBench {
+    Bench() { ko::bench::open_filled_window(kLines, line_text); }
 };
 
 std::size_t heap_in_use() {

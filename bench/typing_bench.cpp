@@ -28,22 +28,8 @@ namespace storage = ko::storage;
 
 constexpr int kKeystrokes = 10000;
 
-struct Bench {
-    ko::bench::QuietScreen screen;
-    ScriptedHost host;
-    int previous = 0;
-    bool quit = false;
-
-    Bench() {
-        reset_engine();
-        engine().screen = &screen;
-        engine().host = &host;
-        install_message_hook(status_writer);
-        open_window(storage::kFanOut, nullptr, true, false);
-    }
-    ~Bench() { reset_engine(); }
-
-    void run(int code, int character = 0) { execute_command(code, character, &previous, &quit); }
+struct Bench : ko::bench::EngineBench {
+    Bench() { open_window(storage::kFanOut, nullptr, true, false); }
 };
 
 void fill_lines(int count, std::size_t bytes) {

@@ -26,7 +26,9 @@ namespace {
 
 constexpr const char* kMarkFirst = "First mark a block !";
 
-files::WriteRange write_range(const BlockArea& area) {
+} // namespace
+
+files::WriteRange block_write_range(const BlockArea& area) {
     files::WriteRange range;
     range.first_line = area.first_line;
     range.first_column = area.first_column;
@@ -37,6 +39,8 @@ files::WriteRange write_range(const BlockArea& area) {
     range.column_block = area.column;
     return range;
 }
+
+namespace {
 
 void show_error(const char* text) {
     show_message(text);
@@ -79,8 +83,8 @@ void write_block_to_file(bool append) {
     options.line_ends = static_cast<files::LineEnds>(rec.line_ends);
     const files::ReadWriteSettings settings = read_write_settings();
     const files::SaveResult result =
-        append ? files::append_lines(name, lines, settings, write_range(area), options)
-               : files::save_lines(name, lines, settings, write_range(area), options);
+        append ? files::append_lines(name, lines, settings, block_write_range(area), options)
+               : files::save_lines(name, lines, settings, block_write_range(area), options);
     if (result.error != 0) {
         show_error("Error writing block ...");
         return;
@@ -118,7 +122,7 @@ bool block_clipboard_bytes(std::string& bytes) {
     options.target = files::TargetKind::Clipboard;
     options.last_column = e.options.last_column;
     files::StringSink sink;
-    files::encode_lines(lines, write_range(area), read_write_settings(), options, sink);
+    files::encode_lines(lines, block_write_range(area), read_write_settings(), options, sink);
     bytes = std::move(sink.text);
     return true;
 }

@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "engine/block_area.hpp"
 #include "engine/dispatch_table.hpp"
+#include "files/text_writer.hpp"
 
 namespace ko::engine {
+
+// The writer's range of a block: its columns on every line for a column block.
+files::WriteRange block_write_range(const BlockArea& area);
 
 // The marked block as the clipboard gets it (Windows-1252 bytes, the window's line ends
 // between lines, one behind the last only when the block takes that line's end); false

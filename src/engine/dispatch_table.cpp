@@ -13,6 +13,7 @@
 #include "engine/match_commands.hpp"
 #include "engine/message_line.hpp"
 #include "engine/navigation.hpp"
+#include "engine/print_commands.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/typing.hpp"
 #include "engine/window_compare.hpp"
@@ -168,9 +169,9 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {SWITCH_WINDOW_I, "_WINDOW_I", cmd_toggle_compare, kNeedsList},
     {BLOCK_ALL, "BLOCK_ALL", cmd_block_all, kNeedsList},
     {PRINT, "PRINT", nullptr, kNeedsList},
-    {PRINT_P, "PRINT_P", nullptr, kNeedsList},
-    {PRINT_S, "PRINT_S", nullptr, kNoList},
-    {PRINT_F, "PRINT_F", nullptr, kNoList},
+    {PRINT_P, "PRINT_P", cmd_print_text, kNeedsList},
+    {PRINT_S, "PRINT_S", cmd_print_setup, kNoList},
+    {PRINT_F, "PRINT_F", cmd_print_font, kNoList},
     {PRINT_W, "PRINT_W", cmd_toggle_print_wrap, kNoList},
     {FORMAT_F, "FORMAT_F", nullptr, kNoList},
     {FORMAT_CUR, "FORMAT_CUR", nullptr, kNoList},

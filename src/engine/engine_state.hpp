@@ -15,7 +15,13 @@
 #include "storage/item_list.hpp"
 #include "storage/position.hpp"
 
+namespace ko::platform {
+struct Registry;
+} // namespace ko::platform
+
 namespace ko::engine {
+
+class PrintService;
 
 using storage::Position;
 
@@ -185,6 +191,10 @@ struct Engine {
     Host* host = nullptr;     // not owned; null = prompts cancel, no beep
     EngineHooks hooks;
     MatchAction match_action;
+    // The printer behind PRINT_P when the host has no print dialog; null: none installed.
+    PrintService* print_service = nullptr;
+    // Where the printer's margins and font are kept; null: the defaults, nothing stored.
+    platform::Registry* registry = nullptr;
 };
 
 Engine& engine();

@@ -13,9 +13,19 @@
 #include "engine/find_dialog.hpp"
 #include "storage/item_list.hpp"
 
+namespace ko::platform {
+struct PrinterMargins;
+struct FontSettings;
+} // namespace ko::platform
+
 namespace ko::engine {
 
 class MatchList;
+struct PrintRequest;
+struct PrintOutcome;
+
+// What a dialog of the window system gave; None: this host has no such dialog.
+enum class DialogResult { None, Confirmed, Cancelled };
 
 constexpr int kPromptConfirmed = -22;
 constexpr int kPromptCancelled = -23;
@@ -72,6 +82,14 @@ class Host {
         (void)topic;
         (void)hex;
     }
+
+    // PRINT_S, PRINT_F and PRINT_P through the window system's dialogs, the values changed in
+    // place on Confirmed. A host without them returns None and the engine asks on the
+    // message line instead. print_dialog also prints: the pages, copies and selection chosen
+    // go into `request` and the result into `outcome`.
+    virtual DialogResult page_setup_dialog(platform::PrinterMargins&) { return DialogResult::None; }
+    virtual DialogResult printer_font_dialog(platform::FontSettings&) { return DialogResult::None; }
+    virtual DialogResult print_dialog(PrintRequest&, PrintOutcome&) { return DialogResult::None; }
 
     // The clipboard's text in UTF-8. Without a desktop clipboard the host keeps the
     // program's own copy, which is what these defaults do.

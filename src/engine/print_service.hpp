@@ -1,0 +1,63 @@
+#pragma once
+// What a print run needs and where it goes: the text and its settings, the printer's margins and
+// font, and a printer queue or a PDF file. The window front end prints through its own dialogs;
+// without them (the terminal) the engine asks for the destination and hands the request to the
+// installed print service.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/print_layout.hpp"
+#include "files/read_settings.hpp"
+#include "files/text_lines.hpp"
+#include "files/text_writer.hpp"
+#include "platform/registry_keys.hpp"
+
+namespace ko::engine {
+
+// A printer queue, or a PDF file when pdf_file is set.
+struct PrintDestination {
+    std::string printer;
+    std::string pdf_file;
+};
+
+// True when `name` ends in ".pdf" (any case): the name of a PDF file, not of a printer.
+bool names_pdf_file(const std::string& name);
+
+struct PrintRequest {
+    std::string document_name;              // the file name, shown while printing
+    files::TextLines* lines = nullptr;      // the window's text
+    files::WriteRange text;                 // all of it
+    std::optional<files::WriteRange> block; // the marked block, when there is one
+    bool selection = false;                 // print the block instead of the whole text
+    files::ReadWriteSettings settings;
+    std::int32_t last_column = 0;
+    bool wrap = true;
+    platform::PrinterMargins margins; // the user's margins, hundredths of a millimetre
+    platform::FontSettings font;      // the printer font as the registry holds it
+    PageChoice choice;
+
+    const files::WriteRange& range() const { return selection && block ? *block : text; }
+};
+
+struct PrintOutcome {
+    std::string error; // why the print failed; empty when it ran
+    PrintTotals totals;
+};
+
+// The message a print run ends with: what was printed, or why not.
+std::string print_outcome_message(const PrintOutcome& outcome, const std::string& where);
+
+class PrintService {
+  public:
+    virtual ~PrintService() = default;
+    virtual PrintOutcome print(const PrintDestination& destination,
+                               const PrintRequest& request) = 0;
+};
+
+// The printer a print goes to when the user names none: the system's default queue
+// (`lpstat -d`), else $PRINTER, else $LPDEST; empty when there is none.
+std::string default_printer_name();
+
+} // namespace ko::engine

@@ -111,8 +111,14 @@ void print_without_dialog(PrintRequest& request) {
     }
     show_messagef("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),
                   answer.c_str());
-    const PrintOutcome outcome = service->print(destination, request);
-    show_message(print_outcome_message(outcome, answer).c_str());
+    request.cancelled = [] {
+        Engine& e = engine();
+        if (e.hooks.interrupt_requested) return e.hooks.interrupt_requested();
+        return e.host && e.host->poll_interrupt();
+    };
+    PrintOutcome outcome = service->print(destination, request);
+    if (outcome.where.empty()) outcome.where = answer;
+    show_message(print_outcome_message(outcome).c_str());
     if (!outcome.error.empty() || outcome.totals.pages_printed == 0) beep();
 }
 
@@ -216,7 +222,7 @@ void cmd_print_text(CommandContext& /*context*/) {
         return;
     }
     if (result == DialogResult::Confirmed) {
-        show_message(print_outcome_message(outcome, "the printer").c_str());
+        show_message(print_outcome_message(outcome).c_str());
         return;
     }
     print_without_dialog(request);

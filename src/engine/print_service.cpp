@@ -10,7 +10,7 @@ bool names_pdf_file(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
 }
 
-std::string print_outcome_message(const PrintOutcome& outcome, const std::string& where) {
+std::string print_outcome_message(const PrintOutcome& outcome) {
     const PrintTotals& t = outcome.totals;
     if (!outcome.error.empty()) return outcome.error;
     if (t.no_room) return "The margins and the font leave no room on the page: nothing printed";
@@ -21,7 +21,7 @@ std::string print_outcome_message(const PrintOutcome& outcome, const std::string
                "): nothing printed";
     }
     return "Printed " + std::to_string(t.pages_printed) +
-           (t.pages_printed == 1 ? " page to " : " pages to ") + where;
+           (t.pages_printed == 1 ? " page to " : " pages to ") + outcome.where;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // installed print service.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,17 +38,20 @@ struct PrintRequest {
     platform::PrinterMargins margins; // the user's margins, hundredths of a millimetre
     platform::FontSettings font;      // the printer font as the registry holds it
     PageChoice choice;
+    // Asked now and then while pages are sent: true when the user asked to stop.
+    std::function<bool()> cancelled;
 
     const files::WriteRange& range() const { return selection && block ? *block : text; }
 };
 
 struct PrintOutcome {
     std::string error; // why the print failed; empty when it ran
+    std::string where; // the printer or the PDF file printed to
     PrintTotals totals;
 };
 
 // The message a print run ends with: what was printed, or why not.
-std::string print_outcome_message(const PrintOutcome& outcome, const std::string& where);
+std::string print_outcome_message(const PrintOutcome& outcome);
 
 class PrintService {
   public:

@@ -3,9 +3,11 @@
 // command table, menus, registry, settings store) and what shutdown needs at the end. Both
 // front ends go through the same three steps: prepare_run, open_start_files, shut_down.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/print_service.hpp"
 #include "files/settings_store_format.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/key_reader.hpp"
@@ -62,6 +64,8 @@ struct RunContext {
     // did): a front end that cannot show the message line without a window reports it.
     std::string start_failure;
     bool shut_down = false; // shut_down has run
+    // The printer the terminal prints through (none without the window front end).
+    std::unique_ptr<engine::PrintService> print_service;
 };
 
 } // namespace ko::startup

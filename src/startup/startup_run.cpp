@@ -28,6 +28,7 @@
 #include "platform/raw_terminal.hpp"
 #include "platform/registry_keys.hpp"
 #include "startup/emergency_notice.hpp"
+#include "startup/window_front_end.hpp"
 #include "storage/fatal.hpp"
 
 namespace ko::startup {
@@ -231,6 +232,10 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     engine::file_commands().write_store = write_store_of_run;
     g_store_run = &context;
     engine::engine().hooks.interrupt_requested = run_interrupt_requested;
+    // The printer's margins and font live in the registry; the terminal prints through Qt.
+    engine::engine().registry = &context.registry;
+    if (!context.print_service) context.print_service = make_print_service();
+    engine::engine().print_service = context.print_service.get();
     // From here on messages go to the message line of the front end.
     engine::install_message_hook(engine::status_writer);
     context.steps.push_back(StartupStep::EngineHooks);

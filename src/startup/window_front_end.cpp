@@ -8,6 +8,7 @@
 #include "startup/startup_run.hpp"
 
 #if KO_HAVE_GUI
+#include "frontend/qt/qt_printing.hpp"
 #include "frontend/qt/window_mode.hpp"
 #endif
 
@@ -53,6 +54,10 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
     return frontend::run_window_mode(setup);
 }
 
+std::unique_ptr<engine::PrintService> make_print_service() {
+    return std::make_unique<frontend::OffscreenPrintService>();
+}
+
 #else
 
 bool window_front_end_built() {
@@ -65,6 +70,10 @@ bool window_display_available() {
 
 int run_in_window(int, char**, const StartupOptions&, RunContext&) {
     return 1;
+}
+
+std::unique_ptr<engine::PrintService> make_print_service() {
+    return nullptr;
 }
 
 #endif

@@ -2,6 +2,9 @@
 // The window front end as start-up sees it. Builds without the window front end answer that
 // it is not built and never run it.
 
+#include <memory>
+
+#include "engine/print_service.hpp"
 #include "startup/run_context.hpp"
 #include "startup/startup_options.hpp"
 
@@ -17,5 +20,9 @@ bool window_display_available();
 // until the frame closes; the settings store is written before the frame's placement. The
 // exit status (1 when no display could be opened).
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context);
+
+// The printer behind the terminal's print command: Qt's printing without a display; none when
+// the window front end is not built.
+std::unique_ptr<engine::PrintService> make_print_service();
 
 } // namespace ko::startup

@@ -236,8 +236,10 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_TRUE(contains(lines[0], "F3 file")) << lines[0];
     EXPECT_TRUE(contains(lines[0], "F4 block")) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "F12 previous window")) << lines[0];
-    EXPECT_FALSE(contains(lines[0], "print")) << lines[0]; // no key is named for what cannot work
+    EXPECT_TRUE(contains(lines[0], "F2 print")) << lines[0];
+    // With printing named, "F12 previous window" no longer fits 80 columns; help still does.
+    EXPECT_FALSE(contains(lines[0], "F12")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "F1 help")) << lines[0];
     EXPECT_TRUE(contains(lines[23], "[1/1]")) << lines[23];
     EXPECT_TRUE(contains(lines[23], "a.txt")) << lines[23];
     EXPECT_EQ(lines[1], "hello world");
@@ -924,6 +926,51 @@ TEST(TerminalTmuxHelp, HelpPageOpensFollowsALinkAndCloses) {
     editor.keys({"q"});
     ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
     editor.keys({"n"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+// PRINT_P in the terminal: the destination is asked on the message line, and the pages are
+// made by the same layout as in the window, through Qt without a display.
+TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
+    SKIP_WITHOUT_TMUX();
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TmuxEditor editor;
+    editor.home().write("a.txt", "page one\nstill\tone\fpage two\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F2 print"));
+    editor.keys({"F2", "p"});
+    ASSERT_TRUE(editor.wait_for_text("Print to"));
+    editor.keys({"C-u"});
+    editor.type("out.pdf");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Printed 2 pages to out.pdf", 30));
+    const std::string text_file = editor.home().file("out.txt");
+    ASSERT_EQ(std::system(
+                  ("pdftotext -layout '" + editor.home().file("out.pdf") + "' '" + text_file + "'")
+                      .c_str()),
+              0);
+    // Tabs print as spaces, and the form feed starts the second page. The layout reading
+    // places words by their position, so runs of spaces and empty lines are squeezed.
+    const std::string pages = read_file(text_file);
+    std::string squeezed;
+    for (const char c : pages) {
+        const char last = squeezed.empty() ? '\n' : squeezed.back();
+        if ((c == '\n' && last == '\n') || (c == ' ' && last == ' ')) continue;
+        squeezed += c;
+    }
+    EXPECT_EQ(squeezed, "page one\nstill one\n\fpage two\n\f");
+
+    // A PDF file in a folder that does not exist is refused with the reason.
+    editor.keys({"F2", "p"});
+    ASSERT_TRUE(editor.wait_for_text("Print to"));
+    editor.keys({"C-u"});
+    editor.type("missing/out.pdf");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("does not exist"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
 

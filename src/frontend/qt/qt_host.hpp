@@ -45,6 +45,13 @@ class QtHost : public engine::Host {
     std::string help_directory; // where the help pages are
     HelpWindow* help_window() const { return m_help; }
 
+    // PRINT_S, PRINT_F, PRINT_P: page setup, the printer font and the print dialog
+    // (print_dialogs.cpp). Without an installed printer they work against a PDF file.
+    engine::DialogResult page_setup_dialog(platform::PrinterMargins& margins) override;
+    engine::DialogResult printer_font_dialog(platform::FontSettings& font) override;
+    engine::DialogResult print_dialog(engine::PrintRequest& request,
+                                      engine::PrintOutcome& outcome) override;
+
     // FORMAT_CUR: the caret-size dialog; the new sizes are written to the registry at once.
     bool choose_caret_sizes();
 
@@ -62,6 +69,8 @@ class QtHost : public engine::Host {
     QPointer<QWidget> m_frame;
     QByteArray m_ask_geometry;   // where the question dialog stood last, for this run
     QPointer<HelpWindow> m_help; // made at the first help, owned by the frame
+    QString m_printer_name;      // the printer of the last print dialog, for this run
+    QString m_pdf_file;          // the PDF file of the last print dialog, for this run
 };
 
 } // namespace ko::frontend

@@ -1,0 +1,262 @@
+#include "frontend/qt/qt_printing.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+#include "frontend/qt/win1252.hpp"
+
+namespace ko::frontend {
+
+namespace {
+
+constexpr int kCancelPollMs = 50; // how often the cancel question is asked while pages go out
+
+QString ansi_text(std::string_view bytes) {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes)
+        *out++ = ansi_char(static_cast<unsigned char>(c));
+    return text;
+}
+
+std::uint32_t hundredths(double millimetres) {
+    return static_cast<std::uint32_t>(std::max(0L, std::lround(millimetres * 100.0)));
+}
+
+class QtPagePainter final : public engine::PagePainter {
+  public:
+    QtPagePainter(QPrinter& printer, const QFont& font, const engine::PageFrame& frame,
+                  const std::function<bool()>& cancelled)
+        : m_printer(printer), m_font(font), m_metrics(font, &printer), m_frame(frame),
+          m_cancelled(cancelled) {
+        m_poll.start();
+    }
+
+    int text_width(std::string_view text) override {
+        return m_metrics.horizontalAdvance(ansi_text(text));
+    }
+
+    bool new_page() override {
+        if (!m_started) {
+            // The document starts with its first printed page, so a print that prints no page
+            // makes no file and sends nothing.
+            m_started = true;
+            if (!m_painter.begin(&m_printer)) {
+                m_begin_failed = true;
+                return false;
+            }
+        } else if (!m_printer.newPage()) {
+            return false;
+        }
+        m_painter.setFont(m_font);
+        m_painter.setPen(Qt::black);
+        m_painter.setClipRect(0, 0, m_frame.right_edge, m_frame.page_bottom + 1);
+        return true;
+    }
+
+    void draw_text(int x, int y, std::string_view text) override {
+        m_painter.drawText(QPointF(x, y + m_metrics.ascent()), ansi_text(text));
+    }
+
+    bool cancelled() override {
+        if (!m_cancelled || m_poll.elapsed() < kCancelPollMs) return false;
+        m_poll.restart();
+        return m_cancelled();
+    }
+
+    bool started() const { return m_started && !m_begin_failed; }
+    bool begin_failed() const { return m_begin_failed; }
+    bool end() { return m_painter.end(); }
+
+  private:
+    QPrinter& m_printer;
+    QFont m_font;
+    QFontMetrics m_metrics;
+    const engine::PageFrame& m_frame;
+    const std::function<bool()>& m_cancelled;
+    QPainter m_painter;
+    QElapsedTimer m_poll;
+    bool m_started = false;
+    bool m_begin_failed = false;
+};
+
+// The printer's page: the printable area as the painter sees it, and what lies outside it.
+engine::DeviceMetrics device_metrics(QPrinter& printer) {
+    printer.setFullPage(false);
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF minimum = layout.minimumMargins();
+    // The margins of the layout are the program's own (from the registry); Qt's are kept at
+    // what the printer cannot print, so that the painter's origin is the printable corner.
+    printer.setPageMargins(minimum, QPageLayout::Millimeter);
+    engine::DeviceMetrics device;
+    device.dpi_x = printer.logicalDpiX();
+    device.dpi_y = printer.logicalDpiY();
+    const QRect area = printer.pageRect(QPrinter::DevicePixel).toRect();
+    device.printable_width = area.width();
+    device.printable_height = area.height();
+    device.unprintable = {hundredths(minimum.left()), hundredths(minimum.top()),
+                          hundredths(minimum.right()), hundredths(minimum.bottom())};
+    return device;
+}
+
+// A PDF file that the writer could not finish (a full disk) lacks its end marker.
+bool pdf_complete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8) return false;
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.readAll().contains("%%EOF");
+}
+
+// Keeps Qt's own notes (missing runtime directories, fonts) off the terminal's screen while
+// the terminal prints.
+void quiet_messages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+QFont make_printer_font(const platform::FontSettings& values) {
+    QFont font(QString::fromStdString(values.face_name));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(values.dec_point_size > 0 && values.dec_point_size < 100'000
+                           ? values.dec_point_size / 10.0
+                           : 12.0);
+    font.setWeight(static_cast<QFont::Weight>(
+        std::clamp<int>(values.weight > 0 ? static_cast<int>(values.weight) : 400, 100, 900)));
+    font.setItalic((values.italic & 0xFF) != 0);
+    font.setUnderline((values.underline & 0xFF) != 0);
+    font.setStrikeOut((values.strike_out & 0xFF) != 0);
+    return font;
+}
+
+platform::FontSettings printer_font_values(const QFont& font,
+                                           const platform::FontSettings& previous) {
+    platform::FontSettings v = previous;
+    v.dec_point_size = static_cast<std::uint32_t>(std::max(1, qRound(font.pointSizeF() * 10)));
+    v.weight = static_cast<std::uint32_t>(font.weight());
+    v.italic = font.italic() ? 1 : 0;
+    v.underline = font.underline() ? 1 : 0;
+    v.strike_out = font.strikeOut() ? 1 : 0;
+    v.face_name = font.family().toStdString();
+    return v;
+}
+
+std::string pdf_folder_problem(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "The folder of \"" + path + "\" does not exist: nothing printed";
+    return {};
+}
+
+engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequest& request,
+                                      const QString& where) {
+    engine::PrintOutcome outcome;
+    outcome.where = where.toStdString();
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+    const QString pdf_path = printer.outputFileName();
+    if (pdf) {
+        if (std::string problem = pdf_folder_problem(pdf_path.toStdString()); !problem.empty()) {
+            outcome.error = problem;
+            return outcome;
+        }
+    }
+    printer.setCopyCount(1);
+    printer.setDocName(file_name_text(request.document_name));
+    const QFont font = make_printer_font(request.font);
+    const engine::DeviceMetrics device = device_metrics(printer);
+    const QFontMetrics metrics(font, &printer);
+    const engine::PageFrame frame =
+        engine::page_frame(device, engine::effective_margins(request.margins, device.unprintable),
+                           metrics.lineSpacing());
+    QtPagePainter painter(printer, font, frame, request.cancelled);
+    outcome.totals =
+        engine::print_pages(*request.lines, request.range(), request.settings, request.last_column,
+                            frame, request.wrap, request.choice, painter);
+    if (painter.begin_failed()) {
+        outcome.error = pdf ? "Cannot write \"" + pdf_path.toStdString() + "\": nothing printed"
+                            : "Cannot start printing on " + outcome.where;
+        return outcome;
+    }
+    if (!painter.started()) return outcome; // no page in the range: nothing was sent
+    if (outcome.totals.cancelled) {
+        printer.abort();
+        painter.end();
+        if (pdf) QFile::remove(pdf_path);
+        return outcome;
+    }
+    const bool ended = painter.end();
+    if (outcome.totals.failed || !ended || (pdf && !pdf_complete(pdf_path))) {
+        if (pdf) QFile::remove(pdf_path);
+        outcome.error = pdf ? "Writing \"" + pdf_path.toStdString() +
+                                  "\" failed (is the disk full?): the file was removed"
+                            : "Printing failed on " + outcome.where;
+    }
+    return outcome;
+}
+
+OffscreenPrintService::OffscreenPrintService() = default;
+OffscreenPrintService::~OffscreenPrintService() = default;
+
+bool OffscreenPrintService::ensure_application(std::string& error) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (qobject_cast<QGuiApplication*>(app)) return true;
+        error = "Printing needs Qt's graphics, which this run did not start";
+        return false;
+    }
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    if (qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH") &&
+        platforms.entryList({QStringLiteral("*qoffscreen*")}, QDir::Files).isEmpty()) {
+        error = "Printing needs Qt's offscreen platform plugin (" + platforms.path().toStdString() +
+                "/libqoffscreen.so), which is not installed";
+        return false;
+    }
+    // The printer draws without a display; the shell and other children keep the platform
+    // the user set.
+    const QByteArray previous = qgetenv("QT_QPA_PLATFORM");
+    const bool had_previous = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
+    if (had_previous)
+        qputenv("QT_QPA_PLATFORM", previous);
+    else
+        qunsetenv("QT_QPA_PLATFORM");
+    return true;
+}
+
+engine::PrintOutcome OffscreenPrintService::print(const engine::PrintDestination& destination,
+                                                  const engine::PrintRequest& request) {
+    const QtMessageHandler previous_handler = qInstallMessageHandler(quiet_messages);
+    engine::PrintOutcome outcome;
+    std::string error;
+    if (!ensure_application(error)) {
+        outcome.error = error;
+    } else if (!destination.pdf_file.empty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file_name_text(destination.pdf_file));
+        outcome = print_on_printer(printer, request, file_name_text(destination.pdf_file));
+    } else if (QPrinterInfo::printerInfo(QString::fromStdString(destination.printer)).isNull()) {
+        outcome.error = "There is no printer \"" + destination.printer + "\": nothing printed";
+    } else {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(QString::fromStdString(destination.printer));
+        outcome = print_on_printer(printer, request, QString::fromStdString(destination.printer));
+    }
+    qInstallMessageHandler(previous_handler);
+    return outcome;
+}
+
+} // namespace ko::frontend

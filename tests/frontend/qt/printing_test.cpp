@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../support/temp_dir.hpp"
+#include "frontend/qt/qt_printing.hpp"
+
+namespace ko::frontend {
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+
+bool have_pdftotext() {
+    return std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+}
+
+// The pages of a PDF file as pdftotext reads them, each a list of its non-empty lines.
+Pages pdf_pages(const std::string& path) {
+    const std::string command = "pdftotext -layout '" + path + "' - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
+    if (pipe) pclose(pipe);
+    Pages pages(1);
+    std::string line;
+    const auto end_line = [&] {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (!line.empty()) pages.back().push_back(line);
+        line.clear();
+    };
+    for (const char c : text) {
+        if (c == '\n') {
+            end_line();
+        } else if (c == '\f') {
+            end_line();
+            pages.emplace_back();
+        } else {
+            line += c;
+        }
+    }
+    end_line();
+    if (pages.back().empty()) pages.pop_back(); // the form feed behind the last page
+    return pages;
+}
+
+struct PrintFixture : ::testing::Test {
+    ko::testing::TempDir dir;
+    OffscreenPrintService service;
+
+    engine::PrintOutcome print(files::TextLines& lines, const std::string& pdf,
+                               engine::PageChoice choice = {}, bool wrap = true) {
+        engine::PrintRequest request;
+        request.document_name = "notes.txt";
+        request.lines = &lines;
+        request.wrap = wrap;
+        request.choice = choice;
+        request.margins = {1000, 1000, 1000, 1000}; // 1 cm all round
+        request.font = platform::default_printer_font();
+        request.font.face_name = "Liberation Mono";
+        engine::PrintDestination destination;
+        destination.pdf_file = pdf;
+        return service.print(destination, request);
+    }
+};
+
+TEST_F(PrintFixture, ATextPrintsToAPdfFilePageByPage) {
+    if (!have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    files::VectorLines lines({"alpha one", "beta\ttwo", "gamma\fdelta", "epsilon"});
+    const std::string pdf = dir.file("out.pdf");
+    const engine::PrintOutcome outcome = print(lines, pdf);
+    ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+    EXPECT_EQ(outcome.totals.pages_printed, 2);
+    EXPECT_EQ(pdf_pages(pdf), (Pages{{"alpha one", "beta two", "gamma"}, {"delta", "epsilon"}}));
+}
+
+TEST_F(PrintFixture, LongLinesWrapWithoutLosingText) {
+    if (!have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    std::string long_line;
+    for (int i = 0; i < 60; ++i)
+        long_line += "w" + std::to_string(i) + "-";
+    files::VectorLines lines({long_line, "after"});
+    const std::string pdf = dir.file("wrap.pdf");
+    ASSERT_TRUE(print(lines, pdf).error.empty());
+    const Pages pages = pdf_pages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GT(pages[0].size(), 2u); // the long line took more than one row
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < pages[0].size(); ++i)
+        joined += pages[0][i];
+    EXPECT_EQ(joined, long_line);
+    EXPECT_EQ(pages[0].back(), "after");
+}
+
+TEST_F(PrintFixture, CopiesAndRangesGiveThePagesAskedFor) {
+    if (!have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    files::VectorLines lines({"one\ftwo\fthree"});
+    const std::string pdf = dir.file("copies.pdf");
+    engine::PageChoice choice;
+    choice.from_page = 2;
+    choice.to_page = 3;
+    choice.copies = 2;
+    ASSERT_TRUE(print(lines, pdf, choice).error.empty());
+    EXPECT_EQ(pdf_pages(pdf), (Pages{{"two"}, {"two"}, {"three"}, {"three"}}));
+    choice.collate = true;
+    ASSERT_TRUE(print(lines, pdf, choice).error.empty());
+    EXPECT_EQ(pdf_pages(pdf), (Pages{{"two"}, {"three"}, {"two"}, {"three"}}));
+}
+
+TEST_F(PrintFixture, NothingToPrintMakesNoFile) {
+    files::VectorLines lines({"only one page"});
+    const std::string pdf = dir.file("none.pdf");
+    engine::PageChoice past_the_end;
+    past_the_end.from_page = 5;
+    const engine::PrintOutcome outcome = print(lines, pdf, past_the_end);
+    EXPECT_TRUE(outcome.error.empty());
+    EXPECT_EQ(outcome.totals.pages_printed, 0);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_NE(engine::print_outcome_message(outcome).find("nothing printed"), std::string::npos);
+}
+
+TEST_F(PrintFixture, AMissingFolderIsReported) {
+    files::VectorLines lines({"text"});
+    const std::string pdf = dir.file("no/such/folder/out.pdf");
+    const engine::PrintOutcome outcome = print(lines, pdf);
+    EXPECT_NE(outcome.error.find("does not exist"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PrintFixture, AFileThatCannotBeWrittenIsReported) {
+    files::VectorLines lines({"text"});
+    // A folder stands where the file would go: nobody can write it, root included.
+    std::filesystem::create_directory(dir.file("taken.pdf"));
+    const engine::PrintOutcome outcome = print(lines, dir.file("taken.pdf"));
+    EXPECT_NE(outcome.error.find("Cannot write"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.pdf")));
+}
+
+TEST_F(PrintFixture, AnUnknownPrinterIsReported) {
+    files::VectorLines lines({"text"});
+    engine::PrintRequest request;
+    request.lines = &lines;
+    engine::PrintDestination destination;
+    destination.printer = "no-such-printer-anywhere";
+    const engine::PrintOutcome outcome = service.print(destination, request);
+    EXPECT_NE(outcome.error.find("no-such-printer-anywhere"), std::string::npos) << outcome.error;
+}
+
+TEST(PrinterFont, ConfirmingTheDialogAgainKeepsTheSize) {
+    for (const std::uint32_t tenths : {80u, 95u, 100u, 105u, 120u, 145u}) {
+        platform::FontSettings v = platform::default_printer_font();
+        v.dec_point_size = tenths;
+        for (int round = 0; round < 3; ++round)
+            v = printer_font_values(make_printer_font(v), v);
+        EXPECT_EQ(v.dec_point_size, tenths);
+    }
+}
+
+TEST(PrinterFont, DamagedSizesFallBackToTwelvePoints) {
+    platform::FontSettings v = platform::default_printer_font();
+    v.dec_point_size = 0;
+    EXPECT_DOUBLE_EQ(make_printer_font(v).pointSizeF(), 12.0);
+    v.dec_point_size = 0xFFFFFFFFu;
+    EXPECT_DOUBLE_EQ(make_printer_font(v).pointSizeF(), 12.0);
+}
+
+} // namespace
+} // namespace ko::frontend

@@ -209,7 +209,8 @@ void cmd_print_text(CommandContext& /*context*/) {
     files::ItemListLines lines(e.values.list);
     PrintRequest request = current_print_request();
     request.lines = &lines;
-    if (lines.count() == 0) {
+    // A new window holds one empty line: there is nothing on it to print.
+    if (lines.count() == 0 || (lines.count() == 1 && lines.line(1).empty())) {
         show_message("The text is empty: nothing to print");
         return;
     }

@@ -1,8 +1,8 @@
 // Lays out and writes a text of a million lines (about 57 MB, every fourth line indented by a
 // TAB) to a PDF file through the terminal's printer (Qt without a display), with print wrap on.
-// Reported: the time, the pages, the file's size and the peak memory beyond the text itself.
-// A tenth of the text is printed first, so that the two peaks show whether memory grows with
-// the page count.
+// Reported: the time (and the processor time, which a busy machine does not inflate), the pages,
+// the file's size and the peak memory beyond the text itself. A tenth of the text is printed first,
+// so that the two peaks show whether memory grows with the page count.
 //
 //   build/release/bench/ko_print_bench [LINES]
 
@@ -20,6 +20,13 @@
 #include "frontend/qt/qt_printing.hpp"
 
 namespace {
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 double peak_mib() {
     rusage usage{};
@@ -56,6 +63,7 @@ int print_run(ko::frontend::OffscreenPrintService& service, int count, const std
     request.font.dec_point_size = 100;
     ko::engine::PrintDestination destination;
     destination.pdf_file = pdf;
+    const double cpu_start = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const ko::engine::PrintOutcome outcome = service.print(destination, request);
     const double seconds =
@@ -64,9 +72,11 @@ int print_run(ko::frontend::OffscreenPrintService& service, int count, const std
         std::fprintf(stderr, "%s\n", outcome.error.c_str());
         return 1;
     }
-    std::printf("%d lines: %.2f s, %d pages, PDF %.1f MiB, peak %.1f MiB (%.1f MiB with the "
+    const double cpu = cpu_seconds() - cpu_start;
+    std::printf("%d lines: %.2f s (%.2f s of processor time), %d pages, PDF %.1f MiB, peak %.1f "
+                "MiB (%.1f MiB with the "
                 "text alone)\n",
-                count, seconds, outcome.totals.pages_printed,
+                count, seconds, cpu, outcome.totals.pages_printed,
                 static_cast<double>(std::filesystem::file_size(pdf)) / (1024.0 * 1024.0),
                 peak_mib(), before);
     return 0;

@@ -5,13 +5,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -42,10 +46,34 @@ class QtPagePainter final : public engine::PagePainter {
         : m_printer(printer), m_font(font), m_metrics(font, &printer), m_frame(frame),
           m_cancelled(cancelled) {
         m_poll.start();
+        // Every byte of a line is one character and one glyph: the glyphs and widths of the
+        // 256 bytes are looked up once, and lines are drawn as runs of glyphs, without
+        // shaping each line again. The raw font is taken at the printer's resolution.
+        QFont device_font = font;
+        device_font.setPixelSize(
+            std::max(1, qRound(font.pointSizeF() * printer.logicalDpiY() / 72.0)));
+        m_raw = QRawFont::fromFont(device_font);
+        QString all(256, Qt::Uninitialized);
+        for (int byte = 0; byte < 256; ++byte)
+            all[byte] = ansi_char(static_cast<unsigned char>(byte));
+        const QList<quint32> glyphs =
+            m_raw.isValid() ? m_raw.glyphIndexesForString(all) : QList<quint32>();
+        m_glyph_runs = glyphs.size() == 256;
+        if (m_glyph_runs) {
+            const QList<QPointF> advances = m_raw.advancesForGlyphIndexes(glyphs);
+            for (int byte = 0; byte < 256; ++byte) {
+                m_glyph[byte] = glyphs[byte];
+                m_advance[byte] = advances[byte].x();
+            }
+        }
     }
 
     int text_width(std::string_view text) override {
-        return m_metrics.horizontalAdvance(ansi_text(text));
+        if (!m_glyph_runs) return m_metrics.horizontalAdvance(ansi_text(text));
+        double width = 0;
+        for (const char c : text)
+            width += m_advance[static_cast<unsigned char>(c)];
+        return static_cast<int>(std::min<double>(std::ceil(width), INT_MAX));
     }
 
     bool new_page() override {
@@ -67,7 +95,26 @@ class QtPagePainter final : public engine::PagePainter {
     }
 
     void draw_text(int x, int y, std::string_view text) override {
-        m_painter.drawText(QPointF(x, y + m_metrics.ascent()), ansi_text(text));
+        // Qt draws text from its baseline; the layout gives the top of the row.
+        const QPointF at(x, y + m_metrics.ascent());
+        if (!m_glyph_runs) {
+            m_painter.drawText(at, ansi_text(text));
+            return;
+        }
+        m_glyphs.resize(static_cast<qsizetype>(text.size()));
+        m_positions.resize(static_cast<qsizetype>(text.size()));
+        double pen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            m_glyphs[static_cast<qsizetype>(i)] = m_glyph[byte];
+            m_positions[static_cast<qsizetype>(i)] = QPointF(pen, 0);
+            pen += m_advance[byte];
+        }
+        QGlyphRun run;
+        run.setRawFont(m_raw);
+        run.setGlyphIndexes(m_glyphs);
+        run.setPositions(m_positions);
+        m_painter.drawGlyphRun(at, run);
     }
 
     bool cancelled() override {
@@ -88,6 +135,12 @@ class QtPagePainter final : public engine::PagePainter {
     const std::function<bool()>& m_cancelled;
     QPainter m_painter;
     QElapsedTimer m_poll;
+    QRawFont m_raw;
+    bool m_glyph_runs = false; // lines are drawn as glyph runs of m_raw
+    std::array<quint32, 256> m_glyph{};
+    std::array<double, 256> m_advance{};
+    QList<quint32> m_glyphs; // the run being drawn, kept to spare allocations
+    QList<QPointF> m_positions;
     bool m_started = false;
     bool m_begin_failed = false;
 };

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontInfo>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../support/temp_dir.hpp"
+#include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
 
 namespace ko::frontend {
@@ -53,6 +59,16 @@ Pages pdf_pages(const std::string& path) {
 struct PrintFixture : ::testing::Test {
     ko::testing::TempDir dir;
     OffscreenPrintService service;
+
+    static engine::PrintRequest request_for(files::TextLines& lines) {
+        engine::PrintRequest request;
+        request.document_name = "notes.txt";
+        request.lines = &lines;
+        request.margins = {1000, 1000, 1000, 1000}; // 1 cm all round
+        request.font = platform::default_printer_font();
+        request.font.face_name = "Liberation Mono";
+        return request;
+    }
 
     engine::PrintOutcome print(files::TextLines& lines, const std::string& pdf,
                                engine::PageChoice choice = {}, bool wrap = true) {
@@ -150,6 +166,54 @@ TEST_F(PrintFixture, AnUnknownPrinterIsReported) {
     destination.printer = "no-such-printer-anywhere";
     const engine::PrintOutcome outcome = service.print(destination, request);
     EXPECT_NE(outcome.error.find("no-such-printer-anywhere"), std::string::npos) << outcome.error;
+}
+
+// The window's print dialog, accepted as it comes up: with no printer installed it offers a
+// PDF file beside the text, and the selection only when a block is marked.
+TEST_F(PrintFixture, ThePrintDialogPrintsToThePdfFileItOffers) {
+    if (!have_pdftotext()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed: the dialog would offer it instead of a file";
+    FrontendContext ctx;
+    QWidget frame;
+    QtHost host(ctx, &frame);
+    files::VectorLines lines({"first", "second", "third"});
+    engine::PrintRequest request = request_for(lines);
+    request.document_name = dir.file("notes.txt");
+
+    for (const bool block : {false, true}) {
+        if (block) request.block = files::WriteRange{2, 1, 2, INT32_MAX, false};
+        std::filesystem::remove(dir.file("notes.txt.pdf"));
+        bool selection_offered = !block;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            selection_offered = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+            if (block) {
+                // The selection's choice of the dialog's range box.
+                for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+                    if (b->text().remove('&') == QStringLiteral("Selection")) b->click();
+                }
+            }
+            dialog->accept();
+        });
+        engine::PrintOutcome outcome;
+        ASSERT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Confirmed);
+        EXPECT_EQ(selection_offered, block);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(outcome.totals.pages_printed, 1);
+        const Pages expected = block ? Pages{{"second"}} : Pages{{"first", "second", "third"}};
+        EXPECT_EQ(pdf_pages(dir.file("notes.txt.pdf")), expected);
+        EXPECT_TRUE(frame.isEnabled()); // the frame takes input again
+    }
+
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    engine::PrintOutcome outcome;
+    EXPECT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Cancelled);
 }
 
 TEST(PrinterFont, ConfirmingTheDialogAgainKeepsTheSize) {

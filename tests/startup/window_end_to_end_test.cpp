@@ -267,6 +267,32 @@ TEST_F(WindowRun, BlockGoesToTheDesktopClipboardAndComesBack) {
     EXPECT_EQ(file_bytes(file), "one\nfrom outside \xe9\ntwo\n");
 }
 
+// F2 P opens the print dialog; with no printer installed it offers a PDF file beside the text,
+// which Return prints.
+TEST_F(WindowRun, PrintDialogPrintsThePdfFileItOffers) {
+    if (find_on_path("pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+    if (!run_output("lpstat -a 2>/dev/null").empty())
+        GTEST_SKIP() << "a printer is installed: the dialog would offer it instead of a file";
+    const std::string file = dir.write("note.txt", "first line\nsecond\fthird\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("F2 p");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    keys("Return");
+    const std::string pdf = file + ".pdf";
+    for (int i = 0; i < 100 && !file_exists(pdf); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    quit_and_expect_status_0();
+    ASSERT_TRUE(file_exists(pdf)) << log_of(dir.file("log"));
+    std::string text = run_output("pdftotext '" + pdf + "' -");
+    std::string squeezed;
+    for (const char c : text) {
+        if (c == '\n' && (squeezed.empty() || squeezed.back() == '\n')) continue;
+        squeezed += c;
+    }
+    EXPECT_EQ(squeezed, "first line\nsecond\n\fthird\n\f");
+}
+
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;

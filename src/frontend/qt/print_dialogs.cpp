@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <vector>
 
 #include "engine/engine_state.hpp"
 #include "engine/print_service.hpp"
@@ -70,6 +73,38 @@ class CancelBox final : public QDialog {
     bool cancelled = false;
 };
 
+// Qt's page-setup dialog takes only the system's printers; for a PDF file (no printer
+// installed) the margins are asked here.
+class MarginsDialog final : public QDialog {
+  public:
+    MarginsDialog(const QMarginsF& mm, QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Page Setup"));
+        auto* form = new QFormLayout(this);
+        const std::pair<const char*, double> fields[] = {
+            {"Left", mm.left()}, {"Top", mm.top()}, {"Right", mm.right()}, {"Bottom", mm.bottom()}};
+        for (const auto& [name, value] : fields) {
+            auto* box = new QDoubleSpinBox(this);
+            box->setObjectName(QString::fromLatin1(name));
+            box->setRange(0, 1000);
+            box->setDecimals(2);
+            box->setSuffix(QStringLiteral(" mm"));
+            box->setValue(value);
+            form->addRow(QString::fromLatin1(name) + QStringLiteral(":"), box);
+            m_boxes.push_back(box);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    QMarginsF margins() const {
+        return {m_boxes[0]->value(), m_boxes[1]->value(), m_boxes[2]->value(), m_boxes[3]->value()};
+    }
+
+  private:
+    std::vector<QDoubleSpinBox*> m_boxes;
+};
+
 void show_error_box(QWidget* parent, const std::string& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                     QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok, parent);
@@ -89,11 +124,20 @@ engine::DialogResult QtHost::page_setup_dialog(platform::PrinterMargins& margins
                            std::max(margins.right / 100.0, minimum.right()),
                            std::max(margins.bottom / 100.0, minimum.bottom()));
     printer.setPageMargins(wanted, QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&printer, m_frame);
-    const int result = dialog.exec();
-    drop_dialog_mouse();
-    if (result != QDialog::Accepted) return engine::DialogResult::Cancelled;
-    const QMarginsF chosen = printer.pageLayout().margins(QPageLayout::Millimeter);
+    QMarginsF chosen;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        MarginsDialog dialog(wanted, m_frame);
+        const int result = dialog.exec();
+        drop_dialog_mouse();
+        if (result != QDialog::Accepted) return engine::DialogResult::Cancelled;
+        chosen = dialog.margins();
+    } else {
+        QPageSetupDialog dialog(&printer, m_frame);
+        const int result = dialog.exec();
+        drop_dialog_mouse();
+        if (result != QDialog::Accepted) return engine::DialogResult::Cancelled;
+        chosen = printer.pageLayout().margins(QPageLayout::Millimeter);
+    }
     const auto hundredths = [](double mm) {
         return static_cast<std::uint32_t>(std::max(0L, std::lround(mm * 100.0)));
     };

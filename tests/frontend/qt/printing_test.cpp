@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QPrintDialog>
 #include <QPrinterInfo>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/small_tmpfs.hpp"
 #include "../../support/temp_dir.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
@@ -158,6 +160,20 @@ TEST_F(PrintFixture, AFileThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.pdf")));
 }
 
+TEST_F(PrintFixture, AFullDiskIsReportedAndTheBrokenFileRemoved) {
+    std::filesystem::create_directory(dir.file("disk"));
+    ko::testing::SmallTmpfs disk(dir.file("disk"), 64);
+    if (!disk.mounted()) GTEST_SKIP() << "a small file system needs root";
+    std::vector<std::string> text;
+    for (int i = 0; i < 20000; ++i)
+        text.push_back("line " + std::to_string(i) + " of a text far larger than the disk");
+    files::VectorLines lines(text);
+    const std::string pdf = dir.file("disk/out.pdf");
+    const engine::PrintOutcome outcome = print(lines, pdf);
+    EXPECT_NE(outcome.error.find("disk full"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 TEST_F(PrintFixture, AnUnknownPrinterIsReported) {
     files::VectorLines lines({"text"});
     engine::PrintRequest request;
@@ -214,6 +230,59 @@ TEST_F(PrintFixture, ThePrintDialogPrintsToThePdfFileItOffers) {
     });
     engine::PrintOutcome outcome;
     EXPECT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Cancelled);
+}
+
+// Page setup and the font dialog work with no printer installed (against a PDF printer), and
+// confirming them unchanged gives back the stored values.
+TEST(PrinterDialogs, ConfirmedUnchangedTheyKeepTheStoredValues) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed: page setup would be the system's dialog";
+    FrontendContext ctx;
+    QWidget frame;
+    QtHost host(ctx, &frame);
+    platform::PrinterMargins margins{1500, 2000, 1250, 3000};
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    ASSERT_EQ(host.page_setup_dialog(margins), engine::DialogResult::Confirmed);
+    EXPECT_EQ(margins.left, 1500u);
+    EXPECT_EQ(margins.top, 2000u);
+    EXPECT_EQ(margins.right, 1250u);
+    EXPECT_EQ(margins.bottom, 3000u);
+
+    platform::FontSettings font = platform::default_printer_font();
+    font.face_name = "Liberation Mono";
+    font.dec_point_size = 120;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    ASSERT_EQ(host.printer_font_dialog(font), engine::DialogResult::Confirmed);
+    EXPECT_EQ(font.dec_point_size, 120u);
+    EXPECT_EQ(font.face_name, "Liberation Mono");
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    EXPECT_EQ(host.page_setup_dialog(margins), engine::DialogResult::Cancelled);
+
+    // A changed margin comes back in hundredths of a millimetre.
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* left = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("Left"));
+        ASSERT_NE(left, nullptr);
+        left->setValue(25.4);
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_EQ(host.page_setup_dialog(margins), engine::DialogResult::Confirmed);
+    EXPECT_EQ(margins.left, 2540u);
+    EXPECT_EQ(margins.bottom, 3000u);
 }
 
 TEST(PrinterFont, ConfirmingTheDialogAgainKeepsTheSize) {

@@ -21,7 +21,8 @@ std::string print_outcome_message(const PrintOutcome& outcome) {
                "): nothing printed";
     }
     return "Printed " + std::to_string(t.pages_printed) +
-           (t.pages_printed == 1 ? " page to " : " pages to ") + outcome.where;
+           (t.pages_printed == 1 ? " page to " : " pages to ") + outcome.where +
+           (outcome.note.empty() ? "" : "; " + outcome.note);
 }
 
 namespace {

@@ -47,6 +47,7 @@ struct PrintRequest {
 struct PrintOutcome {
     std::string error; // why the print failed; empty when it ran
     std::string where; // the printer or the PDF file printed to
+    std::string note;  // said behind the pages printed (a font that had to be replaced)
     PrintTotals totals;
 };
 

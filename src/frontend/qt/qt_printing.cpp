@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -229,6 +230,17 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
     printer.setCopyCount(1);
     printer.setDocName(file_name_text(request.document_name));
     const QFont font = make_printer_font(request.font);
+    // A font the user chose and does not have is named; the default face is a name from
+    // another system, and any fixed-pitch font standing in for it is what the user expects.
+    const QString face = QString::fromStdString(request.font.face_name);
+    const QFontInfo info(font);
+    const bool default_stand_in =
+        request.font.face_name == platform::default_printer_font().face_name && info.fixedPitch();
+    if (const QString used = info.family();
+        used.compare(face, Qt::CaseInsensitive) != 0 && !default_stand_in) {
+        outcome.note = "the font \"" + request.font.face_name + "\" is not installed, \"" +
+                       used.toStdString() + "\" was used";
+    }
     const engine::DeviceMetrics device = device_metrics(printer);
     const QFontMetrics metrics(font, &printer);
     const engine::PageFrame frame =

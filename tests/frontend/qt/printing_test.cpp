@@ -174,6 +174,26 @@ TEST_F(PrintFixture, AFullDiskIsReportedAndTheBrokenFileRemoved) {
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+TEST_F(PrintFixture, AFontThatIsNotInstalledIsNamed) {
+    files::VectorLines lines({"text"});
+    engine::PrintRequest request = request_for(lines);
+    request.font.face_name = "No Such Face At All";
+    engine::PrintDestination destination;
+    destination.pdf_file = dir.file("font.pdf");
+    const engine::PrintOutcome outcome = service.print(destination, request);
+    ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+    EXPECT_EQ(outcome.totals.pages_printed, 1);
+    EXPECT_NE(engine::print_outcome_message(outcome).find(
+                  "the font \"No Such Face At All\" is not installed"),
+              std::string::npos)
+        << engine::print_outcome_message(outcome);
+    // An installed font is not remarked on, nor a fixed-pitch one standing in for the default.
+    request.font.face_name = "Liberation Mono";
+    EXPECT_TRUE(service.print(destination, request).note.empty());
+    request.font = platform::default_printer_font();
+    EXPECT_TRUE(service.print(destination, request).note.empty());
+}
+
 TEST_F(PrintFixture, AnUnknownPrinterIsReported) {
     files::VectorLines lines({"text"});
     engine::PrintRequest request;

@@ -58,16 +58,6 @@ std::string font_text(const platform::FontSettings& font) {
     return size + " " + font.face_name;
 }
 
-// A folder that a new file can be written in, or why not.
-std::string folder_problem(const std::string& file) {
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "The folder of \"" + file + "\" does not exist: nothing printed";
-    return {};
-}
-
 // The terminal's print: where to, and the block or the whole text.
 void print_without_dialog(PrintRequest& request) {
     const std::string suggested = default_printer_name();
@@ -81,7 +71,7 @@ void print_without_dialog(PrintRequest& request) {
     PrintDestination destination;
     if (names_pdf_file(answer)) {
         destination.pdf_file = answer;
-        if (const std::string problem = folder_problem(answer); !problem.empty()) {
+        if (const std::string problem = pdf_folder_problem(answer); !problem.empty()) {
             show_message(problem.c_str());
             beep();
             return;

@@ -3,11 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace ko::engine {
 
 bool names_pdf_file(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
+}
+
+std::string pdf_folder_problem(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "The folder of \"" + path + "\" does not exist: nothing printed";
+    return {};
 }
 
 std::string print_outcome_message(const PrintOutcome& outcome) {

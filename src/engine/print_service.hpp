@@ -25,6 +25,8 @@ struct PrintDestination {
 
 // True when `name` ends in ".pdf" (any case): the name of a PDF file, not of a printer.
 bool names_pdf_file(const std::string& name);
+// Why a PDF file cannot be made at `path` (its folder is missing); empty when it can.
+std::string pdf_folder_problem(const std::string& path);
 
 struct PrintRequest {
     std::string document_name;              // the file name, shown while printing

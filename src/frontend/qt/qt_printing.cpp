@@ -18,7 +18,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <sys/stat.h>
 
 #include "frontend/qt/win1252.hpp"
 
@@ -206,15 +205,6 @@ platform::FontSettings printer_font_values(const QFont& font,
     return v;
 }
 
-std::string pdf_folder_problem(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "The folder of \"" + path + "\" does not exist: nothing printed";
-    return {};
-}
-
 engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequest& request,
                                       const QString& where) {
     engine::PrintOutcome outcome;
@@ -222,7 +212,8 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
     const QString pdf_path = printer.outputFileName();
     if (pdf) {
-        if (std::string problem = pdf_folder_problem(pdf_path.toStdString()); !problem.empty()) {
+        if (std::string problem = engine::pdf_folder_problem(pdf_path.toStdString());
+            !problem.empty()) {
             outcome.error = problem;
             return outcome;
         }

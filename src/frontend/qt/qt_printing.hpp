@@ -26,9 +26,6 @@ platform::FontSettings printer_font_values(const QFont& font,
 engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequest& request,
                                       const QString& where);
 
-// Why a PDF file cannot be written at `path`; empty when its folder is there.
-std::string pdf_folder_problem(const std::string& path);
-
 // The printer behind the terminal's PRINT_P: Qt's printing with the offscreen platform. A Qt
 // application is made at the first print when the program has none.
 class OffscreenPrintService final : public engine::PrintService {

@@ -105,7 +105,9 @@ class PageRun final : public files::ByteSink {
         const auto fits = [&](std::size_t n) {
             return m_painter.text_width(text.substr(0, n)) <= width;
         };
-        if (fits(most)) return most;
+        // A rest longer than `most` cannot fit, so only a rest that may fit as a whole (the
+        // usual line) is measured as a whole.
+        if (most == text.size() && fits(most)) return most;
         if (most == 1) return 0;
         std::size_t lo = 0;    // fits
         std::size_t hi = most; // does not fit

@@ -16,6 +16,7 @@ class RecordingPainter final : public PagePainter {
   public:
     int text_width(std::string_view text) override {
         ++measured;
+        measured_bytes += static_cast<long long>(text.size());
         return static_cast<int>(text.size()) * 10;
     }
     bool new_page() override {
@@ -36,6 +37,7 @@ class RecordingPainter final : public PagePainter {
     Pages pages;
     std::vector<std::vector<int>> ys;
     int measured = 0;
+    long long measured_bytes = 0;
     int cancel_after_pages = 0;
     int fail_at_page = 0;
 };
@@ -214,7 +216,8 @@ TEST(PrintLayout, AHugeLineIsMeasuredInRowSizedPieces) {
     ASSERT_EQ(painter.pages.size(), 1u);
     EXPECT_EQ(painter.pages[0].size(), 400'000u);
     EXPECT_EQ(painter.pages[0].back(), "qqqqq");
-    EXPECT_LT(painter.measured, 400'000 * 4);
+    EXPECT_LT(painter.measured, 400'000 * 3);
+    EXPECT_LT(painter.measured_bytes, 400'000 * 20);
 }
 
 TEST(PageFrame, MarginsAreRaisedToTheUnprintableArea) {

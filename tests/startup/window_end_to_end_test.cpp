@@ -276,7 +276,10 @@ TEST_F(WindowRun, PrintDialogPrintsThePdfFileItOffers) {
     const std::string file = dir.write("note.txt", "first line\nsecond\fthird\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     keys("F2 p");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string dialog = server->wait_for_window("Print", 20);
+    ASSERT_FALSE(dialog.empty()) << log_of(dir.file("log"));
+    server->xdotool("windowfocus --sync " + dialog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     keys("Return");
     const std::string pdf = file + ".pdf";
     for (int i = 0; i < 100 && !file_exists(pdf); ++i)

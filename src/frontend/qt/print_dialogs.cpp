@@ -184,9 +184,12 @@ engine::DialogResult QtHost::print_dialog(engine::PrintRequest& request,
     m_printer_name = pdf ? QString() : printer.printerName();
     const QString where = pdf ? printer.outputFileName() : printer.printerName();
 
-    // The frame takes no input while the pages go out; the box's Cancel stops them.
-    CancelBox box(file_name_text(request.document_name), m_frame);
+    // The frame takes no input while the pages go out; the box's Cancel stops them. The box
+    // is a window of its own: as a child of the frame it would be disabled with it.
+    CancelBox box(file_name_text(request.document_name), nullptr);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.show();
+    if (m_frame) box.move(m_frame->geometry().center() - box.rect().center());
     if (m_frame) m_frame->setEnabled(false);
     request.cancelled = [&box] {
         QCoreApplication::processEvents();

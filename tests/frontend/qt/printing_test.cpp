@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -250,6 +253,49 @@ TEST_F(PrintFixture, ThePrintDialogPrintsToThePdfFileItOffers) {
     });
     engine::PrintOutcome outcome;
     EXPECT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Cancelled);
+}
+
+// The box shown while pages go out: its Cancel stops the print at the next line, and the
+// unfinished PDF file is removed.
+TEST_F(PrintFixture, TheCancelBoxStopsThePrint) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed: the dialog would offer it instead of a file";
+    FrontendContext ctx;
+    QWidget frame;
+    QtHost host(ctx, &frame);
+    std::vector<std::string> text(300'000, "a line of the long text to be cancelled");
+    files::VectorLines lines(text);
+    engine::PrintRequest request = request_for(lines);
+    request.document_name = dir.file("long.txt");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    bool box_seen = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* buttons = top->findChild<QDialogButtonBox*>();
+            if (!top->isVisible() || !buttons || !buttons->button(QDialogButtonBox::Cancel))
+                continue;
+            const auto labels = top->findChildren<QLabel*>();
+            if (labels.size() != 3 || labels[0]->text() != QStringLiteral("Sending")) continue;
+            box_seen =
+                labels[2]->text() == QStringLiteral("to print spooler.") && !frame.isEnabled();
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        }
+    });
+    cancel.start(100);
+    engine::PrintOutcome outcome;
+    ASSERT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Confirmed);
+    cancel.stop();
+    EXPECT_TRUE(box_seen);
+    EXPECT_TRUE(outcome.totals.cancelled);
+    EXPECT_LT(outcome.totals.pages_printed, 300'000 / 60);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.txt.pdf")));
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_NE(engine::print_outcome_message(outcome).find("Printing cancelled"), std::string::npos);
 }
 
 // Page setup and the font dialog work with no printer installed (against a PDF printer), and

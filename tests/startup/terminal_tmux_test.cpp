@@ -974,5 +974,30 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// Esc while the pages go out stops the print, and the unfinished file goes.
+TEST(TerminalTmux, EscapeStopsAPrint) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + std::to_string(i) + " of a text that takes a while to print\n";
+    editor.home().write("long.txt", text);
+    ASSERT_TRUE(editor.start(80, 24, {"long.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F2 print"));
+    editor.keys({"F2", "p"});
+    ASSERT_TRUE(editor.wait_for_text("Print to"));
+    editor.keys({"C-u"});
+    editor.type("long.pdf");
+    editor.keys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Printing cancelled", 60));
+    EXPECT_FALSE(std::filesystem::exists(editor.home().file("long.pdf")));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 } // namespace
 } // namespace ko::startup::testing

@@ -132,11 +132,18 @@ engine::DialogResult QtHost::page_setup_dialog(platform::PrinterMargins& margins
         if (result != QDialog::Accepted) return engine::DialogResult::Cancelled;
         chosen = dialog.margins();
     } else {
+        if (m_page_size.isValid()) {
+            printer.setPageSize(m_page_size);
+            printer.setPageOrientation(m_orientation);
+        }
         QPageSetupDialog dialog(&printer, m_frame);
         const int result = dialog.exec();
         drop_dialog_mouse();
         if (result != QDialog::Accepted) return engine::DialogResult::Cancelled;
         chosen = printer.pageLayout().margins(QPageLayout::Millimeter);
+        // The paper and its orientation are kept for the prints of this run.
+        m_page_size = printer.pageLayout().pageSize();
+        m_orientation = printer.pageLayout().orientation();
     }
     const auto hundredths = [](double mm) {
         return static_cast<std::uint32_t>(std::max(0L, std::lround(mm * 100.0)));
@@ -161,6 +168,10 @@ engine::DialogResult QtHost::print_dialog(engine::PrintRequest& request,
                                           engine::PrintOutcome& outcome) {
     QPrinter printer(QPrinter::HighResolution);
     choose_printer(printer, m_printer_name, m_pdf_file, request.document_name);
+    if (m_page_size.isValid()) {
+        printer.setPageSize(m_page_size);
+        printer.setPageOrientation(m_orientation);
+    }
     QPrintDialog dialog(&printer, m_frame);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange |
                                                        QAbstractPrintDialog::PrintCollateCopies |

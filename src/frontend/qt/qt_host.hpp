@@ -3,6 +3,8 @@
 // desktop clipboard.
 
 #include <QByteArray>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -71,6 +73,8 @@ class QtHost : public engine::Host {
     QPointer<HelpWindow> m_help; // made at the first help, owned by the frame
     QString m_printer_name;      // the printer of the last print dialog, for this run
     QString m_pdf_file;          // the PDF file of the last print dialog, for this run
+    QPageSize m_page_size;       // the paper of the last page setup (invalid: the printer's)
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
 };
 
 } // namespace ko::frontend

@@ -20,6 +20,7 @@
 #include "engine/mouse_actions.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
+#include "engine/shell_command.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_messages.hpp"
 #include "hex/hex_blocks.hpp"
@@ -295,6 +296,14 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         break;
     case HELP:
         if (Host* h = engine().host) h->show_help("", true);
+        break;
+    case SHELL:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        run_shell(nullptr);
+        hex.ui->redraw();
         break;
     case BLOCK_B:
     case BLOCK_E:

@@ -28,6 +28,7 @@
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
 
@@ -164,9 +165,10 @@ void search_command(hex::HexEditor& hex, int code) {
 void check_part_offset(const hex::HexEditor& hex) {
     if (hex.part_offset % hex::kPartSize == 0 && hex.part_offset == hex.part_index * hex::kPartSize)
         return;
+    platform::restore_terminal();
     std::fprintf(stderr, "hexedit: offset is not correct ! (%" PRIu64 ")\n", hex.part_offset);
     emergency_save();
-    std::_Exit(1);
+    std::exit(1);
 }
 
 void place_caret(const hex::HexEditor& hex) {

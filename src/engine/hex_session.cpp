@@ -252,6 +252,9 @@ void pick_file(hex::HexEditor& hex) {
     hex.show_high_chars = high;
     hex.goto_byte_answer = answer;
     if (Screen* s = engine().screen) s->open_hex_view(name);
+    // The new file may allow changes where the old one did not, or the other way round.
+    if (CommandSource* source = engine().loop.source)
+        source->use_hex_commands(true, hex.edit_allowed, false);
     if (!hex::hex_start(hex, 0)) {
         hex.done = true;
         hex.closed = true;

@@ -186,7 +186,7 @@ TEST(ByteScan, FindsOccurrencesPastFourGibibytes) {
         return static_cast<std::int64_t>(n);
     }};
     const ScanResult got =
-        find_bytes(source, "\r\n", (std::int64_t{4} << 30) + 7, std::nullopt, nullptr);
+        find_bytes(source, "\r\n", kSize - (std::int64_t{3} << 20) + 7, std::nullopt, nullptr);
     ASSERT_EQ(got.outcome, ScanOutcome::found);
     EXPECT_EQ(got.offset, kAt);
     EXPECT_EQ(find_bytes(source, "\r\n", kAt, kAt + 1, nullptr).outcome, ScanOutcome::not_found);

@@ -136,7 +136,10 @@ std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
                 text += static_cast<char>(b);
             }
             static constexpr char kLetters[] = {' ', 'B', 'c', 'C'};
-            marks += kLetters[cell.attribute & 3];
+            if (cell.attribute & kCellChanged)
+                marks += (cell.attribute & kCellBlock) ? 'R' : 'r';
+            else
+                marks += kLetters[cell.attribute & 3];
             if (cell.attribute != kCellNormal) any_mark = true;
         }
         text.erase(text.find_last_not_of(' ') + 1);

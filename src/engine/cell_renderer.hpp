@@ -15,6 +15,7 @@ namespace ko::engine {
 constexpr std::uint8_t kCellNormal = 0;
 constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
 constexpr std::uint8_t kCellControl = 2; // a control character drawn as its letter, inverted
+constexpr std::uint8_t kCellChanged = 4; // hex view: a byte typed and not yet saved (red text)
 
 struct Cell {
     std::uint8_t byte = ' ';
@@ -49,7 +50,8 @@ std::vector<std::vector<Cell>> render_record(int number);
 // A text dump of rendered rows for tests: each row as "|" and its bytes (trailing blanks cut;
 // bytes below 20h, from 7Fh up and "\" written as \xHH or \\), followed, when any cell of the
 // row is not normal, by a row "#" and one letter per cell: " " normal, "B" block, "c" control,
-// "C" control inside the block (trailing blanks cut).
+// "C" control inside the block, "r" changed byte of the hex view, "R" changed byte swapped
+// (trailing blanks cut).
 std::string dump_cells(const std::vector<std::vector<Cell>>& rows);
 
 } // namespace ko::engine

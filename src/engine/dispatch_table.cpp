@@ -8,6 +8,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/host.hpp"
 #include "engine/learn_commands.hpp"
 #include "engine/match_commands.hpp"
@@ -96,7 +97,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {FORMAT_C, "FORMAT_C", cmd_toggle_case, kNoList},
     {FORMAT_D, "FORMAT_D", cmd_toggle_direction, kNoList},
     {FORMAT_W, "FORMAT_W", cmd_toggle_word, kNoList},
-    {FORMAT_H, "FORMAT_H", nullptr, kNeedsList},
+    {FORMAT_H, "FORMAT_H", cmd_format_hex, kNeedsList},
     {FORMAT_L, "FORMAT_L", cmd_format_last_column, kNoList},
     {MISC, "MISC", nullptr, kNeedsList},
     {MISC_M, "MISC_M", cmd_match_bracket, kNeedsList},

@@ -7,6 +7,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
@@ -123,6 +124,8 @@ bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& f
 }
 
 bool apply_mouse_action(const MouseAction& action) {
+    // While the hex editor runs, the mouse works on its view, not on the text beneath.
+    if (active_hex_editor()) return hex_mouse_action(action);
     EngineValues& v = engine().values;
     if (!v.list || v.line_count < 1) return false;
     if (action.kind == MouseActionKind::release) return false;

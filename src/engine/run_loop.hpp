@@ -16,6 +16,14 @@ class CommandSource {
     virtual ~CommandSource() = default;
     // Waits for the next command; false when there will be none (the message queue ended).
     virtual bool next_command(SourceCommand& command) = 0;
+    // The hex editor runs (`hex` set) or has returned: the keys are read against its command
+    // table from now on, or against the text editor's again. `edit_allowed` and
+    // `held_as_text` choose the hex table's entries.
+    virtual void use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) {
+        (void)hex;
+        (void)edit_allowed;
+        (void)held_as_text;
+    }
 };
 
 // Runs commands until the quit flag is set or the source ends. Before each wait the caret is

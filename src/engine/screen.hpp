@@ -72,6 +72,15 @@ class Screen {
     virtual void activate(WindowRecord& record) = 0;
     // The menu check marks follow the toggles (print wrap, block kind, …).
     virtual void update_check_marks() {}
+
+    // The hex editor's window (engine/hex_session.hpp renders its cells with
+    // render_hex_window): opened titled with the file name when the hex loop starts, painted
+    // again when the view changed, the caret put on a cell of the 80-column layout before each
+    // key, and closed when the loop ends. A back end without a hex window ignores them.
+    virtual void open_hex_view(const std::string& /*title*/) {}
+    virtual void repaint_hex_view() {}
+    virtual void place_hex_caret(int /*layout_column*/, int /*layout_line*/) {}
+    virtual void close_hex_view() {}
 };
 
 // The operations of the installed screen (nothing happens when none is installed).

@@ -135,11 +135,14 @@ void hex_goto_block_command(HexEditor& hex) {
     // The block must hold a byte the cursor can reach: its first byte lies inside the size.
     const bool too_far = number > (std::numeric_limits<std::uint64_t>::max() - 1) / kBlockSize ||
                          (hex.size_known && number * kBlockSize + 1 > hex.file_size);
+    const int row = hex.row, col = hex.col;
     if (too_far || !goto_byte(hex, number * kBlockSize)) {
         hex.ui->message("Block out of range !");
         hex.ui->beep();
         return;
     }
+    hex.row = row;
+    hex.col = col;
     cursor_home_if_unreachable(hex);
     hex.ui->redraw();
 }

@@ -5,6 +5,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
+#include "keys/hex_command_table.hpp"
 
 namespace ko::keys {
 
@@ -41,7 +42,7 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
         const bool played = learn_item_ready(m_reader);
         if (played || key_waiting(m_reader) || m_reader.unread_byte >= 0) {
             int code = 0;
-            const int result = get_command(m_reader, m_table, true, code);
+            const int result = get_command(m_reader, *m_active, true, code);
             if (result >= 32) {
                 command.character = result;
                 return true;
@@ -58,6 +59,15 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             continue; // nothing to do: an unbound key, a cancelled two-key prompt
         }
         if (!m_port.wait_for_input()) return false;
+    }
+}
+
+void KeyCommandSource::use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) {
+    if (hex) {
+        build_hex_command_table(m_hex_table, edit_allowed, held_as_text);
+        m_active = &m_hex_table;
+    } else {
+        m_active = &m_table;
     }
 }
 

@@ -48,6 +48,8 @@ class KeyCommandSource final : public ko::engine::CommandSource {
 
     // Waits for the next command; false once the port has no more input.
     bool next_command(ko::engine::SourceCommand& command) override;
+    // Reads the keys against the hex editor's command table, or the text editor's again.
+    void use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) override;
 
   private:
     // The next character or line end of a paste as a command; false when the paste is done.
@@ -56,6 +58,8 @@ class KeyCommandSource final : public ko::engine::CommandSource {
 
     KeyReader& m_reader;
     const CommandTable& m_table;
+    CommandTable m_hex_table;                // built while the hex editor runs
+    const CommandTable* m_active = &m_table; // the table keys are read against
     InputPort& m_port;
     std::string m_paste; // pasted text not typed yet
     std::size_t m_paste_next = 0;

@@ -46,6 +46,9 @@ class StartHintSource final : public engine::CommandSource {
         }
         return got;
     }
+    void use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) override {
+        m_inner.use_hex_commands(hex, edit_allowed, held_as_text);
+    }
 
   private:
     engine::CommandSource& m_inner;

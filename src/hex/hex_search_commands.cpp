@@ -4,20 +4,14 @@
 #include "hex/hex_blocks.hpp"
 #include "hex/hex_search_state.hpp"
 #include "hex/replace_run.hpp"
+#include "hex/search_progress.hpp"
 
 #include <algorithm>
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <optional>
 
 namespace ko::hex {
 
 namespace {
-
-// A search that runs longer than this shows how far it got.
-constexpr auto kProgressDelay = std::chrono::milliseconds(500);
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 PatternField active_field(const HexEditor& hex) {
     return hex.hex_field ? PatternField::hex : PatternField::ascii;
@@ -109,38 +103,6 @@ std::string quoted_message(const char* before, const std::string& text, const ch
     return std::string(before) + "\"" + text.substr(0, precision) + "\"" + after;
 }
 
-// Between chunks: the break check, and after half a second how far the search got.
-class SearchProgress {
-  public:
-    SearchProgress(HexEditor& hex, std::string text)
-        : m_hex(hex), m_text(std::move(text)), m_started(std::chrono::steady_clock::now()),
-          m_shown(m_started) {}
-
-    bool operator()(std::int64_t reached) {
-        if (m_hex.ui->interrupt_requested()) return false;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_started >= kProgressDelay && now - m_shown >= kProgressInterval) {
-            m_shown = now;
-            char where[64];
-            const std::uint64_t total = m_hex.size_known ? m_hex.file_size : 0;
-            if (total > 0) {
-                std::snprintf(where, sizeof where, " %d%%",
-                              static_cast<int>(std::uint64_t(reached) * 100 / total));
-            } else {
-                std::snprintf(where, sizeof where, " %" PRId64 " KB", reached / 1024);
-            }
-            m_hex.ui->message(m_text + where);
-        }
-        return true;
-    }
-
-  private:
-    HexEditor& m_hex;
-    std::string m_text;
-    std::chrono::steady_clock::time_point m_started;
-    std::chrono::steady_clock::time_point m_shown;
-};
-
 ReplaceAnswer ask_replace(HexEditor& hex, const HexSearchState& s, std::int64_t occurrence) {
     show_offset(hex, std::uint64_t(occurrence));
     const std::string question = quoted_message("Replace by ", s.replace_text, " ?");
@@ -200,7 +162,9 @@ bool run_search(HexEditor& hex, bool next) {
         quoted_message(s.options.replace_all && replacing ? "Replacing " : "Searching ",
                        s.search_text, " ...", 64);
     hex.ui->message(running);
-    SearchProgress progress(hex, running);
+    SearchProgress progress([&hex] { return hex.ui->interrupt_requested(); },
+                            [&hex](const std::string& text) { hex.ui->message(text); }, running,
+                            hex.size_known ? hex.file_size : 0);
     const SearchPoll poll = [&progress](std::int64_t reached) { return progress(reached); };
     const ByteSource source = device_byte_source(hex.handle);
 

@@ -328,5 +328,36 @@ TEST_F(HexSearchCommands, SearchesAndReplacesBeyondFourGibibytes) {
     EXPECT_EQ(std::string(back, 2), "AB");
 }
 
+TEST_F(HexSearchCommands, ReplacingInATextsCopyMarksTheTextChanged) {
+    name = dir.write("copy.bin", "AB.AB.");
+    platform::DevHandle handle = platform::dev_open(name.c_str(), O_RDWR);
+    ASSERT_TRUE(platform::is_open(handle));
+    hex_open(hex, handle, name, ui, true, true);
+    ASSERT_TRUE(hex_start(hex, 0));
+    ui.answers = {std::string("4142"), std::string("7879"), std::string("*")};
+    EXPECT_TRUE(hex_replace(hex));
+    EXPECT_TRUE(ui.text_marked_changed);
+    EXPECT_EQ(on_disk(), "xy.xy.");
+}
+
+TEST_F(HexSearchCommands, NextOnlyFindsWhenChangesAreNotAllowed) {
+    open("AB.AB.");
+    ui.answers = {std::string("4142"), std::string("7879"), std::string("?")};
+    ui.keys = {kHexEscape};
+    EXPECT_TRUE(hex_replace(hex));
+    hex_close(hex);
+    // The same file in a view-only editor: NEXTSTR moves to the next occurrence and writes
+    // nothing, although a replacement is remembered.
+    platform::DevHandle handle = platform::dev_open(name.c_str(), O_RDONLY);
+    ASSERT_TRUE(platform::is_open(handle));
+    hex_open(hex, handle, name, ui, false, false);
+    ASSERT_TRUE(hex_start(hex, 0));
+    ui.questions.clear();
+    EXPECT_TRUE(hex_find_next(hex));
+    EXPECT_EQ(cursor(), 3u);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(on_disk(), "AB.AB.");
+}
+
 } // namespace
 } // namespace ko::hex

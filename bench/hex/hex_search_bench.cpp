@@ -1,5 +1,5 @@
 // The hex search over a file of 1 GiB read from the page cache: an 8-byte pattern that is not
-// there, searched from the first byte to the last (in text and in random bytes), and a
+// there, searched from the first byte to the last (in text, in zeros and in random bytes), and a
 // replace-all of 100,000 occurrences through the FINDSTR/REPLSTR command path, whose writes
 // go to the file one by one.
 //
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,14 @@ void search_absent(benchmark::State& state, const char* leaf,
 void BM_HexSearchAbsentInText(benchmark::State& state) {
     search_absent(state, "ko_hex_bench_text", fill_text, "quick f0");
 }
+void fill_zeros(std::int64_t, std::vector<unsigned char>& block) {
+    std::fill(block.begin(), block.end(), 0);
+}
+
+// Zeros, as in a disk image, with a pattern whose first bytes are zeros too.
+void BM_HexSearchAbsentInZeros(benchmark::State& state) {
+    search_absent(state, "ko_hex_bench_zeros", fill_zeros, std::string("\0\0\0\0\0\0\0\1", 8));
+}
 void BM_HexSearchAbsentInRandomBytes(benchmark::State& state) {
     search_absent(state, "ko_hex_bench_random", fill_random, "\x13\x57\x9B\xDF\x02\x46\x8A\xCE");
 }
@@ -147,6 +156,7 @@ void BM_HexReplaceAll100000(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HexSearchAbsentInText)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_HexSearchAbsentInZeros)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_HexSearchAbsentInRandomBytes)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)

@@ -3,6 +3,7 @@
 #include "hex/hex_pattern.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string.h>
@@ -13,16 +14,57 @@ namespace {
 
 // Reads start on this boundary so that a device transfers whole sectors.
 constexpr std::int64_t kReadAlignment = 4096;
+// The search by the first byte gives way after this many false candidates when they came
+// on average closer than kSparseCandidateGap bytes apart.
+constexpr std::size_t kDenseMissesAfter = 64;
+constexpr std::size_t kSparseCandidateGap = 32;
+// Bytes of each chunk counted to choose the key byte.
+constexpr std::size_t kKeySampleBytes = 16384;
 
 } // namespace
 
-std::int64_t find_in_memory(const unsigned char* data, std::size_t size, std::string_view pattern) {
-    if (pattern.empty() || pattern.size() > size) return -1;
-    // The C library's memmem scans with vector instructions and keeps its speed when the
-    // first byte of the pattern is common in the data.
-    const void* hit = memmem(data, size, pattern.data(), pattern.size());
-    if (hit == nullptr) return -1;
-    return static_cast<const unsigned char*>(hit) - data;
+std::size_t rarest_pattern_byte(const unsigned char* sample, std::size_t count,
+                                std::string_view pattern) {
+    std::array<std::uint32_t, 256> seen{};
+    for (std::size_t i = 0; i < count; ++i)
+        ++seen[sample[i]];
+    std::size_t key = 0;
+    for (std::size_t k = 1; k < pattern.size(); ++k) {
+        if (seen[static_cast<unsigned char>(pattern[k])] <
+            seen[static_cast<unsigned char>(pattern[key])]) {
+            key = k;
+        }
+    }
+    return key;
+}
+
+std::int64_t find_in_memory(const unsigned char* data, std::size_t size, std::string_view pattern,
+                            std::size_t key) {
+    const std::size_t n = pattern.size();
+    if (n == 0 || n > size) return -1;
+    if (key >= n) key = 0;
+    const auto key_byte = static_cast<unsigned char>(pattern[key]);
+    const std::size_t last_start = size - n;
+    std::size_t at = 0;
+    std::size_t misses = 0;
+    // memchr skips through bytes that cannot be the key byte of an occurrence many times
+    // faster than any substring search, and the key is the pattern's byte that is rarest in
+    // the data. When even that byte is common, the candidates come too thick and the C
+    // library's memmem takes over for the rest.
+    while (at <= last_start) {
+        const void* hit = std::memchr(data + at + key, key_byte, last_start - at + 1);
+        if (hit == nullptr) return -1;
+        const auto i =
+            static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data) - key;
+        if (std::memcmp(data + i, pattern.data(), n) == 0) return static_cast<std::int64_t>(i);
+        at = i + 1;
+        if (++misses > kDenseMissesAfter && misses * kSparseCandidateGap > at) {
+            const void* found = memmem(data + at, size - at, pattern.data(), n);
+            if (found == nullptr) return -1;
+            return static_cast<const unsigned char*>(found) - data;
+        }
+    }
+    return -1;
 }
 
 ByteScanner::ByteScanner(ByteSource source, std::string pattern, std::optional<std::int64_t> limit,
@@ -46,8 +88,9 @@ ScanResult ByteScanner::find(std::int64_t from, const SearchPoll& poll) {
             std::min(m_base + static_cast<std::int64_t>(m_filled), m_limit);
         if (window_end - from >= n) {
             const std::size_t start = static_cast<std::size_t>(from - m_base);
-            const std::int64_t at = find_in_memory(
-                m_data.data() + start, static_cast<std::size_t>(window_end - from), m_pattern);
+            const std::int64_t at =
+                find_in_memory(m_data.data() + start, static_cast<std::size_t>(window_end - from),
+                               m_pattern, m_key);
             if (at >= 0) return {ScanOutcome::found, from + at};
             from = window_end - n + 1;
         }
@@ -91,7 +134,12 @@ bool ByteScanner::refill(std::int64_t keep_from, const SearchPoll& poll) {
     if (got == 0) {
         m_at_end = true;
     } else {
-        m_filled += static_cast<std::size_t>(std::min<std::int64_t>(got, want));
+        const auto fresh = static_cast<std::size_t>(std::min<std::int64_t>(got, want));
+        // The key byte is chosen again from a sample of every chunk, as the kind of data
+        // may change along a file.
+        m_key =
+            rarest_pattern_byte(m_data.data() + kept, std::min(fresh, kKeySampleBytes), m_pattern);
+        m_filled += fresh;
     }
     return true;
 }

@@ -69,13 +69,20 @@ class ByteScanner {
     std::size_t m_filled = 0;          // bytes of m_data that hold file bytes
     bool m_at_end = false;             // the file ends after the buffered bytes
     bool m_failed = false;             // the last refill failed to read
+    std::size_t m_key = 0;             // index of the pattern byte memchr looks for
 };
 
 // One search, with a scanner of its own.
 ScanResult find_bytes(const ByteSource& source, std::string_view pattern, std::int64_t from,
                       std::optional<std::int64_t> limit, const SearchPoll& poll);
 
-// The first occurrence of `pattern` in `size` bytes at `data`, or −1.
-std::int64_t find_in_memory(const unsigned char* data, std::size_t size, std::string_view pattern);
+// The first occurrence of `pattern` in `size` bytes at `data`, or −1. Candidates are found by
+// the pattern's byte at index `key` (best the one rarest in the data).
+std::int64_t find_in_memory(const unsigned char* data, std::size_t size, std::string_view pattern,
+                            std::size_t key = 0);
+
+// The index of the pattern's byte that occurs least often in the `count` bytes at `sample`.
+std::size_t rarest_pattern_byte(const unsigned char* sample, std::size_t count,
+                                std::string_view pattern);
 
 } // namespace ko::hex

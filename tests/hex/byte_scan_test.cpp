@@ -74,6 +74,47 @@ TEST(ByteScan, SuccessiveFindsMatchAPlainComparison) {
     }
 }
 
+// Whichever pattern byte candidates are looked for by, and whether they come sparse or so
+// thick that the search changes its method, the first occurrence is the one found.
+TEST(ByteScan, EveryKeyByteFindsTheFirstOccurrence) {
+    struct Case {
+        std::string data;
+        std::string pattern;
+    };
+    std::string zeros(5000, '\0');
+    std::string zeros_with_hit = zeros;
+    zeros_with_hit.replace(4321, 4, std::string("\0\0\0\1", 4));
+    std::string blanks(5000, ' ');
+    blanks.replace(3000, 5, "  x  ");
+    const Case cases[] = {
+        {zeros_with_hit, std::string("\0\0\0\1", 4)},
+        {zeros, std::string("\0\0\0\1", 4)},
+        {blanks, "  x  "},
+        {blanks, "  y  "},
+        {"abcabcabd", "abd"},
+        {"aaaaaaaaab", "aab"},
+        {"x", "x"},
+        {"xy", "y"},
+    };
+    for (const Case& c : cases) {
+        const auto expected = static_cast<std::int64_t>(c.data.find(c.pattern));
+        const auto* data = reinterpret_cast<const unsigned char*>(c.data.data());
+        for (std::size_t key = 0; key < c.pattern.size(); ++key) {
+            EXPECT_EQ(find_in_memory(data, c.data.size(), c.pattern, key),
+                      expected == static_cast<std::int64_t>(std::string::npos) ? -1 : expected)
+                << "pattern of " << c.pattern.size() << " key " << key;
+        }
+    }
+}
+
+TEST(ByteScan, TheKeyIsThePatternByteRarestInTheData) {
+    const std::string sample = std::string(100, '\0') + std::string(10, '\1') + "AB";
+    const auto* data = reinterpret_cast<const unsigned char*>(sample.data());
+    EXPECT_EQ(rarest_pattern_byte(data, sample.size(), std::string("\0\0\1\0", 4)), 2u);
+    EXPECT_EQ(rarest_pattern_byte(data, sample.size(), std::string("\0\1B", 3)), 2u);
+    EXPECT_EQ(rarest_pattern_byte(data, sample.size(), "xyz"), 0u); // none there: the first
+}
+
 struct LimitCase {
     std::int64_t from;
     std::optional<std::int64_t> limit;

@@ -28,10 +28,14 @@
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
 
 namespace {
+
+void place_caret(const hex::HexEditor& hex);
+hex::HexEditor* running_editor();
 
 // The hex editor talks to the user through the engine's screen and host.
 class EngineHexUi final : public hex::HexUi {
@@ -65,6 +69,11 @@ class EngineHexUi final : public hex::HexUi {
     }
     int read_answer_key(const std::string& prompt, const std::string& accepted) override {
         message(prompt);
+        // The view shows where the answer applies: the caret on the cursor's byte.
+        if (hex::HexEditor* hex = running_editor()) {
+            redraw();
+            place_caret(*hex);
+        }
         CommandSource* source = engine().loop.source;
         SourceCommand command;
         while (source && source->next_command(command)) {
@@ -96,6 +105,10 @@ struct HexSession {
 };
 
 HexSession* g_session = nullptr;
+
+hex::HexEditor* running_editor() {
+    return g_session ? &g_session->editor : nullptr;
+}
 int g_group_size = 1;           // kept from one hex loop to the next for the whole run
 int g_left = 0;                 // the first layout column a narrow window shows
 std::string g_goto_byte_answer; // the goto-byte answer, offered again for the whole run
@@ -164,9 +177,10 @@ void search_command(hex::HexEditor& hex, int code) {
 void check_part_offset(const hex::HexEditor& hex) {
     if (hex.part_offset % hex::kPartSize == 0 && hex.part_offset == hex.part_index * hex::kPartSize)
         return;
+    platform::restore_terminal();
     std::fprintf(stderr, "hexedit: offset is not correct ! (%" PRIu64 ")\n", hex.part_offset);
     emergency_save();
-    std::_Exit(1);
+    std::exit(1);
 }
 
 void place_caret(const hex::HexEditor& hex) {

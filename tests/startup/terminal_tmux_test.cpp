@@ -353,6 +353,24 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     EXPECT_EQ(read_file(file), "AelZo\x01");
 }
 
+// A terminal narrower than the hex layout's 80 columns shows the slice that holds the caret:
+// the character field comes into sight when the cursor goes there.
+TEST(TerminalTmux, NarrowHexViewScrollsSideways) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", "Hello world, hex!");
+    ASSERT_TRUE(editor.start(40, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C"));
+    EXPECT_FALSE(contains(editor.screen(), "Hello world"));
+    editor.keys({"Tab", "End"});
+    ASSERT_TRUE(editor.wait_for_text("Hello world, he"));
+    EXPECT_FALSE(contains(editor.screen(), "48 65 6C"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
 // then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
 TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {

@@ -6,6 +6,10 @@ namespace ko::hex {
 
 namespace {
 
+// With occurrences close together a chunk holds many of them; the break check is then also
+// asked after every so many, so that a long run of writes stops at once as well.
+constexpr int kPollEveryOccurrences = 1024;
+
 RunEnd run_end_of(ScanOutcome outcome) {
     switch (outcome) {
     case ScanOutcome::interrupted:
@@ -56,6 +60,10 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
         // replacement that matches the pattern again is never replaced twice.
         from = hit.offset + length;
         result.cursor = from;
+        if (poll && result.found % kPollEveryOccurrences == 0 && !poll(from)) {
+            result.end = RunEnd::interrupted;
+            return result;
+        }
     }
 }
 

@@ -359,5 +359,18 @@ TEST_F(HexSearchCommands, NextOnlyFindsWhenChangesAreNotAllowed) {
     EXPECT_EQ(on_disk(), "AB.AB.");
 }
 
+TEST_F(HexSearchCommands, NextInABlockThatIsGoneAsksForABlock) {
+    open("AB.AB.AB.");
+    mark_block(0, 9);
+    hex.hex_field = false;
+    ui.answers = {std::string("AB"), std::string("xy"), std::string("B")};
+    ui.keys = {kHexNo};
+    EXPECT_TRUE(hex_replace(hex));
+    hex_block_unset(hex);
+    EXPECT_FALSE(hex_find_next(hex));
+    EXPECT_EQ(ui.last_message(), "First mark a block !");
+    EXPECT_EQ(on_disk(), "AB.AB.AB.");
+}
+
 } // namespace
 } // namespace ko::hex

@@ -142,5 +142,22 @@ TEST(ReplaceRun, AnInterruptionKeepsWhatWasAlreadyWritten) {
     EXPECT_EQ(file.bytes.substr(4000, 2), "AB");
 }
 
+TEST(ReplaceRun, ARunOfCloseOccurrencesCanBeStoppedBetweenChunks) {
+    // 5000 occurrences in one chunk: the break check is asked between them too.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "AB.";
+    MemoryFile file{text};
+    int polls = 0;
+    const SearchPoll stop_on_third = [&](std::int64_t) { return ++polls < 3; };
+    const ReplaceResult run = run_replacements(
+        file.source(), file.writer(), {"AB", "xy", 0, std::nullopt, true}, nullptr, stop_on_third);
+    EXPECT_EQ(run.end, RunEnd::interrupted);
+    EXPECT_GT(run.replaced, 0);
+    EXPECT_LT(run.replaced, 5000);
+    EXPECT_EQ(file.writes, run.replaced);
+    EXPECT_EQ(run.cursor, 3 * std::int64_t{run.replaced} - 1);
+}
+
 } // namespace
 } // namespace ko::hex

@@ -177,10 +177,7 @@ bool run_search(HexEditor& hex, bool next) {
             hex_status(hex, nullptr);
             return true;
         }
-        run.end = hit.outcome == ScanOutcome::interrupted   ? RunEnd::interrupted
-                  : hit.outcome == ScanOutcome::read_failed ? RunEnd::read_failed
-                  : hit.outcome == ScanOutcome::too_long    ? RunEnd::too_long
-                                                            : RunEnd::not_found;
+        run.end = run_end_of(hit.outcome);
     } else {
         const PositionedWrite write = device_byte_writer(hex.handle);
         ReplaceRequest request{s.search_bytes, s.replace_bytes, static_cast<std::int64_t>(from),

@@ -10,6 +10,8 @@ namespace {
 // asked after every so many, so that a long run of writes stops at once as well.
 constexpr int kPollEveryOccurrences = 1024;
 
+} // namespace
+
 RunEnd run_end_of(ScanOutcome outcome) {
     switch (outcome) {
     case ScanOutcome::interrupted:
@@ -24,8 +26,6 @@ RunEnd run_end_of(ScanOutcome outcome) {
     }
     return RunEnd::not_found;
 }
-
-} // namespace
 
 ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& write,
                                const ReplaceRequest& request, const ReplaceQuestion& ask,

@@ -53,6 +53,9 @@ struct ReplaceResult {
     std::int64_t cursor = 0;
 };
 
+// How a run ends on a search outcome other than found.
+RunEnd run_end_of(ScanOutcome outcome);
+
 ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& write,
                                const ReplaceRequest& request, const ReplaceQuestion& ask,
                                const SearchPoll& poll);

@@ -857,6 +857,46 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// Hex search in the terminal: Ctrl+F finds a hex pattern, Ctrl+L the next one, Ctrl+R offers
+// the pattern again and asks at each occurrence; "y" replaces, Escape ends the run, and the
+// replacement is on disk at once.
+TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("h.bin", ".AB.AB.AB.");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "h.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("Find HEX pattern"));
+    editor.type("4142");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 1(01)"));
+    editor.keys({"C-l"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 4(04)"));
+    editor.keys({"C-r"});
+    ASSERT_TRUE(editor.wait_for_text("Find HEX pattern"));
+    ASSERT_TRUE(editor.wait_for_text("4142"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Repl HEX pattern"));
+    editor.type("7879");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Options (*?bB)"));
+    editor.type("?");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Replace by \"7879\" ?"));
+    editor.type("y");
+    ASSERT_TRUE(
+        editor.wait_for([&](const std::string&) { return read_file(file) == ".AB.xy.AB."; }));
+    // Escape at the next occurrence ends the run there.
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 7(07)"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), ".AB.xy.AB.");
+}
+
 TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

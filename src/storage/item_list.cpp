@@ -297,15 +297,24 @@ char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
 
 namespace {
 
-// insert_items with the room of record i given by size_of(i).
+// insert_items with the room of record i given by size_of(i); returns the first new record.
 template <typename SizeOf>
-void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf size_of) {
+Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf size_of) {
     const std::int32_t old_count = list->count;
     if (number < 1 || number > old_count + 1 || n < 0 || std::int64_t(old_count) + n > kMaxRecords)
         fatal_error(kInsertItemIllegal);
     for (std::int32_t i = 0; i < n; ++i)
         if (size_of(i) > kMaxLineLength) fatal_error(kInsertItemIllegal);
-    if (n == 0) return;
+    if (n == 0) return nullptr;
+    if (n == 1 && number == old_count + 1) {
+        // Appending one record, as loading a text does line by line: its place is the
+        // append place, and nothing behind it moves.
+        Slot record = new_record(list, size_of(0));
+        const Place place = append_place(list, std::size_t(old_count));
+        place.leaf[place.slot] = record;
+        list->count += 1;
+        return record;
+    }
     // All memory is taken before the list changes: should it run out, the emergency save
     // still finds the whole text. The places opened behind the last record are
     // empty, as every slot behind it is.
@@ -324,6 +333,7 @@ void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
         place.leaf[place.slot] = fresh[i];
         if (i + 1 < n) step_forward(list, place);
     }
+    Slot first_record = fresh[0];
     if (fresh != &one) std::free(fresh);
     if (number <= old_count) {
         // Inserting inside leaves the cursor on the first new record; appending leaves it.
@@ -331,6 +341,7 @@ void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
         list->cursor_leaf = first.leaf;
         list->cursor_slot = first.slot;
     }
+    return first_record;
 }
 
 } // namespace
@@ -346,9 +357,7 @@ void insert_sized_items(ItemList* list, std::int32_t number, std::int32_t n,
 
 char* insert_item(ItemList* list, std::int32_t number, std::size_t size) {
     if (number < 1 || number > list->count + 1) fatal_error(kInsertItemIllegal);
-    insert_items(list, number, 1, size);
-    Place place = locate(list, std::size_t(number - 1));
-    return data_of(place.leaf[place.slot]);
+    return data_of(insert_records(list, number, 1, [size](std::int32_t) { return size; }));
 }
 
 void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {

@@ -28,6 +28,7 @@
 #include "platform/error_box.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/search_lines.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::engine {
 
@@ -225,6 +226,8 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
     bool exact = true;
     long long growth = 0; // bytes the replacements so far added to the line
     const int last_column = options().last_column;
+    // The run rebuilt the pinned positions when it began; most lines hold none of them.
+    const bool pinned_here = pinned_on_line(line);
     AfterHit after;
     int changed_column = 0;
     int column = hit.column;
@@ -255,8 +258,9 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
                 text.resize(static_cast<std::size_t>(kept));
             }
             const auto grown = static_cast<int>(inserted - length);
-            if (grown > 0) move_positions_chars(line, column + length, grown);
-            if (grown < 0) move_positions_chars(line, column + static_cast<int>(inserted), grown);
+            if (pinned_here && grown > 0) move_positions_chars(line, column + length, grown);
+            if (pinned_here && grown < 0)
+                move_positions_chars(line, column + static_cast<int>(inserted), grown);
             ++s.replaced;
             after.replaced = true;
             changed_column = column;
@@ -279,9 +283,14 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
         pieces.push_back({0, static_cast<std::int32_t>(text.size()), original});
     }
     undo_record_pieces(line, cursor_line(), cursor_column(), group, pieces.data(), pieces.size());
-    char* data = line_room(line, static_cast<std::int64_t>(text.size()));
+    // A line that grows gets the room it needs and no more: the slack that typing wants would
+    // cost a run over every line of a big text a fifth of its size.
+    storage::ItemList* list = engine().values.list;
+    char* data = storage::get_item(list, line);
+    if (static_cast<std::int64_t>(text.size()) > storage::item_capacity(data))
+        data = storage::resize_item(list, line, text.size());
     if (!text.empty()) std::memcpy(data, text.data(), text.size());
-    set_line_length(line, static_cast<std::int32_t>(text.size()));
+    storage::set_item_length(list, data, static_cast<std::int32_t>(text.size()));
     mark_changed(line, changed_column, line, after.cursor.column);
     return after;
 }
@@ -432,6 +441,7 @@ void run_search(bool next) {
         }
         if (yes && has_option('*') && direction > 0 && !expression && !in_block) {
             if (!line_finder) {
+                rebuild_pinned();
                 line_finder.emplace(request);
                 stored_replacement = options().escape_display == 1
                                          ? search::escape_display_form(replacement)

@@ -180,5 +180,25 @@ TEST_F(ReplaceAllTest, ManyLinesUndoAndRedoInOneStep) {
     EXPECT_EQ(lines(), all.text);
 }
 
+// Answering All to a question hands the rest of the run to replace all: its records join the
+// ones made before, so that one undo takes back the whole run.
+TEST_F(ReplaceAllTest, AllAfterSomeQuestionsUndoesAsOneStep) {
+    const Lines text{"cat dog cat", "dog", "cat cat dog"};
+    start(text);
+    host.answers.push_back({ScriptedAnswer::Find, "?"});
+    host.answers.push_back({ScriptedAnswer::Text, "cat"});
+    host.answers.push_back({ScriptedAnswer::Text, "lion"});
+    host.answers.push_back({ScriptedAnswer::Yes, ""});
+    host.answers.push_back({ScriptedAnswer::No, ""});
+    host.answers.push_back({ScriptedAnswer::All, ""});
+    run(REPLSTR);
+    EXPECT_EQ(lines(), (Lines{"lion dog cat", "dog", "lion lion dog"}));
+    EXPECT_EQ(search_state().replaced, 3);
+    run(MISC_U);
+    EXPECT_EQ(lines(), text);
+    run(MISC_R);
+    EXPECT_EQ(lines(), (Lines{"lion dog cat", "dog", "lion lion dog"}));
+}
+
 } // namespace
 } // namespace ko::engine::testing

@@ -1,6 +1,7 @@
-# Installing: the program as bin/ko with bin/ya beside it, the shipped data under share/ko
-# (where an installed program looks for it), the manual page made from the usage screen's
-# own option table, a desktop entry and an icon. A Debian package comes from the same rules.
+# Installing: the program as bin/ko with bin/ya beside it, its window module under lib/ko, the
+# shipped data under share/ko (where an installed program looks for it), the manual page made
+# from the usage screen's own option table, a desktop entry and an icon. A Debian package comes
+# from the same rules.
 include(GNUInstallDirs)
 
 set(ko_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
@@ -20,6 +21,10 @@ file(WRITE ${ko_packaging_dir}/ya.1 ".so man1/ko.1\n")
 file(CREATE_LINK ko ${ko_packaging_dir}/ya SYMBOLIC)
 
 install(TARGETS ko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window front end, which the program loads when it opens a window.
+if(TARGET ko_window)
+    install(TARGETS ko_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ko)
+endif()
 install(FILES ${ko_packaging_dir}/ya DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ko)
 install(FILES ${ko_packaging_dir}/ko.1 ${ko_packaging_dir}/ya.1

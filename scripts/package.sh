@@ -15,6 +15,9 @@ for f in ./usr/bin/ko ./usr/bin/ya ./usr/share/ko/term.cod ./usr/share/ko/ko.key
     ./usr/share/applications/ko.desktop ./usr/share/icons/hicolor/scalable/apps/ko.svg; do
     grep -q " $f\( \|$\)" <<<"$listing" || { echo "package lacks $f" >&2; exit 1; }
 done
+# The window front end, which the program loads from its library directory.
+grep -q " ./usr/lib/\(.*/\)\?ko/ko_window.so\( \|$\)" <<<"$listing" ||
+    { echo "package lacks the window module ko_window.so" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || { echo "package names no library dependencies" >&2; exit 1; }
 echo "$here/build/release/$deb"

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/block_marks.hpp"
 #include "engine/command_codes.hpp"
@@ -19,12 +21,14 @@
 #include "engine/screen.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "platform/error_box.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/search_lines.hpp"
+#include "storage/item_list.hpp"
 
 namespace ko::engine {
 
@@ -189,6 +193,108 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     return static_cast<int>(inserted);
 }
 
+// Where a run stands after a hit: the cursor, where the next search starts, and the last hit
+// length.
+struct AfterHit {
+    Position cursor;
+    SearchStart start;
+    int last_hit_length = 0;
+    bool replaced = false; // the line changed
+};
+
+// Buffers kept across the lines of one replace-all run.
+struct LineRunBuffers {
+    std::string text;
+    std::vector<LinePiece> pieces;
+};
+
+// Replace all, forward, of a string: `hit` and every hit behind it in its line are replaced
+// one after the other exactly as replace_in_line replaces each (cut at the last column, line
+// ends trimmed, stray escapes dropped, marks moved), but on a copy of the line, which is then
+// recorded for undo as pieces and written back once. Counts the further hits it meets.
+AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSearch& finder,
+                              std::string_view replacement, bool group, LineRunBuffers& buffers) {
+    SearchState& s = state();
+    const int line = hit.line;
+    const std::string_view original = line_view(line);
+    std::string& text = buffers.text;
+    std::vector<LinePiece>& pieces = buffers.pieces;
+    text.assign(original);
+    pieces.clear();
+    // The pieces describe the change as long as nothing but the replacements changed the line;
+    // otherwise the whole line is recorded.
+    bool exact = true;
+    long long growth = 0; // bytes the replacements so far added to the line
+    const int last_column = options().last_column;
+    // The run rebuilt the pinned positions when it began; most lines hold none of them.
+    const bool pinned_here = pinned_on_line(line);
+    AfterHit after;
+    int changed_column = 0;
+    int column = hit.column;
+    const int length = hit.length;
+    while (true) {
+        const auto old_length = static_cast<long long>(text.size());
+        const long long kept_around = old_length - length;
+        auto inserted = static_cast<long long>(replacement.size());
+        const bool cut = last_column != 0 && kept_around + inserted > last_column;
+        if (cut) inserted = std::max(0LL, last_column - kept_around);
+        if (line_length_allowed(kept_around + inserted)) {
+            if (cut) ++s.truncated;
+            const auto offset = static_cast<std::size_t>(column - 1);
+            if (exact) {
+                pieces.push_back(
+                    {static_cast<std::int32_t>(offset), static_cast<std::int32_t>(inserted),
+                     original.substr(
+                         static_cast<std::size_t>(static_cast<long long>(offset) - growth),
+                         static_cast<std::size_t>(length))});
+            }
+            text.replace(offset, static_cast<std::size_t>(length), replacement.data(),
+                         static_cast<std::size_t>(inserted));
+            growth += inserted - length;
+            const auto size = static_cast<std::int32_t>(text.size());
+            const std::int32_t kept = trim_line(text.data(), drop_stray_escapes(text.data(), size));
+            if (kept != size) {
+                exact = false;
+                text.resize(static_cast<std::size_t>(kept));
+            }
+            const auto grown = static_cast<int>(inserted - length);
+            if (pinned_here && grown > 0) move_positions_chars(line, column + length, grown);
+            if (pinned_here && grown < 0)
+                move_positions_chars(line, column + static_cast<int>(inserted), grown);
+            ++s.replaced;
+            after.replaced = true;
+            changed_column = column;
+            const auto shift = static_cast<int>(inserted);
+            after.cursor = {line, column + std::max(shift - 1, 0), 0};
+            after.last_hit_length = shift > 0 ? 1 : 0;
+            after.start = {line, column + shift, shift == 0, column + shift};
+        } else {
+            after.cursor = {line, column, 0};
+            after.last_hit_length = std::max(length, 1);
+            after.start = {line, column + std::max(length, 1), false, column + length};
+        }
+        column = static_cast<int>(finder.next_hit(text, after.start.column));
+        if (column == 0) break;
+        ++s.hits;
+    }
+    if (!after.replaced) return after;
+    if (!exact) {
+        pieces.clear();
+        pieces.push_back({0, static_cast<std::int32_t>(text.size()), original});
+    }
+    undo_record_pieces(line, cursor_line(), cursor_column(), group, pieces.data(), pieces.size());
+    // A line that grows gets the room it needs and no more: the slack that typing wants would
+    // cost a run over every line of a big text a fifth of its size.
+    storage::ItemList* list = engine().values.list;
+    char* data = storage::get_item(list, line);
+    if (static_cast<std::int64_t>(text.size()) > storage::item_capacity(data))
+        data = storage::resize_item(list, line, text.size());
+    if (!text.empty()) std::memcpy(data, text.data(), text.size());
+    storage::set_item_length(list, data, static_cast<std::int32_t>(text.size()));
+    mark_changed(line, changed_column, line, after.cursor.column);
+    return after;
+}
+
 std::string replaced_message() {
     const SearchState& s = state();
     std::string message = format("\"%-.27s\" %d time(s) replaced by \"%-.27s\"",
@@ -255,6 +361,11 @@ void run_search(bool next) {
     request.interrupted = [&watch](int line) { return watch.interrupted(line); };
 
     bool asked_before = false; // a question was asked: the view follows each hit
+    // Replace all forward of a string goes a line at a time.
+    std::optional<search::LineSearch> line_finder;
+    LineRunBuffers line_buffers;
+    std::string stored_replacement;
+    std::optional<search::SearchHit> found_ahead; // the next hit, found by the line walk
     bool first_change = true;
     int since_check = 0;
     Position cursor{cursor_line(), cursor_column(), 0};
@@ -279,7 +390,8 @@ void run_search(bool next) {
         }
         request.continuing = start.continuing;
         request.skip_empty_at = start.skip_empty_at;
-        const search::SearchHit hit = search::search_lines(request);
+        const search::SearchHit hit = found_ahead ? *found_ahead : search::search_lines(request);
+        found_ahead.reset();
         if (hit.line == search::kSearchInterrupted) {
             settle();
             stop_execution(true);
@@ -326,6 +438,37 @@ void run_search(bool next) {
                     o.insert(o.begin(), '*');
             }
             yes = answer == kAnswerYes;
+        }
+        if (yes && has_option('*') && direction > 0 && !expression && !in_block) {
+            if (!line_finder) {
+                rebuild_pinned();
+                line_finder.emplace(request);
+                stored_replacement = options().escape_display == 1
+                                         ? search::escape_display_form(replacement)
+                                         : replacement;
+            }
+            const int hits_before = s.hits;
+            const AfterHit after = replace_through_line(hit, *line_finder, stored_replacement,
+                                                        !first_change, line_buffers);
+            if (after.replaced) first_change = false;
+            cursor = after.cursor;
+            s.last_hit_length = after.last_hit_length;
+            start = after.start;
+            since_check += s.hits - hits_before;
+            if (++since_check >= kReplacementsPerCheck) {
+                since_check = 0;
+                if (watch.interrupted(hit.line)) {
+                    settle();
+                    stop_execution(true);
+                    show_message(replaced_message().c_str());
+                    beep();
+                    break;
+                }
+            }
+            // The rest of the line has been searched: the walk goes on from the next one.
+            found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1, request.last_line,
+                                                     request.interrupted);
+            continue;
         }
         int inserted = -1;
         const int truncated_before = s.truncated;

@@ -100,4 +100,11 @@ void move_positions_chars(int line, int column, int n) {
     }
 }
 
+bool pinned_on_line(int line) {
+    const auto& entries = engine().pinned.entries;
+    return std::any_of(entries.begin(), entries.end(), [line](const PinnedPosition& entry) {
+        return is_set(*entry.position) && entry.position->line == line;
+    });
+}
+
 } // namespace ko::engine

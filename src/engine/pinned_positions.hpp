@@ -20,5 +20,8 @@ void move_positions_lines(int line, int column, int n);
 // at or behind the column move by n; one inside deleted characters stops at `column` (a block
 // end, being inclusive, at column − 1). A whole-line column (−1) never moves.
 void move_positions_chars(int line, int column, int n);
+// Whether a position of the list as last rebuilt stands on `line`: a run of changes that
+// rebuilt it once and registers nothing meanwhile may pass the moves of a line without any.
+bool pinned_on_line(int line);
 
 } // namespace ko::engine

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,7 @@ void free_text0(UndoRecord* record) {
 }
 
 void free_record(UndoRecord* record) {
+    delete record->pieces;
     free_text0(record);
     std::free(record->text1);
     std::free(record);
@@ -187,8 +189,9 @@ void make_record(int line, int line_before, int column_before, int kind, bool gr
     if (count) ++v.uncounted_changes;
 }
 
-// Keeps the line's current span for a redo of this record.
+// Keeps the line's current span for a redo of this record (a pieces record keeps its own).
 void keep_for_redo(UndoRecord* record) {
+    if (record->kind == kUndoLinePieces) return;
     const std::string_view text = line_view(record->line);
     const auto length = static_cast<int>(text.size());
     const int start = record->kind == kUndoLineChanged ? std::min(record->start, length) : 0;
@@ -211,6 +214,66 @@ void write_line_span(int line, int start, int tail, const char* text, int length
     set_line_length(line, static_cast<std::int32_t>(new_length));
 }
 
+// Gives every line of a pieces record the bytes its pieces replaced; the record then holds
+// the pieces that bring the lines back, so that undo and redo apply it alike.
+void apply_pieces(UndoRecord* record) {
+    const EngineValues& v = values();
+    PieceLog reverse;
+    std::string rebuilt;
+    std::vector<LinePiece> back;
+    record->pieces->for_each_line([&](std::int32_t line, const std::vector<LinePiece>& pieces) {
+        if (line < 1 || line > v.line_count) return;
+        const std::string_view now = line_view(line);
+        rebuilt.clear();
+        back.clear();
+        std::size_t at = 0;
+        for (const LinePiece& piece : pieces) {
+            const std::size_t offset =
+                std::clamp(static_cast<std::size_t>(piece.offset), at, now.size());
+            const std::size_t end =
+                std::min(offset + static_cast<std::size_t>(piece.length), now.size());
+            rebuilt.append(now.substr(at, offset - at));
+            back.push_back({static_cast<std::int32_t>(rebuilt.size()),
+                            static_cast<std::int32_t>(piece.old.size()),
+                            now.substr(offset, end - offset)});
+            rebuilt.append(piece.old);
+            at = end;
+        }
+        rebuilt.append(now.substr(at));
+        reverse.add_line(line, back.data(), back.size());
+        char* data = line_room(line, static_cast<std::int64_t>(rebuilt.size()));
+        if (!rebuilt.empty()) std::memcpy(data, rebuilt.data(), rebuilt.size());
+        set_line_length(line, static_cast<std::int32_t>(rebuilt.size()));
+    });
+    *record->pieces = std::move(reverse);
+}
+
+// Takes the last line of a pieces record into a record of its own, just newer than it, so
+// that the line can be undone alone; returns that record (the record itself when it holds
+// one line only).
+UndoRecord* split_last_line(UndoRecord* record) {
+    if (record->kind != kUndoLinePieces || record->pieces->line_count() < 2) return record;
+    EngineValues& v = values();
+    UndoRecord* last = new_record(0);
+    last->pieces = new PieceLog;
+    record->pieces->move_last_line(*last->pieces);
+    last->line = last->pieces->last_line();
+    record->line = record->pieces->last_line();
+    last->kind = kUndoLinePieces;
+    last->grouped = 1;
+    last->line_before = record->line_before;
+    last->column_before = record->column_before;
+    last->line_after = record->line_after;
+    last->column_after = record->column_after;
+    last->older = record;
+    last->newer = record->newer;
+    if (record->newer) record->newer->older = last;
+    record->newer = last;
+    if (*v.undo_list == record) *v.undo_list = last;
+    if (*v.undo_position == record) *v.undo_position = last;
+    return last;
+}
+
 void apply_record(UndoRecord* record, int direction) {
     EngineValues& v = values();
     set_change_flags(v.change_flags, kChangedAll);
@@ -220,6 +283,9 @@ void apply_record(UndoRecord* record, int direction) {
     switch (record->kind) {
     case kUndoLineChanged:
         write_line_span(line, record->start, record->tail, text, length);
+        break;
+    case kUndoLinePieces:
+        apply_pieces(record);
         break;
     case kUndoLineInserted:
         if (v.line_count <= 1) {
@@ -404,6 +470,34 @@ void undo_record_span(int line, int line_before, int column_before, bool group, 
     make_record(line, line_before, column_before, kUndoLineChanged, group, count, start, tail);
 }
 
+void undo_record_pieces(int line, int line_before, int column_before, bool group,
+                        const LinePiece* pieces, std::size_t count) {
+    Engine& e = engine();
+    EngineValues& v = e.values;
+    if (!v.list || !v.undo_list || !v.undo_position) return;
+    if (!e.hooks.free_undo_list) e.hooks.free_undo_list = free_undo_list;
+    invalidate_other_windows();
+    free_redo_records();
+    UndoRecord* position = *v.undo_position;
+    if (!(group && position && position->kind == kUndoLinePieces && position->line > 0 &&
+          position->line < line)) {
+        UndoRecord* record = new_record(0);
+        record->pieces = new PieceLog;
+        record->line_before = record->line_after = line_before;
+        record->column_before = record->column_after = column_before;
+        record->kind = kUndoLinePieces;
+        record->grouped = group ? 1 : 0;
+        record->older = position;
+        if (position) position->newer = record;
+        *v.undo_position = record;
+        *v.undo_list = record;
+        position = record;
+    }
+    position->pieces->add_line(line, pieces, count);
+    position->line = line;
+    ++v.uncounted_changes;
+}
+
 void undo_after(int line_after, int column_after) {
     const EngineValues& v = values();
     if (!v.undo_list || !*v.undo_list) return;
@@ -429,7 +523,7 @@ void undo_line() {
     if (!undo_possible()) return;
     EngineValues& v = values();
     invalidate_other_windows();
-    UndoRecord* record = *v.undo_position;
+    UndoRecord* record = split_last_line(*v.undo_position);
     const int line = record->line;
     UndoRecord* last = record;
     while (true) {
@@ -438,7 +532,7 @@ void undo_line() {
         last = record;
         *v.undo_position = record->older;
         if (!usable(record->older) || record->older->line != line) break;
-        record = record->older;
+        record = split_last_line(record->older);
     }
     finish_applying(last, kUndoDirection);
 }

@@ -5,14 +5,22 @@
 // A line-changed record keeps only the part of the line that the change touched: the bytes
 // in front of `start` and the last `tail` bytes of the line are the same before and after
 // the change, so typing in a very long line does not copy the line per keystroke.
+//
+// A pieces record holds the changes of a replace run in many lines at once (engine/
+// undo_pieces.hpp): its line is the last line it holds; undo and redo apply all of it, and
+// undoing by line takes its last line off into a record of its own first.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/undo_pieces.hpp"
 
 namespace ko::engine {
 
 constexpr std::uint8_t kUndoLineChanged = 1;
 constexpr std::uint8_t kUndoLineInserted = 2;
 constexpr std::uint8_t kUndoLineDeleted = 3;
+constexpr std::uint8_t kUndoLinePieces = 4;
 
 struct UndoRecord {
     std::int32_t line = 0;        // the line the record concerns; 0 = unusable
@@ -26,8 +34,9 @@ struct UndoRecord {
     char* text1 = nullptr;    // the span as it was before the last undo (for redo)
     std::int32_t length0 = 0;
     std::int32_t length1 = 0;
-    std::int32_t start = 0; // kind 1: bytes in front of this offset are not kept
-    std::int32_t tail = 0;  // kind 1: the last `tail` bytes of the line are not kept
+    std::int32_t start = 0;     // kind 1: bytes in front of this offset are not kept
+    std::int32_t tail = 0;      // kind 1: the last `tail` bytes of the line are not kept
+    PieceLog* pieces = nullptr; // kind 4: the changed lines, from the first to `line`
     UndoRecord* older = nullptr;
     UndoRecord* newer = nullptr;
 };
@@ -42,6 +51,12 @@ void undo_record(int line, int line_before, int column_before, int kind, bool gr
 // the last `tail` bytes of the line as they are (offsets in bytes, 0-based).
 void undo_record_span(int line, int line_before, int column_before, bool group, bool count,
                       int start, int tail);
+// Records the change of `line` before it is made as the pieces that will differ (offsets in
+// the changed line, the bytes they replace). With `group`, a pieces record at the undo
+// position that ends before `line` takes the line too; otherwise a new record is made.
+// Counts the change for the line-count backup as undo_record_span does.
+void undo_record_pieces(int line, int line_before, int column_before, bool group,
+                        const LinePiece* pieces, std::size_t count);
 // Stores the cursor position after the change in the newest record.
 void undo_after(int line_after, int column_after);
 

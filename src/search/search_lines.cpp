@@ -138,13 +138,14 @@ class StringMatcher {
                                      m_pattern.size());
             return hit ? static_cast<const char*>(hit) - base + 1 : 0;
         }
-        const char* best = nullptr;
+        // Each further variant is looked for only in front of the nearest place found so far.
+        const char* begin = base + from - 1;
+        const char* best = begin + span;
         for (const unsigned char v : m_variants) {
-            const void* hit = std::memchr(base + from - 1, v, span);
-            if (hit && (!best || static_cast<const char*>(hit) < best))
-                best = static_cast<const char*>(hit);
+            const void* hit = std::memchr(begin, v, static_cast<std::size_t>(best - begin));
+            if (hit) best = static_cast<const char*>(hit);
         }
-        return best ? best - base + 1 : 0;
+        return best < begin + span ? best - base + 1 : 0;
     }
 
     const SearchRequest& m_request;
@@ -501,6 +502,45 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
         from = best + 1;
     }
     return -1;
+}
+
+long LineSearch::next_hit(std::string_view line, long column) const {
+    const Impl& i = *m_impl;
+    if (!i.matcher) return 0;
+    const long last_start = static_cast<long>(line.size()) - i.matcher->length() + 1;
+    return i.matcher->forward(line, std::max(column, 1L), last_start);
+}
+
+SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_line,
+                                    const std::function<bool(int line)>& interrupted) const {
+    const Impl& i = *m_impl;
+    SearchHit result;
+    if (!i.matcher) return result;
+    last_line = std::min(last_line, storage::item_count(list));
+    int since_check = 0;
+    bool placed = false;
+    for (int l = std::max(line, 1); l <= last_line; ++l) {
+        std::int32_t length = 0;
+        const char* data = placed ? storage::next_item(list, &length) : nullptr;
+        if (!data) data = storage::get_item(list, l, &length);
+        placed = true;
+        const long column = next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1);
+        if (column > 0) {
+            result.line = l;
+            result.column = static_cast<int>(column);
+            result.length = static_cast<int>(i.matcher->length());
+            return result;
+        }
+        if (++since_check >= kInterruptInterval) {
+            since_check = 0;
+            placed = false; // the hook may walk the list
+            if (interrupted && interrupted(l)) {
+                result.line = kSearchInterrupted;
+                return result;
+            }
+        }
+    }
+    return result;
 }
 
 bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {

@@ -90,6 +90,14 @@ class LineSearch {
     // with letters folded and TAB as a space as the request says; from `from` on. Gives the
     // offset or −1. Only for a plain text search.
     long find_candidate(std::string_view text, long from) const;
+    // The first hit of a plain text search in `line` at `column` (1-based) or behind it, as
+    // search_lines finds it going forward without a block; 0 when there is none.
+    long next_hit(std::string_view line, long column) const;
+    // The first hit of a plain text search in lines `line` … `last_line` of `list`, each
+    // searched from its first column, walking the list; `interrupted` is asked as
+    // search_lines asks it. A hit with line 0 when there is none.
+    SearchHit next_line_hit(storage::ItemList* list, int line, int last_line,
+                            const std::function<bool(int line)>& interrupted) const;
 
   private:
     struct Impl;

@@ -1,4 +1,6 @@
-// Start-up's side of the window front end: what it is handed and when it stops at once.
+// Start-up's side of the window front end: what it is handed and when it stops at once. The
+// front end is a module of its own, loaded only when a window is opened, so that terminal and
+// batch runs do not map the window system's libraries (a large part of a small run's memory).
 
 #include "startup/window_front_end.hpp"
 
@@ -8,32 +10,127 @@
 #include "startup/startup_run.hpp"
 
 #if KO_HAVE_GUI
-#include "frontend/qt/qt_printing.hpp"
-#include "frontend/qt/window_mode.hpp"
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/qt/window_module.hpp"
 #endif
 
 namespace ko::startup {
 
 #if KO_HAVE_GUI
 
+namespace {
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The directory of the running program, with a final "/"; empty when it cannot be told.
+std::string program_directory() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// The module's file: beside the program (the build tree) or in the program's library
+// directory (an installed program); empty when neither exists.
+std::string window_module_path() {
+    const std::string directory = program_directory();
+    if (directory.empty()) return {};
+    for (const std::string& candidate :
+         {directory + frontend::kWindowModuleFile,
+          directory + "../" KO_WINDOW_MODULE_DIR "/" + frontend::kWindowModuleFile}) {
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
 bool window_front_end_built() {
-    return true;
+    return !window_module_path().empty();
 }
 
 bool window_display_available() {
-    if (!frontend::display_available()) return false;
+    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY") && !env_set("QT_QPA_PLATFORM"))
+        return false;
     // Wayland and an explicitly chosen platform are left to the window system; an X display
     // is asked first, so that a stale DISPLAY leads to the terminal instead of an abort.
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return true;
-    const char* display = std::getenv("DISPLAY");
-    return display && x_display_reachable(display);
+    if (env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM")) return true;
+    return x_display_reachable(std::getenv("DISPLAY"));
 }
 
+namespace {
+
+// Loads the module (once; it stays loaded until the program ends, as its code runs until
+// then) and finds `entry` in it; null with `reason` when either fails.
+void* module_entry(const char* entry, std::string& reason) {
+    static void* module = nullptr;
+    if (!module) {
+        const std::string path = window_module_path();
+        if (path.empty()) {
+            reason = "its module is missing";
+            return nullptr;
+        }
+        module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char* error = ::dlerror();
+            reason = error ? error : "it cannot be loaded";
+            return nullptr;
+        }
+    }
+    void* found = ::dlsym(module, entry);
+    if (!found) {
+        const char* error = ::dlerror();
+        reason = error ? error : "it has no entry point";
+    }
+    return found;
+}
+
+// The terminal's printer: Qt's printing without a display, from the module, which is loaded
+// only when the first print is sent, so that a terminal run that never prints never maps Qt.
+class ModulePrintService final : public engine::PrintService {
+  public:
+    engine::PrintOutcome print(const engine::PrintDestination& destination,
+                               const engine::PrintRequest& request) override {
+        if (!m_service) {
+            std::string reason;
+            const auto make = reinterpret_cast<frontend::PrintServiceMaker>(
+                module_entry(frontend::kPrintServiceMaker, reason));
+            if (make) m_service.reset(make());
+            if (!m_service) {
+                engine::PrintOutcome outcome;
+                outcome.error = "Printing needs the window front end, which cannot be loaded: " +
+                                (reason.empty() ? std::string("no printer was made") : reason);
+                return outcome;
+            }
+        }
+        return m_service->print(destination, request);
+    }
+
+  private:
+    std::unique_ptr<engine::PrintService> m_service;
+};
+
+} // namespace
+
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context) {
+    std::string reason;
+    const auto main = reinterpret_cast<frontend::WindowModuleMain>(
+        module_entry(frontend::kWindowModuleMain, reason));
+    if (!main) {
+        std::fprintf(stderr, "ko: the window front end cannot be loaded: %s\n", reason.c_str());
+        return 1;
+    }
     frontend::WindowModeSetup setup;
     setup.argc = argc;
     setup.argv = argv;
@@ -46,16 +143,16 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
     setup.backup_seconds = options.backup_seconds;
     setup.help_directory = options.home_dir + "help/";
     setup.tile_windows = options.open_all;
-    setup.open_files = [&](frontend::FrontendContext& ctx) {
+    setup.open_files = [&](frontend::FrontendContext&) {
         // A cancelled "New file" question leaves nothing to edit: the loop ends at once.
-        if (!open_start_files(options, context)) ctx.input.stop = true;
+        if (!open_start_files(options, context)) setup.nothing_to_edit = true;
     };
     setup.before_shutdown = [&] { shut_down(context); };
-    return frontend::run_window_mode(setup);
+    return main(&setup);
 }
 
 std::unique_ptr<engine::PrintService> make_print_service() {
-    return std::make_unique<frontend::OffscreenPrintService>();
+    return std::make_unique<ModulePrintService>();
 }
 
 #else

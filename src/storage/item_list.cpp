@@ -21,6 +21,11 @@ struct ItemList {
     std::int32_t depth = 0; // pointer levels above the leaves
     std::int32_t cursor_slot = 0;
     std::int32_t saved_cursor_slot = 0;
+    // The number of the place the cursor stands on (one more than its position in the leaf
+    // chain; it may stand behind the last record): a lookup of that record or of the next
+    // one needs no walk from the root.
+    std::int32_t cursor_number = 1;
+    std::int32_t saved_cursor_number = 1;
     std::int32_t count = 0;       // records in the list
     std::int32_t append_slot = 0; // 0: the next append works its place out from the root
     std::uint32_t longest = 0;    // largest length ever set; never lowered
@@ -146,6 +151,7 @@ Place find_this(ItemList* list, std::int32_t number, const char* failure) {
     Place place = locate(list, std::size_t(number - 1));
     list->cursor_leaf = place.leaf;
     list->cursor_slot = place.slot;
+    list->cursor_number = number;
     return place;
 }
 
@@ -254,6 +260,7 @@ void destroy_list(ItemList* list) {
 char* first_item(ItemList* list, std::int32_t* length) {
     list->cursor_leaf = list->first_leaf;
     list->cursor_slot = 0;
+    list->cursor_number = 1;
     return hand_out(list->cursor_leaf[0], length);
 }
 
@@ -275,6 +282,7 @@ char* next_item(ItemList* list, std::int32_t* length) {
         list->cursor_leaf = next;
         list->cursor_slot = 0;
     }
+    list->cursor_number += 1;
     return hand_out(list->cursor_leaf[list->cursor_slot], length);
 }
 
@@ -287,25 +295,41 @@ char* prev_item(ItemList* list, std::int32_t* length) {
         list->cursor_leaf = prev;
         list->cursor_slot = list->fan_out - 1;
     }
+    list->cursor_number -= 1;
     return hand_out(list->cursor_leaf[list->cursor_slot], length);
 }
 
 char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
+    // Callers go through a text line by line, often asking for the same line several times.
+    if (number >= 1 && number <= list->count) {
+        if (number == list->cursor_number)
+            return hand_out(list->cursor_leaf[list->cursor_slot], length);
+        if (number == list->cursor_number + 1) return next_item(list, length);
+    }
     Place place = find_this(list, number, kFindThisIllegal);
     return hand_out(place.leaf[place.slot], length);
 }
 
 namespace {
 
-// insert_items with the room of record i given by size_of(i).
+// insert_items with the room of record i given by size_of(i); returns the first new record.
 template <typename SizeOf>
-void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf size_of) {
+Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf size_of) {
     const std::int32_t old_count = list->count;
     if (number < 1 || number > old_count + 1 || n < 0 || std::int64_t(old_count) + n > kMaxRecords)
         fatal_error(kInsertItemIllegal);
     for (std::int32_t i = 0; i < n; ++i)
         if (size_of(i) > kMaxLineLength) fatal_error(kInsertItemIllegal);
-    if (n == 0) return;
+    if (n == 0) return nullptr;
+    if (n == 1 && number == old_count + 1) {
+        // Appending one record, as loading a text does line by line: its place is the
+        // append place, and nothing behind it moves.
+        Slot record = new_record(list, size_of(0));
+        const Place place = append_place(list, std::size_t(old_count));
+        place.leaf[place.slot] = record;
+        list->count += 1;
+        return record;
+    }
     // All memory is taken before the list changes: should it run out, the emergency save
     // still finds the whole text. The places opened behind the last record are
     // empty, as every slot behind it is.
@@ -324,13 +348,16 @@ void insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
         place.leaf[place.slot] = fresh[i];
         if (i + 1 < n) step_forward(list, place);
     }
+    Slot first_record = fresh[0];
     if (fresh != &one) std::free(fresh);
     if (number <= old_count) {
         // Inserting inside leaves the cursor on the first new record; appending leaves it.
         Place first = locate(list, from);
         list->cursor_leaf = first.leaf;
         list->cursor_slot = first.slot;
+        list->cursor_number = number;
     }
+    return first_record;
 }
 
 } // namespace
@@ -346,9 +373,7 @@ void insert_sized_items(ItemList* list, std::int32_t number, std::int32_t n,
 
 char* insert_item(ItemList* list, std::int32_t number, std::size_t size) {
     if (number < 1 || number > list->count + 1) fatal_error(kInsertItemIllegal);
-    insert_items(list, number, 1, size);
-    Place place = locate(list, std::size_t(number - 1));
-    return data_of(place.leaf[place.slot]);
+    return data_of(insert_records(list, number, 1, [size](std::int32_t) { return size; }));
 }
 
 void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
@@ -380,6 +405,7 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     Place end = locate(list, std::size_t(list->count));
     list->cursor_leaf = end.leaf;
     list->cursor_slot = end.slot;
+    list->cursor_number = list->count + 1;
     list->arena.collect();
 }
 
@@ -424,11 +450,13 @@ std::int32_t item_capacity(const char* data) {
 void mark_position(ItemList* list) {
     list->saved_cursor_leaf = list->cursor_leaf;
     list->saved_cursor_slot = list->cursor_slot;
+    list->saved_cursor_number = list->cursor_number;
 }
 
 void back_to_position(ItemList* list) {
     list->cursor_leaf = list->saved_cursor_leaf;
     list->cursor_slot = list->saved_cursor_slot;
+    list->cursor_number = list->saved_cursor_number;
 }
 
 bool list_has_room(const ItemList* list, std::size_t more) {

@@ -37,6 +37,20 @@ grep -q "^Usage: ko " "$tmp/ko.help" || fail "ko -h shows no usage"
 run_installed "$root/bin/ya" -h </dev/null >"$tmp/ya.help" || fail "ya -h ended with $?"
 grep -q "^Usage: ya " "$tmp/ya.help" || fail "ya -h shows no usage"
 
+# The window front end is a module of its own under the installed libraries: the program
+# itself needs no Qt, and it loads the module to open a window (on the offscreen platform the
+# window stays open until the time runs out).
+if [ -e "$build/bin/ko_window.so" ]; then
+    module=$(find "$root/lib" -name ko_window.so -print -quit)
+    [ -n "$module" ] || fail "the installed tree lacks the window module ko_window.so"
+    if ldd "$root/bin/ko" | grep -q Qt; then fail "the program itself links Qt"; fi
+    printf 'window\n' >"$tmp/window.txt"
+    status=0
+    (cd "$tmp" && run_installed env QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/ko" \
+        window.txt </dev/null >/dev/null 2>"$tmp/window.err") || status=$?
+    [ "$status" = 124 ] || fail "window mode ended with $status: $(cat "$tmp/window.err")"
+fi
+
 # The manual page renders without a warning and lists the usage screen's options.
 warnings=$(groff -ww -man -Tutf8 -z "$root/share/man/man1/ko.1" 2>&1) || fail "groff failed"
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"

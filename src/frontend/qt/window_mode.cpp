@@ -136,6 +136,7 @@ int run_window_mode(WindowModeSetup& setup) {
         frame.show();
     QCoreApplication::processEvents();
     if (setup.open_files) setup.open_files(ctx);
+    if (setup.nothing_to_edit) ctx.input.stop = true;
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
 

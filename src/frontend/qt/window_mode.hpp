@@ -7,13 +7,10 @@
 
 #include "engine/run_loop.hpp"
 #include "frontend/qt/frontend_context.hpp"
+#include "frontend/qt/window_module.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/menu_model.hpp"
-
-namespace ko::platform {
-struct Registry;
-}
 
 namespace ko::frontend {
 
@@ -40,27 +37,6 @@ class WindowPort final : public keys::InputPort {
 
   private:
     FrontendContext& m_ctx;
-};
-
-// What start-up hands to window mode after the arguments, the settings store and the key
-// tables have been read.
-struct WindowModeSetup {
-    int argc = 0; // the program's arguments, for the window system
-    char** argv = nullptr;
-    bool hex_mode = false;                  // the frame starts with the hex menu
-    platform::Registry* registry = nullptr; // null: registry values only for this run
-    keys::KeyReader* reader = nullptr;      // its source is set to the windows' key input
-    const keys::CommandTable* table = nullptr;
-    const keys::MenuModel* menus = nullptr; // null: the built-in menus without key texts
-    bool extension_shift_keys = true;       // option s
-    int backup_seconds = 0;                 // option st: timed backups; 0 = none
-    std::string help_directory;             // the help pages, ending with "/"
-    bool tile_windows = false;              // option t: the opened windows are tiled
-    // Opens the windows of the files (engine open_window / create_child); runs once the
-    // frame is on the screen and the engine's screen and host are installed.
-    std::function<void(FrontendContext&)> open_files;
-    // Runs after the loop has ended, before the frame's placement is written.
-    std::function<void()> before_shutdown;
 };
 
 // True when a window system can be reached (a display, or a platform chosen explicitly).

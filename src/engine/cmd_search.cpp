@@ -375,6 +375,17 @@ void run_search(bool next) {
         repaint_list();
         show_position(cursor.line, cursor.column, true);
     };
+    // Every so many replacements the run looks for a break; true when it has to stop.
+    const auto stopped_by_break = [&](int line) {
+        if (++since_check < kReplacementsPerCheck) return false;
+        since_check = 0;
+        if (!watch.interrupted(line)) return false;
+        settle();
+        stop_execution(true);
+        show_message(replaced_message().c_str());
+        beep();
+        return true;
+    };
     while (true) {
         // The block's end follows the replacements made on its last line.
         if (in_block && block_marked(e.values.line_count)) request.block = block_limits();
@@ -455,16 +466,7 @@ void run_search(bool next) {
             s.last_hit_length = after.last_hit_length;
             start = after.start;
             since_check += s.hits - hits_before;
-            if (++since_check >= kReplacementsPerCheck) {
-                since_check = 0;
-                if (watch.interrupted(hit.line)) {
-                    settle();
-                    stop_execution(true);
-                    show_message(replaced_message().c_str());
-                    beep();
-                    break;
-                }
-            }
+            if (stopped_by_break(hit.line)) break;
             // The rest of the line has been searched: the walk goes on from the next one.
             found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1, request.last_line,
                                                      request.interrupted);
@@ -505,16 +507,7 @@ void run_search(bool next) {
             show_position(cursor.line, cursor.column, true);
             return;
         }
-        if (++since_check >= kReplacementsPerCheck) {
-            since_check = 0;
-            if (watch.interrupted(hit.line)) {
-                settle();
-                stop_execution(true);
-                show_message(replaced_message().c_str());
-                beep();
-                break;
-            }
-        }
+        if (stopped_by_break(hit.line)) break;
     }
 }
 

@@ -164,6 +164,18 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     engine::MessageHook previous_hook = engine::message_hook();
     if (!previous_hook) engine::install_message_hook(&engine::status_writer);
 
+    // What the terminal took over goes back to the caller's, whichever way the run ends.
+    const auto give_back = [&] {
+        g_held_screen = nullptr;
+        e.screen = previous_screen;
+        e.host = previous_host;
+        storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
+        engine::install_message_hook(previous_hook);
+        reader.source = previous_source;
+        reader.restore_cursor = previous_restore;
+        reader.run_timed_backup = previous_backup;
+    };
+
     screen.redraw_all();
     if (setup.hex_mode) {
         std::string failure;
@@ -173,14 +185,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
             status = engine::run_hex_file(commands, setup.hex_file, failure);
         }
         if (setup.before_shutdown) setup.before_shutdown();
-        g_held_screen = nullptr;
-        e.screen = previous_screen;
-        e.host = previous_host;
-        storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
-        engine::install_message_hook(previous_hook);
-        reader.source = previous_source;
-        reader.restore_cursor = previous_restore;
-        reader.run_timed_backup = previous_backup;
+        give_back();
         screen.flush();
         platform::restore_terminal();
         if (status != 0) std::fprintf(stderr, "ya: %s\n", failure.c_str());
@@ -210,14 +215,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     if (input.ended() && any_text_changed()) engine::emergency_save();
     if (setup.before_shutdown) setup.before_shutdown();
 
-    g_held_screen = nullptr;
-    e.screen = previous_screen;
-    e.host = previous_host;
-    storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
-    engine::install_message_hook(previous_hook);
-    reader.source = previous_source;
-    reader.restore_cursor = previous_restore;
-    reader.run_timed_backup = previous_backup;
+    give_back();
     platform::restore_terminal();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "engine/engine_state.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/mouse_actions.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_screen.hpp"
@@ -61,10 +62,19 @@ bool WindowPort::stopped() const {
 
 bool WindowPort::take_menu_command(engine::SourceCommand& command) {
     command.code = keys::take_menu_command(m_ctx.input.keys);
+    if (command.code == 0 && !m_ctx.input.commands.empty()) {
+        command.code = m_ctx.input.commands.front();
+        m_ctx.input.commands.pop_front();
+    }
     return command.code != 0;
 }
 
 bool WindowPort::take_mouse_action(engine::MouseAction& action) {
+    // The hex editor takes the mouse events of its window and leaves everything as it was.
+    while (!m_ctx.input.mouse.empty() && m_ctx.input.mouse.front().hex) {
+        m_ctx.input.last_mouse = m_ctx.input.mouse.front();
+        m_ctx.input.mouse.pop_front();
+    }
     if (m_ctx.input.mouse.empty()) return false;
     m_ctx.input.last_mouse = m_ctx.input.mouse.front();
     m_ctx.input.mouse.pop_front();
@@ -170,6 +180,7 @@ int run_window_mode(WindowModeSetup& setup) {
                         if (auto* child = qobject_cast<TextChild*>(sub->widget()))
                             child->caret_shape_changed();
                     }
+                    if (HexChild* hex = frame.hex_child()) hex->caret_shape_changed();
                 }
                 return true;
             }

@@ -1,0 +1,373 @@
+// The hex window on the real hex editor: the editor's loop runs on a file and takes its
+// commands from the windows' input, while each step of a test acts on the window as a user
+// would (keys, the wheel, the scroll bars, the close button) once the loop waits again.
+
+#include "frontend/qt/hex_child.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "engine/command_codes.hpp"
+#include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
+#include "engine/message_line.hpp"
+#include "frontend/qt/engine_bridge.hpp"
+#include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/menu_layout.hpp"
+#include "frontend/qt/qt_host.hpp"
+#include "frontend/qt/qt_screen.hpp"
+#include "frontend/qt/window_mode.hpp"
+#include "hex/hex_view.hpp"
+#include "keys/key_command_source.hpp"
+#include "keys/key_file.hpp"
+#include "keys/key_paths.hpp"
+#include "keys/window_input.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ko::frontend {
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Questions are answered from a list (Escape when it runs out) and remembered.
+class AnsweringHost : public QtHost {
+  public:
+    using QtHost::QtHost;
+    int ask_yes_no(const std::string& question, bool, int, bool*) override {
+        questions.push_back(question);
+        if (answers.empty()) return engine::kAnswerEscape;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    std::vector<std::string> questions;
+};
+
+// The windows' input with the test's steps in place of the user: whenever the engine waits
+// and nothing is queued, the next step runs; when none is left, the input ends.
+class StepPort final : public keys::InputPort {
+  public:
+    explicit StepPort(FrontendContext& ctx) : m_ctx(ctx), m_inner(ctx) {}
+    bool wait_for_input() override {
+        while (!m_ctx.input.has_input()) {
+            QApplication::processEvents();
+            if (steps.empty()) return false;
+            const std::function<void()> step = std::move(steps.front());
+            steps.pop_front();
+            step();
+            QApplication::processEvents();
+        }
+        return !m_ctx.input.stop;
+    }
+    bool stopped() const override { return m_ctx.input.stop; }
+    bool take_menu_command(engine::SourceCommand& command) override {
+        return m_inner.take_menu_command(command);
+    }
+    bool take_mouse_action(engine::MouseAction& action) override {
+        return m_inner.take_mouse_action(action);
+    }
+    std::deque<std::function<void()>> steps;
+
+  private:
+    FrontendContext& m_ctx;
+    WindowPort m_inner;
+};
+
+bool wait_hook(void* port) {
+    return static_cast<StepPort*>(port)->wait_for_input();
+}
+
+class HexChildTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::reset_engine();
+        engine::engine().options.edit_allowed = 1;
+        ctx.settings = &settings;
+        ctx.link = &bridge;
+        ctx.font = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
+        ++ctx.font_serial;
+        frame = std::make_unique<FrameWindow>(ctx, false);
+        frame->resize(1000, 700);
+        frame->show();
+        screen = std::make_unique<QtScreen>(*frame);
+        host = std::make_unique<AnsweringHost>(ctx, frame.get());
+        engine::engine().screen = screen.get();
+        engine::engine().host = host.get();
+        engine::install_message_hook(&engine::status_writer);
+
+        const char* data = std::getenv("KO_TEST_DATA");
+        ASSERT_NE(data, nullptr);
+        keys::KeyLoadSettings load;
+        load.key_directory = std::string(data) + "/";
+        load.terminal_name = keys::terminal_name(true);
+        load.base_name = "ya";
+        ASSERT_EQ(keys::load_terminal_table(tables, load), 0);
+        ASSERT_EQ(keys::load_key_files(tables, load), 0);
+        ASSERT_EQ(keys::build_text_command_table(table, true, 0), 0);
+        reader.tables = &tables;
+        reader.source = &key_source;
+        ctx.input.keys.wait_for_event = &wait_hook;
+        ctx.input.keys.wait_context = &port;
+    }
+    void TearDown() override {
+        engine::engine().screen = nullptr;
+        engine::engine().host = nullptr;
+        engine::reset_engine();
+        screen.reset();
+        frame.reset();
+    }
+
+    // Runs the hex editor on `path` until the steps are done or it ends by itself.
+    void run_hex(const std::string& path) {
+        keys::KeyCommandSource source(reader, table, port);
+        std::string failure;
+        EXPECT_EQ(engine::run_hex_file(source, path, failure), 0) << failure;
+    }
+    void step(std::function<void()> action) { port.steps.push_back(std::move(action)); }
+
+    HexChild* child() const { return frame->hex_child(); }
+    void type(Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(child(), &press);
+    }
+    // The child's viewport as it paints now.
+    QImage picture() const {
+        child()->viewport()->repaint();
+        return child()->viewport()->grab().toImage();
+    }
+    // The pixel rectangle of a layout cell as the window shows it.
+    QRect cell(int layout_column, int line) const {
+        const int w = child()->cell_width();
+        const int h = child()->cell_height();
+        return {(layout_column - child()->offset()) * w, line * h, w, h};
+    }
+    // Makes the window exactly `columns` cells wide.
+    void set_columns(int columns) {
+        QMdiSubWindow* sub = child()->sub_window();
+        if (sub->isMaximized()) sub->showNormal();
+        const int want = columns * child()->cell_width() + child()->cell_width() / 2;
+        sub->resize(sub->width() + want - child()->viewport()->width(), 500);
+        QApplication::processEvents();
+    }
+    static std::uint64_t part() { return engine::active_hex_editor()->part_index; }
+    static int cursor_byte() {
+        const hex::HexEditor* h = engine::active_hex_editor();
+        return h->row * 16 + h->col;
+    }
+
+    ko::testing::TempDir dir;
+    MemorySettings settings;
+    EngineBridge bridge;
+    FrontendContext ctx;
+    std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<QtScreen> screen;
+    std::unique_ptr<AnsweringHost> host;
+    keys::KeyTables tables;
+    keys::CommandTable table;
+    keys::KeyReader reader;
+    keys::WindowKeySource key_source{ctx.input.keys};
+    StepPort port{ctx};
+};
+
+int pixels(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && test(image.pixelColor(x, y))) ++n;
+    return n;
+}
+bool dark(QColor c) {
+    return c.red() < 100 && c.green() < 100 && c.blue() < 100;
+}
+bool red(QColor c) {
+    return c.red() > 150 && c.green() < 100 && c.blue() < 100;
+}
+
+TEST_F(HexChildTest, PaintsTheViewOfASmallFileWithChangedBytesInRedAndBothRules) {
+    const std::string path = dir.write("small.bin", "ABCD");
+    bool seen = false;
+    step([&] {
+        ASSERT_NE(child(), nullptr);
+        seen = true;
+        QMdiSubWindow* sub = child()->sub_window();
+        EXPECT_EQ(sub->objectName(), QStringLiteral("ko HEX Child"));
+        EXPECT_EQ(sub->windowTitle(), QString::fromStdString(path));
+        EXPECT_EQ(child()->viewport()->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(frame->hex_menu_shown());
+        const QImage shot = picture();
+        const int d1 = hex::hex_digit_column(1, 1);
+        // Byte 1 ("42") has ink; byte 9, past the four bytes of the file, none.
+        EXPECT_GT(pixels(shot, cell(d1, 2), dark), 0);
+        EXPECT_EQ(pixels(shot, cell(hex::hex_digit_column(9, 1), 2), dark), 0);
+        // The shadow cursor on byte 0 in the ASCII field: swapped colours, mostly dark.
+        const QRect ascii0 = cell(hex::kAsciiColumn, 2);
+        EXPECT_GT(pixels(shot, ascii0, dark), ascii0.width() * ascii0.height() / 2);
+        // The rules: across line 1 half-way down, and down column 63.5 through the rows.
+        const int w = child()->cell_width(), h = child()->cell_height();
+        EXPECT_GT(pixels(shot, QRect(30 * w, h + h / 2 - 1, w, 3), dark), w / 2);
+        EXPECT_GT(pixels(shot, QRect(63 * w + w / 2 - 1, 10 * h, 3, h), dark), h / 2);
+        EXPECT_EQ(pixels(shot, QRect(30 * w, 10 * h, w, h), dark), 0); // an empty cell
+        type(Qt::Key_6, QStringLiteral("6"));
+        type(Qt::Key_1, QStringLiteral("1"));
+    });
+    step([&] {
+        const QImage shot = picture();
+        // Byte 0 is now 61, drawn red; the caret went on to the high digit of byte 1.
+        const int d0 = hex::hex_digit_column(0, 1);
+        EXPECT_GT(pixels(shot, cell(d0, 2), red), 0);
+        EXPECT_EQ(pixels(shot, cell(hex::hex_digit_column(1, 1), 2), red), 0);
+        EXPECT_EQ(child()->caret_column(), hex::hex_digit_column(1, 1));
+        EXPECT_EQ(child()->caret_line(), 2);
+        const QRect caret = child()->caret_rectangle();
+        EXPECT_GE(caret.height(), 1);
+        EXPECT_EQ(caret.bottom() + 1, 3 * child()->cell_height()); // bottom of line 2
+        EXPECT_EQ(caret.left(), hex::hex_digit_column(1, 1) * child()->cell_width());
+        EXPECT_EQ(file_bytes(path), "ABCD"); // nothing saved yet
+        // Saved through the hex editor's key table: Ctrl+S.
+        QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
+        QApplication::sendEvent(child(), &save);
+    });
+    step([&] { EXPECT_EQ(file_bytes(path), "aBCD"); });
+    run_hex(path);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(child(), nullptr); // the window went with the hex editor
+    EXPECT_FALSE(frame->hex_menu_shown());
+}
+
+TEST_F(HexChildTest, NarrowWindowScrollsWithinTheLayoutAndWideningPullsTheOffsetBack) {
+    const std::string path = dir.write("narrow.bin", "ABCD");
+    step([&] {
+        set_columns(30);
+        ASSERT_EQ(child()->columns(), 30);
+        QScrollBar* bar = child()->horizontalScrollBar();
+        EXPECT_EQ(bar->maximum(), 50);
+        EXPECT_EQ(bar->pageStep(), 30);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        EXPECT_EQ(child()->offset(), 50); // columns 50 … 79 are shown
+        // The ASCII field's first cell (column 64, the shadow cursor) is at window cell 14.
+        const QImage shot = picture();
+        const int w = child()->cell_width(), h = child()->cell_height();
+        EXPECT_GT(pixels(shot, QRect(14 * w, 2 * h, w, h), dark), w * h / 2);
+        // The caret of byte 0's high digit (column 16) lies left of the window now.
+        EXPECT_LT(child()->caret_rectangle().left(), 0);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        EXPECT_EQ(child()->offset(), 49);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        set_columns(60);
+        EXPECT_EQ(child()->columns(), 60);
+        EXPECT_EQ(child()->offset(), 20);
+        EXPECT_EQ(child()->horizontalScrollBar()->maximum(), 20);
+        set_columns(90);
+        EXPECT_EQ(child()->offset(), 0);
+    });
+    run_hex(path);
+}
+
+TEST_F(HexChildTest, WheelNotchMovesThreePartsAndTheScrollBarPagesByOne) {
+    const std::string path = dir.write("parts.bin", std::string(20 * 256, 'x'));
+    step([&] {
+        QScrollBar* v = child()->verticalScrollBar();
+        EXPECT_EQ(v->minimum(), 0);
+        EXPECT_EQ(v->maximum(), 20); // 5120 bytes and the place to append: parts 0 … 20
+        EXPECT_EQ(v->pageStep(), 1);
+        QWheelEvent down(QPointF(50, 50), child()->viewport()->mapToGlobal(QPointF(50, 50)),
+                         QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                         false);
+        QApplication::sendEvent(child()->viewport(), &down);
+    });
+    step([&] {
+        EXPECT_EQ(part(), 3u); // three NPAGE commands, 768 bytes
+        EXPECT_EQ(child()->verticalScrollBar()->value(), 3);
+        child()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    });
+    step([&] {
+        EXPECT_EQ(part(), 2u);
+        child()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    step([&] {
+        EXPECT_EQ(part(), 20u);
+        child()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    });
+    step([&] { EXPECT_EQ(part(), 0u); });
+    run_hex(path);
+}
+
+TEST_F(HexChildTest, ThumbShowsThePartAtByteZeroAndAsksAboutUnsavedBytesFirst) {
+    const std::string path = dir.write("thumb.bin", std::string(20 * 256, '\0'));
+    const auto drag_to = [this](int value) {
+        QScrollBar* v = child()->verticalScrollBar();
+        v->setSliderDown(true);
+        v->setSliderPosition(value);
+        v->setSliderDown(false);
+    };
+    step([&] {
+        type(Qt::Key_Down, QString());
+        type(Qt::Key_Right, QString());
+    });
+    step([&] {
+        EXPECT_EQ(cursor_byte(), 16); // on the low digit of byte 16
+        drag_to(10);
+        EXPECT_EQ(part(), 10u);
+        EXPECT_EQ(engine::active_hex_editor()->part_offset, 2560u);
+        EXPECT_EQ(cursor_byte(), 0);
+        EXPECT_EQ(child()->verticalScrollBar()->value(), 10);
+        EXPECT_TRUE(host->questions.empty());
+        type(Qt::Key_A, QStringLiteral("a"));
+    });
+    step([&] {
+        // A typed byte: the drag asks first; Escape keeps the part and resets the thumb.
+        drag_to(4);
+        ASSERT_EQ(host->questions.size(), 1u);
+        EXPECT_EQ(host->questions[0], "Sector has been changed!\nSave it?");
+        EXPECT_EQ(part(), 10u);
+        EXPECT_TRUE(engine::active_hex_editor()->sector_modified);
+        EXPECT_EQ(child()->verticalScrollBar()->value(), 10);
+        host->answers = {engine::kAnswerYes};
+        drag_to(4);
+        EXPECT_EQ(part(), 4u);
+        EXPECT_EQ(file_bytes(path)[2560], '\xa0'); // "a" typed over the high digit of 00
+    });
+    run_hex(path);
+}
+
+TEST_F(HexChildTest, EveryCloseAsksAboutAChangedPartAndEscapeKeepsTheWindow) {
+    const std::string path = dir.write("close.bin", "0123");
+    step([&] { type(Qt::Key_F, QStringLiteral("f")); });
+    step([&] {
+        // Ctrl+F4 (File>Close): Escape keeps the window and the typed digit.
+        frame->run_command(kIdClose);
+        ASSERT_EQ(host->questions.size(), 1u);
+        EXPECT_EQ(host->questions[0], "Sector has been changed!\nSave it?");
+        ASSERT_NE(child(), nullptr);
+        EXPECT_TRUE(engine::active_hex_editor()->sector_modified);
+        // The close button: asked again; No drops the digit and the window goes.
+        host->answers = {engine::kAnswerNo};
+        child()->sub_window()->close();
+        EXPECT_EQ(host->questions.size(), 2u);
+    });
+    step([&] { ADD_FAILURE() << "the hex editor still runs after its window closed"; });
+    run_hex(path);
+    EXPECT_EQ(child(), nullptr);
+    EXPECT_EQ(file_bytes(path), "0123");
+    EXPECT_EQ(port.steps.size(), 1u); // the loop ended without waiting for more
+}
+
+} // namespace
+} // namespace ko::frontend

@@ -14,6 +14,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
@@ -23,6 +24,7 @@
 #include "files/temp_copy.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
@@ -508,6 +510,14 @@ int take_stop_signal() {
 void end_after_stop_signal() {
     // The terminal first, so the report can be read.
     platform::restore_terminal();
+    // The hex editor's part buffer is not a text: its unsaved bytes cannot be kept, and the
+    // user is told whether any were lost.
+    if (const hex::HexEditor* hex = active_hex_editor()) {
+        const char* text = hex->sector_modified
+                               ? "Stop signal received... Changed sector is lost !\n"
+                               : "Stop signal received... File not changed.\n";
+        platform::write_all(STDERR_FILENO, text);
+    }
     emergency_save();
     std::exit(0);
 }

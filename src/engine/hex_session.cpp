@@ -20,6 +20,7 @@
 #include "engine/mouse_actions.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
+#include "engine/shell_command.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_messages.hpp"
 #include "hex/hex_blocks.hpp"
@@ -96,8 +97,9 @@ struct HexSession {
 };
 
 HexSession* g_session = nullptr;
-int g_group_size = 1; // kept from one hex loop to the next for the whole run
-int g_left = 0;       // the first layout column a narrow window shows
+int g_group_size = 1;           // kept from one hex loop to the next for the whole run
+int g_left = 0;                 // the first layout column a narrow window shows
+std::string g_goto_byte_answer; // the goto-byte answer, offered again for the whole run
 HexLoopRecord g_last;
 
 void hex_message_hook(const char* text) {
@@ -326,6 +328,14 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
     case HELP:
         if (Host* h = engine().host) h->show_help("", true);
         break;
+    case SHELL:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        run_shell(nullptr);
+        hex.ui->redraw();
+        break;
     case BLOCK_B:
     case BLOCK_E:
     case BLOCK_U:
@@ -363,6 +373,7 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     hex::hex_open(hex, handle, name, session.ui, e.options.edit_allowed != 0, held_as_text);
     hex.group_size = g_group_size;
     hex.show_high_chars = e.options.show_high_chars != 0;
+    hex.goto_byte_answer = g_goto_byte_answer;
 
     HexSession* outer = g_session;
     g_session = &session;
@@ -412,6 +423,7 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
         g_last.last_view = hex::render_hex_view(hex);
     }
     g_last.text_changed = session.ui.text_was_changed;
+    g_goto_byte_answer = hex.goto_byte_answer;
     hex::hex_close(hex);
     if (screen) screen->close_hex_view();
     if (source) source->use_hex_commands(false, e.options.edit_allowed != 0, false);

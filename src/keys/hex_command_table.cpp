@@ -24,7 +24,7 @@ struct HexGroupKey {
 };
 
 // A group's prompt line keeps the words whose key is offered: a word names its key by its
-// first capital letter after the group name ("goto-Byte" is B).
+// first capital letter ("goto-Byte" is B; "Byte/Word/Dword/Qword" names four).
 std::string offered_prompt(std::string_view prompt, const CommandTable& table, int group) {
     const auto offered = [&](char key) {
         for (const CommandEntry& e : table.entries)
@@ -40,7 +40,8 @@ std::string offered_prompt(std::string_view prompt, const CommandTable& table, i
         std::size_t end = prompt.find(' ', begin);
         if (end == std::string_view::npos) end = prompt.size();
         const std::string_view word = prompt.substr(begin, end - begin);
-        bool shown = false;
+        // A word without a capital ("group") names no key and stays.
+        bool shown = word.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
         for (const char c : word)
             if (c >= 'A' && c <= 'Z') {
                 // "group Byte/Word/Dword/Qword" names four keys: one of them is enough.

@@ -5,6 +5,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "keys/hex_command_table.hpp"
 
 namespace ko::keys {
@@ -25,6 +26,12 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
         }
         if (ko::engine::MouseAction action; m_port.take_mouse_action(action)) {
             ko::engine::apply_mouse_action(action);
+            // The hex loop runs the page moves of the wheel between its commands: it is given
+            // a step that changes nothing, so that it gets to them before the next key.
+            if (ko::engine::active_hex_editor()) {
+                command.character = -2;
+                return true;
+            }
             continue;
         }
         if (std::string text; m_port.take_paste(text)) {

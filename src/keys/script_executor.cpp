@@ -10,6 +10,7 @@
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/match_commands.hpp"
 #include "engine/search_state.hpp"
@@ -150,7 +151,13 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
     e.hooks.stop_execution = &ScriptExecutor::command_stopped;
     g_running = this;
     KeyCommandSource source(m_keys.reader(), m_keys.table(), *this);
-    ko::engine::run_loop(source);
+    if (settings.hex_file.empty()) {
+        ko::engine::run_loop(source);
+    } else if (std::string failure;
+               ko::engine::run_hex_file(source, settings.hex_file, failure) != 0) {
+        ko::engine::show_message(failure.c_str());
+        m_outcome.end = ScriptOutcome::StepFailed;
+    }
     // The commands after the last wait (the one that closed the last window, for instance).
     if (!m_ended) settle_last_commands();
     e.hooks.stop_execution = previous_hook;

@@ -63,6 +63,8 @@ struct ScriptRunSettings {
     // done ...", a command of it could not go on) did its work: a learn file played by batch
     // mode ends that way after its last pass.
     bool execution_end_succeeds = false;
+    // Set: the script drives the hex editor on this file instead of the text windows.
+    std::string hex_file;
 };
 
 struct ScriptOutcome {

@@ -22,11 +22,16 @@ FrontEnd choose_front_end(bool window_front_end_built, bool display, bool force_
     return FrontEnd::None;
 }
 
-int refuse_hex_mode(const StartupOptions& options) {
-    std::fprintf(stderr,
-                 "%s: the hex editor is not part of this build yet; start \"ko\" without -ya to "
-                 "edit the file as text\n",
-                 options.base_name.c_str());
+int refuse_hex_mode(const StartupOptions& options, bool terminals) {
+    if (options.first_file.empty()) {
+        std::fprintf(stderr, "%s: name the file, drive or image to edit in hex mode\n",
+                     options.base_name.c_str());
+    } else if (!terminals) {
+        std::fprintf(stderr,
+                     "%s: the hex editor needs a terminal (standard input and output are no "
+                     "terminal)\n",
+                     options.base_name.c_str());
+    }
     return 1;
 }
 
@@ -48,6 +53,7 @@ namespace {
 int run_in_terminal(StartupOptions& options, RunContext& context) {
     term::TerminalModeSetup setup;
     setup.hex_mode = options.hex_mode;
+    setup.hex_file = options.first_file;
     setup.reader = &context.reader;
     setup.table = &context.command_table;
     setup.screen_output = context.screen_output;
@@ -70,11 +76,13 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
 } // namespace
 
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
-    if (options.hex_mode) return refuse_hex_mode(options);
     const bool terminals = term::terminal_available(STDIN_FILENO, STDOUT_FILENO);
-    const bool display = window_display_available();
-    const FrontEnd front_end =
-        choose_front_end(window_front_end_built(), display, options.force_terminal, terminals);
+    // The hex editor is drawn by the terminal front end.
+    if (options.hex_mode && (options.first_file.empty() || !terminals))
+        return refuse_hex_mode(options, terminals);
+    const bool display = !options.hex_mode && window_display_available();
+    const FrontEnd front_end = choose_front_end(
+        window_front_end_built(), display, options.force_terminal || options.hex_mode, terminals);
     if (front_end == FrontEnd::None) {
         const char* named = std::getenv("DISPLAY");
         const bool unreachable = window_front_end_built() && !display && named && *named;

@@ -51,9 +51,9 @@ void shut_down(RunContext& context);
 FrontEnd choose_front_end(bool window_front_end_built, bool display, bool force_terminal,
                           bool terminals);
 
-// The line shown when the program is started as the hex editor, which this build does not
-// have yet; returns exit status 1.
-int refuse_hex_mode(const StartupOptions& options);
+// The hex editor runs in the terminal on the first file of the command line. The line shown
+// when it cannot start (no file named, or no terminal to run in); returns exit status 1.
+int refuse_hex_mode(const StartupOptions& options, bool terminals);
 
 // The line shown when there is neither a display nor a terminal; returns exit status 1.
 // `unreachable_display` names a display that is set but does not answer ("" when none is set).

@@ -26,6 +26,7 @@
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/find_in_files.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/host.hpp"
 #include "engine/match_commands.hpp"
 #include "engine/match_list.hpp"
@@ -152,6 +153,19 @@ std::string windows_report() {
         out += std::to_string(i) + " " + (rec.name.empty() ? "(no name)" : rec.name) + "\n";
     }
     return out;
+}
+
+// The hex editor's last view in a window `width` cells wide.
+std::string hex_screen(int width) {
+    return dump_cells(render_hex_window(width).lines);
+}
+
+std::string hex_caret(int width) {
+    const HexWindowCells view = render_hex_window(width);
+    if (view.lines.empty()) return "no hex view\n";
+    std::ostringstream out;
+    out << "hex cell " << view.caret_column << "," << view.caret_line << "\n";
+    return out.str();
 }
 
 // Every result window: its title, then its entries as shown, each followed by a row with
@@ -360,8 +374,9 @@ int main(int argc, char** argv) {
 
     int cells = 80;
     int rows = 20;
-    int line_ends = 1; // 0 as each file has them, 1 MS-DOS (-m), 2 UNIX (-u)
-    int utf8 = 0;      // 1: UTF-8 files are read as characters
+    int line_ends = 1;     // 0 as each file has them, 1 MS-DOS (-m), 2 UNIX (-u)
+    int utf8 = 0;          // 1: UTF-8 files are read as characters
+    bool hex_mode = false; // the hex editor on the file "in" of the case's files, as ya does
     std::string config;
     if (read_file(dir + "/config", config)) {
         std::istringstream in(config);
@@ -376,6 +391,8 @@ int main(int argc, char** argv) {
                 line_ends = value;
             else if (name == "utf8")
                 utf8 = value;
+            else if (name == "hex")
+                hex_mode = value != 0;
         }
     }
 
@@ -427,7 +444,7 @@ int main(int argc, char** argv) {
     settings.eol_string = line_ends == 2 ? "\n" : "\r\n";
     settings.detect_line_ends = line_ends == 0;
     settings.detect_utf8 = utf8 != 0;
-    open_case_file(dir, "in");
+    if (!hex_mode) open_case_file(dir, "in");
     show_message(nullptr);
     CaseSteps steps(dir);
     ko::keys::ScriptExecutor executor(items, host, steps);
@@ -445,12 +462,16 @@ int main(int argc, char** argv) {
         std::cerr << dir << ": " << error << "\n";
         return 2;
     }
-    executor.run(ko::keys::ScriptRunSettings{});
+    ko::keys::ScriptRunSettings run_settings;
+    if (hex_mode) run_settings.hex_file = "in";
+    executor.run(run_settings);
 
     const std::vector<std::pair<std::string, std::string>> results = {
-        {"screen", current_record() > 0 ? dump_cells(render_window()) : std::string()},
+        {"screen", hex_mode               ? hex_screen(cells)
+                   : current_record() > 0 ? dump_cells(render_window())
+                                          : std::string()},
         {"status", screen.message_line() + "\n"},
-        {"caret", caret_report()},
+        {"caret", hex_mode ? hex_caret(cells) : caret_report()},
         {"out", current_text()},
         {"windows", windows_report()},
         {"asked", asked_report(host)},

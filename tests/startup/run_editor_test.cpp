@@ -665,16 +665,26 @@ TEST(StartupFrontEnd, ChoiceFollowsTtyDisplayAndTerminals) {
     }
 }
 
-TEST_F(StartupRun, HexModeSaysItIsNotBuiltAndEndsWithStatus1) {
-    StartupOptions options = arguments({"-ya", dir.write("h.bin", "xy")});
-    ASSERT_TRUE(options.hex_mode);
-    RunContext context = fresh_context();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_editor(0, nullptr, options, context), 1);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("the hex editor is not part of this build yet"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    EXPECT_TRUE(context.steps.empty()); // nothing was prepared
+TEST_F(StartupRun, HexModeWithoutTerminalOrFileEndsWithStatus1) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-ya", dir.write("h.bin", "xy")}, "the hex editor needs a terminal"},
+        {{"-ya"}, "name the file, drive or image to edit in hex mode"},
+    };
+    for (const Case& c : cases) {
+        StartupOptions options = arguments(c.arguments);
+        ASSERT_TRUE(options.hex_mode);
+        RunContext context = fresh_context();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_editor(0, nullptr, options, context), 1);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+        EXPECT_TRUE(context.steps.empty()); // nothing was prepared
+    }
 }
 
 } // namespace

@@ -319,6 +319,40 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// The hex editor in the terminal: a byte typed as hex digits shows red until it is saved,
+// a click into the ASCII field moves the cursor there, a character typed in it, saved again,
+// and F3 Q ends the program with the bytes on disk.
+TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello\x01");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    EXPECT_TRUE(editor.wait_for_text("48 65 6C 6C 6F 01"));
+    EXPECT_TRUE(editor.wait_for_text("Hello."));
+    editor.type("41");
+    ASSERT_TRUE(editor.wait_for_text("Aello."));
+    std::string styled;
+    editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "3", "-E", "3"}, &styled);
+    EXPECT_TRUE(contains(styled, "\x1b[31m41") || contains(styled, "31m41")) << styled;
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for_text("Sector saved"));
+    EXPECT_EQ(read_file(file), "Aello\x01");
+    // The ASCII field holds byte 3 in layout column 67: screen column 68, row 4 (1-based).
+    editor.bytes("\x1b[<0;68;4M\x1b[<0;68;4m");
+    ASSERT_TRUE(editor.wait_for_text("Byte: 3(03)"));
+    editor.type("Z");
+    ASSERT_TRUE(editor.wait_for_text("AelZo."));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    // Leaving a changed part asks first.
+    ASSERT_TRUE(editor.wait_for_text("Save it?"));
+    editor.type("y");
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), "AelZo\x01");
+}
+
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
 // then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
 TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {

@@ -286,7 +286,7 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
               "ko: no display and no terminal to show the editor on\n");
 }
 
-TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
+TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminal) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
@@ -298,8 +298,7 @@ TEST(ProgramWithoutFrontEnd, HexModeNameSaysItIsNotBuilt) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(file_bytes(dir.file("log")),
-              "ya: the hex editor is not part of this build yet; start \"ko\" without -ya to edit "
-              "the file as text\n");
+              "ya: the hex editor needs a terminal (standard input and output are no terminal)\n");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
@@ -164,6 +165,27 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     if (!previous_hook) engine::install_message_hook(&engine::status_writer);
 
     screen.redraw_all();
+    if (setup.hex_mode) {
+        std::string failure;
+        int status = 0;
+        {
+            keys::KeyCommandSource commands(reader, *setup.table, input);
+            status = engine::run_hex_file(commands, setup.hex_file, failure);
+        }
+        if (setup.before_shutdown) setup.before_shutdown();
+        g_held_screen = nullptr;
+        e.screen = previous_screen;
+        e.host = previous_host;
+        storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
+        engine::install_message_hook(previous_hook);
+        reader.source = previous_source;
+        reader.restore_cursor = previous_restore;
+        reader.run_timed_backup = previous_backup;
+        screen.flush();
+        platform::restore_terminal();
+        if (status != 0) std::fprintf(stderr, "ya: %s\n", failure.c_str());
+        return status;
+    }
     if (setup.open_files) setup.open_files();
     std::string hint;
     std::string shown_at_start;

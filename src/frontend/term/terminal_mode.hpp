@@ -29,6 +29,7 @@ struct TerminalModeSetup {
     int input_fd = STDIN_FILENO;       // the keyboard; must be a terminal
     int output_fd = STDOUT_FILENO;     // the screen; must be a terminal
     bool hex_mode = false;             // started as "ya" or with -ya
+    std::string hex_file;              // hex mode: the file, drive or image to edit
     keys::KeyReader* reader = nullptr; // its source is set to the terminal's key input
     const keys::CommandTable* table = nullptr;
     // The strings of code -1 in the terminal's section of term.cod, written once at start.
@@ -50,8 +51,9 @@ bool terminal_available(int input_fd, int output_fd);
 // (DISPLAY and WAYLAND_DISPLAY unset or empty).
 bool no_display();
 
-// Runs the editor in the terminal until the last window has closed: 0 when it ended
-// normally, 1 when the descriptors are no terminal (after one line on standard error).
+// Runs the editor in the terminal until the last window has closed (in hex mode: until the
+// hex editor ends): 0 when it ended normally, 1 when the descriptors are no terminal or the
+// hex file cannot be shown (after one line on standard error).
 // The terminal is given back its settings on every way out, signals and crashes included.
 int run_terminal_mode(TerminalModeSetup& setup);
 

@@ -1,6 +1,7 @@
 #include "frontend/term/terminal_mouse.hpp"
 
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 
 namespace ko::term {
 
@@ -74,6 +75,21 @@ bool parse_x10_mouse(std::string_view bytes, TerminalMouseReport& report) {
 
 bool terminal_mouse_action(TerminalMouseState& state, const TerminalMouseReport& report,
                            long long now_ms, MouseAction& action) {
+    // The hex view lies below the message line: a click and the wheel go to the hex editor.
+    if (engine::active_hex_editor()) {
+        action = MouseAction{};
+        if (report.wheel) {
+            if (!report.press || report.button > 1) return false;
+            action.kind = MouseActionKind::wheel;
+            action.wheel_rows = report.button == 0 ? -kWheelLines : kWheelLines;
+            return true;
+        }
+        if (report.button != 0 || report.motion || !report.press) return false;
+        action.kind = MouseActionKind::click;
+        action.row = report.row - 1;
+        action.column = report.column;
+        return true;
+    }
     const EngineValues& v = engine::engine().values;
     if (!v.list || v.line_count < 1 || v.rows < 1 || v.columns < 2) return false;
     action = MouseAction{};

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -105,7 +106,7 @@ void TerminalScreen::follow_size(int new_columns, int new_rows) {
     for (int i = 1; i <= kMaxWindows; ++i) {
         if (e.windows[i].list && e.windows[i].child) set_window_size(i, columns() + 1, text_rows());
     }
-    keep_cursor_in_view();
+    if (!m_hex_shown) keep_cursor_in_view();
     redraw_all();
 }
 
@@ -113,6 +114,12 @@ void TerminalScreen::redraw_all() {
     // The message line keeps its text; the whole width is written again.
     const std::string message = message_line();
     set_message_line(message);
+    if (m_hex_shown) {
+        paint_hex_view();
+        paint_name_line();
+        changed();
+        return;
+    }
     const Engine& e = engine::engine();
     const int number = current_record();
     if (number > 0 && e.windows[number].list) {
@@ -146,6 +153,7 @@ int TerminalScreen::record_of_window(int n) const {
 }
 
 std::string TerminalScreen::name_line() const {
+    if (m_hex_shown) return " " + platform::file_name_to_text(m_hex_title) + " (hex)";
     const int number = current_record();
     if (number < 1) return {};
     const WindowRecord& rec = engine::engine().windows[number];
@@ -182,6 +190,60 @@ void TerminalScreen::paint_name_line() {
     for (int c = 1; c <= columns(); ++c) {
         at(c, rows()) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]),
                          attribute};
+    }
+    changed();
+}
+
+void TerminalScreen::open_hex_view(const std::string& title) {
+    m_hex_shown = true;
+    m_hex_title = title;
+    m_hex_left = 0;
+    paint_hex_view();
+    paint_name_line();
+}
+
+void TerminalScreen::repaint_hex_view() {
+    if (m_hex_shown) paint_hex_view();
+}
+
+void TerminalScreen::place_hex_caret(int layout_column, int layout_line) {
+    screen_goto(layout_column - m_hex_left + 1, layout_line + 1 + kMessageRows);
+}
+
+void TerminalScreen::close_hex_view() {
+    m_hex_shown = false;
+    redraw_all();
+}
+
+void TerminalScreen::paint_hex_view() {
+    const int first_row = kMessageRows + 1;
+    clear_area(1, first_row, columns(), text_rows());
+    const HexWindowCells view = render_hex_window(columns());
+    m_hex_left = view.left;
+    const auto normal = static_cast<std::uint8_t>(normal_attribute | background_attribute);
+    const auto swapped = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
+    constexpr std::uint8_t kRed = 0x04;
+    // The horizontal rule under the header and the vertical one before the ASCII field.
+    constexpr int kRuleLine = 1;
+    constexpr int kRuleColumn = 63;
+    for (std::size_t line = 0; line < view.lines.size(); ++line) {
+        const int row = first_row + static_cast<int>(line);
+        if (row > first_row + text_rows() - 1) break;
+        for (std::size_t c = 0; c < view.lines[line].size(); ++c) {
+            const int column = static_cast<int>(c) + 1;
+            if (column > columns()) break;
+            const Cell& cell = view.lines[line][c];
+            std::uint8_t attribute = (cell.attribute & kCellBlock) ? swapped : normal;
+            if (cell.attribute & kCellChanged)
+                attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kRed);
+            std::uint8_t byte = cell.byte;
+            const int layout_column = view.left + static_cast<int>(c);
+            if (static_cast<int>(line) == kRuleLine)
+                byte = layout_column == kRuleColumn ? '+' : '-';
+            else if (line > 1 && layout_column == kRuleColumn && byte == ' ')
+                byte = '|';
+            at(column, row) = {byte, attribute};
+        }
     }
     changed();
 }

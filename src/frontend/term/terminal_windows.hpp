@@ -68,8 +68,22 @@ class TerminalScreen : public ConsoleScreen {
     std::string name_line() const;
     void paint_name_line();
 
+    // The hex editor's view takes the text area while the hex loop runs: its 80-column
+    // layout from line 0 on, scrolled sideways on a narrower terminal so that the caret
+    // stays in sight, with the rules drawn as "-" and "|".
+    void open_hex_view(const std::string& title) override;
+    void repaint_hex_view() override;
+    void place_hex_caret(int layout_column, int layout_line) override;
+    void close_hex_view() override;
+    bool hex_view_shown() const { return m_hex_shown; }
+
   private:
+    void paint_hex_view();
+
     std::vector<std::unique_ptr<TerminalChild>> m_children; // in the order of opening
+    bool m_hex_shown = false;
+    std::string m_hex_title;
+    int m_hex_left = 0; // the first layout column shown
 };
 
 } // namespace ko::term

@@ -211,6 +211,16 @@ TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {
     EXPECT_TRUE(both == "Xtext\nmore\n" || both == "text\nXmore\n") << both;
 }
 
+// The hex editor in its window: two hex digits typed over the first byte are saved with the
+// hex keys, the file changes in that byte only, and quitting the hex editor ends the program.
+TEST_F(WindowRun, HexModeSavesATypedByteAndEndsWithTheHexEditor) {
+    const std::string file = dir.write("bytes.bin", std::string("ABCD\0\xff", 6));
+    ASSERT_FALSE(start({"-ya", file}).empty()) << log_of(dir.file("log"));
+    keys("6 1 Tab z ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), std::string("azCD\0\xff", 6));
+}
+
 TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
     const std::string first = dir.write("first.txt", "1\n");
     const std::string second = dir.write("second.txt", "2\n");

@@ -17,6 +17,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/hex_child.hpp"
@@ -145,7 +146,8 @@ int run_window_mode(WindowModeSetup& setup) {
     else
         frame.show();
     QCoreApplication::processEvents();
-    if (setup.open_files) setup.open_files(ctx);
+    const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
+    if (setup.open_files && !hex_only) setup.open_files(ctx);
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
 
@@ -158,6 +160,7 @@ int run_window_mode(WindowModeSetup& setup) {
                          [] { engine::check_stop_signal(); });
     }
 
+    int status = 0;
     QTimer backup_timer;
     if (setup.backup_seconds > 0) {
         QObject::connect(&backup_timer, &QTimer::timeout, [&ctx] {
@@ -187,7 +190,14 @@ int run_window_mode(WindowModeSetup& setup) {
             return false;
         };
         keys::KeyCommandSource source(*setup.reader, *setup.table, port);
-        engine::run_loop(source);
+        if (hex_only) {
+            std::string failure;
+            status = engine::run_hex_file(source, setup.hex_file, failure);
+            if (status != 0)
+                std::fprintf(stderr, "%s: %s\n", setup.program_name.c_str(), failure.c_str());
+        } else {
+            engine::run_loop(source);
+        }
     }
     backup_timer.stop();
     if (setup.before_shutdown) setup.before_shutdown();
@@ -200,7 +210,7 @@ int run_window_mode(WindowModeSetup& setup) {
     e.host = previous_host;
     platform::g_error_box = previous_error_box;
     if (setup.reader) setup.reader->source = previous_source;
-    return 0;
+    return status;
 }
 
 } // namespace ko::frontend

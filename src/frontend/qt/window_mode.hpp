@@ -47,7 +47,10 @@ class WindowPort final : public keys::InputPort {
 struct WindowModeSetup {
     int argc = 0; // the program's arguments, for the window system
     char** argv = nullptr;
-    bool hex_mode = false;                  // the frame starts with the hex menu
+    bool hex_mode = false; // the frame starts with the hex menu
+    // Hex mode: the file, drive or image the hex editor shows; the program ends with it.
+    std::string hex_file;
+    std::string program_name = "ko";        // in front of a message on standard error
     platform::Registry* registry = nullptr; // null: registry values only for this run
     keys::KeyReader* reader = nullptr;      // its source is set to the windows' key input
     const keys::CommandTable* table = nullptr;
@@ -66,8 +69,9 @@ struct WindowModeSetup {
 // True when a window system can be reached (a display, or a platform chosen explicitly).
 bool display_available();
 
-// Runs the editor in window mode until the frame is closed: 0 when it ended normally, 1 when
-// no display could be opened (after one line on standard error).
+// Runs the editor in window mode until the frame is closed (or, in hex mode, until the hex
+// editor ends): 0 when it ended normally, 1 when no display could be opened or the hex
+// editor could not show its file (after one line on standard error).
 int run_window_mode(WindowModeSetup& setup);
 
 } // namespace ko::frontend

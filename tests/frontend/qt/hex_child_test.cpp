@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -22,11 +23,14 @@
 #include "engine/engine_state.hpp"
 #include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
+#include "engine/run_loop.hpp"
+#include "engine/window_table.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/menu_layout.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_screen.hpp"
+#include "frontend/qt/text_child.hpp"
 #include "frontend/qt/window_mode.hpp"
 #include "hex/hex_view.hpp"
 #include "keys/key_command_source.hpp"
@@ -367,6 +371,94 @@ TEST_F(HexChildTest, EveryCloseAsksAboutAChangedPartAndEscapeKeepsTheWindow) {
     EXPECT_EQ(child(), nullptr);
     EXPECT_EQ(file_bytes(path), "0123");
     EXPECT_EQ(port.steps.size(), 1u); // the loop ended without waiting for more
+}
+
+TEST_F(HexChildTest, MouseEventsReachTheHexEditorAndChangeNothing) {
+    const std::string path = dir.write("mouse.bin", std::string(64, 'm'));
+    step([&] {
+        const QRect byte5 = cell(hex::hex_digit_column(5, 1), 3);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(byte5.center()),
+                          child()->viewport()->mapToGlobal(QPointF(byte5.center())), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(child()->viewport(), &press);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(byte5.center()),
+                          child()->viewport()->mapToGlobal(QPointF(byte5.center())), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(child()->viewport(), &twice);
+        ASSERT_EQ(ctx.input.mouse.size(), 2u);
+        EXPECT_EQ(ctx.input.mouse.front().x_units / 8, hex::hex_digit_column(5, 1));
+        EXPECT_EQ(ctx.input.mouse.front().y_units / 8, 3);
+    });
+    step([&] {
+        EXPECT_TRUE(ctx.input.mouse.empty()); // taken
+        EXPECT_EQ(cursor_byte(), 0);
+        EXPECT_EQ(part(), 0u);
+        EXPECT_FALSE(engine::active_hex_editor()->sector_modified);
+    });
+    run_hex(path);
+}
+
+TEST_F(HexChildTest, ClosingTheFrameEndsTheHexEditorFirstAndThenClosesTheFrame) {
+    const std::string path = dir.write("exit.bin", "0123");
+    step([&] { type(Qt::Key_F, QStringLiteral("f")); });
+    step([&] {
+        frame->close(); // Exit, Alt+F4
+        ASSERT_EQ(host->questions.size(), 1u);
+        EXPECT_TRUE(frame->isVisible()); // Escape: nothing closes
+        ASSERT_NE(child(), nullptr);
+        host->answers = {engine::kAnswerYes};
+        frame->close();
+        EXPECT_EQ(host->questions.size(), 2u);
+    });
+    run_hex(path);
+    EXPECT_EQ(file_bytes(path), "\xf0"
+                                "123");
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible()); // the close was taken up again once the hex editor ended
+    EXPECT_TRUE(ctx.input.stop);
+}
+
+TEST_F(HexChildTest, HexViewOfATextGoesBackToTheTextWhenItsWindowCloses) {
+    const std::string path = dir.file("text.txt");
+    ASSERT_EQ(engine::open_window(storage::kFanOut, path.c_str(), true, false), 1);
+    engine::EngineValues& v = engine::engine().values;
+    char* data = storage::resize_item(v.list, 1, 3);
+    std::memcpy(data, "xyz", 3);
+    storage::set_item_length(v.list, data, 3);
+    v.line_count = storage::item_count(v.list);
+    QApplication::processEvents();
+    auto* text = dynamic_cast<TextChild*>(engine::current_window_record().child);
+    ASSERT_NE(text, nullptr);
+    step([&] { keys::post_menu_command(ctx.input.keys, engine::FORMAT_H); });
+    step([&] {
+        ASSERT_NE(child(), nullptr);
+        EXPECT_TRUE(frame->hex_menu_shown());
+        EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 2);
+        // The text window neither closes nor takes the engine while the hex editor runs.
+        text->sub_window()->close();
+        EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 2);
+        type(Qt::Key_4, QStringLiteral("4"));
+        type(Qt::Key_1, QStringLiteral("1"));
+    });
+    step([&] {
+        host->answers = {engine::kAnswerYes};
+        child()->sub_window()->close();
+        ASSERT_EQ(host->questions.size(), 1u);
+        EXPECT_EQ(host->questions[0], "Sector has been changed!\nSave it?");
+    });
+    bool back = false;
+    step([&] {
+        back = true;
+        EXPECT_EQ(child(), nullptr);
+        EXPECT_FALSE(frame->hex_menu_shown());
+        std::int32_t length = 0;
+        const char* line = storage::get_item(engine::engine().values.list, 1, &length);
+        EXPECT_EQ(std::string(line, static_cast<std::size_t>(length)), "Ayz");
+        EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 1);
+    });
+    keys::KeyCommandSource source(reader, table, port);
+    engine::run_loop(source);
+    EXPECT_TRUE(back);
 }
 
 } // namespace

@@ -309,7 +309,43 @@ TEST_F(HexChildTest, WheelNotchMovesThreePartsAndTheScrollBarPagesByOne) {
         EXPECT_EQ(part(), 20u);
         child()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     });
+    step([&] {
+        EXPECT_EQ(part(), 0u);
+        // A window of two rows: a notch of three lines counts as one part.
+        QMdiSubWindow* sub = child()->sub_window();
+        sub->showNormal();
+        sub->resize(sub->width(),
+                    sub->height() - child()->viewport()->height() + 2 * child()->cell_height() + 2);
+        QApplication::processEvents();
+        ASSERT_EQ(child()->rows(), 2);
+        child()->wheel_by(-120);
+    });
+    step([&] {
+        EXPECT_EQ(part(), 1u);
+        child()->wheel_by(120);
+    });
     step([&] { EXPECT_EQ(part(), 0u); });
+    run_hex(path);
+}
+
+TEST_F(HexChildTest, HexMenuOffersWhatTheHexEditorTakesAndChecksTheGroupSize) {
+    const std::string path = dir.write("menu.bin", std::string(40, 'q'));
+    step([&] {
+        ASSERT_TRUE(frame->hex_menu_shown());
+        frame->update_menu_states();
+        for (const int id :
+             {int{engine::FILE_S}, int{engine::BLOCK_B}, 68, 71, int{engine::MISC_B}})
+            EXPECT_TRUE(frame->action_for(id)->isEnabled()) << id;
+        EXPECT_TRUE(frame->action_for(68)->isChecked());
+        frame->run_command(70); // Format > Group by Double word
+    });
+    step([&] {
+        EXPECT_EQ(engine::active_hex_editor()->group_size, 4);
+        EXPECT_TRUE(frame->action_for(70)->isChecked());
+        EXPECT_FALSE(frame->action_for(68)->isChecked());
+        // The caret follows the wider displacement field of the new grouping.
+        EXPECT_EQ(child()->caret_column(), hex::hex_digit_column(0, 4));
+    });
     run_hex(path);
 }
 

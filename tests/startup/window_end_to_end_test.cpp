@@ -296,19 +296,24 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
               "ko: no display and no terminal to show the editor on\n");
 }
 
-TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminal) {
+TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminalOrADisplay) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
     const std::string ya = std::filesystem::path(program).parent_path() / "ya";
-    const pid_t pid =
-        spawn({ya, dir.write("a.bin", "x")}, {{"KO_CFG", dir.path()}, {"HOME", dir.path()}},
-              dir.path(), dir.file("log"));
+    const pid_t pid = spawn({ya, dir.write("a.bin", "x")},
+                            {{"KO_CFG", dir.path()},
+                             {"HOME", dir.path()},
+                             {"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""},
+                             {"QT_QPA_PLATFORM", ""}},
+                            dir.path(), dir.file("log"));
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(file_bytes(dir.file("log")),
-              "ya: the hex editor needs a terminal (standard input and output are no terminal)\n");
+              "ya: the hex editor needs a terminal or a display (standard input and output are "
+              "no terminal and no display can be reached)\n");
 }
 
 } // namespace

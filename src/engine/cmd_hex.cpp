@@ -12,6 +12,7 @@
 #include "engine/hex_session.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
+#include "engine/screen.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::engine {
@@ -19,6 +20,11 @@ namespace ko::engine {
 void cmd_format_hex(CommandContext&) {
     Engine& e = engine();
     if (!e.values.list || current_record() < 1) return;
+    if (!e.screen || !e.screen->shows_hex_view()) {
+        show_message("The hex editor is shown only in the terminal in this version (ko -tty)");
+        beep();
+        return;
+    }
     const HexCopy copy = create_hex_copy();
     if (copy.name.empty()) return;
     platform::DevHandle handle = platform::dev_open(copy.name.c_str(), O_RDWR);

@@ -28,10 +28,14 @@
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
+#include "platform/raw_terminal.hpp"
 
 namespace ko::engine {
 
 namespace {
+
+void place_caret(const hex::HexEditor& hex);
+hex::HexEditor* running_editor();
 
 // The hex editor talks to the user through the engine's screen and host.
 class EngineHexUi final : public hex::HexUi {
@@ -65,6 +69,11 @@ class EngineHexUi final : public hex::HexUi {
     }
     int read_answer_key(const std::string& prompt, const std::string& accepted) override {
         message(prompt);
+        // The view shows where the answer applies: the caret on the cursor's byte.
+        if (hex::HexEditor* hex = running_editor()) {
+            redraw();
+            place_caret(*hex);
+        }
         CommandSource* source = engine().loop.source;
         SourceCommand command;
         while (source && source->next_command(command)) {
@@ -97,6 +106,10 @@ struct HexSession {
 };
 
 HexSession* g_session = nullptr;
+
+hex::HexEditor* running_editor() {
+    return g_session ? &g_session->editor : nullptr;
+}
 int g_group_size = 1;           // kept from one hex loop to the next for the whole run
 int g_left = 0;                 // the first layout column a narrow window shows
 std::string g_goto_byte_answer; // the goto-byte answer, offered again for the whole run
@@ -165,9 +178,10 @@ void search_command(hex::HexEditor& hex, int code) {
 void check_part_offset(const hex::HexEditor& hex) {
     if (hex.part_offset % hex::kPartSize == 0 && hex.part_offset == hex.part_index * hex::kPartSize)
         return;
+    platform::restore_terminal();
     std::fprintf(stderr, "hexedit: offset is not correct ! (%" PRIu64 ")\n", hex.part_offset);
     emergency_save();
-    std::_Exit(1);
+    std::exit(1);
 }
 
 void place_caret(const hex::HexEditor& hex) {
@@ -180,6 +194,74 @@ void place_caret(const hex::HexEditor& hex) {
 
 std::string open_failure(const std::string& name, int error) {
     return files::open_error_message(name, error);
+}
+
+// Opens a file, a block device, or a floppy drive or its image for the hex editor: read-write
+// when changes are allowed and the file permits them, else read-only. A closed handle, with
+// `failure` saying why, when there is nothing to show.
+platform::DevHandle open_for_hex(const std::string& name, std::string& failure) {
+    platform::DevHandle handle;
+    if (!platform::is_device_name(name)) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            failure = open_failure(name, errno);
+            return handle;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            failure = open_failure(name, EISDIR);
+            return handle;
+        }
+        // A pipe or socket has no bytes to go back to, and opening a FIFO would wait.
+        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+            failure = "File \"" + name + "\": " + std::string(files::kNotRegularFile);
+            return handle;
+        }
+    }
+    if (engine().options.edit_allowed) handle = platform::dev_open(name.c_str(), O_RDWR);
+    // A file the user may not write is shown without changes.
+    if (!platform::is_open(handle)) handle = platform::dev_open(name.c_str(), O_RDONLY);
+    if (!platform::is_open(handle)) failure = open_failure(name, errno);
+    return handle;
+}
+
+// Changes are allowed when the program allows them and the handle was opened for writing.
+bool handle_writable(const platform::DevHandle& handle) {
+    if (handle.kind == platform::HandleKind::device) return !handle.read_only;
+    const int flags = ::fcntl(handle.fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// FILE_P: another file takes the place of the shown one (its markers and block go with it).
+void pick_file(hex::HexEditor& hex) {
+    std::string name;
+    if (!hex.ui->ask_file_name("Open file", name)) return;
+    std::string failure;
+    platform::DevHandle handle = open_for_hex(name, failure);
+    if (!platform::is_open(handle)) {
+        hex.ui->message(failure);
+        hex.ui->beep();
+        return;
+    }
+    hex::HexUi& ui = *hex.ui;
+    const int group = hex.group_size;
+    const bool high = hex.show_high_chars;
+    const std::string answer = hex.goto_byte_answer;
+    hex::hex_close(hex);
+    hex::hex_open(hex, handle, name, ui,
+                  engine().options.edit_allowed != 0 && handle_writable(handle), false);
+    hex.group_size = group;
+    hex.show_high_chars = high;
+    hex.goto_byte_answer = answer;
+    if (Screen* s = engine().screen) s->open_hex_view(name);
+    // The new file may allow changes where the old one did not, or the other way round.
+    if (CommandSource* source = engine().loop.source)
+        source->use_hex_commands(true, hex.edit_allowed, false);
+    if (!hex::hex_start(hex, 0)) {
+        hex.done = true;
+        hex.closed = true;
+        return;
+    }
+    ui.redraw();
 }
 
 } // namespace
@@ -307,6 +389,12 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         hex.done = true;
         hex.closed = !hex.held_as_text;
         break;
+    case FILE_P:
+        if (hex.held_as_text)
+            unknown_command(hex);
+        else
+            pick_file(hex);
+        break;
     case FORMAT_T:
         if (hex.held_as_text)
             hex.done = true;
@@ -370,7 +458,8 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     Engine& e = engine();
     HexSession session;
     hex::HexEditor& hex = session.editor;
-    hex::hex_open(hex, handle, name, session.ui, e.options.edit_allowed != 0, held_as_text);
+    const bool writable = e.options.edit_allowed != 0 && handle_writable(handle);
+    hex::hex_open(hex, handle, name, session.ui, writable, held_as_text);
     hex.group_size = g_group_size;
     hex.show_high_chars = e.options.show_high_chars != 0;
     hex.goto_byte_answer = g_goto_byte_answer;
@@ -502,35 +591,9 @@ bool hex_mouse_action(const MouseAction& action) {
 }
 
 int run_hex_file(CommandSource& source, const std::string& name, std::string& failure) {
-    const bool device = platform::is_device_name(name);
-    if (!device) {
-        struct stat st {};
-        if (::stat(name.c_str(), &st) != 0) {
-            failure = open_failure(name, errno);
-            return 1;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            failure = open_failure(name, EISDIR);
-            return 1;
-        }
-        // A pipe or socket has no bytes to go back to, and opening a FIFO would wait.
-        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-            failure = "File \"" + name + "\": " + std::string(files::kNotRegularFile);
-            return 1;
-        }
-    }
+    platform::DevHandle handle = open_for_hex(name, failure);
+    if (!platform::is_open(handle)) return 1;
     Engine& e = engine();
-    platform::DevHandle handle;
-    if (e.options.edit_allowed) handle = platform::dev_open(name.c_str(), O_RDWR);
-    if (!platform::is_open(handle)) {
-        // A file the user may not write is shown without changes.
-        handle = platform::dev_open(name.c_str(), O_RDONLY);
-        if (!platform::is_open(handle)) {
-            failure = open_failure(name, errno);
-            return 1;
-        }
-        e.options.edit_allowed = 0;
-    }
     CommandSource* outer = e.loop.source;
     e.loop.source = &source;
     run_hex_editor(handle, name, 0, false);

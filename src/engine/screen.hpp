@@ -77,6 +77,8 @@ class Screen {
     // render_hex_window): opened titled with the file name when the hex loop starts, painted
     // again when the view changed, the caret put on a cell of the 80-column layout before each
     // key, and closed when the loop ends. A back end without a hex window ignores them.
+    // True when this back end draws the hex view; FORMAT_H is refused where it does not.
+    virtual bool shows_hex_view() const { return false; }
     virtual void open_hex_view(const std::string& /*title*/) {}
     virtual void repaint_hex_view() {}
     virtual void place_hex_caret(int /*layout_column*/, int /*layout_line*/) {}

@@ -46,6 +46,8 @@ class HeadlessScreen : public WindowScreen {
     void update_check_marks() override { ++check_mark_updates; }
     void screen_goto(int column, int row) override;
     void write_text(std::string_view text, bool raw = false) override;
+    // The tests render the hex view themselves (render_hex_window).
+    bool shows_hex_view() const override { return true; }
 
     // Every text the message line was given, in order.
     std::vector<std::string> messages;

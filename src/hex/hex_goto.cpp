@@ -41,9 +41,18 @@ Place place_of(std::uint64_t part_index, int byte) {
     return {offset / kBlockSize, offset % kBlockSize != 0 ? 2 : 1, byte};
 }
 
+// A file may have grown or shrunk since it was opened: its end is taken again before a move
+// that depends on it. Unsaved bytes typed past the old end were saved or thrown away by the
+// question before the command.
+void follow_file_end(HexEditor& hex) {
+    if (hex.handle.kind == platform::HandleKind::file && hex.size_known && !hex.sector_modified)
+        retake_size(hex);
+}
+
 } // namespace
 
 void hex_page_down(HexEditor& hex) {
+    follow_file_end(hex);
     if (next_part(hex) != 0) return;
     cursor_home_if_unreachable(hex);
     hex.ui->redraw();
@@ -65,6 +74,7 @@ void hex_file_begin(HexEditor& hex, bool move_part) {
 }
 
 void hex_file_end(HexEditor& hex) {
+    follow_file_end(hex);
     if (!hex.size_known) {
         hex.ui->message("End of device unknown !");
         hex.ui->beep();

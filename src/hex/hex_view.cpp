@@ -13,8 +13,9 @@ void put_text(std::vector<HexCell>& line, int column, const char* text) {
         if (column >= 0) line[std::size_t(column)].byte = static_cast<std::uint8_t>(*text);
 }
 
+// DEL has no picture in any front end's font: it shows as "." like the control codes.
 std::uint8_t ascii_shown(std::uint8_t byte, bool show_high) {
-    if (byte < 0x20 || (byte >= 0x80 && !show_high)) return '.';
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !show_high)) return '.';
     return byte;
 }
 

@@ -79,11 +79,16 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
     if (search) single(NEXTSTR);
     single(HELP);
 
-    if (edit_allowed)
+    // Another file is picked only when the shown one is not a text's copy.
+    if (edit_allowed && held_as_text)
+        add_group(table, FILE, "F3 FILE: Quit    Pick    Save", {{'Q', FILE_Q}, {'S', FILE_S}});
+    else if (edit_allowed)
         add_group(table, FILE, "F3 FILE: Quit    Pick    Save    New",
-                  {{'Q', FILE_Q}, {'S', FILE_S}});
-    else
+                  {{'Q', FILE_Q}, {'P', FILE_P}, {'S', FILE_S}});
+    else if (held_as_text)
         add_group(table, FILE, "F3 FILE: Quit    Pick", {{'Q', FILE_Q}});
+    else
+        add_group(table, FILE, "F3 FILE: Quit    Pick", {{'Q', FILE_Q}, {'P', FILE_P}});
     if (edit_allowed)
         add_group(table, BLOCK, "F4 BLOCK: Begin End Copy Save Append Read Unset",
                   {{'B', BLOCK_B},

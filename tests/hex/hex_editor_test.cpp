@@ -196,6 +196,23 @@ TEST_F(HexEditorTest, PartMovesAreRefusedAtTheEnds) {
     EXPECT_EQ(hex.part, before);
 }
 
+TEST_F(HexEditorTest, FileThatGrewWhileShownIsFollowed) {
+    const std::string path = make(test::counting_bytes(256));
+    ASSERT_TRUE(test::open_editor(hex, ui, path, false));
+    hex_page_down(hex);
+    EXPECT_EQ(hex.part_index, 0u); // one part, nothing after it
+    // Another program appends a part.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << std::string(256, 'z');
+    }
+    hex_page_down(hex);
+    EXPECT_EQ(hex.part_index, 1u);
+    EXPECT_EQ(hex.part[0], 'z');
+    hex_file_end(hex);
+    EXPECT_EQ(cursor_offset(hex), 511u);
+}
+
 TEST(HexNumbers, BlockAndByteAnswers) {
     struct Case {
         const char* text;

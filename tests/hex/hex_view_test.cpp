@@ -101,9 +101,11 @@ TEST_F(HexViewTest, AttributesAndCaret) {
 TEST_F(HexViewTest, HighCharactersAndControlBytes) {
     hex.part[0] = 0x05;
     hex.part[1] = 0xE9;
+    hex.part[2] = 0x7F;
     hex.show_high_chars = false;
     const HexView view = render_hex_view(hex);
     EXPECT_EQ(view.lines[2][kAsciiColumn].byte, '.');
+    EXPECT_EQ(view.lines[2][kAsciiColumn + 2].byte, '.');
     EXPECT_EQ(view.lines[2][kAsciiColumn + 1].byte, '.');
     hex.show_high_chars = true;
     EXPECT_EQ(render_hex_view(hex).lines[2][kAsciiColumn + 1].byte, 0xE9);

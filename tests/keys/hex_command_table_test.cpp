@@ -52,8 +52,9 @@ TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
     for (const int code : {WLEFT, BACKSPACE, DELCHAR, ENTER, DELLINE, INSREPL})
         EXPECT_FALSE(results(edit).count(code)) << code;
 
-    EXPECT_EQ(prompt(edit, FILE), "F3 FILE: Quit    Save");
-    EXPECT_EQ(prompt(view, FILE), "F3 FILE: Quit");
+    EXPECT_EQ(prompt(edit, FILE), "F3 FILE: Quit    Pick    Save");
+    EXPECT_EQ(prompt(view, FILE), "F3 FILE: Quit    Pick");
+    EXPECT_EQ(prompt(text, FILE), "F3 FILE: Quit    Save");
     EXPECT_EQ(prompt(edit, BLOCK), "F4 BLOCK: Begin End Copy Save Append Read Unset");
     EXPECT_EQ(prompt(view, BLOCK), "(none)");
     EXPECT_EQ(prompt(text, FORMAT), "F5 FORMAT: Text-edit  group Byte/Word/Dword/Qword");

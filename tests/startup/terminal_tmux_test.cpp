@@ -353,6 +353,24 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     EXPECT_EQ(read_file(file), "AelZo\x01");
 }
 
+// A terminal narrower than the hex layout's 80 columns shows the slice that holds the caret:
+// the character field comes into sight when the cursor goes there.
+TEST(TerminalTmux, NarrowHexViewScrollsSideways) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", "Hello world, hex!");
+    ASSERT_TRUE(editor.start(40, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C"));
+    EXPECT_FALSE(contains(editor.screen(), "Hello world"));
+    editor.keys({"Tab", "End"});
+    ASSERT_TRUE(editor.wait_for_text("Hello world, he"));
+    EXPECT_FALSE(contains(editor.screen(), "48 65 6C"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
 // then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
 TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {
@@ -835,6 +853,46 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
         [&](const std::string&) { return read_file(file) == "one dog\ntwo cat dog\n"; }));
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
+}
+
+// Hex search in the terminal: Ctrl+F finds a hex pattern, Ctrl+L the next one, Ctrl+R offers
+// the pattern again and asks at each occurrence; "y" replaces, Escape ends the run, and the
+// replacement is on disk at once.
+TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("h.bin", ".AB.AB.AB.");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "h.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("Find HEX pattern"));
+    editor.type("4142");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 1(01)"));
+    editor.keys({"C-l"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 4(04)"));
+    editor.keys({"C-r"});
+    ASSERT_TRUE(editor.wait_for_text("Find HEX pattern"));
+    ASSERT_TRUE(editor.wait_for_text("4142"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Repl HEX pattern"));
+    editor.type("7879");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Options (*?bB)"));
+    editor.type("?");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Replace by \"7879\" ?"));
+    editor.type("y");
+    ASSERT_TRUE(
+        editor.wait_for([&](const std::string&) { return read_file(file) == ".AB.xy.AB."; }));
+    // Escape at the next occurrence ends the run there.
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 7(07)"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), ".AB.xy.AB.");
 }
 
 TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {

@@ -71,6 +71,7 @@ class TerminalScreen : public ConsoleScreen {
     // The hex editor's view takes the text area while the hex loop runs: its 80-column
     // layout from line 0 on, scrolled sideways on a narrower terminal so that the caret
     // stays in sight, with the rules drawn as "-" and "|".
+    bool shows_hex_view() const override { return true; }
     void open_hex_view(const std::string& title) override;
     void repaint_hex_view() override;
     void place_hex_caret(int layout_column, int layout_line) override;

@@ -29,6 +29,7 @@ class QtScreen : public engine::WindowScreen {
     void caret_hide() override;
     void caret_show() override;
     void caret_shape_changed() override;
+    bool shows_hex_view() const override { return true; }
     void open_hex_view(const std::string& title) override;
     void repaint_hex_view() override;
     void place_hex_caret(int layout_column, int layout_line) override;

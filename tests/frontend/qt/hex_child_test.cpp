@@ -72,7 +72,8 @@ class StepPort final : public keys::InputPort {
     bool wait_for_input() override {
         while (!m_ctx.input.has_input()) {
             QApplication::processEvents();
-            if (steps.empty()) return false;
+            // After a failed assertion the later steps would act on what is not there.
+            if (steps.empty() || ::testing::Test::HasFatalFailure()) return false;
             const std::function<void()> step = std::move(steps.front());
             steps.pop_front();
             step();

@@ -221,6 +221,33 @@ TEST_F(WindowRun, HexModeSavesATypedByteAndEndsWithTheHexEditor) {
     EXPECT_EQ(file_bytes(file), std::string("azCD\0\xff", 6));
 }
 
+// Closing the hex window with Ctrl+F4 while a typed byte is not saved asks first; Yes
+// writes the byte, and the program ends with the hex editor.
+TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
+    const std::string file = dir.write("asked.bin", "ABCD");
+    const std::string frame = start({"-ya", file});
+    ASSERT_FALSE(frame.empty()) << log_of(dir.file("log"));
+    keys("6 1 ctrl+F4");
+    // The question is a window of its own, titled as the frame.
+    std::string question;
+    for (int i = 0; i < 200 && question.empty(); ++i) {
+        std::istringstream ids(server->xdotool("search --onlyvisible --name '^ko$'"));
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && id != frame) question = id;
+        }
+        if (question.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
+    EXPECT_EQ(file_bytes(file), "ABCD"); // nothing written before the answer
+    server->xdotool("windowfocus --sync " + question);
+    keys("y");
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    EXPECT_EQ(file_bytes(file), "aBCD");
+}
+
 TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
     const std::string first = dir.write("first.txt", "1\n");
     const std::string second = dir.write("second.txt", "2\n");

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace ko::hex {
@@ -370,6 +371,30 @@ TEST_F(HexSearchCommands, NextInABlockThatIsGoneAsksForABlock) {
     EXPECT_FALSE(hex_find_next(hex));
     EXPECT_EQ(ui.last_message(), "First mark a block !");
     EXPECT_EQ(on_disk(), "AB.AB.AB.");
+}
+
+// A floppy drive (an image file behind "a:") is searched and written through the device
+// access like a file: an occurrence across two sectors is found and replaced on the disk.
+TEST_F(HexSearchCommands, SearchesAndReplacesOnAFloppyDrive) {
+    std::string disk(1474560, '\xF6');
+    disk.replace(512 * 100 - 1, 2, "\r\n");
+    disk.replace(1474560 - 2, 2, "\r\n");
+    const std::string image = dir.write("floppy.img", disk);
+    ::setenv("KO_DRIVE_A", image.c_str(), 1);
+    platform::DevHandle handle = platform::dev_open("a: 1.4=y", O_RDWR);
+    ::unsetenv("KO_DRIVE_A");
+    ASSERT_TRUE(platform::is_open(handle));
+    ASSERT_TRUE(platform::is_device(handle));
+    hex_open(hex, handle, "a:", ui, true, false);
+    ASSERT_TRUE(hex_start(hex, 0));
+    ui.answers = {std::string("0D0A"), std::string("0A0D"), std::string("*")};
+    EXPECT_TRUE(hex_replace(hex));
+    EXPECT_EQ(ui.last_message(), "Pattern 2 times replaced");
+    EXPECT_EQ(hex_close(hex), 0);
+    name = image;
+    disk.replace(512 * 100 - 1, 2, "\n\r");
+    disk.replace(1474560 - 2, 2, "\n\r");
+    EXPECT_TRUE(on_disk() == disk);
 }
 
 } // namespace

@@ -100,6 +100,12 @@ void QtScreen::caret_shape_changed() {
 }
 
 void QtScreen::open_hex_view(const std::string& title) {
+    // Another file in the running hex editor (FILE_P) is shown in the same window.
+    if (HexChild* hex = m_frame.hex_child()) {
+        hex->set_title(file_name_text(title));
+        hex->request_repaint();
+        return;
+    }
     m_menu_before_hex = m_frame.hex_menu_shown();
     m_frame.create_hex_child(file_name_text(title));
     m_frame.use_hex_menu(true);

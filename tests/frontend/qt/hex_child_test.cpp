@@ -60,8 +60,12 @@ class AnsweringHost : public QtHost {
         answers.pop_front();
         return answer;
     }
+    void ask_file(const std::string&, std::string& answer, int, storage::ItemList*) override {
+        answer = file_answer;
+    }
     std::deque<int> answers;
     std::vector<std::string> questions;
+    std::string file_answer; // the name the file prompt gives
 };
 
 // The windows' input with the test's steps in place of the user: whenever the engine waits
@@ -496,6 +500,32 @@ TEST_F(HexChildTest, HexViewOfATextGoesBackToTheTextWhenItsWindowCloses) {
     keys::KeyCommandSource source(reader, table, port);
     engine::run_loop(source);
     EXPECT_TRUE(back);
+}
+
+TEST_F(HexChildTest, AnotherFilePickedIsShownInTheSameWindowUnderItsName) {
+    const std::string first = dir.write("first.bin", std::string(4 * 256, 'f'));
+    const std::string second = dir.write("second.bin", "SECOND");
+    HexChild* window = nullptr;
+    step([&] {
+        window = child();
+        child()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    });
+    step([&] {
+        EXPECT_EQ(child()->verticalScrollBar()->value(), 4);
+        host->file_answer = second;
+        frame->run_command(engine::FILE_P); // File > Open
+    });
+    step([&] {
+        EXPECT_EQ(child(), window);
+        EXPECT_EQ(child()->sub_window()->windowTitle(), QString::fromStdString(second));
+        EXPECT_EQ(engine::active_hex_editor()->part[0], 'S');
+        EXPECT_EQ(child()->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(child()->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 1);
+    });
+    run_hex(first);
+    EXPECT_EQ(child(), nullptr);
+    EXPECT_FALSE(frame->hex_menu_shown()); // the menu the frame had before the hex editor
 }
 
 } // namespace

@@ -468,10 +468,9 @@ void FrameWindow::screen_font_dialog() {
 
 // ---- children ----------------------------------------------------------------------------
 
-TextChild* FrameWindow::create_text_child(const QString& title) {
-    auto* child = new TextChild(m_ctx);
+QMdiSubWindow* FrameWindow::add_child_window(QWidget* child, const QString& class_name) {
     QMdiSubWindow* sub = m_mdi->addSubWindow(child);
-    sub->setObjectName(QStringLiteral("ko ASCII Child"));
+    sub->setObjectName(class_name);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     // The system menu's standard shortcuts (Ctrl+W among them) belong to the key tables.
     if (QMenu* system = sub->systemMenu()) {
@@ -479,20 +478,30 @@ TextChild* FrameWindow::create_text_child(const QString& title) {
             a->setShortcuts({});
     }
     sub->installEventFilter(this);
-    child->set_title(QFile::encodeName(title).toStdString());
+    return sub;
+}
+
+void FrameWindow::show_child_window(QMdiSubWindow* sub) {
     if (m_ctx.child_maximized) {
         sub->showMaximized();
-    } else {
-        // A new window takes most of the area, as windows opened at the default size do,
-        // one title bar below and right of the active window, and back at the top left
-        // when that would leave the visible area.
-        QMdiSubWindow* previous = m_mdi->activeSubWindow();
-        const QSize area = m_mdi->viewport()->size();
-        const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
-        sub->resize(size);
-        sub->show();
-        sub->move(cascade_position(previous, sub->size()));
+        return;
     }
+    // A new window takes most of the area, as windows opened at the default size do, one
+    // title bar below and right of the active window, and back at the top left when that
+    // would leave the visible area.
+    QMdiSubWindow* previous = m_mdi->activeSubWindow();
+    const QSize area = m_mdi->viewport()->size();
+    const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+    sub->resize(size);
+    sub->show();
+    sub->move(cascade_position(previous, sub->size()));
+}
+
+TextChild* FrameWindow::create_text_child(const QString& title) {
+    auto* child = new TextChild(m_ctx);
+    QMdiSubWindow* sub = add_child_window(child, QStringLiteral("ko ASCII Child"));
+    child->set_title(QFile::encodeName(title).toStdString());
+    show_child_window(sub);
     child->activate();
     return child;
 }
@@ -528,27 +537,11 @@ void FrameWindow::destroy_child(TextChild* child) {
 HexChild* FrameWindow::create_hex_child(const QString& title) {
     destroy_hex_child();
     auto* child = new HexChild(m_ctx);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(child);
-    sub->setObjectName(QStringLiteral("ko HEX Child"));
-    sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (QMenu* system = sub->systemMenu()) {
-        for (QAction* a : system->actions())
-            a->setShortcuts({});
-    }
-    sub->installEventFilter(this);
+    QMdiSubWindow* sub = add_child_window(child, QStringLiteral("ko HEX Child"));
     child->set_title(title);
     m_hex_child = child;
     m_close_after_hex = false;
-    if (m_ctx.child_maximized) {
-        sub->showMaximized();
-    } else {
-        QMdiSubWindow* previous = m_mdi->activeSubWindow();
-        const QSize area = m_mdi->viewport()->size();
-        const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
-        sub->resize(size);
-        sub->show();
-        sub->move(cascade_position(previous, sub->size()));
-    }
+    show_child_window(sub);
     child->activate();
     return child;
 }

@@ -100,6 +100,9 @@ class FrameWindow : public QMainWindow {
 
   private:
     void remember_normal_rect();
+    // A child window in the MDI area under its window class name, and its first showing.
+    QMdiSubWindow* add_child_window(QWidget* child, const QString& class_name);
+    void show_child_window(QMdiSubWindow* sub);
     void add_shortcut(const QKeySequence& keys, int id);
     void tile(bool horizontal);
     void arrange_icons();

@@ -284,8 +284,11 @@ void HexChild::on_vertical_released() {
 
 void HexChild::thumb_to(int part) {
     if (m_ctx.input.busy || !m_ctx.link || part < 0) return;
+    // A drag that ends on the part shown changes nothing (its unsaved bytes stay as they are).
+    HexWindowState state;
+    const bool moved = m_ctx.link->hex_state(state) && state.part_index != std::uint64_t(part);
     hide_caret();
-    m_ctx.link->hex_show_part(static_cast<std::uint64_t>(part));
+    if (moved) m_ctx.link->hex_show_part(static_cast<std::uint64_t>(part));
     // Shown or refused: the thumb goes where the part now shown is.
     m_last_part = ~std::uint64_t{0};
     refresh_scroll_bars();

@@ -384,6 +384,14 @@ TEST_F(HexChildTest, ThumbShowsThePartAtByteZeroAndAsksAboutUnsavedBytesFirst) {
         EXPECT_EQ(part(), 10u);
         EXPECT_TRUE(engine::active_hex_editor()->sector_modified);
         EXPECT_EQ(child()->verticalScrollBar()->value(), 10);
+        // Back onto the part shown: nothing to ask, the typed byte stays.
+        QScrollBar* v = child()->verticalScrollBar();
+        v->setSliderDown(true);
+        v->setSliderPosition(12);
+        v->setSliderPosition(10);
+        v->setSliderDown(false);
+        EXPECT_EQ(host->questions.size(), 1u);
+        EXPECT_TRUE(engine::active_hex_editor()->sector_modified);
         host->answers = {engine::kAnswerYes};
         drag_to(4);
         EXPECT_EQ(part(), 4u);

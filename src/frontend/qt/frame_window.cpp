@@ -541,6 +541,7 @@ HexChild* FrameWindow::create_hex_child(const QString& title) {
     child->set_title(title);
     m_hex_child = child;
     m_close_after_hex = false;
+    m_ctx.hex_wheel = [child](int delta) { child->wheel_by(delta); };
     show_child_window(sub);
     child->activate();
     return child;
@@ -549,6 +550,7 @@ HexChild* FrameWindow::create_hex_child(const QString& title) {
 void FrameWindow::destroy_hex_child() {
     HexChild* child = std::exchange(m_hex_child, nullptr);
     if (!child) return;
+    m_ctx.hex_wheel = nullptr;
     child->mark_closing();
     QMdiSubWindow* sub = child->sub_window();
     if (sub) {

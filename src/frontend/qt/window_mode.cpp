@@ -71,8 +71,9 @@ bool WindowPort::take_menu_command(engine::SourceCommand& command) {
 }
 
 bool WindowPort::take_mouse_action(engine::MouseAction& action) {
-    // The hex editor takes the mouse events of its window and leaves everything as it was.
-    while (!m_ctx.input.mouse.empty() && m_ctx.input.mouse.front().hex) {
+    // The hex editor takes the mouse events of the windows and leaves everything as it was.
+    const bool hex_runs = engine::active_hex_editor() != nullptr;
+    while (!m_ctx.input.mouse.empty() && (hex_runs || m_ctx.input.mouse.front().hex)) {
         m_ctx.input.last_mouse = m_ctx.input.mouse.front();
         m_ctx.input.mouse.pop_front();
     }

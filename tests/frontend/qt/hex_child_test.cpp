@@ -486,10 +486,22 @@ TEST_F(HexChildTest, HexViewOfATextGoesBackToTheTextWhenItsWindowCloses) {
         // The text window neither closes nor takes the engine while the hex editor runs.
         text->sub_window()->close();
         EXPECT_EQ(frame->mdi_area()->subWindowList().size(), 2);
+        // The wheel over the text pages the hex view; a click there changes nothing.
+        text->wheel_by(-120);
+        EXPECT_EQ(ctx.input.commands.size(), 3u);
+        ctx.input.commands.clear();
+        // Where the hex view has byte 2 (line 2, column 22) the text has a cell too.
+        const QPointF at(22 * text->cell_width() + 1, 2 * text->cell_height() + 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, text->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text->viewport(), &press);
+        EXPECT_EQ(ctx.input.mouse.size(), 1u);
         type(Qt::Key_4, QStringLiteral("4"));
         type(Qt::Key_1, QStringLiteral("1"));
     });
     step([&] {
+        EXPECT_TRUE(ctx.input.mouse.empty());
+        EXPECT_EQ(cursor_byte(), 1); // two digits typed over byte 0 moved it on to byte 1
         host->answers = {engine::kAnswerYes};
         child()->sub_window()->close();
         ASSERT_EQ(host->questions.size(), 1u);

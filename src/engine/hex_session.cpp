@@ -102,6 +102,7 @@ struct HexSession {
     hex::HexEditor editor;
     EngineHexUi ui;
     std::deque<int> queued; // commands the mouse wheel asked for, run before the next key
+    bool waiting = false;   // the loop waits for its next command: the window may act
 };
 
 HexSession* g_session = nullptr;
@@ -267,6 +268,35 @@ void pick_file(hex::HexEditor& hex) {
 
 hex::HexEditor* active_hex_editor() {
     return g_session ? &g_session->editor : nullptr;
+}
+
+bool hex_show_part(std::uint64_t index) {
+    if (!g_session || !g_session->waiting) return false;
+    HexSession& session = *g_session;
+    hex::HexEditor& hex = session.editor;
+    // A question asked from here pumps the windows: nothing may start another step meanwhile.
+    session.waiting = false;
+    const bool go = !hex.sector_modified || hex::ask_save_part(hex) != hex::kHexEscape;
+    if (go) {
+        hex::goto_position(hex, index, 0);
+        hex::clamp_cursor(hex);
+        hex::hex_status(hex, nullptr);
+        session.ui.redraw();
+    }
+    place_caret(hex);
+    session.waiting = true;
+    return go;
+}
+
+bool hex_offer_save() {
+    if (!g_session || !g_session->waiting) return false;
+    HexSession& session = *g_session;
+    hex::HexEditor& hex = session.editor;
+    if (!hex.sector_modified) return true;
+    session.waiting = false;
+    const bool closing = hex::ask_save_part(hex) != hex::kHexEscape;
+    session.waiting = true;
+    return closing;
 }
 
 const HexLoopRecord& last_hex_loop() {
@@ -458,7 +488,10 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
                 session.queued.pop_front();
             } else {
                 SourceCommand command;
-                if (!source || !source->next_command(command)) {
+                session.waiting = true;
+                const bool got = source && source->next_command(command);
+                session.waiting = false;
+                if (!got) {
                     g_last.input_ended = true;
                     break;
                 }

@@ -34,6 +34,15 @@ void hex_command(hex::HexEditor& hex, int code, int character);
 // The running hex editor; null when none runs.
 hex::HexEditor* active_hex_editor();
 
+// What a hex window does between two commands of the loop, as its scroll bar and close
+// button do. Both refuse (false) unless the loop is waiting for its next command.
+// Shows part `index` with the cursor on byte 0, after the unsaved bytes of the shown part
+// were offered for saving; false when the user kept them with Escape.
+bool hex_show_part(std::uint64_t index);
+// Offers the unsaved bytes of the shown part for saving before the window closes; false
+// when the user refused with Escape (or a failed write kept them).
+bool hex_offer_save();
+
 // The hex window's cells for a window `width` columns wide: the 18 lines of the layout from
 // its layout column `left` on, and where the caret is in them. `left` follows the caret
 // (the window scrolls horizontally within the 80 columns when it is narrower).

@@ -28,8 +28,8 @@ int refuse_hex_mode(const StartupOptions& options, bool terminals) {
                      options.base_name.c_str());
     } else if (!terminals) {
         std::fprintf(stderr,
-                     "%s: the hex editor needs a terminal (standard input and output are no "
-                     "terminal)\n",
+                     "%s: the hex editor needs a terminal or a display (standard input and "
+                     "output are no terminal and no display can be reached)\n",
                      options.base_name.c_str());
     }
     return 1;
@@ -77,13 +77,12 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
 
 int run_editor(int argc, char** argv, StartupOptions& options, RunContext& context) {
     const bool terminals = term::terminal_available(STDIN_FILENO, STDOUT_FILENO);
-    // The hex editor is drawn by the terminal front end.
-    if (options.hex_mode && (options.first_file.empty() || !terminals))
-        return refuse_hex_mode(options, terminals);
-    const bool display = !options.hex_mode && window_display_available();
-    const FrontEnd front_end = choose_front_end(
-        window_front_end_built(), display, options.force_terminal || options.hex_mode, terminals);
+    if (options.hex_mode && options.first_file.empty()) return refuse_hex_mode(options, terminals);
+    const bool display = window_display_available();
+    const FrontEnd front_end =
+        choose_front_end(window_front_end_built(), display, options.force_terminal, terminals);
     if (front_end == FrontEnd::None) {
+        if (options.hex_mode) return refuse_hex_mode(options, false);
         const char* named = std::getenv("DISPLAY");
         const bool unreachable = window_front_end_built() && !display && named && *named;
         return refuse_no_front_end(options, unreachable ? named : "");

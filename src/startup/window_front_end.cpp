@@ -135,6 +135,8 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
     setup.argc = argc;
     setup.argv = argv;
     setup.hex_mode = options.hex_mode;
+    if (options.hex_mode) setup.hex_file = options.first_file;
+    setup.program_name = options.base_name;
     setup.registry = &context.registry;
     setup.reader = &context.reader;
     setup.table = &context.command_table;

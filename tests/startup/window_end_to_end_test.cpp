@@ -211,6 +211,43 @@ TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {
     EXPECT_TRUE(both == "Xtext\nmore\n" || both == "text\nXmore\n") << both;
 }
 
+// The hex editor in its window: two hex digits typed over the first byte are saved with the
+// hex keys, the file changes in that byte only, and quitting the hex editor ends the program.
+TEST_F(WindowRun, HexModeSavesATypedByteAndEndsWithTheHexEditor) {
+    const std::string file = dir.write("bytes.bin", std::string("ABCD\0\xff", 6));
+    ASSERT_FALSE(start({"-ya", file}).empty()) << log_of(dir.file("log"));
+    keys("6 1 Tab z ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), std::string("azCD\0\xff", 6));
+}
+
+// Closing the hex window with Ctrl+F4 while a typed byte is not saved asks first; Yes
+// writes the byte, and the program ends with the hex editor.
+TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
+    const std::string file = dir.write("asked.bin", "ABCD");
+    const std::string frame = start({"-ya", file});
+    ASSERT_FALSE(frame.empty()) << log_of(dir.file("log"));
+    keys("6 1 ctrl+F4");
+    // The question is a window of its own, titled as the frame.
+    std::string question;
+    for (int i = 0; i < 200 && question.empty(); ++i) {
+        std::istringstream ids(server->xdotool("search --onlyvisible --name '^ko$'"));
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && id != frame) question = id;
+        }
+        if (question.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
+    EXPECT_EQ(file_bytes(file), "ABCD"); // nothing written before the answer
+    server->xdotool("windowfocus --sync " + question);
+    keys("y");
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    EXPECT_EQ(file_bytes(file), "aBCD");
+}
+
 TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
     const std::string first = dir.write("first.txt", "1\n");
     const std::string second = dir.write("second.txt", "2\n");
@@ -315,19 +352,24 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
               "ko: no display and no terminal to show the editor on\n");
 }
 
-TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminal) {
+TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminalOrADisplay) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;
     TempDir dir;
     const std::string ya = std::filesystem::path(program).parent_path() / "ya";
-    const pid_t pid =
-        spawn({ya, dir.write("a.bin", "x")}, {{"KO_CFG", dir.path()}, {"HOME", dir.path()}},
-              dir.path(), dir.file("log"));
+    const pid_t pid = spawn({ya, dir.write("a.bin", "x")},
+                            {{"KO_CFG", dir.path()},
+                             {"HOME", dir.path()},
+                             {"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""},
+                             {"QT_QPA_PLATFORM", ""}},
+                            dir.path(), dir.file("log"));
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(file_bytes(dir.file("log")),
-              "ya: the hex editor needs a terminal (standard input and output are no terminal)\n");
+              "ya: the hex editor needs a terminal or a display (standard input and output are "
+              "no terminal and no display can be reached)\n");
 }
 
 } // namespace

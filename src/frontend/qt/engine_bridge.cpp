@@ -6,6 +6,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
 #include "engine/window_table.hpp"
@@ -180,6 +181,12 @@ MenuStates EngineBridge::menu_states() {
     s.ignore_trailing = e.options.compare_ignore_trailing != 0;
     s.ignore_spaces = e.options.compare_ignore_spaces != 0;
     s.ignore_empty = e.options.compare_ignore_empty != 0;
+    if (const hex::HexEditor* hex = engine::active_hex_editor()) {
+        s.hex_view = true;
+        s.hex_group = hex->group_size;
+        s.hex_edit_allowed = hex->edit_allowed;
+        s.hex_held_as_text = hex->held_as_text;
+    }
     return s;
 }
 
@@ -203,6 +210,30 @@ void EngineBridge::open_recent(const std::string& name) {
 
 bool EngineBridge::is_current(engine::ChildWindow* child) {
     return record_of(child) == engine::current_record() && record_of(child) != 0;
+}
+
+bool EngineBridge::hex_state(HexWindowState& state) {
+    const hex::HexEditor* hex = engine::active_hex_editor();
+    if (!hex) return false;
+    state.view = hex::render_hex_view(*hex);
+    state.part_index = hex->part_index;
+    // An end that is not known (a device) lets the bar reach one part further than shown.
+    if (hex->size_known && hex->file_size > 0)
+        state.last_part = (hex->file_size - 1) / hex::kPartSize;
+    else
+        state.last_part = hex->part_index + 1;
+    state.held_as_text = hex->held_as_text;
+    state.edit_allowed = hex->edit_allowed;
+    state.modified = hex->sector_modified;
+    return true;
+}
+
+bool EngineBridge::hex_show_part(std::uint64_t index) {
+    return engine::hex_show_part(index);
+}
+
+bool EngineBridge::hex_offer_save() {
+    return engine::hex_offer_save();
 }
 
 } // namespace ko::frontend

@@ -18,6 +18,9 @@ class EngineBridge : public EngineLink {
     bool insert_mode() override;
     void open_recent(const std::string& name) override;
     bool is_current(engine::ChildWindow* child) override;
+    bool hex_state(HexWindowState& state) override;
+    bool hex_show_part(std::uint64_t index) override;
+    bool hex_offer_save() override;
 };
 
 // The record number of the window shown by `child`, 0 when none.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hex/hex_view.hpp"
+
 namespace ko::engine {
 class ChildWindow;
 }
@@ -50,7 +52,20 @@ struct MenuStates {
     bool ignore_trailing = false;
     bool ignore_spaces = false;
     bool ignore_empty = false;
-    int hex_group = 1; // 1, 2, 4 or 8
+    int hex_group = 1;     // 1, 2, 4 or 8
+    bool hex_view = false; // the hex editor runs: its menu items follow its command table
+    bool hex_edit_allowed = false;
+    bool hex_held_as_text = false;
+};
+
+// What the hex window shows: the view of the running hex editor and its scroll bar's values.
+struct HexWindowState {
+    hex::HexView view;
+    std::uint64_t part_index = 0;
+    std::uint64_t last_part = 0; // the vertical bar's range ends here
+    bool held_as_text = false;   // the file is the copy of a text window
+    bool edit_allowed = false;
+    bool modified = false; // the shown part holds unsaved bytes
 };
 
 class EngineLink {
@@ -74,6 +89,14 @@ class EngineLink {
     virtual void open_recent(const std::string& name) = 0;
     // True when `child` belongs to the engine's current window.
     virtual bool is_current(engine::ChildWindow* child) = 0;
+
+    // The running hex editor's view; false when none runs.
+    virtual bool hex_state(HexWindowState& /*state*/) { return false; }
+    // Shows part `index` at byte 0 after offering unsaved bytes for saving; false when the
+    // user kept them (Escape) or the hex loop is busy.
+    virtual bool hex_show_part(std::uint64_t /*index*/) { return false; }
+    // Offers unsaved bytes for saving before the hex window closes; false: it stays.
+    virtual bool hex_offer_save() { return true; }
 };
 
 } // namespace ko::frontend

@@ -25,12 +25,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "engine/command_codes.hpp"
 #include "engine/dispatch_table.hpp"
+#include "engine/engine_state.hpp"
+#include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/recent_files.hpp"
 #include "frontend/qt/text_child.hpp"
+#include "keys/hex_command_table.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -198,7 +202,20 @@ bool command_offered(int id) {
 void FrameWindow::update_menu_states() {
     if (!m_ctx.link) return;
     const MenuStates s = m_ctx.link->menu_states();
+    // While the hex editor runs, its items are those its command table takes.
+    keys::CommandTable hex_table;
+    if (s.hex_view)
+        keys::build_hex_command_table(hex_table, s.hex_edit_allowed, s.hex_held_as_text);
     for (const auto& [id, action] : m_actions) {
+        if (s.hex_view) {
+            const bool engine_id = is_engine_menu_command(id) || id == engine::REPLSTR;
+            const bool own_dialog = id == engine::FORMAT_F || id == engine::FORMAT_CUR;
+            const bool taken = std::any_of(
+                hex_table.entries.begin(), hex_table.entries.end(),
+                [id](const keys::CommandEntry& e) { return e.second_key == 0 && e.result == id; });
+            action->setEnabled(!engine_id || own_dialog || taken);
+            continue;
+        }
         if (!command_offered(id)) {
             action->setEnabled(false);
             continue;
@@ -304,6 +321,10 @@ void FrameWindow::run_command(int id) {
     }
     switch (id) {
     case kIdClose:
+        if (m_hex_child) {
+            close_hex_child();
+            return;
+        }
         if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) {
             if (auto* child = qobject_cast<TextChild*>(sub->widget())) {
                 if (child->close_request()) destroy_child(child);
@@ -344,7 +365,18 @@ std::vector<TextChild*> FrameWindow::children() const {
     return out;
 }
 
+bool FrameWindow::close_hex_child() {
+    if (!m_hex_child) return true;
+    // The window goes once the hex editor has ended; the engine closes it then.
+    return m_hex_child->close_request();
+}
+
 bool FrameWindow::close_all() {
+    // The text windows wait for the hex editor: its loop runs on one of them.
+    if (m_hex_child) {
+        close_hex_child();
+        return false;
+    }
     bool all = true;
     for (TextChild* child : children()) {
         if (child->close_request())
@@ -430,15 +462,15 @@ void FrameWindow::screen_font_dialog() {
         child->report_size();
         child->request_repaint(true);
     }
+    if (m_hex_child) m_hex_child->request_repaint();
     emit font_changed();
 }
 
 // ---- children ----------------------------------------------------------------------------
 
-TextChild* FrameWindow::create_text_child(const QString& title) {
-    auto* child = new TextChild(m_ctx);
+QMdiSubWindow* FrameWindow::add_child_window(QWidget* child, const QString& class_name) {
     QMdiSubWindow* sub = m_mdi->addSubWindow(child);
-    sub->setObjectName(QStringLiteral("ko ASCII Child"));
+    sub->setObjectName(class_name);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     // The system menu's standard shortcuts (Ctrl+W among them) belong to the key tables.
     if (QMenu* system = sub->systemMenu()) {
@@ -446,20 +478,30 @@ TextChild* FrameWindow::create_text_child(const QString& title) {
             a->setShortcuts({});
     }
     sub->installEventFilter(this);
-    child->set_title(QFile::encodeName(title).toStdString());
+    return sub;
+}
+
+void FrameWindow::show_child_window(QMdiSubWindow* sub) {
     if (m_ctx.child_maximized) {
         sub->showMaximized();
-    } else {
-        // A new window takes most of the area, as windows opened at the default size do,
-        // one title bar below and right of the active window, and back at the top left
-        // when that would leave the visible area.
-        QMdiSubWindow* previous = m_mdi->activeSubWindow();
-        const QSize area = m_mdi->viewport()->size();
-        const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
-        sub->resize(size);
-        sub->show();
-        sub->move(cascade_position(previous, sub->size()));
+        return;
     }
+    // A new window takes most of the area, as windows opened at the default size do, one
+    // title bar below and right of the active window, and back at the top left when that
+    // would leave the visible area.
+    QMdiSubWindow* previous = m_mdi->activeSubWindow();
+    const QSize area = m_mdi->viewport()->size();
+    const QSize size(std::max(300, area.width() * 3 / 4), std::max(200, area.height() * 3 / 4));
+    sub->resize(size);
+    sub->show();
+    sub->move(cascade_position(previous, sub->size()));
+}
+
+TextChild* FrameWindow::create_text_child(const QString& title) {
+    auto* child = new TextChild(m_ctx);
+    QMdiSubWindow* sub = add_child_window(child, QStringLiteral("ko ASCII Child"));
+    child->set_title(QFile::encodeName(title).toStdString());
+    show_child_window(sub);
     child->activate();
     return child;
 }
@@ -492,8 +534,50 @@ void FrameWindow::destroy_child(TextChild* child) {
     if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
 }
 
+HexChild* FrameWindow::create_hex_child(const QString& title) {
+    destroy_hex_child();
+    auto* child = new HexChild(m_ctx);
+    QMdiSubWindow* sub = add_child_window(child, QStringLiteral("ko HEX Child"));
+    child->set_title(title);
+    m_hex_child = child;
+    m_close_after_hex = false;
+    m_ctx.hex_wheel = [child](int delta) { child->wheel_by(delta); };
+    show_child_window(sub);
+    child->activate();
+    return child;
+}
+
+void FrameWindow::destroy_hex_child() {
+    HexChild* child = std::exchange(m_hex_child, nullptr);
+    if (!child) return;
+    m_ctx.hex_wheel = nullptr;
+    child->mark_closing();
+    QMdiSubWindow* sub = child->sub_window();
+    if (sub) {
+        sub->removeEventFilter(this);
+        const bool was = m_ctx.engine_activating;
+        m_ctx.engine_activating = true;
+        sub->hide();
+        m_mdi->removeSubWindow(sub);
+        m_ctx.engine_activating = was;
+        sub->deleteLater();
+    } else {
+        child->deleteLater();
+    }
+    // The text the hex editor worked on has the keys again.
+    if (engine::current_record() != 0) {
+        if (auto* text = dynamic_cast<TextChild*>(engine::current_window_record().child))
+            text->activate();
+    }
+    if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
+    if (std::exchange(m_close_after_hex, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 void FrameWindow::on_subwindow_activated(QMdiSubWindow* sub) {
     if (!sub || m_ctx.engine_activating || m_ctx.input.busy || !m_ctx.link) return;
+    // The hex editor keeps the engine on its window until it ends.
+    if (m_hex_child) return;
     auto* child = qobject_cast<TextChild*>(sub->widget());
     if (child && !child->closing()) m_ctx.link->activated(child);
 }
@@ -514,11 +598,17 @@ bool FrameWindow::event(QEvent* event) {
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) {
         auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        if (sub && m_hex_child && sub->widget() == m_hex_child) {
+            event->ignore();
+            close_hex_child();
+            return true;
+        }
         auto* child = sub ? qobject_cast<TextChild*>(sub->widget()) : nullptr;
         if (child) {
             // The engine's quit step decides; the subwindow goes away through destroy_child.
+            // While the hex editor runs on a text, the text stays.
             event->ignore();
-            if (child->close_request()) destroy_child(child);
+            if (!m_hex_child && child->close_request()) destroy_child(child);
             return true;
         }
     }
@@ -539,6 +629,8 @@ bool FrameWindow::close_frame_windows() {
     if (m_ctx.input.busy) return false;
     m_ctx.input.frame_closing = true;
     m_ctx.input.close_cancelled = false;
+    // The hex editor ends first; the frame's close is taken up again when its window goes.
+    if (m_hex_child && close_hex_child()) m_close_after_hex = true;
     close_all();
     m_ctx.input.frame_closing = false;
     m_ctx.input.close_cancelled = false;

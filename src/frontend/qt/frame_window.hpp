@@ -24,6 +24,7 @@ namespace ko::frontend {
 // True when a menu item of `id` has something that carries it out.
 bool command_offered(int id);
 
+class HexChild;
 class TextChild;
 
 class FrameWindow : public QMainWindow {
@@ -35,6 +36,7 @@ class FrameWindow : public QMainWindow {
     // Replaces the menu bar (the text menu, or the hex menu while the hex editor runs).
     void set_menus(const MenuBarLayout& layout);
     void use_hex_menu(bool hex);
+    bool hex_menu_shown() const { return m_hex; }
     // Takes the text and hex menus of the key tables' menu model (with their key texts).
     void set_menu_model(const keys::MenuModel& model);
 
@@ -49,6 +51,11 @@ class FrameWindow : public QMainWindow {
     TextChild* create_text_child(const QString& title);
     // Closes a child the engine has closed; it is deleted when control returns to the loop.
     void destroy_child(TextChild* child);
+    // The hex editor's window, opened when its loop starts and closed when it ends; one at a
+    // time. While it is there the text windows neither close nor become the engine's current.
+    HexChild* create_hex_child(const QString& title);
+    void destroy_hex_child();
+    HexChild* hex_child() const { return m_hex_child; }
 
     // Handles a menu ID as a choice of the menu would.
     void run_command(int id);
@@ -93,6 +100,9 @@ class FrameWindow : public QMainWindow {
 
   private:
     void remember_normal_rect();
+    // A child window in the MDI area under its window class name, and its first showing.
+    QMdiSubWindow* add_child_window(QWidget* child, const QString& class_name);
+    void show_child_window(QMdiSubWindow* sub);
     void add_shortcut(const QKeySequence& keys, int id);
     void tile(bool horizontal);
     void arrange_icons();
@@ -100,6 +110,8 @@ class FrameWindow : public QMainWindow {
     QPoint cascade_position(QMdiSubWindow* previous, const QSize& size) const;
     void on_subwindow_activated(QMdiSubWindow* sub);
     std::vector<TextChild*> children() const;
+    // The hex window's close (File>Close, Ctrl+F4, its close button, the frame's close).
+    bool close_hex_child();
 
     FrontendContext& m_ctx;
     bool m_hex = false;
@@ -114,6 +126,8 @@ class FrameWindow : public QMainWindow {
     std::vector<QAction*> m_window_list; // the MDI window entries of the Window menu
     QRect m_normal;                      // last normal placement: frame position, client size
     bool m_maximized = false;
+    HexChild* m_hex_child = nullptr;
+    bool m_close_after_hex = false; // the frame closes once the hex editor has ended
 };
 
 } // namespace ko::frontend

@@ -4,6 +4,7 @@
 // their own.
 
 #include <QFont>
+#include <functional>
 
 #include "frontend/qt/caret.hpp"
 #include "frontend/qt/engine_link.hpp"
@@ -26,6 +27,9 @@ struct FrontendContext {
     bool child_maximized = false;   // new children open maximised
     bool engine_activating = false; // the engine itself activates a child: no switch back
     int beeps = 0;                  // beeps given, for the tests
+    // Set while the hex window is shown: the wheel anywhere pages the hex view, and the text
+    // windows' scroll bars leave the text alone.
+    std::function<void(int delta)> hex_wheel;
 };
 
 // Reads the font, caret sizes and the children's maximised state from the registry.

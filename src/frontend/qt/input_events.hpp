@@ -22,6 +22,7 @@ struct MouseEvent {
     bool press = false;    // the event of the button press itself
     int step_x = 0;        // autoscroll: -8, 0 or +8
     int step_y = 0;
+    bool hex = false; // queued by the hex window, where the mouse changes nothing
 };
 
 } // namespace ko::frontend

@@ -3,6 +3,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/recent_files.hpp"
 #include "frontend/qt/text_child.hpp"
 #include "frontend/qt/win1252.hpp"
@@ -75,6 +76,54 @@ void QtScreen::destroy_child(engine::ChildWindow* child) {
 
 void QtScreen::update_check_marks() {
     m_frame.update_check_marks();
+}
+
+void QtScreen::caret_hide() {
+    if (HexChild* hex = m_frame.hex_child())
+        hex->hide_caret();
+    else
+        WindowScreen::caret_hide();
+}
+
+void QtScreen::caret_show() {
+    if (HexChild* hex = m_frame.hex_child())
+        hex->show_caret();
+    else
+        WindowScreen::caret_show();
+}
+
+void QtScreen::caret_shape_changed() {
+    if (HexChild* hex = m_frame.hex_child())
+        hex->caret_shape_changed();
+    else
+        WindowScreen::caret_shape_changed();
+}
+
+void QtScreen::open_hex_view(const std::string& title) {
+    // Another file in the running hex editor (FILE_P) is shown in the same window.
+    if (HexChild* hex = m_frame.hex_child()) {
+        hex->set_title(file_name_text(title));
+        hex->request_repaint();
+        return;
+    }
+    m_menu_before_hex = m_frame.hex_menu_shown();
+    m_frame.create_hex_child(file_name_text(title));
+    m_frame.use_hex_menu(true);
+}
+
+void QtScreen::repaint_hex_view() {
+    if (HexChild* hex = m_frame.hex_child()) hex->request_repaint();
+}
+
+void QtScreen::place_hex_caret(int layout_column, int layout_line) {
+    if (HexChild* hex = m_frame.hex_child()) hex->place_caret(layout_column, layout_line);
+}
+
+void QtScreen::close_hex_view() {
+    // Page commands the scroll bar queued for the hex editor mean nothing to the text.
+    m_frame.context().input.commands.clear();
+    m_frame.destroy_hex_child();
+    m_frame.use_hex_menu(m_menu_before_hex);
 }
 
 } // namespace ko::frontend

@@ -25,9 +25,20 @@ class QtScreen : public engine::WindowScreen {
     void destroy_child(engine::ChildWindow* child) override;
     void update_check_marks() override;
 
+    // While the hex editor runs, the caret is its window's.
+    void caret_hide() override;
+    void caret_show() override;
+    void caret_shape_changed() override;
+    bool shows_hex_view() const override { return true; }
+    void open_hex_view(const std::string& title) override;
+    void repaint_hex_view() override;
+    void place_hex_caret(int layout_column, int layout_line) override;
+    void close_hex_view() override;
+
   private:
     FrameWindow& m_frame;
-    std::string m_message; // the bytes of the message line last shown
+    std::string m_message;          // the bytes of the message line last shown
+    bool m_menu_before_hex = false; // the frame showed the hex menu before the hex view opened
     SettingsPort* m_recent_settings = nullptr;
     void (*m_previous_recent_hook)(const std::string& name) = nullptr;
 };

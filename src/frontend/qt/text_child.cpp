@@ -250,7 +250,7 @@ void TextChild::refresh_scroll_bars() {
 }
 
 void TextChild::run_scroll(int command) {
-    if (m_ctx.input.busy || !m_ctx.link) return;
+    if (m_ctx.input.busy || !m_ctx.link || m_ctx.hex_wheel) return;
     m_ctx.link->scroll(this, command);
     m_last_top = m_last_left = -1;
     refresh_scroll_bars();
@@ -279,7 +279,7 @@ void TextChild::on_vertical_action(int action) {
         run_scroll(engine::FEND);
         break;
     case QAbstractSlider::SliderMove:
-        if (!m_ctx.input.busy && m_ctx.link) {
+        if (!m_ctx.input.busy && m_ctx.link && !m_ctx.hex_wheel) {
             m_ctx.link->scroll_to(this, true, bar->sliderPosition());
             viewport()->update();
         }
@@ -307,7 +307,7 @@ void TextChild::on_horizontal_action(int action) {
         run_scroll(engine::VIEW_WIDTH_LEFT);
         break;
     case QAbstractSlider::SliderMove:
-        if (!m_ctx.input.busy && m_ctx.link) {
+        if (!m_ctx.input.busy && m_ctx.link && !m_ctx.hex_wheel) {
             m_ctx.link->scroll_to(this, false, bar->sliderPosition());
             viewport()->update();
         }
@@ -319,6 +319,10 @@ void TextChild::on_horizontal_action(int action) {
 }
 
 void TextChild::wheel_by(int delta) {
+    if (m_ctx.hex_wheel) {
+        m_ctx.hex_wheel(delta);
+        return;
+    }
     if (m_ctx.input.busy || !m_ctx.link) return;
     m_wheel_rest += delta;
     while (std::abs(m_wheel_rest) >= kWheelNotch) {

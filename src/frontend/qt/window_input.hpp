@@ -11,7 +11,8 @@
 namespace ko::frontend {
 
 struct WindowSlots {
-    keys::WindowInput keys; // key events and the pending menu command, for the key reader
+    keys::WindowInput keys;   // key events and the pending menu command, for the key reader
+    std::deque<int> commands; // commands of the hex window's scroll bar and wheel, oldest first
     std::deque<MouseEvent> mouse;
     MouseEvent last_mouse;           // the mouse event the engine took last
     bool busy = false;               // a question or a child process runs
@@ -21,8 +22,8 @@ struct WindowSlots {
     bool backup_timer_fired = false; // the timed-backup timer ran out: wake the engine's wait
     bool stop_requested = false;     // Esc or Ctrl+C typed while long work was busy
     bool has_input() const {
-        return !keys.events.empty() || keys.pending_menu_command != 0 || !mouse.empty() || stop ||
-               backup_timer_fired;
+        return !keys.events.empty() || keys.pending_menu_command != 0 || !commands.empty() ||
+               !mouse.empty() || stop || backup_timer_fired;
     }
 };
 

@@ -17,8 +17,10 @@
 #include "engine/command_codes.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_session.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/mouse_actions.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_screen.hpp"
@@ -61,10 +63,20 @@ bool WindowPort::stopped() const {
 
 bool WindowPort::take_menu_command(engine::SourceCommand& command) {
     command.code = keys::take_menu_command(m_ctx.input.keys);
+    if (command.code == 0 && !m_ctx.input.commands.empty()) {
+        command.code = m_ctx.input.commands.front();
+        m_ctx.input.commands.pop_front();
+    }
     return command.code != 0;
 }
 
 bool WindowPort::take_mouse_action(engine::MouseAction& action) {
+    // The hex editor takes the mouse events of the windows and leaves everything as it was.
+    const bool hex_runs = engine::active_hex_editor() != nullptr;
+    while (!m_ctx.input.mouse.empty() && (hex_runs || m_ctx.input.mouse.front().hex)) {
+        m_ctx.input.last_mouse = m_ctx.input.mouse.front();
+        m_ctx.input.mouse.pop_front();
+    }
     if (m_ctx.input.mouse.empty()) return false;
     m_ctx.input.last_mouse = m_ctx.input.mouse.front();
     m_ctx.input.mouse.pop_front();
@@ -135,7 +147,8 @@ int run_window_mode(WindowModeSetup& setup) {
     else
         frame.show();
     QCoreApplication::processEvents();
-    if (setup.open_files) setup.open_files(ctx);
+    const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
+    if (setup.open_files && !hex_only) setup.open_files(ctx);
     if (setup.nothing_to_edit) ctx.input.stop = true;
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);
@@ -149,6 +162,7 @@ int run_window_mode(WindowModeSetup& setup) {
                          [] { engine::check_stop_signal(); });
     }
 
+    int status = 0;
     QTimer backup_timer;
     if (setup.backup_seconds > 0) {
         QObject::connect(&backup_timer, &QTimer::timeout, [&ctx] {
@@ -171,13 +185,21 @@ int run_window_mode(WindowModeSetup& setup) {
                         if (auto* child = qobject_cast<TextChild*>(sub->widget()))
                             child->caret_shape_changed();
                     }
+                    if (HexChild* hex = frame.hex_child()) hex->caret_shape_changed();
                 }
                 return true;
             }
             return false;
         };
         keys::KeyCommandSource source(*setup.reader, *setup.table, port);
-        engine::run_loop(source);
+        if (hex_only) {
+            std::string failure;
+            status = engine::run_hex_file(source, setup.hex_file, failure);
+            if (status != 0)
+                std::fprintf(stderr, "%s: %s\n", setup.program_name.c_str(), failure.c_str());
+        } else {
+            engine::run_loop(source);
+        }
     }
     backup_timer.stop();
     if (setup.before_shutdown) setup.before_shutdown();
@@ -190,7 +212,7 @@ int run_window_mode(WindowModeSetup& setup) {
     e.host = previous_host;
     platform::g_error_box = previous_error_box;
     if (setup.reader) setup.reader->source = previous_source;
-    return 0;
+    return status;
 }
 
 } // namespace ko::frontend

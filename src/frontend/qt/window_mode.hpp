@@ -42,8 +42,9 @@ class WindowPort final : public keys::InputPort {
 // True when a window system can be reached (a display, or a platform chosen explicitly).
 bool display_available();
 
-// Runs the editor in window mode until the frame is closed: 0 when it ended normally, 1 when
-// no display could be opened (after one line on standard error).
+// Runs the editor in window mode until the frame is closed (or, in hex mode, until the hex
+// editor ends): 0 when it ended normally, 1 when no display could be opened or the hex
+// editor could not show its file (after one line on standard error).
 int run_window_mode(WindowModeSetup& setup);
 
 } // namespace ko::frontend

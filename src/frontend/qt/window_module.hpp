@@ -24,7 +24,10 @@ struct FrontendContext;
 struct WindowModeSetup {
     int argc = 0; // the program's arguments, for the window system
     char** argv = nullptr;
-    bool hex_mode = false;                  // the frame starts with the hex menu
+    bool hex_mode = false; // the frame starts with the hex menu
+    // Hex mode: the file, drive or image the hex editor shows; the program ends with it.
+    std::string hex_file;
+    std::string program_name = "ko";        // in front of a message on standard error
     platform::Registry* registry = nullptr; // null: registry values only for this run
     keys::KeyReader* reader = nullptr;      // its source is set to the windows' key input
     const keys::CommandTable* table = nullptr;

@@ -25,6 +25,7 @@
 #include "files/file_messages.hpp"
 #include "hex/hex_blocks.hpp"
 #include "hex/hex_cursor.hpp"
+#include "hex/hex_file_copy.hpp"
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
@@ -132,7 +133,6 @@ bool asks_before_leaving(int code) {
     case FORMAT_T:
     case FILE_W:
     case FILE_A:
-    case FILE_E:
     case FILE_P:
     case FILE_N:
     case FILE_R:
@@ -231,10 +231,89 @@ bool handle_writable(const platform::DevHandle& handle) {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// FILE_P: another file takes the place of the shown one (its markers and block go with it).
-void pick_file(hex::HexEditor& hex) {
+// Another file (or the shown one read again) takes the place of the shown one, with the
+// cursor on byte `offset` when that can be shown. A file read again keeps its block and
+// markers; another file starts without them.
+void show_other_file(hex::HexEditor& hex, platform::DevHandle handle, const std::string& name,
+                     std::uint64_t offset, bool same_file) {
+    hex::HexUi& ui = *hex.ui;
+    const int group = hex.group_size;
+    const bool high = hex.show_high_chars;
+    const std::string answer = hex.goto_byte_answer;
+    const hex::HexBlockEnd block_begin = hex.block_begin;
+    const hex::HexBlockEnd block_end = hex.block_end;
+    const auto markers = hex.markers;
+    const hex::HexMark last_change = hex.last_change;
+    hex::hex_close(hex);
+    hex::hex_open(hex, handle, name, ui,
+                  engine().options.edit_allowed != 0 && handle_writable(handle), false);
+    hex.group_size = group;
+    hex.show_high_chars = high;
+    hex.goto_byte_answer = answer;
+    if (same_file) {
+        hex.block_begin = block_begin;
+        hex.block_end = block_end;
+        hex.markers = markers;
+        hex.last_change = last_change;
+    }
+    if (Screen* s = engine().screen) s->open_hex_view(name);
+    // The new file may allow changes where the old one did not, or the other way round.
+    if (CommandSource* source = engine().loop.source)
+        source->use_hex_commands(true, hex.edit_allowed, false);
+    if (!hex::hex_start(hex, offset)) {
+        hex.done = true;
+        hex.closed = true;
+        return;
+    }
+    ui.redraw();
+}
+
+// FILE_R: the shown file is opened again by its name (it may have been replaced on disk) and
+// shown where the cursor was. When it cannot be opened any more, the open handle stays.
+void reload_file(hex::HexEditor& hex) {
+    // A drive is opened only once at a time: its part is read again from the open handle.
+    if (platform::is_device(hex.handle)) {
+        const int row = hex.row, col = hex.col;
+        hex::retake_size(hex);
+        hex::read_part(hex, hex.part_index);
+        hex.row = row;
+        hex.col = col;
+        hex.digit = 0;
+        hex::clamp_cursor(hex);
+        hex.ui->redraw();
+        return;
+    }
+    std::string failure;
+    platform::DevHandle handle = open_for_hex(hex.file_name, failure);
+    if (!platform::is_open(handle)) {
+        hex.ui->message(failure);
+        hex.ui->beep();
+        return;
+    }
+    const std::string name = hex.file_name;
+    show_other_file(hex, handle, name, hex::cursor_offset(hex), true);
+}
+
+// FILE_P and FILE_N: another file takes the place of the shown one. The shown file's own
+// name reads it again. FILE_N creates a file that does not exist yet (empty, its bytes typed
+// at the end).
+void pick_file(hex::HexEditor& hex, bool create) {
     std::string name;
     if (!hex.ui->ask_file_name("Open file", name)) return;
+    if (name == hex.file_name) {
+        reload_file(hex);
+        return;
+    }
+    if (create && !platform::is_device_name(name)) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+        } else if (errno != EEXIST) {
+            hex.ui->message(open_failure(name, errno));
+            hex.ui->beep();
+            return;
+        }
+    }
     std::string failure;
     platform::DevHandle handle = open_for_hex(name, failure);
     if (!platform::is_open(handle)) {
@@ -242,26 +321,32 @@ void pick_file(hex::HexEditor& hex) {
         hex.ui->beep();
         return;
     }
-    hex::HexUi& ui = *hex.ui;
-    const int group = hex.group_size;
-    const bool high = hex.show_high_chars;
-    const std::string answer = hex.goto_byte_answer;
-    hex::hex_close(hex);
-    hex::hex_open(hex, handle, name, ui,
-                  engine().options.edit_allowed != 0 && handle_writable(handle), false);
-    hex.group_size = group;
-    hex.show_high_chars = high;
-    hex.goto_byte_answer = answer;
-    if (Screen* s = engine().screen) s->open_hex_view(name);
-    // The new file may allow changes where the old one did not, or the other way round.
-    if (CommandSource* source = engine().loop.source)
-        source->use_hex_commands(true, hex.edit_allowed, false);
-    if (!hex::hex_start(hex, 0)) {
-        hex.done = true;
-        hex.closed = true;
-        return;
+    show_other_file(hex, handle, name, 0, false);
+}
+
+// FILE_W and FILE_A: the file's bytes go to another file. After a save under another name
+// the editor goes on with that file, as a text window takes the new name.
+void copy_file(hex::HexEditor& hex, bool append) {
+    const hex::HexFileCopyResult copy = hex::hex_copy_file(hex, append);
+    if (copy.written && !append && !copy.same_file && hex.edit_allowed) {
+        std::string failure;
+        platform::DevHandle handle = open_for_hex(copy.target, failure);
+        if (platform::is_open(handle)) {
+            const std::string message = "\"" + copy.target.substr(0, 71) + "\" saved";
+            show_other_file(hex, handle, copy.target, hex::cursor_offset(hex), true);
+            hex.ui->message(message);
+            return;
+        }
     }
-    ui.redraw();
+    hex::retake_size(hex);
+}
+
+// FILE_E: the shown part is saved without a question (the command says so) and the editor
+// ends; a failed write keeps it open with the bytes still changed.
+void save_and_exit(hex::HexEditor& hex) {
+    if (hex.sector_modified && hex::write_part(hex, true) != 0) return;
+    hex.done = true;
+    hex.closed = !hex.held_as_text;
 }
 
 } // namespace
@@ -390,10 +475,26 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         hex.closed = !hex.held_as_text;
         break;
     case FILE_P:
-        if (hex.held_as_text)
+    case FILE_N:
+    case FILE_R:
+    case FILE_W:
+    case FILE_A:
+        // A text's copy belongs to its window: files are opened and saved from there.
+        if (hex.held_as_text || (!hex.edit_allowed && (code == FILE_N || code == FILE_R)))
             unknown_command(hex);
+        else if (code == FILE_R)
+            reload_file(hex);
+        else if (code == FILE_W || code == FILE_A)
+            copy_file(hex, code == FILE_A);
         else
-            pick_file(hex);
+            pick_file(hex, code == FILE_N);
+        break;
+    case FILE_E:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        save_and_exit(hex);
         break;
     case FORMAT_T:
         if (hex.held_as_text)

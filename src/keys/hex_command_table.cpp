@@ -79,16 +79,27 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
     if (search) single(NEXTSTR);
     single(HELP);
 
-    // Another file is picked only when the shown one is not a text's copy.
+    // A text's copy belongs to its window: files are opened and saved from there. A file of
+    // its own is also saved under another name or appended elsewhere, even in view mode.
+    constexpr std::string_view kFilePrompt =
+        "F3 FILE: Quit  Write-to  Append-to  Save  save&Exit  Pick  New  Reload";
     if (edit_allowed && held_as_text)
         add_group(table, FILE, "F3 FILE: Quit    Pick    Save", {{'Q', FILE_Q}, {'S', FILE_S}});
     else if (edit_allowed)
-        add_group(table, FILE, "F3 FILE: Quit    Pick    Save    New",
-                  {{'Q', FILE_Q}, {'P', FILE_P}, {'S', FILE_S}});
+        add_group(table, FILE, kFilePrompt,
+                  {{'Q', FILE_Q},
+                   {'W', FILE_W},
+                   {'A', FILE_A},
+                   {'S', FILE_S},
+                   {'E', FILE_E},
+                   {'P', FILE_P},
+                   {'N', FILE_N},
+                   {'R', FILE_R}});
     else if (held_as_text)
         add_group(table, FILE, "F3 FILE: Quit    Pick", {{'Q', FILE_Q}});
     else
-        add_group(table, FILE, "F3 FILE: Quit    Pick", {{'Q', FILE_Q}, {'P', FILE_P}});
+        add_group(table, FILE, kFilePrompt,
+                  {{'Q', FILE_Q}, {'W', FILE_W}, {'A', FILE_A}, {'P', FILE_P}});
     if (edit_allowed)
         add_group(table, BLOCK, "F4 BLOCK: Begin End Copy Save Append Read Unset",
                   {{'B', BLOCK_B},

@@ -44,6 +44,16 @@ TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
     for (const int code : {FILE_S, BLOCK_B, MISC_L, SHELL, FORMAT_T})
         EXPECT_FALSE(results(view).count(code)) << code;
     EXPECT_TRUE(results(view).count(MISC_B));
+    // A file of its own is saved elsewhere, reloaded or replaced; view mode only copies it
+    // out or picks another. A text's copy leaves that to its window.
+    for (const int code : {FILE_W, FILE_A, FILE_E, FILE_P, FILE_N, FILE_R})
+        EXPECT_TRUE(results(edit).count(code)) << code;
+    for (const int code : {FILE_W, FILE_A, FILE_P})
+        EXPECT_TRUE(results(view).count(code)) << code;
+    for (const int code : {FILE_E, FILE_N, FILE_R})
+        EXPECT_FALSE(results(view).count(code)) << code;
+    for (const int code : {FILE_W, FILE_A, FILE_E, FILE_P, FILE_N, FILE_R})
+        EXPECT_FALSE(results(text).count(code)) << code;
     EXPECT_TRUE(results(text).count(FORMAT_T));
     EXPECT_FALSE(results(edit).count(FORMAT_T));
     // Search is offered only once this build carries it out.
@@ -52,8 +62,9 @@ TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
     for (const int code : {WLEFT, BACKSPACE, DELCHAR, ENTER, DELLINE, INSREPL})
         EXPECT_FALSE(results(edit).count(code)) << code;
 
-    EXPECT_EQ(prompt(edit, FILE), "F3 FILE: Quit    Pick    Save");
-    EXPECT_EQ(prompt(view, FILE), "F3 FILE: Quit    Pick");
+    EXPECT_EQ(prompt(edit, FILE),
+              "F3 FILE: Quit  Write-to  Append-to  Save  save&Exit  Pick  New  Reload");
+    EXPECT_EQ(prompt(view, FILE), "F3 FILE: Quit  Write-to  Append-to  Pick");
     EXPECT_EQ(prompt(text, FILE), "F3 FILE: Quit    Save");
     EXPECT_EQ(prompt(edit, BLOCK), "F4 BLOCK: Begin End Copy Save Append Read Unset");
     EXPECT_EQ(prompt(view, BLOCK), "(none)");

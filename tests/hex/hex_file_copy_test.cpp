@@ -1,0 +1,162 @@
+// Save-as and append of the shown file: the bytes on disk arrive unchanged, an existing file
+// is replaced only when the user agrees, the shown file is never copied onto itself, and a
+// failure leaves the target as it was with nothing left behind.
+
+#include "hex/hex_file_copy.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "hex_test_support.hpp"
+
+namespace ko::hex {
+namespace {
+
+using test::QueueUi;
+
+struct HexFileCopyTest : ::testing::Test {
+    ko::testing::TempDir dir;
+    QueueUi ui;
+    HexEditor hex;
+    // Bytes of every value, longer than one copy chunk, so that chunk ends are crossed.
+    const std::string content = test::counting_bytes(200 * 1024 + 17);
+    std::string shown;
+
+    void SetUp() override {
+        shown = dir.write("shown.bin", content);
+        ASSERT_TRUE(test::open_editor(hex, ui, shown));
+    }
+    ~HexFileCopyTest() override { hex_close(hex); }
+    std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+    std::size_t entries() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(HexFileCopyTest, SaveAsWritesTheBytesAndAsksBeforeReplacing) {
+    ui.strings = {path("new.bin")};
+    const HexFileCopyResult created = hex_copy_file(hex, false);
+    EXPECT_TRUE(created.written);
+    EXPECT_EQ(test::read_bytes(path("new.bin")), content);
+    EXPECT_EQ(ui.last_message(), "\"" + path("new.bin").substr(0, 71) + "\" saved");
+
+    // An existing file: "no" keeps it, "yes" replaces it and keeps its permission.
+    const std::string old = dir.write("old.bin", "keep me");
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    ui.strings = {old};
+    ui.questions = {kHexNo};
+    EXPECT_FALSE(hex_copy_file(hex, false).written);
+    EXPECT_EQ(test::read_bytes(old), "keep me");
+    EXPECT_EQ(ui.asked.back(), "File already exists!\nOverwrite ?");
+    ui.strings = {old};
+    ui.questions = {kHexYes};
+    EXPECT_TRUE(hex_copy_file(hex, false).written);
+    EXPECT_EQ(test::read_bytes(old), content);
+    struct stat st {};
+    ASSERT_EQ(::stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // No staging file stays beside the targets.
+    EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(HexFileCopyTest, SaveAsThroughALinkReplacesTheFileItPointsTo) {
+    const std::string real = dir.write("real.bin", "old");
+    ASSERT_EQ(::symlink(real.c_str(), path("link.bin").c_str()), 0);
+    ui.strings = {path("link.bin")};
+    ui.questions = {kHexYes};
+    EXPECT_TRUE(hex_copy_file(hex, false).written);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.bin")));
+    EXPECT_EQ(test::read_bytes(real), content);
+}
+
+TEST_F(HexFileCopyTest, AppendAddsTheBytesAtTheEnd) {
+    const std::string target = dir.write("log.bin", "head:");
+    ui.strings = {target, path("fresh.bin")};
+    EXPECT_TRUE(hex_copy_file(hex, true).written);
+    EXPECT_EQ(test::read_bytes(target), "head:" + content);
+    EXPECT_EQ(ui.last_message(), "Appended to \"" + target.substr(0, 65) + "\"");
+    EXPECT_TRUE(hex_copy_file(hex, true).written);
+    EXPECT_EQ(test::read_bytes(path("fresh.bin")), content);
+}
+
+TEST_F(HexFileCopyTest, TheShownFileIsNeverCopiedOntoItself) {
+    ui.strings = {shown};
+    const HexFileCopyResult append = hex_copy_file(hex, true);
+    EXPECT_FALSE(append.written);
+    EXPECT_EQ(ui.last_message(), "You must enter a different name from the original !");
+    EXPECT_EQ(ui.beeps, 1);
+
+    // Saved under its own name the file already holds its bytes: nothing is rewritten.
+    ui.strings = {shown};
+    const HexFileCopyResult save = hex_copy_file(hex, false);
+    EXPECT_TRUE(save.written);
+    EXPECT_TRUE(save.same_file);
+    EXPECT_EQ(test::read_bytes(shown), content);
+}
+
+TEST_F(HexFileCopyTest, RefusedTargetsAndCancelLeaveEverythingAsItWas) {
+    std::filesystem::create_directory(path("folder"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        bool append;
+        std::string message; // empty: nothing is said
+    };
+    const Case cases[] = {
+        {path("folder"), false, "File \"" + path("folder") + "\": Is a directory"},
+        {path("fifo"), true, "File \"" + path("fifo") + "\": Not a regular file"},
+        {path("fifo"), false, "File \"" + path("fifo") + "\": Not a regular file"},
+        {"\x1b", false, ""},
+        {"\x1b", true, ""},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        ui.strings = {c.name};
+        EXPECT_FALSE(hex_copy_file(hex, c.append).written) << c.name;
+        EXPECT_EQ(ui.last_message(), c.message) << c.name;
+    }
+    EXPECT_EQ(entries(), 3u);
+}
+
+// A write that fails half-way (the file-size limit stops it after 100 KiB) leaves the target
+// as it was: a replaced file keeps its old bytes, an appended one its old length, a new one
+// does not appear, and no staging file stays behind.
+TEST_F(HexFileCopyTest, AWriteFailingHalfWayLeavesTheTargetAsItWas) {
+    const std::string kept = dir.write("kept.bin", "before");
+    const std::string grown = dir.write("grown.bin", "before");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    struct Case {
+        std::string name;
+        bool append;
+    };
+    const Case cases[] = {
+        {kept, false}, {grown, true}, {path("absent.bin"), false}, {path("absent.bin"), true}};
+    for (const Case& c : cases) {
+        ui.strings = {c.name};
+        ui.questions = {kHexYes};
+        EXPECT_FALSE(hex_copy_file(hex, c.append).written) << c.name;
+        EXPECT_EQ(ui.last_message().rfind("Error writing file", 0), 0u) << ui.last_message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(test::read_bytes(kept), "before");
+    EXPECT_EQ(test::read_bytes(grown), "before");
+    EXPECT_FALSE(std::filesystem::exists(path("absent.bin")));
+    EXPECT_EQ(entries(), 3u);
+}
+
+} // namespace
+} // namespace ko::hex

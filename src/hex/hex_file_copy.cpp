@@ -23,7 +23,9 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 struct CopyOutcome {
     bool read_failed = false;
     bool write_failed = false;
+    bool interrupted = false; // the user stopped it (Esc)
     int error = 0;
+    bool failed() const { return read_failed || write_failed || interrupted; }
 };
 
 bool write_all(int fd, const unsigned char* bytes, std::size_t count, int& error) {
@@ -45,8 +47,9 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count, int& error
 }
 
 // Copies the first `length` bytes of `from` to `fd` at its position. The length is taken
-// once by the caller, so a file that grows meanwhile is not chased.
-CopyOutcome copy_from_handle(platform::DevHandle& from, std::uint64_t length, int fd) {
+// once by the caller, so a file that grows meanwhile is not chased. A long copy can be
+// stopped by the user between two chunks.
+CopyOutcome copy_from_handle(HexUi& ui, platform::DevHandle& from, std::uint64_t length, int fd) {
     CopyOutcome outcome;
     if (platform::dev_seek(from, 0, SEEK_SET) != 0) {
         outcome.read_failed = true;
@@ -56,6 +59,10 @@ CopyOutcome copy_from_handle(platform::DevHandle& from, std::uint64_t length, in
     std::vector<unsigned char> buffer(kCopyChunk);
     std::uint64_t done = 0;
     while (done < length) {
+        if (done > 0 && ui.interrupt_requested()) {
+            outcome.interrupted = true;
+            return outcome;
+        }
         const std::size_t chunk =
             length - done < kCopyChunk ? static_cast<std::size_t>(length - done) : kCopyChunk;
         std::size_t got = 0;
@@ -81,7 +88,9 @@ CopyOutcome copy_from_handle(platform::DevHandle& from, std::uint64_t length, in
 }
 
 void report_failure(HexEditor& hex, const CopyOutcome& outcome, const std::string& target) {
-    if (outcome.read_failed)
+    if (outcome.interrupted)
+        hex.ui->message("Copy interrupted: \"" + target.substr(0, 50) + "\" left as it was");
+    else if (outcome.read_failed)
         hex.ui->message(outcome.error ? files::open_error_message(hex.file_name, outcome.error)
                                       : std::string("File read error"));
     else
@@ -137,22 +146,21 @@ CopyOutcome save_copy(HexEditor& hex, std::uint64_t length, const std::string& t
         outcome.error = errno;
         return outcome;
     }
-    outcome = copy_from_handle(hex.handle, length, fd);
+    outcome = copy_from_handle(*hex.ui, hex.handle, length, fd);
     const mode_t mode = existing ? (existing->st_mode & 07777) : creation_mode();
-    if (!outcome.read_failed && !outcome.write_failed &&
-        (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
+    if (!outcome.failed() && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (::close(fd) != 0 && !outcome.read_failed && !outcome.write_failed) {
+    if (::close(fd) != 0 && !outcome.failed()) {
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (!outcome.read_failed && !outcome.write_failed && ::rename(temp.data(), path.c_str()) != 0) {
+    if (!outcome.failed() && ::rename(temp.data(), path.c_str()) != 0) {
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (outcome.read_failed || outcome.write_failed) ::unlink(temp.data());
+    if (outcome.failed()) ::unlink(temp.data());
     return outcome;
 }
 
@@ -174,16 +182,16 @@ CopyOutcome append_copy(HexEditor& hex, std::uint64_t length, const std::string&
         ::close(fd);
         return outcome;
     }
-    outcome = copy_from_handle(hex.handle, length, fd);
-    if (!outcome.read_failed && !outcome.write_failed && ::fsync(fd) != 0) {
+    outcome = copy_from_handle(*hex.ui, hex.handle, length, fd);
+    if (!outcome.failed() && ::fsync(fd) != 0) {
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (::close(fd) != 0 && !outcome.read_failed && !outcome.write_failed) {
+    if (::close(fd) != 0 && !outcome.failed()) {
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (outcome.read_failed || outcome.write_failed) {
+    if (outcome.failed()) {
         if (existed) {
             if (::truncate(target.c_str(), before.st_size) != 0) {
                 // The message names the write failure; the target keeps the partial tail.
@@ -232,7 +240,7 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     const std::uint64_t length = platform::file_length(hex.handle);
     const CopyOutcome outcome = append ? append_copy(hex, length, name, exists)
                                        : save_copy(hex, length, name, exists ? &st : nullptr);
-    if (outcome.read_failed || outcome.write_failed) {
+    if (outcome.failed()) {
         report_failure(hex, outcome, name);
         return result;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "hex_test_support.hpp"
+#include "search_test_ui.hpp"
 
 namespace ko::hex {
 namespace {
@@ -156,6 +157,31 @@ TEST_F(HexFileCopyTest, AWriteFailingHalfWayLeavesTheTargetAsItWas) {
     EXPECT_EQ(test::read_bytes(grown), "before");
     EXPECT_FALSE(std::filesystem::exists(path("absent.bin")));
     EXPECT_EQ(entries(), 3u);
+}
+
+// Esc during a long copy stops it between two chunks; the target is left as it was.
+TEST_F(HexFileCopyTest, AnInterruptedCopyLeavesTheTargetAsItWas) {
+    struct NamingUi final : testing::SearchTestUi {
+        std::string name;
+        bool ask_file_name(const std::string&, std::string& answer) override {
+            answer = name;
+            return true;
+        }
+    } stopping;
+    stopping.interrupt_after = 1; // the second chunk is not copied
+    stopping.yes_no_escape = kHexYes;
+    const std::string kept = dir.write("kept.bin", "before");
+    hex.ui = &stopping;
+    for (const bool append : {false, true}) {
+        stopping.name = kept;
+        stopping.interrupt_checks = 0;
+        EXPECT_FALSE(hex_copy_file(hex, append).written);
+        EXPECT_EQ(stopping.last_message(),
+                  "Copy interrupted: \"" + kept.substr(0, 50) + "\" left as it was");
+        EXPECT_EQ(test::read_bytes(kept), "before");
+    }
+    hex.ui = &ui;
+    EXPECT_EQ(entries(), 2u);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ wait_gone() { # until the session's program has ended
 
 # name | command | quit keys
 editors=(
-    "ko|env KO_CFG=$work XDG_CONFIG_HOME=$work $ko -tty $text|F3 q"
+    "ko|$ko -tty $text|F3 q"
     "mcedit|mcedit $text|F10"
     "vim|vim -u NONE -i NONE -N -n $text|: q Enter"
     "joe|joe -nobackups $text|C-c"
@@ -81,7 +81,7 @@ for ((round = 1; round <= rounds; round++)); do
         # A fresh home each round: an editor that remembers the last position must not reopen there.
         mkdir -p "$work/home.$round.$name"
         tmux -S "$socket" -f /dev/null new-session -d -s bench -x 100 -y 30 \
-            "cd $work/home.$round.$name && HOME=$work/home.$round.$name exec /usr/bin/time -f %M -o $work/time.txt $command" \; \
+            "cd $work/home.$round.$name && HOME=$work/home.$round.$name KO_CFG=$work/home.$round.$name XDG_CONFIG_HOME=$work/home.$round.$name exec /usr/bin/time -f %M -o $work/time.txt $command" \; \
             set-option -t bench remain-on-exit on >/dev/null
         if ! wait_screen "line 0000001"; then
             echo "$name: no first screen" >&2

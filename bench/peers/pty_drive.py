@@ -35,7 +35,8 @@ import termios
 import time
 
 QUIET_MS = 40
-MARKER = b"line 0000001"
+# The first line's number: an editor may move the cursor over the blanks between its words.
+MARKER = b"0000001"
 ANSWERS = [(b"\x1b[6n", b"\x1b[1;1R"), (b"\x1b[>c", b"\x1b[>41;380;0c"),
            (b"\x1b[c", b"\x1b[?64;1;2;6;22c"), (b"\x1b]10;?\x07", b"\x1b]10;rgb:ffff/ffff/ffff\x07"),
            (b"\x1b]11;?\x07", b"\x1b]11;rgb:0000/0000/0000\x07")]
@@ -47,10 +48,13 @@ def now_ms():
 
 class Editor:
     def __init__(self, argv, env):
+        if "/" in argv[0]:
+            argv = [os.path.abspath(argv[0])] + argv[1:]
         self.start = now_ms()
         pid, fd = pty.fork()
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+            os.chdir(env["HOME"])  # files an editor leaves behind go with its home
             os.execvpe(argv[0], argv, env)
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))

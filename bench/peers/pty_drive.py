@@ -8,7 +8,8 @@ Per editor and round (a fresh process each round):
   keys    from writing a key's bytes until the last byte of the repaint it causes
           (the output counts as settled after QUIET_MS without a byte)
   burst   50 characters written at once, until their output has settled
-  save    the save keys until their output has settled (the text changed by the burst)
+  save    the save keys until the editor's message that the text was written (the text
+          changed by the burst)
 The keys, burst and save are timed for ko and vim only.
 A timing with tmux has the cost of polling capture-pane in it; here the driver reads the
 terminal's output directly, so a key costs what the editor needs to show it.
@@ -83,12 +84,13 @@ class Editor:
             if query in data:
                 os.write(self.fd, answer)
 
-    def settle(self, limit_ms=5000):
-        """Reads until QUIET_MS pass without output; returns the time of the last byte."""
+    def settle(self, limit_ms=5000, first_ms=QUIET_MS):
+        """Reads until QUIET_MS pass without output (first_ms for the first byte); returns the
+        time of the last byte."""
         last = None
         until = now_ms() + limit_ms
         while now_ms() < until:
-            t = self.read_some(QUIET_MS)
+            t = self.read_some(QUIET_MS if last else first_ms)
             if t is None:
                 return last
             last = t
@@ -144,9 +146,9 @@ def key_bytes(name, application):
 # What each editor needs: quit keys on an unchanged text, keys to start inserting, save keys,
 # the keys timed ("End/Home" alternates the two; F3's menu is closed by Esc after each).
 PROFILES = {
-    "ko": dict(quit=[b"\x1bOR", b"q"], insert=b"", leave_insert=b"", save=b"\x13",
+    "ko": dict(quit=[b"\x1bOR", b"q"], insert=b"", leave_insert=b"", save=b"\x13", saved=b"saved",
                keys=["Down", "PgDn", "PgUp", "End/Home", "F3"]),
-    "vim": dict(quit=[b":q\r"], insert=b"i", leave_insert=b"\x1b", save=b":w\r",
+    "vim": dict(quit=[b":q\r"], insert=b"i", leave_insert=b"\x1b", save=b":w\r", saved=b"written",
                 keys=["Down", "PgDn", "PgUp", "End/Home"]),
     "mcedit": dict(quit=[b"\x1b[21~"]),
     "joe": dict(quit=[b"\x03"]),
@@ -167,14 +169,15 @@ def run(name, argv, text, round_no, what):
     ed = Editor(argv + [text], env)
     try:
         shown = ed.wait_for(MARKER)
-        report(name, "open", round_no, shown - ed.start)
+        if what == "open":
+            report(name, "open", round_no, shown - ed.start)
         ed.settle()
         if what == "keys":
             for keys in profile["keys"]:
                 for repeat in range(10):
                     key = keys.split("/")[repeat % len(keys.split("/"))]
                     start = ed.send(key_bytes(key, ed.cursor_keys()))
-                    last = ed.settle()
+                    last = ed.settle(first_ms=1000)
                     report(name, "key:" + key, round_no, (last or start) - start,
                            f"bytes={len(ed.output)}")
                     if key == "F3":
@@ -186,7 +189,7 @@ def run(name, argv, text, round_no, what):
                 ed.settle()
             burst = bytes(ord("a") + i % 26 for i in range(50))
             start = ed.send(burst)
-            last = ed.settle()
+            last = ed.settle(first_ms=1000)
             report(name, "burst50", round_no, (last or start) - start,
                    f"bytes={len(ed.output)}")
             if profile["leave_insert"]:
@@ -194,8 +197,8 @@ def run(name, argv, text, round_no, what):
                 time.sleep(1.2)  # a lone Esc waits for the rest of a possible key sequence
                 ed.settle()
             start = ed.send(profile["save"])
-            last = ed.settle(20000)
-            report(name, "save", round_no, (last or start) - start)
+            report(name, "save", round_no, ed.wait_for(profile["saved"], 20000) - start)
+            ed.settle()
         for keys in profile["quit"][:-1]:
             ed.send(keys)
             ed.settle()

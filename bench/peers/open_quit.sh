@@ -94,8 +94,8 @@ for ((round = 1; round <= rounds; round++)); do
         tmux -S "$socket" send-keys -t bench PageDown
         wait_screen "line 00000[4-9][0-9]" || true
         key_end=$(now_ms)
-        # shellcheck disable=SC2086
         quit_start=$(now_ms)
+        # shellcheck disable=SC2086 # the quit keys are separate words
         tmux -S "$socket" send-keys -t bench $quit
         wait_gone || { echo "$name: did not quit" >&2; }
         ended=$(now_ms)
@@ -126,7 +126,7 @@ if [ -n "${open_ms[ko]:-}" ]; then
     ko_open=$(median <<<"${open_ms[ko]}")
     for entry in "${editors[@]}"; do
         name=${entry%%|*}
-        [ "$name" != ko ] && [ -n "${open_ms[$name]:-}" ] || continue
+        if [ "$name" = ko ] || [ -z "${open_ms[$name]:-}" ]; then continue; fi
         awk -v k="$ko_open" -v p="$(median <<<"${open_ms[$name]}")" -v n="$name" \
             'BEGIN { printf "open: ko / %s = %.2f\n", n, (p > 0 ? k / p : 0) }'
     done

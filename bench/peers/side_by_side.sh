@@ -14,7 +14,7 @@ rounds=${1:-5}
 big_lines=${2:-10000000}
 ko="$here/build/release/bin/ko"
 bench="$here/build/release/bench/ko_bench"
-[ -x "$ko" ] && [ -x "$bench" ] || "$here/scripts/build.sh" release >/dev/null
+if [ ! -x "$ko" ] || [ ! -x "$bench" ]; then "$here/scripts/build.sh" release >/dev/null; fi
 drive() { python3 "$here/bench/peers/pty_drive.py" "$@"; }
 unset TMUX
 
@@ -46,19 +46,21 @@ echo "-- through tmux"
 
 ko_tty="ko=$ko -tty"
 vim="vim=vim -u NONE -i NONE -N -n"
-drive "$million" "$rounds" open "$ko_tty" "mcedit=mcedit" "$vim" "joe=joe -nobackups" |
-    sed 's/^\([^ ]*\) \([^ ]*\) /\1 \2@1M /' >>"$results"
-drive "$million" "$rounds" keys "$ko_tty" "$vim" >>"$results"
-drive "$million" "$rounds" cp >>"$results"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    python3 "$here/bench/peers/pty_drive.py" "$million" "$rounds" idle "window=$ko" \
-    "terminal=$ko -tty" >>"$results"
+{
+    drive "$million" "$rounds" open "$ko_tty" "mcedit=mcedit" "$vim" "joe=joe -nobackups" |
+        sed 's/^\([^ ]*\) \([^ ]*\) /\1 \2@1M /'
+    drive "$million" "$rounds" keys "$ko_tty" "$vim"
+    drive "$million" "$rounds" cp
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        python3 "$here/bench/peers/pty_drive.py" "$million" "$rounds" idle "window=$ko" \
+        "terminal=$ko -tty"
+} >>"$results"
 echo "million.txt bytes $(stat -c %s "$million")" >"$work/sizes.txt"
 rm -f "$million"
 
 if [ "$big_lines" -gt 0 ]; then
     avail_kb=$(df -k --output=avail "$work" | tail -n 1)
-    if [ "$avail_kb" -gt $((big_lines * 58 / 1024 * 2)) ]; then
+    if [ "$avail_kb" -gt $((big_lines * 58 * 2 / 1024)) ]; then
         big="$work/big.txt"
         make_text "$big" "$big_lines"
         echo "big.txt bytes $(stat -c %s "$big")" >>"$work/sizes.txt"
@@ -70,7 +72,7 @@ if [ "$big_lines" -gt 0 ]; then
     fi
 fi
 
-echo "-- through a pseudo-terminal (milliseconds; peak in KiB)"
+echo "-- through a pseudo-terminal (milliseconds; peak as a multiple of the file size)"
 cat "$work/sizes.txt"
 drive summary "$results"
 echo "-- typing in a 10 MB line (ko_bench)"

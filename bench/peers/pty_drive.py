@@ -283,8 +283,8 @@ def main():
             os.unlink(text + ".copy")
         return
     editors = []
-    for spec in sys.argv[4:]:
-        name, command = spec.split("=", 1)
+    for entry in sys.argv[4:]:
+        name, command = entry.split("=", 1)
         editors.append((name, shlex.split(command)))
     for round_no in range(1, rounds + 1):
         for name, argv in editors:

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/command_codes.hpp"
+#include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/win1252.hpp"
 #include "hex/hex_view.hpp"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kAutoscrollMs = 30;
 constexpr int kWheelNotch = 120;
-constexpr std::uint32_t kMaximizedStyle = 0x01000000u;
 
 int bar_value(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
@@ -342,15 +342,7 @@ void HexChild::wheelEvent(QWheelEvent* event) {
 void HexChild::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     measure();
-    QMdiSubWindow* sub = sub_window();
-    if (sub && !m_closing && !sub->isMinimized()) {
-        const bool maximized = sub->isMaximized();
-        if (maximized != m_ctx.child_maximized) {
-            m_ctx.child_maximized = maximized;
-            if (m_ctx.settings)
-                m_ctx.settings->write_dword(kKeyChild, "Show", maximized ? kMaximizedStyle : 0);
-        }
-    }
+    remember_child_maximized(m_ctx, sub_window(), m_closing);
     // A wider window shows more of the layout: the offset comes back so that no column
     // right of the layout's end is shown while columns on its left are hidden.
     set_offset(m_offset);
@@ -376,57 +368,17 @@ void HexChild::focusOutEvent(QFocusEvent* event) {
 }
 
 bool HexChild::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        if (alt_key_for_engine(ke->key(), ke->modifiers())) {
-            event->accept();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        // Tab switches between the hex and the ASCII field; it never moves the focus.
-        if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
-            keyPressEvent(ke);
-            return true;
-        }
-    }
+    if (take_editor_key(event, [this](QKeyEvent* ke) { keyPressEvent(ke); })) return true;
     return QAbstractScrollArea::event(event);
 }
 
 void HexChild::keyPressEvent(QKeyEvent* event) {
-    if (m_ctx.input.busy) {
-        // A long search looks at this between its steps.
-        if (event->key() == Qt::Key_Escape ||
-            (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)))
-            m_ctx.input.stop_requested = true;
-        event->accept();
-        return;
-    }
-    const KeyDecision d = translate_key(event->key(), event->modifiers(), event->text());
-    switch (d.route) {
-    case KeyRoute::engine:
-        for (const auto& ev : d.events)
-            keys::push_key_event(m_ctx.input.keys, ev);
-        event->accept();
-        return;
-    case KeyRoute::popup_menu: // the hex window has no popup menu
-        event->accept();
-        return;
-    case KeyRoute::menu_bar:
-    case KeyRoute::system:
-    case KeyRoute::ignored:
-        event->ignore();
-        return;
-    }
+    // The hex window has no popup menu: the popup key is taken and does nothing.
+    forward_child_key(m_ctx, event);
 }
 
 void HexChild::inputMethodEvent(QInputMethodEvent* event) {
-    if (!m_ctx.input.busy) {
-        for (const auto& ev : translate_commit(event->commitString()))
-            keys::push_key_event(m_ctx.input.keys, ev);
-    }
-    event->accept();
+    forward_input_method(m_ctx, event);
 }
 
 // ---- mouse -------------------------------------------------------------------------------

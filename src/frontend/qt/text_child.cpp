@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "engine/command_codes.hpp"
+#include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/popup_menu.hpp"
 #include "frontend/qt/win1252.hpp"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kAutoscrollMs = 30;
 constexpr int kWheelNotch = 120;
-constexpr std::uint32_t kMaximizedStyle = 0x01000000u;
 
 bool clipboard_has_text() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -349,16 +349,7 @@ void TextChild::wheelEvent(QWheelEvent* event) {
 void TextChild::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     measure();
-    QMdiSubWindow* sub = sub_window();
-    if (sub && !m_closing && !sub->isMinimized()) {
-        const bool maximized = sub->isMaximized();
-        if (maximized != m_ctx.child_maximized) {
-            m_ctx.child_maximized = maximized;
-            if (m_ctx.settings) {
-                m_ctx.settings->write_dword(kKeyChild, "Show", maximized ? kMaximizedStyle : 0);
-            }
-        }
-    }
+    remember_child_maximized(m_ctx, sub_window(), m_closing);
     if (m_ctx.link && !m_closing) m_ctx.link->resized(this, m_rows, m_columns);
     m_last_rows = m_last_columns = -1;
     refresh_scroll_bars();
@@ -389,59 +380,17 @@ void TextChild::focusOutEvent(QFocusEvent* event) {
 }
 
 bool TextChild::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        // Alt+letters the engine takes must not reach the menu bar's mnemonics first.
-        if (alt_key_for_engine(ke->key(), ke->modifiers())) {
-            event->accept();
-            return true;
-        }
-    }
-    if (event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        // Tab and Shift+Tab are keys of the editor, not focus moves.
-        if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
-            keyPressEvent(ke);
-            return true;
-        }
-    }
+    if (take_editor_key(event, [this](QKeyEvent* ke) { keyPressEvent(ke); })) return true;
     return QAbstractScrollArea::event(event);
 }
 
 void TextChild::keyPressEvent(QKeyEvent* event) {
-    if (m_ctx.input.busy) {
-        // Long work looks at this between its steps.
-        if (event->key() == Qt::Key_Escape ||
-            (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)))
-            m_ctx.input.stop_requested = true;
-        event->accept();
-        return;
-    }
-    const KeyDecision d = translate_key(event->key(), event->modifiers(), event->text());
-    switch (d.route) {
-    case KeyRoute::engine:
-        for (const auto& ev : d.events)
-            keys::push_key_event(m_ctx.input.keys, ev);
-        event->accept();
-        return;
-    case KeyRoute::popup_menu:
-        event->accept();
+    if (forward_child_key(m_ctx, event) == KeyRoute::popup_menu)
         show_popup_menu(caret_rectangle().bottomLeft());
-        return;
-    case KeyRoute::menu_bar:
-    case KeyRoute::system:
-    case KeyRoute::ignored:
-        event->ignore();
-        return;
-    }
 }
 
 void TextChild::inputMethodEvent(QInputMethodEvent* event) {
-    if (!m_ctx.input.busy) {
-        for (const auto& ev : translate_commit(event->commitString()))
-            keys::push_key_event(m_ctx.input.keys, ev);
-    }
-    event->accept();
+    forward_input_method(m_ctx, event);
 }
 
 void TextChild::contextMenuEvent(QContextMenuEvent* event) {

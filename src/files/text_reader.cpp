@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/charset_tables.hpp"
 #include "platform/cp1252.hpp"
 #include "storage/item_list.hpp"
@@ -539,6 +543,94 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
     return static_cast<int>(n) + 1;
 }
 
+namespace {
+
+// True when one of the eight bytes of `word` is below 20h and is not a TAB.
+bool has_control_byte(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHigh;
+    if (below_space == 0) return false;
+    // Rare enough (a TAB, a line with control bytes) to look byte by byte.
+    for (int k = 0; k < 8; ++k) {
+        const auto byte = static_cast<unsigned char>(word >> (8 * k));
+        if (byte < 0x20 && byte != kTAB) return true;
+    }
+    return false;
+}
+
+bool has_control_bytes(const unsigned char* bytes, std::size_t length) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: a byte is below 20h when the unsigned minimum with 1Fh is itself.
+    const __m128i limit = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8(kTAB);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk);
+        const __m128i other = _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tab), control);
+        if (_mm_movemask_epi8(other) != 0) return true;
+    }
+#endif
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (has_control_byte(word)) return true;
+    }
+    for (; i < length; ++i)
+        if (bytes[i] < 0x20 && bytes[i] != kTAB) return true;
+    return false;
+}
+
+// Appends a plain line to `line` as read_piece would store it: every TAB expanded to the
+// next tab stop (columns counted from the line's start), or kept as it is.
+void append_plain(std::string& line, std::string_view bytes, const ReadWriteSettings& s) {
+    if (!s.interpret_tabs) {
+        line.append(bytes);
+        return;
+    }
+    const std::size_t spacing = static_cast<std::size_t>(effective_tab_spacing(s));
+    const char fill = s.keep_tabs ? '\t' : ' ';
+    std::size_t column = 0;
+    while (!bytes.empty()) {
+        const std::size_t tab = bytes.find('\t');
+        const std::size_t run = tab == std::string_view::npos ? bytes.size() : tab;
+        line.append(bytes.data(), run);
+        column += run;
+        if (tab == std::string_view::npos) break;
+        const std::size_t width = spacing - column % spacing;
+        line.append(width, fill);
+        column += width;
+        bytes.remove_prefix(run + 1);
+    }
+}
+
+} // namespace
+
+bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
+                     std::string_view& line) {
+    if (r.pushed >= 0 || r.pending != ReaderState::Pending::None || r.fill_owed > 0 ||
+        r.column != 1 || r.search_limit >= 0 || r.detecting_ends || r.any_translation ||
+        s.ansi_to_oem || s.oem_to_ansi || s.oem_file || r.pos >= r.fill)
+        return false;
+    const unsigned char* start = r.buffer.data() + r.pos;
+    const auto* lf = static_cast<const unsigned char*>(std::memchr(start, kLF, r.fill - r.pos));
+    if (lf == nullptr) return false;
+    std::size_t length = static_cast<std::size_t>(lf - start);
+    if (r.dos_mode) {
+        // Only CR LF ends the line; a lone LF is one of its characters.
+        if (length == 0 || start[length - 1] != kCR) return false;
+        --length;
+    }
+    if (has_control_bytes(start, length)) return false;
+    line = std::string_view(reinterpret_cast<const char*>(start), length);
+    if (s.interpret_tabs && line.find('\t') != std::string_view::npos) r.tabs_converted = true;
+    r.pos = static_cast<std::size_t>(lf - r.buffer.data()) + 1;
+    ++r.line;
+    flags.line_end_seen = true;
+    return true;
+}
+
 LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& s,
                      TextFlags& flags, const LoadRequest& request) {
     LoadResult result;
@@ -617,7 +709,29 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         ended_line = false;
         first_call = true;
         bool line_cut = false;
-        while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
+        std::string_view plain;
+        for (;;) {
+            // Most lines of most files are taken whole, straight from the reader's buffer.
+            if (limit == 0 && take_plain_line(reader, s, flags, plain)) {
+                first_call = false;
+                if (ended_line) {
+                    commit(line_no, current);
+                    ++line_no;
+                    current.clear();
+                }
+                append_plain(current, plain, s);
+                if (current.size() > ko::storage::kMaxLineLength ||
+                    line_no >= ko::storage::kMaxRecords) {
+                    reader.error = EFBIG;
+                    got = -1;
+                    break;
+                }
+                if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
+                ended_line = true;
+                continue;
+            }
+            got = read_piece(reader, source, s, flags, piece.data(), piece.size());
+            if (got <= 0) break;
             first_call = false;
             if (ended_line) {
                 commit(line_no, current);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
@@ -38,7 +39,8 @@ inline ReadSource memory_source(const char* bytes, std::size_t length) {
 
 // One load's reader; reset_reader makes it fresh.
 struct ReaderState {
-    static constexpr std::size_t kBufferSize = 4096;
+    // Reads of this size keep the calls few; the byte origins below still fit 16 bits.
+    static constexpr std::size_t kBufferSize = 32768;
     enum class Pending { None, CrHeld, LfOwed };
 
     std::array<unsigned char, kBufferSize> raw{}; // bytes as read (UTF-16 before narrowing)
@@ -103,6 +105,14 @@ void reset_reader(ReaderState& reader, const ReadWriteSettings& settings);
 // (reader.restart_as_bytes).
 int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings& settings,
                TextFlags& flags, char* out, std::size_t size);
+
+// Takes the next line when nothing but its TABs needs read_piece's steps: it starts a line,
+// its line end (of the mode already known) lies in the buffer, and it holds no other byte
+// below 20h; no translation, character-set conversion or position search is at work.
+// `line` gets its bytes as read (TABs not expanded) and the reader stands behind its line
+// end. False, with nothing taken, when read_piece must take the line.
+bool take_plain_line(ReaderState& reader, const ReadWriteSettings& settings, TextFlags& flags,
+                     std::string_view& line);
 
 struct LoadRequest {
     std::int32_t line = 1;          // where the text goes; beyond the last line appends

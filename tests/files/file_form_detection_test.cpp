@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
              L{"a"}, kDos, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A sequence cut by the reader's 4096-byte reads is narrowed all the same, and a file that
+// A sequence cut by the end of one of the reader's reads is narrowed all the same, and a file that
 // proves not narrowable far behind its first accents is read again as bytes.
 TEST(Detection, LongFiles) {
     ScratchDir dir;
@@ -113,12 +113,13 @@ TEST(Detection, LongFiles) {
         bool utf8;
         std::size_t line_length;
     };
-    const std::string filler(4095, 'x');
+    constexpr std::size_t kRead = ReaderState::kBufferSize;
+    const std::string filler(kRead - 1, 'x');
     const std::vector<Long> cases = {
-        {filler + "\xc3\xa9\n", true, 4096},
+        {filler + "\xc3\xa9\n", true, kRead},
         {"\xc3\xa9" + filler + std::string(5000, 'y') + "\xe4\xb8\xad\n", false,
-         2 + 4095 + 5000 + 3},
-        {"\xc3\xa9" + filler + "\xc3", false, 2 + 4095 + 1},
+         2 + kRead - 1 + 5000 + 3},
+        {"\xc3\xa9" + filler + "\xc3", false, 2 + kRead - 1 + 1},
     };
     for (const Long& c : cases) {
         const test::Loaded loaded = test::load_bytes(dir, c.bytes, settings);
@@ -197,10 +198,12 @@ TEST(Detection, InsertedFileIsDetectedOnItsOwn) {
 
 // The return from hex mode finds the byte of the file under the hex cursor: the offsets
 // count the file's bytes, two or three for a narrowed character, also where a character is
-// cut by the reader's 4096-byte reads.
+// cut by the end of one of the reader's reads.
 TEST(Detection, PositionSearchCountsFileBytes) {
     const std::string short_file = "\xc3\xa9x\n\xe2\x82\xacyz\n";
-    const std::string long_file = std::string(4095, 'x') + "\xc3\xa9" + "abcdefghijklmnop\n";
+    constexpr auto kRead = static_cast<std::int32_t>(ReaderState::kBufferSize);
+    const std::string long_file =
+        std::string(kRead - 1, 'x') + "\xc3\xa9" + "abcdefghijklmnop\n";
     struct Probe {
         const std::string& file;
         std::int64_t offset;
@@ -209,8 +212,12 @@ TEST(Detection, PositionSearchCountsFileBytes) {
     };
     const std::vector<Probe> probes = {
         {short_file, 0, 1, 1},      {short_file, 2, 1, 2},      {short_file, 4, 2, 1},
-        {short_file, 7, 2, 2},      {short_file, 8, 2, 3},      {long_file, 4094, 1, 4095},
-        {long_file, 4095, 1, 4096}, {long_file, 4097, 1, 4097}, {long_file, 4110, 1, 4110}};
+        {short_file, 7, 2, 2},
+        {short_file, 8, 2, 3},
+        {long_file, kRead - 2, 1, kRead - 1},
+        {long_file, kRead - 1, 1, kRead},
+        {long_file, kRead + 1, 1, kRead + 1},
+        {long_file, kRead + 14, 1, kRead + 14}};
     ScratchDir dir;
     for (const Probe& p : probes) {
         test::write_file(dir.file("in"), p.file);

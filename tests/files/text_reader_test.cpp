@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -234,11 +236,93 @@ INSTANTIATE_TEST_SUITE_P(
                                            "b"},
                  false},
         ReadCase{"CtrlZEndingFileAtBlockEnd",
-                 std::string(4095, 'a') + "\x1a",
+                 std::string(ReaderState::kBufferSize - 1, 'a') + "\x1a",
                  dos,
-                 {std::string(4095, 'a')},
+                 {std::string(ReaderState::kBufferSize - 1, 'a')},
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The lines read_piece alone stores for `bytes`: a piece is added to its line, a line end
+// closes it, and the last line is kept even when empty.
+Lines lines_by_pieces(const ScratchDir& dir, const std::string& bytes,
+                      const ReadWriteSettings& s) {
+    test::write_file(dir.file("pieces"), bytes);
+    int error = 0;
+    const int fd = open_text_file(dir.file("pieces"), error);
+    EXPECT_GE(fd, 0);
+    ReadSource source = file_source(fd);
+    ReaderState reader;
+    reset_reader(reader, s);
+    TextFlags flags;
+    std::array<char, 64> piece{};
+    Lines lines;
+    std::string current;
+    bool ended = false;
+    int got;
+    while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
+        if (ended) {
+            lines.push_back(current);
+            current.clear();
+            ended = false;
+        }
+        current.append(piece.data(), static_cast<std::size_t>(got - 1));
+        if (flags.line_end_seen) {
+            if (s.trim_trailing)
+                while (!current.empty() &&
+                       (current.back() == ' ' || (s.keep_tabs && current.back() == '\t')))
+                    current.pop_back();
+            ended = true;
+        }
+    }
+    ::close(fd);
+    EXPECT_EQ(got, 0);
+    lines.push_back(current);
+    return lines;
+}
+
+// Lines taken whole from the reader's buffer are stored exactly as the piece by piece steps
+// store them, for random texts of tabs, blanks, control bytes and both line ends, under every
+// tab and line-end setting, with lines cut by the end of a read.
+TEST(ReadPlainLines, StoreWhatThePiecesStore) {
+    const std::vector<std::string> parts = {"a",  "word", " ",    "\t",   "\t\t", "\r",
+                                            "\x01", "\x1a", "\xe9", "\x7f", "\n",    "\r\n",
+                                            "\n",  "\r\n"};
+    const std::vector<files::Setup> setups = {
+        dos, unix_mode, t2b, nt,
+        [](ReadWriteSettings& s) {
+            s.detect_line_ends = true;
+            s.trim_trailing = false;
+        },
+        [](ReadWriteSettings& s) {
+            unix_mode(s);
+            s.tab_spacing = 3;
+            s.escape_display = 1;
+        },
+        [](ReadWriteSettings& s) {
+            s.delete_escapes = true;
+            s.keep_tabs = false;
+        },
+        [](ReadWriteSettings& s) {
+            s.detect_line_ends = true;
+            s.detect_utf8 = true;
+        }};
+    std::mt19937 random(20261213);
+    ScratchDir dir;
+    for (int round = 0; round < 24; ++round) {
+        std::string bytes;
+        const std::size_t size = round % 3 == 0 ? 3 * ReaderState::kBufferSize : 600;
+        while (bytes.size() < size)
+            bytes += parts[random() % parts.size()];
+        for (std::size_t k = 0; k < setups.size(); ++k) {
+            ReadWriteSettings s;
+            setups[k](s);
+            const test::Loaded loaded = test::load_bytes(dir, bytes, s);
+            ASSERT_EQ(loaded.result.error, 0);
+            EXPECT_EQ(loaded.lines, lines_by_pieces(dir, bytes, s))
+                << "round " << round << ", settings " << k;
+        }
+    }
+}
 
 TEST(ReadUtf16, LongFileNarrowsAcrossBlocks) {
     ScratchDir dir;

@@ -202,22 +202,22 @@ TEST(Detection, InsertedFileIsDetectedOnItsOwn) {
 TEST(Detection, PositionSearchCountsFileBytes) {
     const std::string short_file = "\xc3\xa9x\n\xe2\x82\xacyz\n";
     constexpr auto kRead = static_cast<std::int32_t>(ReaderState::kBufferSize);
-    const std::string long_file =
-        std::string(kRead - 1, 'x') + "\xc3\xa9" + "abcdefghijklmnop\n";
+    const std::string long_file = std::string(kRead - 1, 'x') + "\xc3\xa9" + "abcdefghijklmnop\n";
     struct Probe {
         const std::string& file;
         std::int64_t offset;
         std::int32_t line;
         std::int32_t column;
     };
-    const std::vector<Probe> probes = {
-        {short_file, 0, 1, 1},      {short_file, 2, 1, 2},      {short_file, 4, 2, 1},
-        {short_file, 7, 2, 2},
-        {short_file, 8, 2, 3},
-        {long_file, kRead - 2, 1, kRead - 1},
-        {long_file, kRead - 1, 1, kRead},
-        {long_file, kRead + 1, 1, kRead + 1},
-        {long_file, kRead + 14, 1, kRead + 14}};
+    const std::vector<Probe> probes = {{short_file, 0, 1, 1},
+                                       {short_file, 2, 1, 2},
+                                       {short_file, 4, 2, 1},
+                                       {short_file, 7, 2, 2},
+                                       {short_file, 8, 2, 3},
+                                       {long_file, kRead - 2, 1, kRead - 1},
+                                       {long_file, kRead - 1, 1, kRead},
+                                       {long_file, kRead + 1, 1, kRead + 1},
+                                       {long_file, kRead + 14, 1, kRead + 14}};
     ScratchDir dir;
     for (const Probe& p : probes) {
         test::write_file(dir.file("in"), p.file);

@@ -244,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The lines read_piece alone stores for `bytes`: a piece is added to its line, a line end
 // closes it, and the last line is kept even when empty.
-Lines lines_by_pieces(const ScratchDir& dir, const std::string& bytes,
-                      const ReadWriteSettings& s) {
+Lines lines_by_pieces(const ScratchDir& dir, const std::string& bytes, const ReadWriteSettings& s) {
     test::write_file(dir.file("pieces"), bytes);
     int error = 0;
     const int fd = open_text_file(dir.file("pieces"), error);
@@ -284,28 +283,29 @@ Lines lines_by_pieces(const ScratchDir& dir, const std::string& bytes,
 // store them, for random texts of tabs, blanks, control bytes and both line ends, under every
 // tab and line-end setting, with lines cut by the end of a read.
 TEST(ReadPlainLines, StoreWhatThePiecesStore) {
-    const std::vector<std::string> parts = {"a",  "word", " ",    "\t",   "\t\t", "\r",
-                                            "\x01", "\x1a", "\xe9", "\x7f", "\n",    "\r\n",
-                                            "\n",  "\r\n"};
-    const std::vector<files::Setup> setups = {
-        dos, unix_mode, t2b, nt,
-        [](ReadWriteSettings& s) {
-            s.detect_line_ends = true;
-            s.trim_trailing = false;
-        },
-        [](ReadWriteSettings& s) {
-            unix_mode(s);
-            s.tab_spacing = 3;
-            s.escape_display = 1;
-        },
-        [](ReadWriteSettings& s) {
-            s.delete_escapes = true;
-            s.keep_tabs = false;
-        },
-        [](ReadWriteSettings& s) {
-            s.detect_line_ends = true;
-            s.detect_utf8 = true;
-        }};
+    const std::vector<std::string> parts = {"a",    "word", " ",    "\t", "\t\t", "\r", "\x01",
+                                            "\x1a", "\xe9", "\x7f", "\n", "\r\n", "\n", "\r\n"};
+    const std::vector<files::Setup> setups = {dos,
+                                              unix_mode,
+                                              t2b,
+                                              nt,
+                                              [](ReadWriteSettings& s) {
+                                                  s.detect_line_ends = true;
+                                                  s.trim_trailing = false;
+                                              },
+                                              [](ReadWriteSettings& s) {
+                                                  unix_mode(s);
+                                                  s.tab_spacing = 3;
+                                                  s.escape_display = 1;
+                                              },
+                                              [](ReadWriteSettings& s) {
+                                                  s.delete_escapes = true;
+                                                  s.keep_tabs = false;
+                                              },
+                                              [](ReadWriteSettings& s) {
+                                                  s.detect_line_ends = true;
+                                                  s.detect_utf8 = true;
+                                              }};
     std::mt19937 random(20261213);
     ScratchDir dir;
     for (int round = 0; round < 24; ++round) {

@@ -591,6 +591,9 @@ void append_plain(std::string& line, std::string_view bytes, const ReadWriteSett
     }
     const std::size_t spacing = static_cast<std::size_t>(effective_tab_spacing(s));
     const char fill = s.keep_tabs ? '\t' : ' ';
+    // A division for every TAB costs more than the rest of the line: the usual spacings are
+    // powers of two.
+    const bool power_of_two = (spacing & (spacing - 1)) == 0;
     std::size_t column = 0;
     while (!bytes.empty()) {
         const std::size_t tab = bytes.find('\t');
@@ -598,7 +601,8 @@ void append_plain(std::string& line, std::string_view bytes, const ReadWriteSett
         line.append(bytes.data(), run);
         column += run;
         if (tab == std::string_view::npos) break;
-        const std::size_t width = spacing - column % spacing;
+        const std::size_t width =
+            spacing - (power_of_two ? column & (spacing - 1) : column % spacing);
         line.append(width, fill);
         column += width;
         bytes.remove_prefix(run + 1);

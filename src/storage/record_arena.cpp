@@ -7,8 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include <sys/mman.h>
-
 #include "storage/checked_alloc.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,20 +39,10 @@ constexpr int kFitTries = 16;
 
 std::size_t g_blocks_in_use = 0;
 
-// Large blocks are laid on huge-page boundaries and offered to the kernel as huge pages: a
-// million-line text then takes a few dozen page faults instead of tens of thousands.
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
 char* new_block(std::size_t size) {
-    void* base = nullptr;
-#if defined(MADV_HUGEPAGE)
-    if (size >= kHugePage && alloc_hooks().allocate == nullptr &&
-        ::posix_memalign(&base, kHugePage, size) == 0)
-        ::madvise(base, size, MADV_HUGEPAGE); // a refusal only costs the speed-up
-#endif
-    if (base == nullptr) base = checked_malloc(size);
+    char* base = static_cast<char*>(checked_malloc(size));
     ++g_blocks_in_use;
-    return static_cast<char*>(base);
+    return base;
 }
 
 void free_block(char* base) {

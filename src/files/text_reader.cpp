@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -545,47 +546,58 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
 
 namespace {
 
-// True when one of the eight bytes of `word` is below 20h and is not a TAB.
-bool has_control_byte(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHigh;
-    if (below_space == 0) return false;
-    // Rare enough (a TAB, a line with control bytes) to look byte by byte.
-    for (int k = 0; k < 8; ++k) {
-        const auto byte = static_cast<unsigned char>(word >> (8 * k));
-        if (byte < 0x20 && byte != kTAB) return true;
-    }
-    return false;
+// True for a byte that ends plain lines: below 20h and not a TAB.
+bool is_control_byte(unsigned char byte) {
+    return byte < 0x20 && byte != kTAB;
 }
 
-bool has_control_bytes(const unsigned char* bytes, std::size_t length) {
+// The length of the line that starts at `bytes` when its LF lies among the `available` bytes
+// and no byte before it is a control byte other than TAB (CR allowed with `allow_cr`);
+// SIZE_MAX when not. `tabs` tells whether the line holds a TAB.
+std::size_t plain_line_length(const unsigned char* bytes, std::size_t available, bool allow_cr,
+                              bool& tabs) {
     std::size_t i = 0;
+    unsigned tab_bits = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes a step: a byte is below 20h when the unsigned minimum with 1Fh is itself.
+    // Sixteen bytes a step: a byte is below 20h when its unsigned minimum with 1Fh is itself.
     const __m128i limit = _mm_set1_epi8(0x1F);
+    const __m128i lf = _mm_set1_epi8(kLF);
     const __m128i tab = _mm_set1_epi8(kTAB);
-    for (; i + 16 <= length; i += 16) {
+    const __m128i cr = _mm_set1_epi8(allow_cr ? kCR : kTAB);
+    for (; i + 16 <= available; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk);
-        const __m128i other = _mm_andnot_si128(_mm_cmpeq_epi8(chunk, tab), control);
-        if (_mm_movemask_epi8(other) != 0) return true;
+        const auto control =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk)));
+        const auto ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        const auto tabs_here = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+        const auto allowed =
+            tabs_here | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))) | ends;
+        const unsigned before = ends != 0 ? (1u << std::countr_zero(ends)) - 1 : 0xFFFFu;
+        tab_bits |= tabs_here & before;
+        if ((control & ~allowed & before) != 0) return SIZE_MAX;
+        if (ends != 0) {
+            tabs = tab_bits != 0;
+            return i + static_cast<std::size_t>(std::countr_zero(ends));
+        }
     }
 #endif
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (has_control_byte(word)) return true;
+    for (; i < available; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte == kLF) {
+            tabs = tab_bits != 0;
+            return i;
+        }
+        if (byte == kTAB) tab_bits = 1;
+        if (is_control_byte(byte) && !(allow_cr && byte == kCR)) return SIZE_MAX;
     }
-    for (; i < length; ++i)
-        if (bytes[i] < 0x20 && bytes[i] != kTAB) return true;
-    return false;
+    return SIZE_MAX;
 }
 
 // Appends a plain line to `line` as read_piece would store it: every TAB expanded to the
 // next tab stop (columns counted from the line's start), or kept as it is.
-void append_plain(std::string& line, std::string_view bytes, const ReadWriteSettings& s) {
-    if (!s.interpret_tabs) {
+void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSettings& s) {
+    std::string_view bytes = plain.bytes;
+    if (!s.interpret_tabs || !plain.tabs) {
         line.append(bytes);
         return;
     }
@@ -612,24 +624,27 @@ void append_plain(std::string& line, std::string_view bytes, const ReadWriteSett
 } // namespace
 
 bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
-                     std::string_view& line) {
+                     PlainLine& line) {
     if (r.pushed >= 0 || r.pending != ReaderState::Pending::None || r.fill_owed > 0 ||
         r.column != 1 || r.search_limit >= 0 || r.detecting_ends || r.any_translation ||
         s.ansi_to_oem || s.oem_to_ansi || s.oem_file || r.pos >= r.fill)
         return false;
     const unsigned char* start = r.buffer.data() + r.pos;
-    const auto* lf = static_cast<const unsigned char*>(std::memchr(start, kLF, r.fill - r.pos));
-    if (lf == nullptr) return false;
-    std::size_t length = static_cast<std::size_t>(lf - start);
+    bool tabs = false;
+    const std::size_t end = plain_line_length(start, r.fill - r.pos, r.dos_mode, tabs);
+    if (end == SIZE_MAX) return false;
+    std::size_t length = end;
     if (r.dos_mode) {
-        // Only CR LF ends the line; a lone LF is one of its characters.
+        // Only CR LF ends the line (a lone LF is one of its characters), and a CR inside it
+        // needs read_piece.
         if (length == 0 || start[length - 1] != kCR) return false;
         --length;
+        if (std::memchr(start, kCR, length) != nullptr) return false;
     }
-    if (has_control_bytes(start, length)) return false;
-    line = std::string_view(reinterpret_cast<const char*>(start), length);
-    if (s.interpret_tabs && line.find('\t') != std::string_view::npos) r.tabs_converted = true;
-    r.pos = static_cast<std::size_t>(lf - r.buffer.data()) + 1;
+    line.bytes = std::string_view(reinterpret_cast<const char*>(start), length);
+    line.tabs = tabs;
+    if (s.interpret_tabs && tabs) r.tabs_converted = true;
+    r.pos += end + 1;
     ++r.line;
     flags.line_end_seen = true;
     return true;
@@ -713,7 +728,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         ended_line = false;
         first_call = true;
         bool line_cut = false;
-        std::string_view plain;
+        PlainLine plain;
         for (;;) {
             // Most lines of most files are taken whole, straight from the reader's buffer.
             if (limit == 0 && take_plain_line(reader, s, flags, plain)) {

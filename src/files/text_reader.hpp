@@ -111,8 +111,12 @@ int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings&
 // below 20h; no translation, character-set conversion or position search is at work.
 // `line` gets its bytes as read (TABs not expanded) and the reader stands behind its line
 // end. False, with nothing taken, when read_piece must take the line.
+struct PlainLine {
+    std::string_view bytes;
+    bool tabs = false; // it holds a TAB
+};
 bool take_plain_line(ReaderState& reader, const ReadWriteSettings& settings, TextFlags& flags,
-                     std::string_view& line);
+                     PlainLine& line);
 
 struct LoadRequest {
     std::int32_t line = 1;          // where the text goes; beyond the last line appends

@@ -12,6 +12,7 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
+#include "files/replaced_files.hpp"
 #include "files/save_temporaries.hpp"
 #include "files/temp_copy.hpp"
 #include "platform/atomic_file.hpp"
@@ -177,6 +178,15 @@ class TargetLock {
     ~TargetLock() {
         if (m_fd >= 0) ::close(m_fd);
     }
+    // The file locked was replaced: unlocked now, so that another save waiting for it sees
+    // the new file; its descriptor, the last one open, is let go when the front end is idle
+    // (hold_replaced_file).
+    void replaced() {
+        if (m_fd < 0) return;
+        ::flock(m_fd, LOCK_UN);
+        hold_replaced_file(m_fd);
+        m_fd = -1;
+    }
     TargetLock(const TargetLock&) = delete;
     TargetLock& operator=(const TargetLock&) = delete;
 
@@ -341,7 +351,10 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
             ::unlink(temp.c_str());
             return changed_on_disk();
         }
-        if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            error = errno;
+        else
+            lock.replaced();
     }
     if (error != 0) {
         ::unlink(temp.c_str());

@@ -18,6 +18,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/paths.hpp"
 
@@ -56,10 +57,13 @@ SaveResult failure(const std::string& path, int error) {
     return result;
 }
 
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
+
 // Encodes, then flushes to the disk; returns 0 or the errno.
 int write_all(int fd, TextLines& lines, const ReadWriteSettings& settings, const WriteRange& range,
               const WriteOptions& options, WriteStats& stats, bool sync) {
-    FdSink sink(fd);
+    // A synced write hands its bytes to the disk while it goes on making the next ones.
+    FdSink sink(fd, sync ? kWritebackStep : 0);
     if (encode_lines(lines, range, settings, options, sink, &stats) != 0)
         return sink.error() ? sink.error() : EIO;
     if (sync && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
@@ -284,6 +288,11 @@ bool FdSink::put(const char* bytes, std::size_t length) {
         }
         bytes += done;
         length -= static_cast<std::size_t>(done);
+        m_unsubmitted += static_cast<std::size_t>(done);
+    }
+    if (m_writeback_step > 0 && m_unsubmitted >= m_writeback_step) {
+        platform::start_writeback(m_fd);
+        m_unsubmitted = 0;
     }
     return true;
 }

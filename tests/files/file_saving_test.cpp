@@ -90,6 +90,24 @@ TEST(Save, ReplacedFileIsLetGoWhenAskedFor) {
     EXPECT_EQ(test::read_file(path), "newer\r\n");
 }
 
+// A text of more bytes than the save hands to the disk at a time (every 8 MiB while it
+// writes) comes out byte for byte.
+TEST(Save, LargeTextIsWrittenWhole) {
+    ScratchDir dir;
+    const std::string path = dir.file("large.txt");
+    test::write_file(path, "old\r\n");
+    Lines text;
+    std::string expected;
+    for (int n = 0; n < 200000; ++n) {
+        text.push_back("line " + std::to_string(n) + std::string(40 + n % 13, 'x'));
+        expected += text.back() + "\r\n";
+    }
+    ASSERT_GT(expected.size(), std::size_t{9} << 20);
+    VectorLines lines(text);
+    ASSERT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_TRUE(test::read_file(path) == expected);
+}
+
 TEST(Save, NewFileGetsModeGiven) {
     ScratchDir dir;
     const std::string path = dir.file("new.txt");

@@ -151,6 +151,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     host.help_screen = &screen;
     host.before_child = [&screen] {
         screen.flush();
+        files::release_replaced_files();
         platform::restore_terminal();
     };
     host.after_child = [&screen] {

@@ -222,6 +222,9 @@ class PartWriter {
     // Whether the `run` bytes from `i` on are all blanks.
     static bool blank_run(std::string_view part, std::size_t i, std::size_t run) {
         if (i + run > part.size()) return false;
+        // A run read from a file is stored as TAB bytes: one compare for the usual case.
+        static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t";
+        if (run < sizeof kTabs && std::memcmp(part.data() + i, kTabs, run) == 0) return true;
         for (std::size_t k = i; k < i + run; ++k)
             if (part[k] != ' ' && part[k] != '\t') return false;
         return true;

@@ -51,6 +51,17 @@ std::string text_line(int number) {
     return line + "\r\n";
 }
 
+// The text of the side-by-side run in a terminal (bench/peers): a TAB run inside every line,
+// every fourth line indented by a TAB, UNIX line ends. Its many tab runs make it the harder
+// text for the writer.
+std::string tabbed_line(int number) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "%sline %07d\talpha beta gamma delta epsilon zeta eta theta iota\n",
+                  number % 4 == 0 ? "\t" : "", number);
+    return line;
+}
+
 // Peak resident memory of this process is reset before a measurement and read afterwards.
 long status_kilobytes(const char* field) {
     std::ifstream in("/proc/self/status");
@@ -133,12 +144,13 @@ bool same_bytes(const std::string& a, const std::string& b) {
     }
 }
 
-void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
-    const ko::bench::ScratchFile scratch("source.txt", kLines, text_line);
+void save_against_cp(benchmark::State& state, std::string (*line_of)(int)) {
+    const ko::bench::ScratchFile scratch("source.txt", kLines, line_of);
     const long cp_kb = cp_peak_kilobytes(scratch.path, scratch.dir + "/probe.txt");
     storage::ItemList* list = storage::create_list();
     files::ItemListLines lines(list);
     files::ReadWriteSettings settings;
+    settings.detect_line_ends = true; // as the program reads: each file keeps its line ends
     files::TextFlags flags;
     // The load's peak shows that the measurement sees memory when there is some to see.
     const long rss_before_load = status_kilobytes("VmRSS:");
@@ -226,6 +238,14 @@ void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
     state.counters["load_ms"] = load_seconds * 1e3;
     state.counters["cp_peak_kB"] = static_cast<double>(cp_kb);
 }
+void BM_SaveMillionLinesAgainstCp(benchmark::State& state) {
+    save_against_cp(state, text_line);
+}
 BENCHMARK(BM_SaveMillionLinesAgainstCp)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_SaveMillionTabbedLinesAgainstCp(benchmark::State& state) {
+    save_against_cp(state, tabbed_line);
+}
+BENCHMARK(BM_SaveMillionTabbedLinesAgainstCp)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

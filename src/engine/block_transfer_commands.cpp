@@ -68,9 +68,9 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_messagef("Appending block to file \"%-.50s\" ...", name.c_str());
+        show_progressf("Appending block to file \"%-.50s\" ...", name.c_str());
     } else {
-        show_messagef("Saving block in file \"%-.53s\" ...", name.c_str());
+        show_progressf("Saving block in file \"%-.53s\" ...", name.c_str());
     }
     files::ItemListLines lines(e.values.list);
     files::WriteOptions options;

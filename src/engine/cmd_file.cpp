@@ -149,7 +149,7 @@ bool save_command(SaveKind kind) {
     files::TextFlags flags = text_flags(rec);
 
     if (kind == SaveKind::Append) {
-        show_messagef("Appending \"%-.62s\" ...", target.c_str());
+        show_progressf("Appending \"%-.62s\" ...", target.c_str());
         const files::SaveResult result = files::append_lines(
             target, lines, settings, files::whole_text(), files::whole_text_options(flags));
         if (result.error != 0) {
@@ -165,7 +165,7 @@ bool save_command(SaveKind kind) {
     const bool own_file = !own.empty() && (target == own || files::same_file(target, own));
     files::SaveGuard guard;
     if (!may_overwrite(target, own_file, flags, guard.expected)) return false;
-    show_messagef("Saving \"%-.65s\" ...", target.c_str());
+    show_progressf("Saving \"%-.65s\" ...", target.c_str());
     files::SaveResult result;
     for (;;) {
         result = files::save_text(target, lines, settings, flags, std::nullopt, guard);

@@ -99,8 +99,8 @@ void print_without_dialog(PrintRequest& request) {
         beep();
         return;
     }
-    show_messagef("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),
-                  answer.c_str());
+    show_progressf("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),
+                   answer.c_str());
     request.cancelled = [] {
         Engine& e = engine();
         if (e.hooks.interrupt_requested) return e.hooks.interrupt_requested();

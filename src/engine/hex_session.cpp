@@ -48,6 +48,10 @@ class EngineHexUi final : public hex::HexUi {
         message_shown = true;
         if (Screen* s = engine().screen) s->set_message_line(text);
     }
+    void progress(const std::string& text) override {
+        message(text);
+        present();
+    }
     // A message stays on the status line until the next key, so no pause is needed.
     void wait_seconds(int) override {}
     void beep() override { engine::beep(); }

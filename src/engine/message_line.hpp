@@ -14,6 +14,10 @@ void show_message(const char* text);
 // and shows it.
 void show_messagef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A message of work that takes a while ("Saving ..."), formatted as by show_messagef: the
+// screen presents it before the work starts.
+void show_progressf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Installs the message hook (nullptr removes it) and returns the one it replaces.
 MessageHook install_message_hook(MessageHook hook);
 MessageHook message_hook();

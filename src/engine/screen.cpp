@@ -31,6 +31,9 @@ void caret_shape(int value) {
 void caret_shape_changed() {
     if (Screen* s = engine().screen) s->caret_shape_changed();
 }
+void present() {
+    if (Screen* s = engine().screen) s->present();
+}
 void clear_area(int column, int row, int width, int height) {
     if (Screen* s = engine().screen) s->clear_area(column, row, width, height);
 }

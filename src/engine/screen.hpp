@@ -72,6 +72,9 @@ class Screen {
     virtual void activate(WindowRecord& record) = 0;
     // The menu check marks follow the toggles (print wrap, block kind, …).
     virtual void update_check_marks() {}
+    // What was drawn so far reaches the user now: work that keeps the program from waiting
+    // for keys follows. A back end that holds its output until it waits writes it here.
+    virtual void present() {}
 
     // The hex editor's window (engine/hex_session.hpp renders its cells with
     // render_hex_window): opened titled with the file name when the hex loop starts, painted
@@ -97,6 +100,7 @@ void scroll_area(int column, int row, int width, int height, int count);
 void reverse_on();
 void reverse_off();
 void write_text(std::string_view text, bool raw = false);
+void present();
 
 // The window back end: the caret operations go to the child window of the current record.
 // The front end derives from it and adds the frame's status bar and child creation.

@@ -34,17 +34,35 @@ void show_message(const char* text) {
     if (MessageHook hook = engine().message_hook) hook(text);
 }
 
-void show_messagef(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+namespace {
+
+std::string formatted(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int needed = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     std::string text(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
     if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+} // namespace
+
+void show_messagef(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatted(format, args);
     va_end(args);
     show_message(text.c_str());
+}
+
+void show_progressf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatted(format, args);
+    va_end(args);
+    show_message(text.c_str());
+    present();
 }
 
 MessageHook install_message_hook(MessageHook hook) {

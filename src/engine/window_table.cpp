@@ -257,14 +257,16 @@ void close_window() {
     for (int i = 1; i <= kMaxWindows; ++i) {
         if (i != closed && e.windows[i].list == rec.list) shared = true;
     }
-    if (!shared) storage::destroy_list(rec.list);
-    if (rec.undo_list && e.hooks.free_undo_list) e.hooks.free_undo_list(rec.undo_list);
+    // The screen lets go of the window while its text is still there: a repaint it holds
+    // back may still draw it.
     if (e.screen) {
         if (rec.columns > 0 && rec.rows > 0) {
             e.screen->clear_area(rec.origin_column + 1, rec.origin_row + 1, rec.columns, rec.rows);
         }
         if (rec.child) e.screen->destroy_child(rec.child);
     }
+    if (!shared) storage::destroy_list(rec.list);
+    if (rec.undo_list && e.hooks.free_undo_list) e.hooks.free_undo_list(rec.undo_list);
     // The later records move one place forward; the vacated last one is cleared.
     std::move(e.windows.begin() + closed + 1, e.windows.end(), e.windows.begin() + closed);
     e.windows[kMaxWindows] = WindowRecord{};

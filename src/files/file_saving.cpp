@@ -12,11 +12,13 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
+#include "files/replaced_files.hpp"
 #include "files/save_temporaries.hpp"
 #include "files/temp_copy.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/paths.hpp"
 
@@ -55,10 +57,13 @@ SaveResult failure(const std::string& path, int error) {
     return result;
 }
 
+constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
+
 // Encodes, then flushes to the disk; returns 0 or the errno.
 int write_all(int fd, TextLines& lines, const ReadWriteSettings& settings, const WriteRange& range,
               const WriteOptions& options, WriteStats& stats, bool sync) {
-    FdSink sink(fd);
+    // A synced write hands its bytes to the disk while it goes on making the next ones.
+    FdSink sink(fd, sync ? kWritebackStep : 0);
     if (encode_lines(lines, range, settings, options, sink, &stats) != 0)
         return sink.error() ? sink.error() : EIO;
     if (sync && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
@@ -177,6 +182,15 @@ class TargetLock {
     ~TargetLock() {
         if (m_fd >= 0) ::close(m_fd);
     }
+    // The file locked was replaced: unlocked now, so that another save waiting for it sees
+    // the new file; its descriptor, the last one open, is let go when the front end is idle
+    // (hold_replaced_file).
+    void replaced() {
+        if (m_fd < 0) return;
+        ::flock(m_fd, LOCK_UN);
+        hold_replaced_file(m_fd);
+        m_fd = -1;
+    }
     TargetLock(const TargetLock&) = delete;
     TargetLock& operator=(const TargetLock&) = delete;
 
@@ -274,6 +288,11 @@ bool FdSink::put(const char* bytes, std::size_t length) {
         }
         bytes += done;
         length -= static_cast<std::size_t>(done);
+        m_unsubmitted += static_cast<std::size_t>(done);
+    }
+    if (m_writeback_step > 0 && m_unsubmitted >= m_writeback_step) {
+        platform::start_writeback(m_fd);
+        m_unsubmitted = 0;
     }
     return true;
 }
@@ -341,7 +360,10 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
             ::unlink(temp.c_str());
             return changed_on_disk();
         }
-        if (::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            error = errno;
+        else
+            lock.replaced();
     }
     if (error != 0) {
         ::unlink(temp.c_str());

@@ -13,13 +13,18 @@ namespace ko::files {
 // Writes to a descriptor, retrying interrupted and short writes; the first failure is kept.
 class FdSink final : public ByteSink {
   public:
-    explicit FdSink(int fd) : m_fd(fd) {}
+    // With `writeback_step`, the disk is asked to take the bytes written so far each time
+    // that many more were written (a save that ends with fsync waits less at its end).
+    explicit FdSink(int fd, std::size_t writeback_step = 0)
+        : m_fd(fd), m_writeback_step(writeback_step) {}
     bool put(const char* bytes, std::size_t length) override;
     int error() const { return m_error; }
 
   private:
     int m_fd;
     int m_error = 0;
+    std::size_t m_writeback_step;
+    std::size_t m_unsubmitted = 0; // bytes written since the last writeback request
 };
 
 // What a save must see before it replaces the file.

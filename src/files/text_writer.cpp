@@ -32,8 +32,15 @@ std::size_t next_special(std::string_view part, std::size_t from, bool escapes) 
     return from + end;
 }
 
+// Eight bytes at a time: the check runs over every line of a UTF-8 text.
 bool has_high_byte(const char* run, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, run + i, 8);
+        if (word & 0x8080808080808080ULL) return true;
+    }
+    for (; i < length; ++i)
         if (static_cast<unsigned char>(run[i]) >= 0x80) return true;
     return false;
 }
@@ -94,6 +101,17 @@ class Output {
             if (m_fill >= kChunk) flush();
         }
     }
+    // Bytes go out as they are: no code page, no UTF-16, no UTF-8 sequences to make.
+    bool plain() const { return !m_oem && !m_utf16 && !m_utf8; }
+    // Bytes below 80h go out as they are.
+    bool ascii_plain() const { return !m_oem && !m_utf16; }
+    // Room for `length` bytes written directly at the returned place (at most kChunk);
+    // commit() takes them.
+    char* room(std::size_t length) {
+        if (m_fill + length > kChunk) flush();
+        return m_buffer.data() + m_fill;
+    }
+    void commit(const char* end) { m_fill = static_cast<std::size_t>(end - m_buffer.data()); }
     void raw(unsigned char b) {
         m_buffer[m_fill++] = static_cast<char>(b);
         if (m_fill >= kChunk) flush();
@@ -144,7 +162,34 @@ class PartWriter {
   public:
     PartWriter(Output& out, const ReadWriteSettings& s, bool printer)
         : m_out(out), m_keep_tabs(s.keep_tabs && !printer), m_printer(printer),
-          m_escapes(s.escape_display == 1), m_spacing(effective_tab_spacing(s)) {}
+          m_escapes(s.escape_display == 1), m_spacing(effective_tab_spacing(s)),
+          m_spacing_mask((m_spacing & (m_spacing - 1)) == 0 ? m_spacing - 1 : -1) {}
+
+    // Writes a whole part and `eol` straight into the output buffer when nothing but the
+    // TAB bytes needs a look (no escapes, no translation, not the printer): one memchr and
+    // one copy per run, and each byte counts as one column. A save of a large text is then
+    // bound by the copying. False: nothing was written, the caller takes the token walk.
+    bool write_plain(std::string_view part, std::string_view eol) {
+        if (m_escapes || m_printer || !m_out.ascii_plain()) return false;
+        if (!m_out.plain() && has_high_byte(part.data(), part.size())) return false;
+        // A kept tab run and a TAB each give one byte: the output is never longer.
+        const std::size_t most = part.size() + eol.size();
+        if (most > kChunk) return false;
+        char* to = m_out.room(most);
+        const char* from = part.data();
+        const std::size_t n = part.size();
+        for (std::size_t i = 0; i < n;) {
+            const void* tab = std::memchr(from + i, '\t', n - i);
+            const std::size_t j =
+                tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - from) : n;
+            std::memcpy(to, from + i, j - i);
+            to += j - i;
+            i = j < n ? j + tab_run_written(part, j, to) : n;
+        }
+        if (!eol.empty()) std::memcpy(to, eol.data(), eol.size());
+        m_out.commit(to + eol.size());
+        return true;
+    }
 
     void start_line() { m_column = 0; }
     // Writes the tokens of `part` that start before `stop`; returns where the next one starts.
@@ -167,6 +212,39 @@ class PartWriter {
     }
 
   private:
+    // Columns from `column` to the next tab stop.
+    std::size_t to_tab_stop(std::int64_t column) const {
+        const std::int64_t offset =
+            m_spacing_mask >= 0 ? (column & m_spacing_mask) : column % m_spacing;
+        return static_cast<std::size_t>(m_spacing - offset);
+    }
+
+    // Whether the `run` bytes from `i` on are all blanks.
+    static bool blank_run(std::string_view part, std::size_t i, std::size_t run) {
+        if (i + run > part.size()) return false;
+        // A run read from a file is stored as TAB bytes: one compare for the usual case.
+        static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t";
+        if (run < sizeof kTabs && std::memcmp(part.data() + i, kTabs, run) == 0) return true;
+        for (std::size_t k = i; k < i + run; ++k)
+            if (part[k] != ' ' && part[k] != '\t') return false;
+        return true;
+    }
+
+    // The TAB at `i` (output column i) written at `to` (advanced); returns the bytes taken.
+    std::size_t tab_run_written(std::string_view part, std::size_t i, char*& to) const {
+        if (!m_keep_tabs) {
+            *to++ = '\t';
+            return 1;
+        }
+        const std::size_t run = to_tab_stop(static_cast<std::int64_t>(i));
+        if (blank_run(part, i, run)) {
+            *to++ = '\t';
+            return run;
+        }
+        *to++ = ' ';
+        return 1;
+    }
+
     std::size_t tab(std::string_view part, std::size_t i) {
         if (!m_keep_tabs) {
             m_out.byte(m_printer ? ' ' : kTAB);
@@ -174,12 +252,8 @@ class PartWriter {
             return i + 1;
         }
         // The TAB and the blanks behind it up to the tab stop go out as one TAB.
-        const auto run = static_cast<std::size_t>(m_spacing - m_column % m_spacing);
-        const bool blank_run = i + run <= part.size() &&
-                               std::all_of(part.begin() + static_cast<std::ptrdiff_t>(i),
-                                           part.begin() + static_cast<std::ptrdiff_t>(i + run),
-                                           [](char c) { return c == ' ' || c == '\t'; });
-        if (blank_run) {
+        const std::size_t run = to_tab_stop(m_column);
+        if (blank_run(part, i, run)) {
             m_out.byte(kTAB);
             m_column += static_cast<std::int64_t>(run);
             return i + run;
@@ -206,7 +280,8 @@ class PartWriter {
     bool m_printer;
     bool m_escapes;
     int m_spacing;
-    std::int64_t m_column = 0; // output column of the line, 0-based
+    std::int64_t m_spacing_mask; // spacing − 1 when the spacing is a power of two, else −1
+    std::int64_t m_column = 0;   // output column of the line, 0-based
 };
 
 } // namespace
@@ -286,8 +361,11 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_counter = out.position();
             position_set = true;
         }
-        writer.write(part, i, part.size());
-        if (line_end) out.bytes(eol.data(), eol.size());
+        const std::string_view ending = line_end ? eol : std::string_view();
+        if (i != 0 || !writer.write_plain(part, ending)) {
+            writer.write(part, i, part.size());
+            out.bytes(ending.data(), ending.size());
+        }
         if (printer) out.flush();
         sink.line_done();
     }

@@ -202,7 +202,7 @@ void hex_copy_block(HexEditor& hex) {
         hex_status(hex, nullptr);
         return;
     }
-    hex.ui->message("Copying block ...");
+    hex.ui->progress("Copying block ...");
     const HexByteRange range = hex_block_range(hex);
     const int fd = open_hex_temp_file();
     if (fd < 0) {
@@ -227,7 +227,7 @@ void hex_read_file(HexEditor& hex) {
     if (!hex.ui->ask_file_name("File to insert", name) || name.empty()) return;
     char text[120];
     std::snprintf(text, sizeof text, "Inserting file \"%-.58s\" ...", name.c_str());
-    hex.ui->message(text);
+    hex.ui->progress(text);
     platform::DevHandle source = platform::dev_open(name.c_str(), O_RDONLY);
     if (!platform::is_open(source)) {
         hex.ui->message(read_error_message(name, errno));
@@ -263,7 +263,7 @@ void hex_save_block(HexEditor& hex, bool append) {
                   append ? "Appending block to file \"%-.50s\" ..."
                          : "Saving block in file \"%-.53s\" ...",
                   name.c_str());
-    hex.ui->message(text);
+    hex.ui->progress(text);
     const HexByteRange range = hex_block_range(hex);
     // The target may be the file being edited: the block goes through a temporary file
     // before the target is truncated or grows.

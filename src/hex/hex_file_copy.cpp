@@ -236,7 +236,10 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     if (!append && exists &&
         hex.ui->ask_yes_no_escape("File already exists!\nOverwrite ?") != kHexYes)
         return result;
-    show_formatted(hex, append ? "Appending \"%-.62s\" ..." : "Saving \"%-.65s\" ...", name);
+    char text[160];
+    std::snprintf(text, sizeof text, append ? "Appending \"%-.62s\" ..." : "Saving \"%-.65s\" ...",
+                  name.c_str());
+    hex.ui->progress(text);
     const std::uint64_t length = platform::file_length(hex.handle);
     const CopyOutcome outcome = append ? append_copy(hex, length, name, exists)
                                        : save_copy(hex, length, name, exists ? &st : nullptr);

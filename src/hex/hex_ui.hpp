@@ -18,6 +18,8 @@ class HexUi {
     virtual ~HexUi() = default;
     // Shows `text` on the status line as it is (hex_status builds the status line itself).
     virtual void message(const std::string& text) = 0;
+    // A message of work that takes a while ("Saving ..."): shown before the work starts.
+    virtual void progress(const std::string& text) { message(text); }
     // A pause after a message so that it can be read (tests and scripts make it nothing).
     virtual void wait_seconds(int seconds) = 0;
     virtual void beep() = 0;

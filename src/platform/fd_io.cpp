@@ -1,10 +1,20 @@
 #include "platform/fd_io.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace ko::platform {
+
+void start_writeback(int fd) {
+#ifdef __linux__
+    // From offset 0 to the end; pages already on their way are left alone.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
 
 bool write_all(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);

@@ -17,6 +17,11 @@ inline bool write_all(int fd, std::string_view data) {
     return write_all(fd, data.data(), data.size());
 }
 
+// Asks the system to start writing the file's changed pages to the disk, without waiting for
+// them (Linux; elsewhere nothing happens). A later fsync then waits only for the rest: a
+// large save writes to the disk while it still makes its bytes.
+void start_writeback(int fd);
+
 // One read(2) that is repeated while a signal interrupts it: the bytes read, 0 at the end,
 // −1 on an error.
 ssize_t read_some(int fd, void* buffer, std::size_t size);

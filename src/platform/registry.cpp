@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/atomic_file.hpp"
 #include "platform/paths.hpp"
 
@@ -162,10 +164,26 @@ Registry open_registry(std::string file) {
 }
 
 bool create_key(Registry& reg, std::string_view key) {
-    if (!valid_key_path(key)) return false;
+    return create_keys(reg, std::span<const std::string_view>(&key, 1));
+}
+
+bool create_keys(Registry& reg, std::span<const std::string_view> keys) {
+    bool all = true;
+    std::vector<std::string_view> missing;
     refresh(reg);
-    if (!reg.file.empty() && reg.stamp.exists && find_key(reg.image, key)) return true;
-    return update(reg, [&](RegistryImage& image) { ensure_key(image, key); });
+    for (std::string_view key : keys) {
+        if (!valid_key_path(key)) {
+            all = false;
+        } else if (reg.file.empty() || !reg.stamp.exists || !find_key(reg.image, key)) {
+            missing.push_back(key);
+        }
+    }
+    if (missing.empty()) return all;
+    const bool stored = update(reg, [&](RegistryImage& image) {
+        for (std::string_view key : missing)
+            ensure_key(image, key);
+    });
+    return stored && all;
 }
 
 std::optional<RegData> read_value(Registry& reg, std::string_view key, std::string_view name) {

@@ -46,6 +46,9 @@ Registry open_registry(std::string file);
 
 // Creates the key when it does not exist. True when it is in the file.
 bool create_key(Registry& reg, std::string_view key);
+// Creates the keys that do not exist, in their order, with a single rewrite of the file.
+// True when all of them are in the file.
+bool create_keys(Registry& reg, std::span<const std::string_view> keys);
 
 // The value, or none when the key or the value is missing (or was damaged in the file).
 std::optional<RegData> read_value(Registry& reg, std::string_view key, std::string_view name);

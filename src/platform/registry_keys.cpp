@@ -27,10 +27,7 @@ std::string recent_value_name(std::size_t n) {
 } // namespace
 
 bool create_program_keys(Registry& reg) {
-    bool all = true;
-    for (std::string_view key : kProgramKeys)
-        all = create_key(reg, key) && all;
-    return all;
+    return create_keys(reg, kProgramKeys);
 }
 
 FramePlacement read_frame_placement(Registry& reg) {

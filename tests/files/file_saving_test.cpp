@@ -20,6 +20,7 @@
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"
+#include "files/replaced_files.hpp"
 #include "files_test_support.hpp"
 #include "support/small_tmpfs.hpp"
 
@@ -48,6 +49,63 @@ TEST(Save, ReplacesFileKeepingItsMode) {
     EXPECT_EQ(mode_of(path), 0640u);
     ASSERT_TRUE(saved.stamp.has_value());
     EXPECT_FALSE(file_time_changed(saved.stamp, path));
+}
+
+// Descriptors of this process open on a file that no name reaches any more.
+int open_deleted_files() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.size() > 10 && target.ends_with(" (deleted)")) ++count;
+    }
+    return count;
+}
+
+// The replaced file is given back when the front end says it is idle, not during the save;
+// another save meanwhile can lock the new file at once.
+TEST(Save, ReplacedFileIsLetGoWhenAskedFor) {
+    ScratchDir dir;
+    const std::string path = dir.file("a.txt");
+    test::write_file(path, "old contents\r\n");
+    const int before = open_deleted_files();
+    release_replaced_files_later(true);
+    VectorLines lines(Lines{"new"});
+    ASSERT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_EQ(test::read_file(path), "new\r\n");
+    EXPECT_EQ(held_replaced_files(), 1);
+    EXPECT_EQ(open_deleted_files(), before + 1);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+    EXPECT_EQ(release_replaced_files(), 1);
+    EXPECT_EQ(open_deleted_files(), before);
+    // By default the replaced file goes at once.
+    release_replaced_files_later(false);
+    VectorLines again(Lines{"newer"});
+    ASSERT_EQ(save_text(path, again, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_EQ(held_replaced_files(), 0);
+    EXPECT_EQ(open_deleted_files(), before);
+    EXPECT_EQ(test::read_file(path), "newer\r\n");
+}
+
+// A text of more bytes than the save hands to the disk at a time (every 8 MiB while it
+// writes) comes out byte for byte.
+TEST(Save, LargeTextIsWrittenWhole) {
+    ScratchDir dir;
+    const std::string path = dir.file("large.txt");
+    test::write_file(path, "old\r\n");
+    Lines text;
+    std::string expected;
+    for (int n = 0; n < 200000; ++n) {
+        text.push_back("line " + std::to_string(n) + std::string(40 + n % 13, 'x'));
+        expected += text.back() + "\r\n";
+    }
+    ASSERT_GT(expected.size(), std::size_t{9} << 20);
+    VectorLines lines(text);
+    ASSERT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
+    EXPECT_TRUE(test::read_file(path) == expected);
 }
 
 TEST(Save, NewFileGetsModeGiven) {

@@ -158,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     r.last_line = 3;
                                 },
                                 "b\r\nc\r\n"},
+                      WriteCase{"OddTabSpacing",
+                                {"ab\tX", "a\t\tX", "ab\t\t\tX"},
+                                [](ReadWriteSettings& s, auto&, auto&) { s.tab_spacing = 3; },
+                                "ab\tX\r\na\tX\r\nab\t  X\r\n"},
+                      WriteCase{"TabRunsOfALineLongerThanTheBuffer",
+                                {std::string(70000, 'a') + eight_tabs + "X" + eight_tabs},
+                                plain,
+                                std::string(70000, 'a') + "\tX\r\n"},
+                      WriteCase{"Utf8OnlyForHighBytes",
+                                {"plain\t\t\tX", "caf\xe9\t\t\t\tX", "\x80"},
+                                [](auto&, auto&, WriteOptions& o) { o.utf8 = true; },
+                                "plain\tX\r\ncaf\xc3\xa9\tX\r\n\xe2\x82\xac\r\n"},
                       WriteCase{"EmptyText", {}, plain, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -303,6 +315,47 @@ TEST(WriteItemList, GivesTheBytesOfTheSameLinesInAVector) {
         EXPECT_EQ(list_stats.position_counter, vector_stats.position_counter);
     }
     ko::storage::destroy_list(list);
+}
+
+// Lines of ASCII letters, blanks and TAB bytes written straight (the usual save) and through
+// the code-page translation, which leaves ASCII as it is but takes the byte-by-byte way:
+// both give the same bytes for every tab spacing, with and without kept tabs and trimming.
+TEST(WriteTabRuns, TheDirectCopyMatchesTheByteWay) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    std::vector<std::string> text;
+    for (int n = 0; n < 400; ++n) {
+        std::string line;
+        const std::size_t length = next() % 40;
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned pick = next() % 6;
+            line += pick < 2 ? '\t' : pick < 4 ? ' ' : static_cast<char>('a' + next() % 26);
+        }
+        text.push_back(line);
+    }
+    VectorLines lines(text);
+    for (const int spacing : {8, 3, 4, 1}) {
+        for (const bool keep_tabs : {true, false}) {
+            for (const bool trim : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << "spacing " << spacing << " keep " << keep_tabs << " trim " << trim);
+                ReadWriteSettings settings;
+                settings.tab_spacing = spacing;
+                settings.keep_tabs = keep_tabs;
+                settings.trim_trailing = trim;
+                StringSink direct;
+                ASSERT_EQ(encode_lines(lines, whole_text(), settings, WriteOptions{}, direct), 0);
+                settings.oem_file = true;
+                StringSink translated;
+                ASSERT_EQ(encode_lines(lines, whole_text(), settings, WriteOptions{}, translated),
+                          0);
+                EXPECT_EQ(direct.text, translated.text);
+            }
+        }
+    }
 }
 
 } // namespace

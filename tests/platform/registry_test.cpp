@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ko::platform {
 namespace {
@@ -150,6 +153,49 @@ TEST_F(RegistryTest, EmptyRegistryGivesTheDefaults) {
     EXPECT_EQ(margins.left + margins.top + margins.right + margins.bottom, 0u);
     EXPECT_TRUE(read_recent_files(reg).empty());
     EXPECT_FALSE(fs::exists(file)); // reading creates nothing
+}
+
+// The names a change of `dir` put in place by a rename, as inotify reports them.
+std::vector<std::string> renamed_into(int watch_fd) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(watch_fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_MOVED_TO) && event->len > 0) names.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return names;
+}
+
+TEST_F(RegistryTest, TheFirstStartWritesTheFileOnce) {
+    fs::create_directories(file.parent_path());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, file.parent_path().c_str(), IN_MOVED_TO), 0);
+    Registry reg = fresh();
+    ASSERT_TRUE(create_program_keys(reg));
+    const std::vector<std::string> first = renamed_into(watch);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "registry"), 1);
+    // Keys that are all there already cost no write at all.
+    Registry again = fresh();
+    ASSERT_TRUE(create_program_keys(again));
+    EXPECT_TRUE(renamed_into(watch).empty());
+    // One key missing is added without losing the others.
+    put_file(file, "[HKEY_CURRENT_USER\\Software\\kowin\\Screen]\n\"Face\"=\"Mono\"\n");
+    Registry later = fresh();
+    ASSERT_TRUE(create_program_keys(later));
+    const std::vector<std::string> added = renamed_into(watch);
+    EXPECT_EQ(std::count(added.begin(), added.end(), "registry"), 1);
+    EXPECT_EQ(read_string(later, kKeyScreen, "Face", ""), "Mono");
+    for (std::string_view key : kProgramKeys)
+        EXPECT_NE(file_text(file).find("[HKEY_CURRENT_USER\\" + std::string(key) + "]"),
+                  std::string::npos)
+            << key;
+    ::close(watch);
 }
 
 TEST_F(RegistryTest, CreatesTheSixKeysInOrder) {

@@ -114,6 +114,18 @@ std::uint8_t ConsoleScreen::current_attribute() const {
 }
 
 bool ConsoleScreen::flush() {
+    draw_held_repaint();
+    return flush_drawn();
+}
+
+void ConsoleScreen::draw_held_repaint() {
+    if (!m_repaint_held) return;
+    m_repaint_held = false;
+    // All windows may have closed since the repaint was asked for.
+    if (current_record() > 0 && engine::engine().values.list) draw_current_window();
+}
+
+bool ConsoleScreen::flush_drawn() {
     // After the terminal was given back (the emergency save on a stop signal reports on the
     // shell's screen), the editor's screen is drawn no more.
     const platform::TerminalState& terminal = platform::terminal_state();
@@ -173,6 +185,10 @@ bool ConsoleScreen::flush() {
     return true;
 }
 
+void ConsoleScreen::present() {
+    flush();
+}
+
 void ConsoleScreen::hold_output(bool held) {
     m_held = held;
     m_last_write_ms = monotonic_ms();
@@ -183,7 +199,9 @@ void ConsoleScreen::frame_started() {
 }
 
 void ConsoleScreen::changed() {
-    if (!m_held || monotonic_ms() - m_last_write_ms >= kFrameMs) flush();
+    // A frame written in the middle of a command shows the cells drawn so far: the text may
+    // be half changed, so a held repaint waits for the command's end.
+    if (!m_held || monotonic_ms() - m_last_write_ms >= kFrameMs) flush_drawn();
 }
 
 void ConsoleScreen::screen_goto(int column, int row) {
@@ -210,6 +228,7 @@ void ConsoleScreen::caret_shape(int value) {
 void ConsoleScreen::caret_shape_changed() {}
 
 void ConsoleScreen::clear_area(int column, int row, int width, int height) {
+    draw_held_repaint();
     const ScreenCell blank{' ', static_cast<std::uint8_t>(normal_attribute | background_attribute)};
     for (int r = std::max(row, 1); r < row + height && r <= m_rows; ++r) {
         for (int c = std::max(column, 1); c < column + width && c <= m_columns; ++c)
@@ -224,6 +243,7 @@ void ConsoleScreen::clear_window() {
 }
 
 void ConsoleScreen::scroll_area(int column, int row, int width, int height, int count) {
+    draw_held_repaint();
     const int first_column = std::max(column, 1);
     const int last_column = std::min(column + width - 1, m_columns);
     const int first_row = std::max(row, 1);
@@ -269,6 +289,7 @@ void ConsoleScreen::put(std::uint8_t byte) {
 }
 
 void ConsoleScreen::write_text(std::string_view text, bool raw) {
+    draw_held_repaint();
     for (const char ch : text) {
         const auto byte = static_cast<std::uint8_t>(ch);
         if (!raw && byte == '\b') {
@@ -303,6 +324,15 @@ void ConsoleScreen::set_message_line(std::string_view text) {
 }
 
 void ConsoleScreen::paint_current_window() {
+    if (m_held) {
+        m_repaint_held = true;
+        return;
+    }
+    draw_current_window();
+    changed();
+}
+
+void ConsoleScreen::draw_current_window() {
     const EngineValues& v = engine::engine().values;
     const std::vector<std::vector<Cell>> rows = render_window();
     const auto block = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
@@ -328,7 +358,6 @@ void ConsoleScreen::paint_current_window() {
             at(screen_column, screen_row) = {cell.byte, attribute};
         }
     }
-    changed();
 }
 
 void ConsoleScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
@@ -345,7 +374,9 @@ ChildWindow* ConsoleScreen::create_child(int number, bool /*hex*/, const std::st
     return nullptr;
 }
 
-void ConsoleScreen::destroy_child(ChildWindow* /*child*/) {}
+void ConsoleScreen::destroy_child(ChildWindow* /*child*/) {
+    drop_held_repaint();
+}
 
 void ConsoleScreen::activate(WindowRecord& /*record*/) {}
 

@@ -39,11 +39,17 @@ class ConsoleScreen : public Screen {
     ChildWindow* create_child(int number, bool hex, const std::string& title) override;
     void destroy_child(ChildWindow* child) override;
     void activate(WindowRecord& record) override;
+    // Held output is written now: the program will not wait for keys for a while.
+    void present() override;
 
     // A new model size (a later terminal-size follower calls it); everything is redrawn.
     void resize(int columns, int rows);
-    // Writes the changed cells, the cursor and the caret to the terminal, in one write.
+    // Writes the changed cells, the cursor and the caret to the terminal, in one write; a
+    // repaint of the window asked for while output was held is drawn first.
     bool flush();
+    // Writes what is drawn, leaving a held repaint undone: for the fatal path, where the text
+    // may be in no state to be drawn.
+    bool flush_drawn();
     // While output is held, a change is written at the next flush (the terminal front end
     // flushes when it waits for input, so the keys already typed are taken first and a
     // burst of them costs one repaint) or once a frame time has passed since the last
@@ -78,11 +84,18 @@ class ConsoleScreen : public Screen {
     ScreenCell& at(int column, int row); // 1-based, inside the model
     // Something changed: written now, or at the next flush while output is held.
     void changed();
-    // The current window's cells at its place on the screen (render_window).
+    // The current window's cells at its place on the screen (render_window). While output is
+    // held, the drawing waits for the flush: keys already typed each ask for a repaint, and
+    // only the last one is seen. Whatever is drawn over the text area afterwards (a box, a
+    // cleared or scrolled area) comes after it, as asked.
     void paint_current_window();
+    void draw_held_repaint();
+    // A repaint still held is not drawn (the window went away or the hex view took the area).
+    void drop_held_repaint() { m_repaint_held = false; }
 
   private:
     std::uint8_t current_attribute() const;
+    void draw_current_window();
     void put(std::uint8_t byte);
     void line_feed();
 
@@ -106,6 +119,7 @@ class ConsoleScreen : public Screen {
     std::string m_message;
     bool m_write_failed = false;
     bool m_held = false;
+    bool m_repaint_held = false; // the current window is drawn at the next flush
     long long m_last_write_ms = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
+#include "files/replaced_files.hpp"
 #include "frontend/term/terminal_signals.hpp"
 #include "frontend/term/terminal_text.hpp"
 #include "frontend/term/terminal_windows.hpp"
@@ -233,6 +234,9 @@ int TerminalInput::fill(int timeout_ms) {
     // Input already there is taken before anything is shown: a burst of keys is one repaint.
     if (const int r = fill_now(0); r != 0) return r;
     m_screen.flush();
+    // The screen says the last command is done; what it left to clean up is done now, while
+    // the user reads it.
+    files::release_replaced_files();
     const int r = fill_now(timeout_ms);
     if (r > 0) m_screen.frame_started();
     return r;

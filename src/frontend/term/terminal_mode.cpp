@@ -15,6 +15,7 @@
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
 #include "engine/window_table.hpp"
+#include "files/replaced_files.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_input.hpp"
 #include "frontend/term/terminal_prompt_keys.hpp"
@@ -118,12 +119,14 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     // Output waits until the program waits for input: one write per repaint.
     screen.hold_output(true);
     g_held_screen = &screen;
+    // A file replaced by a save is let go while the program waits for the next key.
+    files::release_replaced_files_later(true);
     TerminalInput input(setup.input_fd, screen);
     // A fatal message stays on the screen until a key is pressed, as the console has always
     // done; the key is read only from a terminal, never from a pipe.
     bool (*const previous_fatal_wait)() = storage::fatal_state().hooks.wait_for_key;
     storage::fatal_state().hooks.wait_for_key = [] {
-        if (g_held_screen) g_held_screen->flush();
+        if (g_held_screen) g_held_screen->flush_drawn();
         return isatty(STDIN_FILENO) != 0;
     };
     input.set_backup_period(setup.backup_seconds);
@@ -148,6 +151,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     host.help_screen = &screen;
     host.before_child = [&screen] {
         screen.flush();
+        files::release_replaced_files();
         platform::restore_terminal();
     };
     host.after_child = [&screen] {
@@ -167,6 +171,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     // What the terminal took over goes back to the caller's, whichever way the run ends.
     const auto give_back = [&] {
         g_held_screen = nullptr;
+        files::release_replaced_files_later(false);
         e.screen = previous_screen;
         e.host = previous_host;
         storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;

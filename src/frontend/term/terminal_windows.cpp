@@ -63,6 +63,8 @@ int TerminalScreen::text_rows() const {
 void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
     const int number = current_record();
     if (number < 1 || &record != &engine::engine().windows[number]) return;
+    // The hex view covers the text area; its closing draws the text again.
+    if (m_hex_shown) return;
     // A window last shown on a larger terminal may have its cursor outside the area now.
     const EngineValues& v = engine::engine().values;
     if (v.list && (v.row > v.rows || v.col > v.columns - 1)) {
@@ -89,6 +91,8 @@ ChildWindow* TerminalScreen::create_child(int number, bool /*hex*/, const std::s
 }
 
 void TerminalScreen::destroy_child(ChildWindow* child) {
+    // The text of a closed window may be gone: the next window asks for its own repaint.
+    drop_held_repaint();
     std::erase_if(m_children,
                   [child](const std::unique_ptr<TerminalChild>& c) { return c.get() == child; });
     paint_name_line();
@@ -196,6 +200,7 @@ void TerminalScreen::paint_name_line() {
 
 void TerminalScreen::open_hex_view(const std::string& title) {
     m_hex_shown = true;
+    drop_held_repaint(); // the hex view covers the text; closing it draws everything again
     m_hex_title = title;
     m_hex_left = 0;
     paint_hex_view();

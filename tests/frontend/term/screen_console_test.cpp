@@ -208,5 +208,43 @@ TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
     reset_engine();
 }
 
+// While output is held (keys are still waiting), a repaint of the window is drawn once, at
+// the flush, from the text as it is then; a message is not held back from the cells.
+TEST_F(ConsoleTest, HeldRepaintIsDrawnAtTheFlush) {
+    reset_engine();
+    ConsoleScreen screen(fds[1], 80, 25, false);
+    engine::engine().screen = &screen;
+    install_message_hook(status_writer);
+    ASSERT_EQ(open_window(storage::kFanOut, "c.txt", true, false), 1);
+    testing::fill_current({"first", "second"});
+    repaint_all();
+    screen.flush();
+    drain();
+    screen.hold_output(true);
+    testing::fill_current({"third", "fourth"});
+    repaint_all();
+    testing::fill_current({"fifth", "sixth"});
+    repaint_all();
+    show_message("typed");
+    EXPECT_EQ(screen.cell(1, 2).byte, 'f'); // still the first text
+    EXPECT_EQ(screen.cell(1, 1).byte, 't');
+    ASSERT_TRUE(screen.flush());
+    EXPECT_EQ(screen.cell(1, 2).byte, 'f');
+    EXPECT_EQ(screen.cell(2, 2).byte, 'i');
+    EXPECT_EQ(screen.cell(2, 3).byte, 'i'); // "sixth"
+    const std::string written = drain();
+    EXPECT_NE(written.find("ixth"), std::string::npos);
+    EXPECT_EQ(written.find("ourth"), std::string::npos);
+    // A window closed before the flush is not drawn.
+    testing::fill_current({"seventh"});
+    repaint_all();
+    execute_command(FILE_Q, 0, nullptr, nullptr);
+    ASSERT_EQ(used_windows(), 0);
+    ASSERT_TRUE(screen.flush());
+    EXPECT_EQ(screen.cell(1, 2).byte, ' ');
+    engine::engine().screen = nullptr;
+    reset_engine();
+}
+
 } // namespace
 } // namespace ko::term

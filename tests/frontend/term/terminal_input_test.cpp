@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/engine_state.hpp"
+#include "engine/message_line.hpp"
 #include "frontend/term/terminal_windows.hpp"
 
 namespace ko::term {
@@ -147,6 +149,34 @@ TEST_F(TerminalInputTest, KeysAlreadyTypedAreTakenBeforeOneRepaint) {
         EXPECT_EQ(input.read_next().kind, keys::RawRead::key_end); // the program waits
         EXPECT_EQ(packets_waiting(screen_pair[1]), 1);             // and the screen is one write
         EXPECT_EQ(held.cursor_column(), 3);
+    }
+    ::close(screen_pair[0]);
+    ::close(screen_pair[1]);
+}
+
+// A message of long work is on the terminal before the work starts, while ordinary messages
+// wait for the program to wait for keys.
+TEST_F(TerminalInputTest, ProgressMessageIsWrittenAtOnce) {
+    int screen_pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, screen_pair), 0);
+    {
+        TerminalScreen held(screen_pair[0], 80, 24);
+        held.hold_output(true);
+        engine::Screen* previous = engine::engine().screen;
+        engine::engine().screen = &held;
+        engine::MessageHook previous_hook = engine::install_message_hook(engine::status_writer);
+        held.frame_started();
+        engine::show_messagef("an ordinary message");
+        EXPECT_EQ(packets_waiting(screen_pair[1]), 0);
+        engine::show_progressf("Saving \"%s\" ...", "a.txt");
+        char packet[65536];
+        const ssize_t got = ::recv(screen_pair[1], packet, sizeof packet, MSG_DONTWAIT);
+        ASSERT_GT(got, 0);
+        EXPECT_NE(std::string(packet, static_cast<std::size_t>(got)).find("Saving \"a.txt\" ..."),
+                  std::string::npos);
+        EXPECT_EQ(packets_waiting(screen_pair[1]), 0); // in one write
+        engine::install_message_hook(previous_hook);
+        engine::engine().screen = previous;
     }
     ::close(screen_pair[0]);
     ::close(screen_pair[1]);

@@ -281,7 +281,7 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
     if (auto delete_block = edit_services().delete_block_unless_persistent) {
         block_deleted = delete_block(false);
     }
-    if (name) show_messagef("Inserting file \"%-.58s\" ...", name->c_str());
+    if (name) show_progressf("Inserting file \"%-.58s\" ...", name->c_str());
 
     const int line = cursor_line();
     const int column = cursor_column();

@@ -148,8 +148,9 @@ int run_window_mode(WindowModeSetup& setup) {
         frame.showMaximized();
     else
         frame.show();
-    // The files open before the first turn of the event loop: the frame's first paint shows
-    // their text, and the window system maps the frame while they are read.
+    // One turn sends the frame's requests to the window system, which then maps the frame
+    // while the files are read (its first paint comes later, with their text).
+    QCoreApplication::processEvents();
     const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
     if (setup.open_files && !hex_only) setup.open_files(ctx);
     if (setup.nothing_to_edit) ctx.input.stop = true;

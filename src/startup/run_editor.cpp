@@ -88,6 +88,7 @@ int run_editor(int argc, char** argv, StartupOptions& options, RunContext& conte
         return refuse_no_front_end(options, unreachable ? named : "");
     }
     context.window_keys = front_end == FrontEnd::Window;
+    if (front_end == FrontEnd::Window) begin_loading_window_front_end();
     if (prepare_run(options, context) != 0) return 1;
     int status = 0;
     if (front_end == FrontEnd::Window) {

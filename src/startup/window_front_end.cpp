@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "frontend/qt/window_module.hpp"
 #endif
@@ -71,29 +73,83 @@ bool window_display_available() {
 
 namespace {
 
-// Loads the module (once; it stays loaded until the program ends, as its code runs until
-// then) and finds `entry` in it; null with `reason` when either fails.
-void* module_entry(const char* entry, std::string& reason) {
-    static void* module = nullptr;
-    if (!module) {
+// The module, loaded once; it stays loaded until the program ends, as its code runs until
+// then. It may be loaded on a thread of its own while start-up reads its files (see
+// begin_loading_window_front_end); everyone else waits for that thread first.
+class ModuleLoader {
+  public:
+    ~ModuleLoader() { wait(); }
+
+    void begin() {
+        if (m_started) return;
+        m_started = true;
+        try {
+            m_thread = std::thread([this] {
+                if (load()) warm_up();
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the module is loaded when it is needed, as without one.
+        }
+    }
+
+    // The module's entry point `entry`; null with `reason` when the module or the entry is
+    // missing.
+    void* entry(const char* entry, std::string& reason) {
+        wait();
+        m_started = true;
+        if (!load()) {
+            reason = m_failure;
+            return nullptr;
+        }
+        void* found = ::dlsym(m_module, entry);
+        if (!found) {
+            const char* error = ::dlerror();
+            reason = error ? error : "it has no entry point";
+        }
+        return found;
+    }
+
+  private:
+    void wait() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    bool load() {
+        if (m_module) return true;
+        if (!m_failure.empty()) return false;
         const std::string path = window_module_path();
         if (path.empty()) {
-            reason = "its module is missing";
-            return nullptr;
+            m_failure = "its module is missing";
+            return false;
         }
-        module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
+        m_module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_module) {
             const char* error = ::dlerror();
-            reason = error ? error : "it cannot be loaded";
-            return nullptr;
+            m_failure = error ? error : "it cannot be loaded";
+            return false;
         }
+        return true;
     }
-    void* found = ::dlsym(module, entry);
-    if (!found) {
-        const char* error = ::dlerror();
-        reason = error ? error : "it has no entry point";
+
+    void warm_up() {
+        const auto warm = reinterpret_cast<frontend::WindowModuleWarmUp>(
+            ::dlsym(m_module, frontend::kWindowModuleWarmUp));
+        if (warm) warm();
     }
-    return found;
+
+    bool m_started = false;
+    void* m_module = nullptr;
+    std::string m_failure;
+    std::thread m_thread;
+};
+
+ModuleLoader& module_loader() {
+    static ModuleLoader loader;
+    return loader;
+}
+
+void* module_entry(const char* entry, std::string& reason) {
+    return module_loader().entry(entry, reason);
 }
 
 // The terminal's printer: Qt's printing without a display, from the module, which is loaded
@@ -122,6 +178,10 @@ class ModulePrintService final : public engine::PrintService {
 };
 
 } // namespace
+
+void begin_loading_window_front_end() {
+    module_loader().begin();
+}
 
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context) {
     std::string reason;
@@ -158,6 +218,8 @@ std::unique_ptr<engine::PrintService> make_print_service() {
 }
 
 #else
+
+void begin_loading_window_front_end() {}
 
 bool window_front_end_built() {
     return false;

@@ -16,6 +16,11 @@ bool window_front_end_built();
 // must accept a connection).
 bool window_display_available();
 
+// Starts loading the window front end (its module and the window system's libraries) on a
+// thread of its own, so that it is ready when run_in_window needs it; start-up reads its files
+// meanwhile. Nothing of the window system is created before run_in_window.
+void begin_loading_window_front_end();
+
 // Runs the editor in the frame window: the frame shows, the start files open, the loop runs
 // until the frame closes; the settings store is written before the frame's placement. The
 // exit status (1 when no display could be opened).

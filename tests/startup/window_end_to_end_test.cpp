@@ -143,6 +143,10 @@ TEST_F(WindowRun, WindowShowsTheText) {
         dark[i] = dark_pixels(picture);
         quit_and_expect_status_0();
         ASSERT_FALSE(HasFatalFailure());
+        // The window system's libraries are loaded on a thread of their own while start-up
+        // reads its files; the thread that runs the windows must still be the main one.
+        EXPECT_EQ(file_bytes(dir.file("log")).find("main() thread"), std::string::npos)
+            << log_of(dir.file("log"));
     }
     RecordProperty("dark_pixels_empty", std::to_string(dark[0]));
     RecordProperty("dark_pixels_text", std::to_string(dark[1]));

@@ -67,8 +67,11 @@ bool clipboard_has_text() {
 
 } // namespace
 
-FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent)
-    : QMainWindow(parent), m_ctx(ctx), m_hex(hex_mode) {
+FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, const keys::MenuModel* model,
+                         QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_hex(hex_mode),
+      m_text_layout(model ? menu_layout_from(model->text) : text_menu_layout()),
+      m_hex_layout(model ? menu_layout_from(model->hex) : hex_menu_layout()) {
     setObjectName(QStringLiteral("ko Frame"));
     setWindowTitle(QStringLiteral("ko"));
     m_mdi = new QMdiArea(this);

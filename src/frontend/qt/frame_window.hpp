@@ -30,7 +30,9 @@ class TextChild;
 class FrameWindow : public QMainWindow {
     Q_OBJECT
   public:
-    FrameWindow(FrontendContext& ctx, bool hex_mode, QWidget* parent = nullptr);
+    // The menus come from `model` (with their key texts), else from the built-in layouts.
+    FrameWindow(FrontendContext& ctx, bool hex_mode, const keys::MenuModel* model = nullptr,
+                QWidget* parent = nullptr);
     ~FrameWindow() override;
 
     // Replaces the menu bar (the text menu, or the hex menu while the hex editor runs).
@@ -115,8 +117,8 @@ class FrameWindow : public QMainWindow {
 
     FrontendContext& m_ctx;
     bool m_hex = false;
-    MenuBarLayout m_text_layout = text_menu_layout();
-    MenuBarLayout m_hex_layout = hex_menu_layout();
+    MenuBarLayout m_text_layout;
+    MenuBarLayout m_hex_layout;
     QMdiArea* m_mdi = nullptr;
     QLabel* m_message = nullptr;
     std::vector<QMenu*> m_popups; // of the current menu bar

@@ -102,6 +102,9 @@ int run_window_mode(WindowModeSetup& setup) {
     char* no_args[] = {nullptr};
     // One application per process; an existing one (tests) is used as it is.
     std::optional<QApplication> app;
+    // The menus stay in the frame: a menu bar exported to the desktop's global menu would ask
+    // the session bus first, which costs a round trip (or starting a bus) on every start.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     if (!QApplication::instance()) app.emplace(argc, setup.argv ? setup.argv : no_args);
     QApplication::setApplicationName(QStringLiteral("ko"));
 
@@ -120,8 +123,7 @@ int run_window_mode(WindowModeSetup& setup) {
     keys::KeySource* previous_source = setup.reader ? setup.reader->source : nullptr;
     if (setup.reader) setup.reader->source = &key_source;
 
-    FrameWindow frame(ctx, setup.hex_mode);
-    if (setup.menus) frame.set_menu_model(*setup.menus);
+    FrameWindow frame(ctx, setup.hex_mode, setup.menus);
     const bool maximized = frame.restore_placement();
     QtScreen screen(frame);
     QtHost host(ctx, &frame);
@@ -146,6 +148,8 @@ int run_window_mode(WindowModeSetup& setup) {
         frame.showMaximized();
     else
         frame.show();
+    // One turn sends the frame's requests to the window system, which then maps the frame
+    // while the files are read (its first paint comes later, with their text).
     QCoreApplication::processEvents();
     const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
     if (setup.open_files && !hex_only) setup.open_files(ctx);

@@ -2,6 +2,8 @@
 
 #include "frontend/qt/window_module.hpp"
 
+#include <dlfcn.h>
+
 #include "frontend/qt/qt_printing.hpp"
 #include "frontend/qt/window_mode.hpp"
 
@@ -11,4 +13,14 @@ extern "C" int ko_window_main(ko::frontend::WindowModeSetup* setup) {
 
 extern "C" ko::engine::PrintService* ko_window_print_service() {
     return new ko::frontend::OffscreenPrintService();
+}
+
+extern "C" void ko_window_warm_up() {
+    // The font configuration (its files parsed, the font cache mapped): the fonts of the
+    // first screen are looked up in it. The library is one the module already brought in.
+    void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!fontconfig) return;
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(::dlsym(fontconfig, "FcInit"))) init();
+    ::dlclose(fontconfig);
 }

@@ -67,3 +67,13 @@ using PrintServiceMaker = engine::PrintService* (*)();
 } // namespace ko::frontend
 
 extern "C" ko::engine::PrintService* ko_window_print_service();
+
+namespace ko::frontend {
+// Work the first screen needs anyway that can be done on the thread that loaded the module,
+// while start-up still reads its files: it makes no Qt object and touches no Qt state, so
+// the thread that creates the application later stays the window system's main thread.
+inline constexpr const char* kWindowModuleWarmUp = "ko_window_warm_up";
+using WindowModuleWarmUp = void (*)();
+} // namespace ko::frontend
+
+extern "C" void ko_window_warm_up();

@@ -92,6 +92,23 @@ TEST_F(FrameTest, HexMenuReplacesTheTextMenu) {
     EXPECT_TRUE(frame->action_for(70)->isChecked());
 }
 
+TEST_F(FrameTest, MenusOfTheKeyTablesAreBuiltWithTheFrame) {
+    // The key tables give the menus their key texts; a frame made with them shows those
+    // texts from the start, in the text menu and in the hex menu.
+    keys::MenuModel model = keys::make_menu_model();
+    ASSERT_TRUE(keys::add_shortcut_text(model.text, 95, "", "Ctrl+N"));
+    ASSERT_TRUE(keys::add_shortcut_text(model.hex, 71, "", "Alt+8"));
+    FrameWindow made(ctx, false, &model);
+    ASSERT_NE(made.action_for(95), nullptr);
+    EXPECT_EQ(made.action_for(95)->text(), QStringLiteral("&New ...\tCtrl+N"));
+    EXPECT_EQ(made.action_for(71), nullptr);
+    made.use_hex_menu(true);
+    ASSERT_NE(made.action_for(71), nullptr);
+    EXPECT_EQ(made.action_for(71)->text(), QStringLiteral("Group by &Quad word\tAlt+8"));
+    // Without a model the built-in menus carry no key text of their own.
+    EXPECT_EQ(frame->action_for(95)->text(), QStringLiteral("&New ..."));
+}
+
 TEST_F(FrameTest, MenuChoiceBecomesThePendingCommandOfTheEngine) {
     frame->action_for(engine::FINDSTR)->trigger();
     EXPECT_EQ(keys::take_menu_command(ctx.input.keys), engine::FINDSTR);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,6 +107,37 @@ TEST(WindowMode, TypesIntoTheTextAndWritesThePlacementWhenTheFrameCloses) {
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "width"), 700u);
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "height"), 500u);
     EXPECT_EQ(platform::read_dword(again, "Software\\kowin\\MDIWindow", "Show"), 1u);
+    engine::reset_engine();
+}
+
+TEST(WindowMode, FilesOpenWithTheFrameUpAndItsMenusInsideIt) {
+    const char* data = std::getenv("KO_TEST_DATA");
+    if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
+    ShippedKeys keys;
+    ASSERT_TRUE(keys.load(data));
+    engine::reset_engine();
+    engine::install_message_hook(&engine::status_writer);
+    bool frame_shown = false;
+    bool menus_inside = false;
+    WindowModeSetup setup;
+    setup.reader = &keys.reader;
+    setup.table = &keys.table;
+    setup.open_files = [&](FrontendContext&) {
+        // A question asked while the files open needs the frame on the screen.
+        FrameWindow* frame = find_frame();
+        frame_shown = frame != nullptr;
+        // The menu bar is the frame's own, never one handed to the desktop (which would ask
+        // the session bus on every start).
+        menus_inside = frame && frame->menuBar()->isVisible() &&
+                       !frame->menuBar()->isNativeMenuBar() &&
+                       QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar);
+        QTimer::singleShot(0, [] {
+            if (FrameWindow* f = find_frame()) f->close();
+        });
+    };
+    EXPECT_EQ(run_window_mode(setup), 0);
+    EXPECT_TRUE(frame_shown);
+    EXPECT_TRUE(menus_inside);
     engine::reset_engine();
 }
 

@@ -59,7 +59,10 @@ void delete_character(int line, int column, bool record) {
     // Within a last column that the line reaches, the text behind it stays in place.
     const bool fill = last_column != 0 && length >= last_column && c - 1 + count <= last_column;
     const int end = fill ? last_column : length;
-    if (record) record_line_change(line, c - 1, length - end, false);
+    // The undo record keeps the deleted bytes only (and, within a last column, the bytes
+    // that shift up to it), not the rest of a long line.
+    if (record)
+        record_line_change(line, c - 1, fill ? length - end : length - (c - 1 + count), false);
     splice_line(line, c - 1, count, {});
     // Blanks fill the place at the last column, so that the text behind it stays in place.
     if (fill) splice_line(line, end - count, 0, std::string(static_cast<std::size_t>(count), ' '));

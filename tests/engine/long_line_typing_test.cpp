@@ -5,6 +5,7 @@
 
 #include "engine/cell_renderer.hpp"
 #include "engine/line_edit.hpp"
+#include "engine/undo.hpp"
 #include "typing_fixture.hpp"
 
 namespace ko::engine::testing {
@@ -137,6 +138,19 @@ TEST_F(LongLineTyping, RandomEditsInTheMiddleMatchAStringAndUndoRedoAllOfThem) {
     for (int i = 0; i < 3100; ++i)
         run(MISC_R);
     EXPECT_TRUE(lines() == three(model));
+}
+
+TEST_F(LongLineTyping, DeletingACharacterRecordsOnlyThatCharacterForUndo) {
+    const std::string original = long_line(std::size_t(storage::kGapFrom) + 100);
+    start({original}, 1, 1000);
+    run(DELCHAR);
+    run(BACKSPACE);
+    for (const UndoRecord* r = *engine().values.undo_list; r != nullptr; r = r->older)
+        EXPECT_EQ(r->length0, 1); // not the rest of the line behind it
+    run(MISC_U);
+    run(MISC_U);
+    EXPECT_EQ(first_difference(line_text(1), original), "same");
+    EXPECT_EQ(cursor(), (Position{1, 1000, 0}));
 }
 
 struct LongLineCase {

@@ -121,8 +121,11 @@ void widen_record(UndoRecord* record, int start, int tail) {
     const int new_tail = std::min(tail, record->tail);
     if (new_start == record->start && new_tail == record->tail) return;
     // The text before the first change: unchanged bytes around the kept span.
-    const auto front = static_cast<std::size_t>(record->start - new_start);
-    const auto back = static_cast<std::size_t>(record->tail - new_tail);
+    // The kept front and tail of the record lie inside the line; only what is there is copied.
+    const int back_begin = std::max(length - record->tail, 0);
+    const auto front =
+        static_cast<std::size_t>(std::max(std::min(record->start, length) - new_start, 0));
+    const auto back = static_cast<std::size_t>(std::max(length - new_tail - back_begin, 0));
     const auto total = front + static_cast<std::size_t>(record->length0) + back;
     char* widened = nullptr;
     if (total > 0) {
@@ -131,7 +134,7 @@ void widen_record(UndoRecord* record, int start, int tail) {
         if (record->length0 > 0) {
             std::memcpy(widened + front, record->text0, static_cast<std::size_t>(record->length0));
         }
-        storage::copy_span_bytes(text, length - record->tail, static_cast<std::int32_t>(back),
+        storage::copy_span_bytes(text, back_begin, static_cast<std::int32_t>(back),
                                  widened + front + record->length0);
     }
     free_text0(record);

@@ -102,7 +102,8 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
 void mark_position(ItemList* list);
 void back_to_position(ItemList* list);
 
-// The room allocated for the data of a record (the size of its last insert or resize).
+// The room allocated for the data of a record (the size of its last insert or resize, or the
+// room splice_item grew it to).
 std::int32_t item_capacity(const char* data);
 
 // Checks for callers that build lines or lists from outside data: true when a line of

@@ -158,6 +158,7 @@ struct LongLineCase {
     void (*setup)(Options&);
     std::string (*before)(const std::string& line);
     int column;
+    int command; // run before the typing (0: none)
     const char* typed;
     // The line expected from the line before.
     std::string (*after)(const std::string& before);
@@ -166,28 +167,39 @@ struct LongLineCase {
 const LongLineCase kLongLineCases[] = {
     // With escape display 1 every stray ESC of the line goes after a change.
     {"StrayEscapesAreDropped", [](Options& o) { o.escape_display = 1; },
-     [](const std::string& line) { return "\x1b" + line + "\x1b"; }, 40000, "x",
+     [](const std::string& line) { return "\x1b" + line + "\x1b"; }, 40000, 0, "x",
      [](const std::string& before) {
          std::string after = before.substr(1, before.size() - 2);
          return after.insert(39998, "x");
      }},
     // Trailing blanks are trimmed at the first change, far from the cursor.
     {"TrailingBlanksAreTrimmed", [](Options& o) { o.trim_trailing = 1; },
-     [](const std::string& line) { return line + "    "; }, 30000, "ab",
+     [](const std::string& line) { return line + "    "; }, 30000, 0, "ab",
      [](const std::string& before) {
          std::string after = before.substr(0, before.size() - 4);
          return after.insert(29999, "ab");
      }},
     // With a last column, inserting pushes the byte at it out; the bytes behind it stay.
     {"TheLastColumnPushesOut", [](Options& o) { o.last_column = 200; },
-     [](const std::string& line) { return line; }, 100, "Q",
+     [](const std::string& line) { return line; }, 100, 0, "Q",
      [](const std::string& before) {
          std::string after = before;
          after.erase(199, 1);
          return after.insert(99, "Q");
      }},
+    {"TypingBehindTheEndPads", [](Options& o) { o.trim_trailing = 1; },
+     [](const std::string& line) { return line; }, int(storage::kGapFrom) + 9005, 0, "z",
+     [](const std::string& before) { return before + "    z"; }},
+    // DELCHAR within a last column: blanks fill the place at it, the rest stays.
+    {"DelcharFillsAtTheLastColumn", [](Options& o) { o.last_column = 300; },
+     [](const std::string& line) { return line; }, 100, DELCHAR, "",
+     [](const std::string& before) {
+         std::string after = before;
+         after.erase(99, 1);
+         return after.insert(299, " ");
+     }},
     {"ReplaceModeOverwrites", [](Options& o) { o.insert_mode = 0; },
-     [](const std::string& line) { return line; }, 50000, "XYZ",
+     [](const std::string& line) { return line; }, 50000, 0, "XYZ",
      [](const std::string& before) { return std::string(before).replace(49999, 3, "XYZ"); }},
 };
 
@@ -198,6 +210,7 @@ TEST_P(LongLineCases, GiveTheLineOfAShortOne) {
     c.setup(engine().options);
     const std::string before = c.before(long_line(std::size_t(storage::kGapFrom) + 9000));
     start({before}, 1, c.column);
+    if (c.command != 0) run(c.command);
     type(c.typed);
     const std::string expected = c.after(before);
     EXPECT_EQ(first_difference(spans_text(line_spans(1)), expected), "same");
@@ -205,6 +218,7 @@ TEST_P(LongLineCases, GiveTheLineOfAShortOne) {
     EXPECT_EQ(engine().values.line_count, 1);
     for (const char* k = c.typed; *k != '\0'; ++k)
         run(MISC_U);
+    if (c.command != 0) run(MISC_U);
     EXPECT_EQ(first_difference(line_text(1), before), "same");
 }
 

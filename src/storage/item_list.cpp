@@ -82,7 +82,7 @@ void unpoison_gap(const ItemList* list) {
 
 // Moves the bytes behind the gap down to it, so that the record is one piece again; the
 // gap's bytes become spare room at its end.
-void close_gap(ItemList* list) {
+[[gnu::noinline, gnu::cold]] void close_gap(ItemList* list) {
     if (list->gap_record == nullptr) return;
     char* data = data_of(list->gap_record);
     const std::int32_t length = static_cast<RecordHeader*>(list->gap_record)->length;
@@ -350,9 +350,14 @@ Slot record_at(ItemList* list, std::int32_t number, const char* failure) {
 } // namespace
 
 char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
-    if (number >= 1 && number <= list->count && number == list->cursor_number + 1)
-        return next_item(list, length);
-    return hand_out(list, record_at(list, number, kFindThisIllegal), length);
+    // Callers go through a text line by line, often asking for the same line several times.
+    if (number >= 1 && number <= list->count) {
+        if (number == list->cursor_number)
+            return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
+        if (number == list->cursor_number + 1) return next_item(list, length);
+    }
+    Place place = find_this(list, number, kFindThisIllegal);
+    return hand_out(list, place.leaf[place.slot], length);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/cell_renderer.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/undo.hpp"
+#include "engine/word_chars.hpp"
 #include "typing_fixture.hpp"
 
 namespace ko::engine::testing {
@@ -57,6 +58,8 @@ std::vector<std::string> three(const std::string& middle) {
 class LongLineTyping : public TypingTest {};
 
 TEST_F(LongLineTyping, RandomEditsInTheMiddleMatchAStringAndUndoRedoAllOfThem) {
+    // Blanks are typed too; no trimming, so that the string needs none either.
+    engine().options.trim_trailing = 0;
     const std::string original = long_line(std::size_t(storage::kGapFrom) + 5000);
     start({"above", original, "below"}, 2, int(original.size() / 2));
     std::string model = original;
@@ -71,12 +74,12 @@ TEST_F(LongLineTyping, RandomEditsInTheMiddleMatchAStringAndUndoRedoAllOfThem) {
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int length = int(model.size());
-        switch (pick(0, 9)) {
+        switch (pick(0, 10)) {
         case 0:
         case 1:
         case 2:
-        case 3: { // a letter (never a blank: nothing is trimmed)
-            const char c = char('A' + pick(0, 25));
+        case 3: { // a letter, or a blank inside the line
+            const char c = column <= length && pick(0, 4) == 0 ? ' ' : char('A' + pick(0, 25));
             if (!insert && column > length) break;
             run(0, static_cast<unsigned char>(c));
             if (insert)
@@ -117,6 +120,12 @@ TEST_F(LongLineTyping, RandomEditsInTheMiddleMatchAStringAndUndoRedoAllOfThem) {
             run(INSREPL);
             insert = !insert;
             break;
+        case 10: { // a word move, as the same move over the string goes
+            const int direction = pick(0, 1) == 1 ? 1 : -1;
+            run(direction > 0 ? WRIGHT : WLEFT);
+            column = word_move_in(model, column, direction);
+            break;
+        }
         default: { // the line as the screen and the undo records read it, its gap in place
             const storage::ItemSpans spans = line_spans(2);
             if (spans.back_length > 0) ++gapped_checks;

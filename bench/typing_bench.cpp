@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "engine/cell_renderer.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
@@ -87,7 +88,8 @@ BENCHMARK(BM_TypeInMillionLineText)->Iterations(1)->Unit(benchmark::kMillisecond
 
 constexpr int kTenMegabytes = 10 * 1024 * 1024;
 
-// A line is one block of bytes: typing in its middle moves the bytes behind the cursor.
+// The store keeps a gap at the cursor of a long line: typing in its middle moves only the
+// bytes between two changes.
 void BM_TypeInTheMiddleOfATenMegabyteLine(benchmark::State& state) {
     Bench bench;
     fill_lines(1, kTenMegabytes);
@@ -95,6 +97,51 @@ void BM_TypeInTheMiddleOfATenMegabyteLine(benchmark::State& state) {
     type_undo_redo(state, bench);
 }
 BENCHMARK(BM_TypeInTheMiddleOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Each keystroke followed by the paint of the window, as the terminal and the window front
+// end do it: the screen reads the line around its gap.
+void BM_TypeAndPaintInTheMiddleOfATenMegabyteLine(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1, kTenMegabytes);
+    show_position(1, kTenMegabytes / 2, false);
+    for (auto _ : state) {
+        std::size_t cells = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeystrokes; ++i) {
+            bench.run(0, 'a' + i % 26);
+            cells += render_window().size();
+        }
+        auto typed = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cells);
+        state.counters["us_per_key"] =
+            std::chrono::duration<double, std::micro>(typed - start).count() / kKeystrokes;
+    }
+}
+BENCHMARK(BM_TypeAndPaintInTheMiddleOfATenMegabyteLine)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Deleting from the middle of a 10 MB line: DELCHAR, then BACKSPACE, 10,000 times each.
+void BM_DeleteInTheMiddleOfATenMegabyteLine(benchmark::State& state) {
+    Bench bench;
+    fill_lines(1, kTenMegabytes);
+    show_position(1, kTenMegabytes / 2, false);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeystrokes; ++i)
+            bench.run(DELCHAR);
+        auto deleted = std::chrono::steady_clock::now();
+        for (int i = 0; i < kKeystrokes; ++i)
+            bench.run(BACKSPACE);
+        auto backspaced = std::chrono::steady_clock::now();
+        const auto micro = [](auto a, auto b) {
+            return std::chrono::duration<double, std::micro>(b - a).count() / kKeystrokes;
+        };
+        state.counters["us_per_delchar"] = micro(start, deleted);
+        state.counters["us_per_backspace"] = micro(deleted, backspaced);
+    }
+}
+BENCHMARK(BM_DeleteInTheMiddleOfATenMegabyteLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TypeAtTheEndOfATenMegabyteLine(benchmark::State& state) {
     Bench bench;

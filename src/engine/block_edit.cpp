@@ -72,10 +72,6 @@ void store_new_lines(int at, const std::vector<std::string_view>& lines) {
     }
 }
 
-int line_length(int line) {
-    return static_cast<int>(line_view(line).size());
-}
-
 } // namespace
 
 void replace_in_line(int line, int start, int removed, std::string_view inserted, bool group) {

@@ -105,14 +105,24 @@ std::vector<std::vector<Cell>> render_record(int number) {
     const RowDisplay display = row_display_from_options();
     // Painting must not move the list's cursor under a walk that is in progress.
     storage::mark_position(list);
+    std::string visible_bytes;
     for (int r = 0; r < row_count; ++r) {
         std::vector<Cell> cells(static_cast<std::size_t>(width));
         const int line = top + r + 1;
         if (line >= 1 && line <= line_count) {
-            std::int32_t length = 0;
-            const char* data = storage::get_item(list, line, &length);
-            render_row(data, length, view.left, width, block_spans_in(view, no_block, line),
-                       display, cells.data());
+            // A line that keeps a gap (typing into a long line) is drawn from its two runs: only
+            // the visible bytes are gathered, the gap stays where it is.
+            const storage::ItemSpans text = storage::item_spans(list, line);
+            const BlockSpans spans = block_spans_in(view, no_block, line);
+            if (text.back_length == 0 || view.left >= text.length()) {
+                render_row(text.front, text.length(), view.left, width, spans, display,
+                           cells.data());
+            } else {
+                const std::int32_t visible = std::min(width, text.length() - view.left);
+                visible_bytes.resize(static_cast<std::size_t>(visible));
+                storage::copy_span_bytes(text, view.left, visible, visible_bytes.data());
+                render_row(visible_bytes.data(), visible, 0, width, spans, display, cells.data());
+            }
         }
         rows.push_back(std::move(cells));
     }

@@ -8,6 +8,7 @@
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -33,13 +34,13 @@ bool is_blank(char c) {
 int line_end_column(int line) {
     const EngineValues& v = values();
     if (!v.list || line < 1 || line > v.line_count) return 1;
-    std::int32_t length = 0;
-    const char* data = storage::get_item(v.list, line, &length);
+    const storage::ItemSpans text = line_spans(line);
+    const std::int32_t length = text.length();
     const int last_column = engine().options.last_column;
     if (last_column == 0 || last_column >= length) return length + 1;
     // Behind the last non-blank character at or left of the last column.
     int column = last_column;
-    while (column > 0 && is_blank(data[column - 1]))
+    while (column > 0 && is_blank(text.at(column - 1)))
         --column;
     return column + 1;
 }

@@ -38,18 +38,18 @@ bool blank_at(std::string_view text, int index) {
     return is_blank(static_cast<unsigned char>(text[static_cast<std::size_t>(index)]));
 }
 
-bool escape_pair_at(std::string_view text, int index) {
-    return index >= 0 && index + 1 < static_cast<int>(text.size()) &&
-           static_cast<unsigned char>(text[static_cast<std::size_t>(index)]) == kEsc &&
-           is_escape_follower(
-               static_cast<unsigned char>(text[static_cast<std::size_t>(index) + 1]));
+bool escape_pair_at(const storage::ItemSpans& text, int index) {
+    return index >= 0 && index + 1 < text.length() &&
+           static_cast<unsigned char>(text.at(index)) == kEsc &&
+           is_escape_follower(static_cast<unsigned char>(text.at(index + 1)));
 }
 
 // Deletes the character at `column` of `line` (both bytes of an escape pair); nothing behind
 // the end of the line. With `record`, the change is recorded for undo first.
 void delete_character(int line, int column, bool record) {
-    const std::string_view text = line_view(line);
-    const auto length = static_cast<int>(text.size());
+    // Read and changed around the line's gap, as typing does.
+    const storage::ItemSpans text = line_spans(line);
+    const int length = text.length();
     if (column > length) return;
     const bool escapes = options().escape_display == 1;
     int c = column;
@@ -59,15 +59,13 @@ void delete_character(int line, int column, bool record) {
     // Within a last column that the line reaches, the text behind it stays in place.
     const bool fill = last_column != 0 && length >= last_column && c - 1 + count <= last_column;
     const int end = fill ? last_column : length;
-    if (record) record_line_change(line, c - 1, length - end, false);
-    char* data = line_room(line, length);
-    std::memmove(data + c - 1, data + c - 1 + count,
-                 static_cast<std::size_t>(end - (c - 1 + count)));
-    if (fill) {
-        std::memset(data + end - count, ' ', static_cast<std::size_t>(count));
-    } else {
-        set_line_length(line, length - count);
-    }
+    // The undo record keeps the deleted bytes only (and, within a last column, the bytes
+    // that shift up to it), not the rest of a long line.
+    if (record)
+        record_line_change(line, c - 1, fill ? length - end : length - (c - 1 + count), false);
+    splice_line(line, c - 1, count, {});
+    // Blanks fill the place at the last column, so that the text behind it stays in place.
+    if (fill) splice_line(line, end - count, 0, std::string(static_cast<std::size_t>(count), ' '));
     finish_line(line);
     move_positions_chars(line, c, -count);
     mark_changed(line, c, line, c);
@@ -154,10 +152,10 @@ void unindent(int line, int column) {
     show_position(line, target, false);
 }
 
-bool only_blanks_before(std::string_view text, int column) {
-    const int end = std::min(column - 1, static_cast<int>(text.size()));
+bool only_blanks_before(const storage::ItemSpans& text, int column) {
+    const int end = std::min(column - 1, text.length());
     for (int i = 0; i < end; ++i) {
-        if (!blank_at(text, i)) return false;
+        if (!is_blank(static_cast<unsigned char>(text.at(i)))) return false;
     }
     return true;
 }
@@ -178,12 +176,12 @@ void cmd_backspace(CommandContext& /*context*/) {
         return;
     }
     if (!column_allowed(column - 1)) return;
-    const std::string_view text = line_view(line);
+    const storage::ItemSpans text = line_spans(line);
     if (options().auto_indent && only_blanks_before(text, column)) {
         unindent(line, column);
         return;
     }
-    const auto length = static_cast<int>(text.size());
+    const int length = text.length();
     if (column - 1 > length) {
         // Behind the end only the cursor moves; the record keeps the cursor for undo.
         undo_record(line, line, column, kUndoLineChanged, false, true);

@@ -6,6 +6,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/learn_commands.hpp"
+#include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 
@@ -76,9 +77,7 @@ bool cursor_behind_line_end() {
     const EngineValues& v = engine().values;
     const int line = cursor_line();
     if (!v.list || line < 1 || line > v.line_count) return true;
-    std::int32_t length = 0;
-    storage::get_item(v.list, line, &length);
-    return cursor_column() > length;
+    return cursor_column() > line_length(line);
 }
 
 // After a shifted movement the block runs from the anchor to the cursor.

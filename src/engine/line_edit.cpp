@@ -50,6 +50,29 @@ std::string_view line_view(int line) {
     return {data, static_cast<std::size_t>(length)};
 }
 
+storage::ItemSpans line_spans(int line) {
+    const EngineValues& v = engine().values;
+    if (!v.list || line < 1 || line > v.line_count) return {};
+    return storage::item_spans(v.list, line);
+}
+
+int line_length(int line) {
+    return line_spans(line).length();
+}
+
+std::string span_bytes(const storage::ItemSpans& spans, int offset, int count) {
+    offset = std::clamp(offset, 0, spans.length());
+    count = std::clamp(count, 0, spans.length() - offset);
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    storage::copy_span_bytes(spans, offset, count, bytes.data());
+    return bytes;
+}
+
+void splice_line(int line, int offset, int removed, std::string_view bytes) {
+    storage::splice_item(engine().values.list, line, offset, removed, bytes.data(),
+                         static_cast<std::int32_t>(bytes.size()));
+}
+
 int first_non_blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!is_blank(static_cast<unsigned char>(text[i]))) return static_cast<int>(i) + 1;
@@ -108,6 +131,17 @@ void set_line_length(int line, std::int32_t length) {
 
 void finish_line(int line) {
     storage::ItemList* list = engine().values.list;
+    if (engine().options.escape_display != 1) {
+        // Only trimming: the end of the line is read and cut around its gap.
+        const storage::ItemSpans spans = line_spans(line);
+        std::int32_t kept = spans.length();
+        if (engine().options.trim_trailing) {
+            while (kept > 0 && is_blank(static_cast<unsigned char>(spans.at(kept - 1))))
+                --kept;
+        }
+        if (kept != spans.length()) splice_line(line, kept, spans.length() - kept, {});
+        return;
+    }
     std::int32_t length = 0;
     char* data = storage::get_item(list, line, &length);
     std::int32_t kept = drop_stray_escapes(data, length);
@@ -117,8 +151,8 @@ void finish_line(int line) {
 
 void record_line_change(int line, int start, int tail, bool group) {
     const Options& o = engine().options;
-    const std::string_view text = line_view(line);
-    const auto length = static_cast<int>(text.size());
+    const storage::ItemSpans text = line_spans(line);
+    const int length = text.length();
     start = std::clamp(start, 0, length);
     tail = std::clamp(tail, 0, length - start);
     if (o.escape_display == 1) {
@@ -128,12 +162,12 @@ void record_line_change(int line, int start, int tail, bool group) {
     }
     if (o.trim_trailing) {
         const bool ends_blank =
-            length > 0 && is_blank(static_cast<unsigned char>(text[length - 1]));
+            length > 0 && is_blank(static_cast<unsigned char>(text.at(length - 1)));
         // Trailing blanks of the kept end would be trimmed away.
         if (tail > 0 && ends_blank) tail = 0;
         // When the changed part ends the line, trimming may reach back over blanks before it.
         if (tail == 0) {
-            while (start > 0 && is_blank(static_cast<unsigned char>(text[start - 1])))
+            while (start > 0 && is_blank(static_cast<unsigned char>(text.at(start - 1))))
                 --start;
         }
     }

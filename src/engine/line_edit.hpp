@@ -4,7 +4,10 @@
 // and the bookkeeping after the change.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "storage/item_list.hpp"
 
 namespace ko::engine {
 
@@ -24,7 +27,18 @@ bool column_allowed(int column);
 bool line_length_allowed(long long length);
 
 // The text of line `line` of the current list (empty for a line that does not exist).
+// It hands the line out in one piece: a gap left in it by typing is closed first.
 std::string_view line_view(int line);
+// The bytes of line `line` as two runs, any gap left where it is (the paths that run on every
+// key read the line through these); empty for a line that does not exist.
+storage::ItemSpans line_spans(int line);
+// The length of line `line` (0 for a line that does not exist), its gap left in place.
+int line_length(int line);
+// Bytes offset … offset + count − 1 of the runs (clamped to them).
+std::string span_bytes(const storage::ItemSpans& spans, int offset, int count);
+// Replaces `removed` bytes at 0-based `offset` of line `line` by `bytes`, growing the line as
+// needed; typing into a long line moves only the bytes between two changes.
+void splice_line(int line, int offset, int removed, std::string_view bytes);
 // Indent column of the nearest line at or before `line` holding a non-blank; 1 when none.
 int line_indent(int line);
 // Indent column of the nearest earlier non-blank line whose indent is left of `column`.

@@ -2,7 +2,6 @@
 
 #include "engine/typing.hpp"
 
-#include <cstring>
 #include <string>
 
 #include "engine/command_codes.hpp"
@@ -40,13 +39,15 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     const Options& o = engine().options;
     EngineValues& v = engine().values;
     if (append_lines_up_to(line)) group = true;
-    const std::string_view text = line_view(line);
-    const auto length = static_cast<int>(text.size());
+    // The line is read and changed around its gap: typing into a long line moves only the
+    // bytes between the last change and this one.
+    const int length = line_length(line);
     const int last_column = o.last_column;
     const bool limited =
         o.insert_mode && column <= length && last_column != 0 && length >= last_column;
     // The character at the last column is pushed out.
-    if (limited && !is_blank(static_cast<unsigned char>(text[last_column - 1]))) beep();
+    if (limited && !is_blank(static_cast<unsigned char>(line_spans(line).at(last_column - 1))))
+        beep();
 
     int start = column - 1;
     int tail = 0;
@@ -61,16 +62,18 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     }
     record_line_change(line, start, tail, group);
 
-    const std::int64_t new_length = length_after_typing(length, column);
-    char* data = line_room(line, new_length);
+    const char typed = static_cast<char>(byte);
     if (column > length) {
-        std::memset(data + length, ' ', static_cast<std::size_t>(column - 1 - length));
-    } else if (o.insert_mode) {
-        const int moved = (limited ? last_column : length + 1) - column;
-        std::memmove(data + column, data + column - 1, static_cast<std::size_t>(moved));
+        // Behind the end: blanks up to the column, then the character.
+        std::string filled(static_cast<std::size_t>(column - 1 - length), ' ');
+        filled += typed;
+        splice_line(line, length, 0, filled);
+    } else if (!o.insert_mode) {
+        splice_line(line, column - 1, 1, {&typed, 1});
+    } else {
+        if (limited) splice_line(line, last_column - 1, 1, {});
+        splice_line(line, column - 1, 0, {&typed, 1});
     }
-    data[column - 1] = static_cast<char>(byte);
-    set_line_length(line, static_cast<std::int32_t>(new_length));
     if (!escape_first) finish_line(line);
 
     if (o.insert_mode) {
@@ -96,7 +99,7 @@ bool type_character(int character) {
     if (pair && !column_allowed(cursor_column() + 1)) return false;
     const int extra = pair ? 1 : 0;
     if (!line_length_allowed(
-            length_after_typing(static_cast<std::int64_t>(line_view(cursor_line()).size()),
+            length_after_typing(static_cast<std::int64_t>(line_length(cursor_line())),
                                 cursor_column()) +
             extra)) {
         return false;

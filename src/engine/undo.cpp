@@ -113,26 +113,29 @@ void free_redo_records() {
 // Widens the line-changed record at the undo position so that it also covers a further
 // change of the same line that keeps `start` bytes in front and `tail` bytes at the end.
 void widen_record(UndoRecord* record, int start, int tail) {
-    const std::string_view text = line_view(record->line);
-    const auto length = static_cast<int>(text.size());
+    const storage::ItemSpans text = line_spans(record->line);
+    const int length = text.length();
     start = std::clamp(start, 0, length);
     tail = std::clamp(tail, 0, length - start);
     const int new_start = std::min(start, record->start);
     const int new_tail = std::min(tail, record->tail);
     if (new_start == record->start && new_tail == record->tail) return;
     // The text before the first change: unchanged bytes around the kept span.
-    const std::string_view front = text.substr(new_start, record->start - new_start);
-    const std::string_view back = text.substr(length - record->tail, record->tail - new_tail);
-    const auto total = front.size() + static_cast<std::size_t>(record->length0) + back.size();
+    // The kept front and tail of the record lie inside the line; only what is there is copied.
+    const int back_begin = std::max(length - record->tail, 0);
+    const auto front =
+        static_cast<std::size_t>(std::max(std::min(record->start, length) - new_start, 0));
+    const auto back = static_cast<std::size_t>(std::max(length - new_tail - back_begin, 0));
+    const auto total = front + static_cast<std::size_t>(record->length0) + back;
     char* widened = nullptr;
     if (total > 0) {
         widened = static_cast<char*>(storage::checked_malloc(total));
-        std::memcpy(widened, front.data(), front.size());
+        storage::copy_span_bytes(text, new_start, static_cast<std::int32_t>(front), widened);
         if (record->length0 > 0) {
-            std::memcpy(widened + front.size(), record->text0,
-                        static_cast<std::size_t>(record->length0));
+            std::memcpy(widened + front, record->text0, static_cast<std::size_t>(record->length0));
         }
-        std::memcpy(widened + front.size() + record->length0, back.data(), back.size());
+        storage::copy_span_bytes(text, back_begin, static_cast<std::int32_t>(back),
+                                 widened + front + record->length0);
     }
     free_text0(record);
     record->text0 = widened;
@@ -156,29 +159,31 @@ void make_record(int line, int line_before, int column_before, int kind, bool gr
         widen_record(position, start, tail);
         return;
     }
-    std::string_view span;
+    // The changed span is read around the line's gap: typing keeps it in place.
+    storage::ItemSpans text;
+    int span_length = 0;
     if (kind != kUndoLineInserted) {
         // A line about to be inserted has no text yet.
-        const std::string_view text = line_view(line);
-        const auto length = static_cast<int>(text.size());
+        text = line_spans(line);
+        const int length = text.length();
         if (kind != kUndoLineChanged) start = tail = 0;
         start = std::clamp(start, 0, length);
         tail = std::clamp(tail, 0, length - start);
-        span = text.substr(start, length - start - tail);
+        span_length = length - start - tail;
     } else {
         start = tail = 0;
     }
-    UndoRecord* record = new_record(span.size());
+    UndoRecord* record = new_record(static_cast<std::size_t>(span_length));
     record->line = line;
     record->line_before = record->line_after = line_before;
     record->column_before = record->column_after = column_before;
     record->kind = static_cast<std::uint8_t>(kind);
     record->grouped = group ? 1 : 0;
-    if (!span.empty()) {
+    if (span_length > 0) {
         record->text0 = inline_text(record);
-        std::memcpy(record->text0, span.data(), span.size());
+        storage::copy_span_bytes(text, start, span_length, record->text0);
     }
-    record->length0 = static_cast<std::int32_t>(span.size());
+    record->length0 = span_length;
     record->start = start;
     record->tail = tail;
     record->older = position;
@@ -192,26 +197,23 @@ void make_record(int line, int line_before, int column_before, int kind, bool gr
 // Keeps the line's current span for a redo of this record (a pieces record keeps its own).
 void keep_for_redo(UndoRecord* record) {
     if (record->kind == kUndoLinePieces) return;
-    const std::string_view text = line_view(record->line);
-    const auto length = static_cast<int>(text.size());
+    const storage::ItemSpans text = line_spans(record->line);
+    const int length = text.length();
     const int start = record->kind == kUndoLineChanged ? std::min(record->start, length) : 0;
     const int tail = record->kind == kUndoLineChanged ? record->tail : 0;
     std::free(record->text1);
     const int span = std::max(length - start - tail, 0);
-    record->text1 = copy_text(text.substr(start, span));
+    record->text1 = copy_text(span_bytes(text, start, span));
     record->length1 = span;
 }
 
+// Undo and redo of typing change the line around its gap, as typing does.
 void write_line_span(int line, int start, int tail, const char* text, int length) {
-    const std::string_view current = line_view(line);
-    const auto old_length = static_cast<int>(current.size());
+    const int old_length = line_length(line);
     start = std::min(start, old_length);
     tail = std::min(tail, old_length - start);
-    const std::int64_t new_length = std::int64_t{start} + length + tail;
-    char* data = line_room(line, new_length);
-    std::memmove(data + start + length, data + old_length - tail, static_cast<std::size_t>(tail));
-    if (length > 0) std::memcpy(data + start, text, static_cast<std::size_t>(length));
-    set_line_length(line, static_cast<std::int32_t>(new_length));
+    splice_line(line, start, old_length - start - tail,
+                {text, static_cast<std::size_t>(std::max(length, 0))});
 }
 
 // Gives every line of a pieces record the bytes its pieces replaced; the record then holds

@@ -26,8 +26,30 @@ Kind kind_of(unsigned char c) {
     return is_word_char(c) ? Kind::Word : Kind::Other;
 }
 
-Kind kind_at(std::string_view text, int column) {
-    return kind_of(static_cast<unsigned char>(text[static_cast<std::size_t>(column - 1)]));
+// A word move over a line of `length` bytes; byte_at(column) gives the byte at a 1-based
+// column.
+template <typename ByteAt>
+int move_by_words(ByteAt byte_at, int length, int column, int direction) {
+    const auto kind_at = [&](int c) { return kind_of(byte_at(c)); };
+    if (direction < 0) {
+        int c = std::min(column - 1, length);
+        if (c < 1) return 1;
+        while (c > 1 && kind_at(c) == Kind::Blank)
+            --c;
+        const Kind kind = kind_at(c);
+        if (kind == Kind::Blank) return c;
+        while (c > 1 && kind_at(c - 1) == kind)
+            --c;
+        return c;
+    }
+    int c = std::max(column, 1);
+    if (c > length) return length + 1;
+    const Kind kind = kind_at(c);
+    while (c <= length && kind_at(c) == kind)
+        ++c;
+    while (c <= length && kind_at(c) == Kind::Blank)
+        ++c;
+    return c;
 }
 
 } // namespace
@@ -82,30 +104,18 @@ bool is_word_char(unsigned char c) {
 }
 
 int word_move_in(std::string_view text, int column, int direction) {
-    const auto length = static_cast<int>(text.size());
-    if (direction < 0) {
-        int c = std::min(column - 1, length);
-        if (c < 1) return 1;
-        while (c > 1 && kind_at(text, c) == Kind::Blank)
-            --c;
-        const Kind kind = kind_at(text, c);
-        if (kind == Kind::Blank) return c;
-        while (c > 1 && kind_at(text, c - 1) == kind)
-            --c;
-        return c;
-    }
-    int c = std::max(column, 1);
-    if (c > length) return length + 1;
-    const Kind kind = kind_at(text, c);
-    while (c <= length && kind_at(text, c) == kind)
-        ++c;
-    while (c <= length && kind_at(text, c) == Kind::Blank)
-        ++c;
-    return c;
+    const auto byte_at = [text](int c) {
+        return static_cast<unsigned char>(text[static_cast<std::size_t>(c - 1)]);
+    };
+    return move_by_words(byte_at, static_cast<int>(text.size()), column, direction);
 }
 
 int word_move(int line, int column, int direction) {
-    return word_move_in(line_view(line), column, direction);
+    // The line is read around its gap: a word move between keys typed into a long line
+    // leaves the gap where it is.
+    const storage::ItemSpans text = line_spans(line);
+    const auto byte_at = [&text](int c) { return static_cast<unsigned char>(text.at(c - 1)); };
+    return move_by_words(byte_at, text.length(), column, direction);
 }
 
 } // namespace ko::engine

@@ -34,7 +34,8 @@ std::vector<long long> progress_state() {
     const ko::engine::EngineValues& v = e.values;
     std::int32_t length = 0;
     const int line = v.top + v.row;
-    if (v.list && line >= 1 && line <= v.line_count) ko::storage::get_item(v.list, line, &length);
+    if (v.list && line >= 1 && line <= v.line_count)
+        length = ko::storage::item_spans(v.list, line).length();
     return {v.top,
             v.row,
             v.left,

@@ -51,6 +51,7 @@ inline constexpr const char* kInsertItemIllegal = "%79s\rinsert_item: Illegal nu
 inline constexpr const char* kDeleteItemIllegal = "%79s\rdelete_item: Illegal number\n\r";
 inline constexpr const char* kResizeItemIllegal = "%79s\rresize_item: Illegal number\n\r";
 inline constexpr const char* kSetItemLengthIllegal = "%79s\rset_item_length: Illegal number\n\r";
+inline constexpr const char* kSpliceItemIllegal = "%79s\rsplice_item: Illegal number\n\r";
 inline constexpr const char* kMallocOutOfMemory = "%79s\rMALLOC: out of memory\n\r";
 inline constexpr const char* kReallocOutOfMemory = "%79s\rREALLOC: out of memory\n\r";
 

@@ -36,7 +36,12 @@ struct ItemList {
     Slot* saved_cursor_leaf = nullptr;
     Slot* append_leaf = nullptr;
     std::size_t span = 1; // records covered by one slot of the root
-    RecordArena arena;    // the memory of the records and the nodes
+    // The one record whose bytes have a gap (null: none), where the gap starts in its data and
+    // how many bytes it spans. Its length counts the bytes outside the gap only.
+    Slot gap_record = nullptr;
+    std::int32_t gap_at = 0;
+    std::int32_t gap_size = 0;
+    RecordArena arena; // the memory of the records and the nodes
 };
 
 namespace {
@@ -65,7 +70,32 @@ char* data_of(Slot record) {
     return record != nullptr ? static_cast<char*>(record) + kHeaderSize : nullptr;
 }
 
-char* hand_out(Slot record, std::int32_t* length) {
+// The gap's bytes are poisoned in sanitizer builds: a reader that walks through it unaware
+// is caught.
+void poison_gap(const ItemList* list) {
+    poison_bytes(data_of(list->gap_record) + list->gap_at, std::size_t(list->gap_size));
+}
+
+void unpoison_gap(const ItemList* list) {
+    unpoison_bytes(data_of(list->gap_record) + list->gap_at, std::size_t(list->gap_size));
+}
+
+// Moves the bytes behind the gap down to it, so that the record is one piece again; the
+// gap's bytes become spare room at its end.
+[[gnu::noinline, gnu::cold]] void close_gap(ItemList* list) {
+    if (list->gap_record == nullptr) return;
+    char* data = data_of(list->gap_record);
+    const std::int32_t length = static_cast<RecordHeader*>(list->gap_record)->length;
+    unpoison_gap(list);
+    std::memmove(data + list->gap_at, data + list->gap_at + list->gap_size,
+                 std::size_t(length - list->gap_at));
+    list->gap_record = nullptr;
+    list->gap_at = list->gap_size = 0;
+}
+
+// Every plain lookup ends here: the record it hands out is always in one piece.
+char* hand_out(ItemList* list, Slot record, std::int32_t* length) {
+    if (record != nullptr && record == list->gap_record) close_gap(list);
     if (length != nullptr)
         *length = record != nullptr ? static_cast<RecordHeader*>(record)->length : 0;
     return data_of(record);
@@ -261,7 +291,7 @@ char* first_item(ItemList* list, std::int32_t* length) {
     list->cursor_leaf = list->first_leaf;
     list->cursor_slot = 0;
     list->cursor_number = 1;
-    return hand_out(list->cursor_leaf[0], length);
+    return hand_out(list, list->cursor_leaf[0], length);
 }
 
 char* next_item(ItemList* list, std::int32_t* length) {
@@ -278,12 +308,12 @@ char* next_item(ItemList* list, std::int32_t* length) {
         }
     } else {
         Slot* next = next_leaf(list, list->cursor_leaf);
-        if (next == nullptr) return hand_out(nullptr, length); // the cursor stays at the end
+        if (next == nullptr) return hand_out(list, nullptr, length); // the cursor stays at the end
         list->cursor_leaf = next;
         list->cursor_slot = 0;
     }
     list->cursor_number += 1;
-    return hand_out(list->cursor_leaf[list->cursor_slot], length);
+    return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
 }
 
 char* prev_item(ItemList* list, std::int32_t* length) {
@@ -291,23 +321,43 @@ char* prev_item(ItemList* list, std::int32_t* length) {
         list->cursor_slot -= 1;
     } else {
         Slot* prev = prev_leaf(list, list->cursor_leaf);
-        if (prev == nullptr) return hand_out(nullptr, length); // the cursor stays at the start
+        if (prev == nullptr)
+            return hand_out(list, nullptr, length); // the cursor stays at the start
         list->cursor_leaf = prev;
         list->cursor_slot = list->fan_out - 1;
     }
     list->cursor_number -= 1;
-    return hand_out(list->cursor_leaf[list->cursor_slot], length);
+    return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
 }
+
+namespace {
+
+// The record `number` with the cursor on it (fatal `failure` when out of range).
+Slot record_at(ItemList* list, std::int32_t number, const char* failure) {
+    // Callers go through a text line by line, often asking for the same line several times.
+    if (number >= 1 && number <= list->count) {
+        if (number == list->cursor_number) return list->cursor_leaf[list->cursor_slot];
+        if (number == list->cursor_number + 1 && list->cursor_slot + 1 < list->fan_out) {
+            list->cursor_slot += 1;
+            list->cursor_number += 1;
+            return list->cursor_leaf[list->cursor_slot];
+        }
+    }
+    Place place = find_this(list, number, failure);
+    return place.leaf[place.slot];
+}
+
+} // namespace
 
 char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
     // Callers go through a text line by line, often asking for the same line several times.
     if (number >= 1 && number <= list->count) {
         if (number == list->cursor_number)
-            return hand_out(list->cursor_leaf[list->cursor_slot], length);
+            return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
         if (number == list->cursor_number + 1) return next_item(list, length);
     }
     Place place = find_this(list, number, kFindThisIllegal);
-    return hand_out(place.leaf[place.slot], length);
+    return hand_out(list, place.leaf[place.slot], length);
 }
 
 namespace {
@@ -385,6 +435,10 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
         if (Slot record = place.leaf[place.slot]; record != nullptr) {
+            if (record == list->gap_record) { // its bytes go with it
+                list->gap_record = nullptr;
+                list->gap_at = list->gap_size = 0;
+            }
             unguard(record);
             list->arena.release_record(record, footprint_of(record));
         }
@@ -418,6 +472,7 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
     if (number < 1 || number > list->count || size > kMaxLineLength)
         fatal_error(kResizeItemIllegal);
     Place place = find_this(list, number, kResizeItemIllegal);
+    if (place.leaf[place.slot] == list->gap_record) close_gap(list);
     auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
     const std::size_t keep = kHeaderSize + std::min(std::size_t(old->capacity), size);
     unguard(old);
@@ -431,9 +486,130 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
     return data_of(header);
 }
 
+ItemSpans item_spans(ItemList* list, std::int32_t number) {
+    Slot record = record_at(list, number, kFindThisIllegal);
+    if (record == nullptr) return {};
+    const char* data = data_of(record);
+    const std::int32_t length = static_cast<RecordHeader*>(record)->length;
+    if (record != list->gap_record) return {data, length, nullptr, 0};
+    return {data, list->gap_at, data + list->gap_at + list->gap_size, length - list->gap_at};
+}
+
+void copy_span_bytes(const ItemSpans& spans, std::int32_t offset, std::int32_t count, char* out) {
+    if (count <= 0) return;
+    if (offset < spans.front_length) {
+        const std::int32_t front = std::min(count, spans.front_length - offset);
+        std::memcpy(out, spans.front + offset, std::size_t(front));
+        out += front;
+        offset += front;
+        count -= front;
+    }
+    if (count > 0) std::memcpy(out, spans.back + (offset - spans.front_length), std::size_t(count));
+}
+
+namespace {
+
+// The room a line of `length` bytes is given when it must grow: about 1/64 more (at least
+// 16 bytes, at most 64 KiB), so that typing into it reallocates seldom and the slack stays
+// small.
+std::size_t room_for(std::int64_t length) {
+    const std::int64_t slack = std::clamp<std::int64_t>(length / 64, 16, 65536);
+    return std::size_t(std::min<std::int64_t>(length + slack, std::int64_t(kMaxLineLength)));
+}
+
+// Gives the record at `place` room for `capacity` data bytes, keeping its first `keep` bytes
+// (header included); returns it.
+RecordHeader* regrow(ItemList* list, Place place, std::size_t capacity, std::size_t keep) {
+    auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
+    const bool gapped = old == list->gap_record;
+    unguard(old);
+    auto* header = static_cast<RecordHeader*>(
+        list->arena.reallocate(old, footprint_of(old), record_footprint(capacity), keep));
+    header->capacity = static_cast<std::int32_t>(capacity);
+    guard(header);
+    place.leaf[place.slot] = header;
+    if (gapped) list->gap_record = header;
+    return header;
+}
+
+} // namespace
+
+void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::int32_t removed,
+                 const char* bytes, std::int32_t inserted) {
+    if (number < 1 || number > list->count) fatal_error(kSpliceItemIllegal);
+    record_at(list, number, kSpliceItemIllegal);
+    Place place{list->cursor_leaf, list->cursor_slot};
+    auto* header = static_cast<RecordHeader*>(place.leaf[place.slot]);
+    const std::int32_t length = header->length;
+    if (offset < 0 || removed < 0 || inserted < 0 || offset > length || removed > length - offset ||
+        std::int64_t(length) - removed + inserted > std::int64_t(kMaxLineLength))
+        fatal_error(kSpliceItemIllegal);
+    const auto new_length = static_cast<std::int32_t>(length - removed + inserted);
+
+    if (header != list->gap_record && new_length < kGapFrom) {
+        // A short line: its bytes move as they always did, in one piece.
+        if (new_length > header->capacity)
+            header = regrow(list, place, room_for(new_length), kHeaderSize + std::size_t(length));
+        char* data = data_of(header);
+        std::memmove(data + offset + inserted, data + offset + removed,
+                     std::size_t(length - offset - removed));
+        if (inserted > 0) std::memcpy(data + offset, bytes, std::size_t(inserted));
+        header->length = new_length;
+        list->longest = std::max(list->longest, static_cast<std::uint32_t>(new_length));
+        return;
+    }
+
+    if (header != list->gap_record) {
+        // The spare room at the end of the record becomes its gap.
+        close_gap(list);
+        list->gap_record = header;
+        list->gap_at = length;
+        list->gap_size = header->capacity - length;
+        poison_gap(list);
+    }
+    unpoison_gap(list);
+    if (list->gap_size + removed < inserted) {
+        // The gap is used up: the record grows, and its bytes behind the gap move to the end
+        // of the new room once for all the changes the new gap will take.
+        const std::int32_t back = length - list->gap_at;
+        const std::size_t physical = std::size_t(length) + std::size_t(list->gap_size);
+        header = regrow(list, place, room_for(new_length), kHeaderSize + physical);
+        const std::int32_t gap_size = header->capacity - length;
+        char* data = data_of(header);
+        std::memmove(data + list->gap_at + gap_size, data + list->gap_at + list->gap_size,
+                     std::size_t(back));
+        list->gap_size = gap_size;
+    }
+    char* data = data_of(header);
+    // The gap moves to the change: only the bytes between the last change and this one move.
+    if (offset < list->gap_at) {
+        std::memmove(data + offset + list->gap_size, data + offset,
+                     std::size_t(list->gap_at - offset));
+    } else if (offset > list->gap_at) {
+        std::memmove(data + list->gap_at, data + list->gap_at + list->gap_size,
+                     std::size_t(offset - list->gap_at));
+    }
+    list->gap_at = offset;
+    list->gap_size += removed;
+    if (inserted > 0) std::memcpy(data + offset, bytes, std::size_t(inserted));
+    list->gap_at += inserted;
+    list->gap_size -= inserted;
+    header->length = new_length;
+    list->longest = std::max(list->longest, static_cast<std::uint32_t>(new_length));
+    if (list->gap_size == 0) {
+        list->gap_record = nullptr;
+        list->gap_at = 0;
+    } else {
+        poison_gap(list);
+    }
+}
+
 std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
     if (data == nullptr || length < 0 || length > header_of(data)->capacity)
         fatal_error(kSetItemLengthIllegal);
+    // A caller that holds the data of a record changed by splice_item since: its bytes must be
+    // in one piece before the length may cover them.
+    if (header_of(data) == list->gap_record) close_gap(list);
     header_of(data)->length = length;
     list->longest = std::max(list->longest, static_cast<std::uint32_t>(length));
     return length;

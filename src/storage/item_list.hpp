@@ -61,10 +61,49 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size);
 std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length);
 std::int32_t item_length(const char* data);
 
+// Long lines and typing: a record of kGapFrom bytes or more that is changed through
+// splice_item keeps a gap (spare room) at the place of the last change, so that typing in its
+// middle moves only the bytes between two changes instead of the whole tail. One record of
+// the list holds a gap at a time. Every plain lookup (first/next/prev_item, get_item) and
+// resize_item, set_item_length close the gap before they hand the record out, so that callers
+// that are not aware of it always see a line in one piece. The readers of the typing path
+// and the screen use item_spans, which leaves the gap where it is.
+constexpr std::int32_t kGapFrom = 64 * 1024;
+
+// The bytes of a record in two runs: those in front of its gap and those behind it (the
+// second run is empty when the record has no gap). Valid until the list is changed or the
+// record is handed out by a plain lookup.
+struct ItemSpans {
+    const char* front = nullptr;
+    std::int32_t front_length = 0;
+    const char* back = nullptr;
+    std::int32_t back_length = 0;
+
+    std::int32_t length() const { return front_length + back_length; }
+    // Byte `index` of the line (0 ≤ index < length()).
+    char at(std::int32_t index) const {
+        return index < front_length ? front[index] : back[index - front_length];
+    }
+};
+
+// Record `number` as two runs, its gap left in place; moves the cursor as get_item does
+// (1 ≤ number ≤ count, else fatal "find_this: Illegal number").
+ItemSpans item_spans(ItemList* list, std::int32_t number);
+// Copies bytes offset … offset + count − 1 of the runs into `out` (the range must lie inside).
+void copy_span_bytes(const ItemSpans& spans, std::int32_t offset, std::int32_t count, char* out);
+// Replaces `removed` bytes at `offset` of record `number` by the `inserted` bytes at `bytes`,
+// growing its room as needed; the length changes by inserted − removed and the longest length
+// is raised. Data pointers of the record handed out before are invalid afterwards, as after
+// resize_item. Illegal numbers, ranges or a length above kMaxLineLength are fatal
+// ("splice_item: Illegal number").
+void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::int32_t removed,
+                 const char* bytes, std::int32_t inserted);
+
 void mark_position(ItemList* list);
 void back_to_position(ItemList* list);
 
-// The room allocated for the data of a record (the size of its last insert or resize).
+// The room allocated for the data of a record (the size of its last insert or resize, or the
+// room splice_item grew it to).
 std::int32_t item_capacity(const char* data);
 
 // Checks for callers that build lines or lists from outside data: true when a line of

@@ -72,6 +72,16 @@ TEST_F(FatalPath, EveryIllegalNumberEndsWithStatusOneAndItsMessage) {
          "set_item_length: Illegal number"},
         {"negative length", [](ItemList* l) { set_item_length(l, get_item(l, 1), -1); },
          "set_item_length: Illegal number"},
+        {"splice count+1", [](ItemList* l) { splice_item(l, 6, 0, 0, "x", 1); },
+         "splice_item: Illegal number"},
+        {"splice zero", [](ItemList* l) { splice_item(l, 0, 0, 0, "x", 1); },
+         "splice_item: Illegal number"},
+        {"splice past the line's end", [](ItemList* l) { splice_item(l, 1, 7, 0, "x", 1); },
+         "splice_item: Illegal number"},
+        {"splice removing past the end", [](ItemList* l) { splice_item(l, 1, 4, 3, "x", 1); },
+         "splice_item: Illegal number"},
+        {"splice negative count", [](ItemList* l) { splice_item(l, 1, 0, -1, "x", 1); },
+         "splice_item: Illegal number"},
     };
     for (const IllegalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,6 +137,25 @@ TEST(ItemListMemoryDeathTest, AWritePastTheRoomOfALineIsCaught) {
     EXPECT_DEATH(data[10] = 'x', "use-after-poison");
     destroy_list(list);
 }
+
+// A reader that walks from the bytes in front of a gap into it is caught; once a plain lookup
+// has closed the gap, the whole line reads cleanly.
+TEST(ItemListMemoryDeathTest, AReadIntoTheGapOfALineIsCaught) {
+    ItemList* list = create_list();
+    const std::string text(std::size_t(kGapFrom) + 100, 'g');
+    testing::put_line(list, 1, text);
+    splice_item(list, 1, 1000, 0, "x", 1);
+    const ItemSpans spans = item_spans(list, 1);
+    ASSERT_GT(spans.back_length, 0);
+    const volatile char* front = spans.front;
+    EXPECT_DEATH((void)front[spans.front_length], "use-after-poison");
+    const char* data = get_item(list, 1);
+    std::size_t sum = 0;
+    for (std::int32_t i = 0; i < item_length(data); ++i)
+        sum += std::size_t(data[i] == 'g');
+    EXPECT_EQ(sum, text.size());
+    destroy_list(list);
+}
 #endif
 
 } // namespace

@@ -22,12 +22,19 @@ struct ModelRun {
     int operations;
     int max_batch; // largest n of insert_items / delete_items
     int long_line; // 0, or the longest of the rare long lines (records of a block of their own)
+    bool splices = false; // also edits inside records through splice_item and reads item_spans
 };
 
 class ModelComparison : public ::testing::TestWithParam<ModelRun> {};
 
 std::int32_t pick(std::mt19937& rng, std::int32_t low, std::int32_t high) {
     return std::uniform_int_distribution<std::int32_t>(low, high)(rng);
+}
+
+std::string spans_text(const ItemSpans& spans) {
+    std::string text(std::size_t(spans.length()), '\0');
+    copy_span_bytes(spans, 0, spans.length(), text.data());
+    return text;
 }
 
 void expect_same(ItemList* list, const std::vector<std::string>& model) {
@@ -60,6 +67,8 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
     std::vector<std::string> model;
     std::uint32_t longest = 0;
     int serial = 0;
+    int gapped_reads = 0;    // reads of a record whose gap was open
+    std::int32_t pasted = 0; // the record a long run was last pasted into
     auto new_text = [&] {
         std::string text = "r" + std::to_string(++serial);
         const bool long_line = run.long_line > 0 && pick(rng, 0, 40) == 0;
@@ -80,7 +89,7 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
     for (int step = 0; step < run.operations; ++step) {
         const auto count = std::int32_t(model.size());
         SCOPED_TRACE("step " + std::to_string(step));
-        switch (pick(rng, 0, 9)) {
+        switch (pick(rng, 0, run.splices ? 12 : 9)) {
         case 0:
         case 1: { // one record anywhere, the end included
             std::int32_t number = pick(rng, 1, count + 1);
@@ -159,6 +168,64 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
                 }
             }
             break;
+        case 10:
+            if (count > 0) { // typing: a run of small edits close to each other in one record
+                // Often in the record a long run was last pasted into (if it is still there).
+                const std::int32_t number = pasted > 0 && pick(rng, 0, 1) == 1
+                                                ? std::min(pasted, count)
+                                                : pick(rng, 1, count);
+                std::string& text = model[std::size_t(number - 1)];
+                std::int32_t at = pick(rng, 0, std::int32_t(text.size()));
+                for (int k = pick(rng, 1, 40); k > 0; --k) {
+                    at = std::clamp(at + pick(rng, -3, 3), 0, std::int32_t(text.size()));
+                    const std::int32_t removed =
+                        pick(rng, 0, std::min(2, std::int32_t(text.size()) - at));
+                    const std::string typed(std::size_t(pick(rng, 0, 3)), char('A' + k % 26));
+                    splice_item(list, number, at, removed, typed.data(),
+                                std::int32_t(typed.size()));
+                    text.replace(std::size_t(at), std::size_t(removed), typed);
+                    at += std::int32_t(typed.size());
+                    longest = std::max(longest, std::uint32_t(text.size()));
+                }
+                const ItemSpans spans = item_spans(list, number);
+                ASSERT_EQ(spans_text(spans), text);
+                if (spans.back_length > 0) {
+                    // The gap stands where the last edit ended.
+                    ASSERT_EQ(spans.front_length, at);
+                    ++gapped_reads;
+                }
+            }
+            break;
+        case 11:
+            if (count > 0) { // a read that leaves any gap in place, then part of a record
+                const std::int32_t number = pick(rng, 1, count);
+                const std::string& text = model[std::size_t(number - 1)];
+                const ItemSpans spans = item_spans(list, number);
+                ASSERT_EQ(spans.length(), std::int32_t(text.size()));
+                const std::int32_t from = pick(rng, 0, spans.length());
+                const std::int32_t n = pick(rng, 0, spans.length() - from);
+                std::string part(std::size_t(n), '\0');
+                copy_span_bytes(spans, from, n, part.data());
+                ASSERT_EQ(part, text.substr(std::size_t(from), std::size_t(n)));
+                if (n > 0) {
+                    ASSERT_EQ(spans.at(from), text[std::size_t(from)]);
+                }
+                if (spans.back_length > 0) ++gapped_reads;
+            }
+            break;
+        case 12:
+            if (count > 0) { // a long run pasted in: the record becomes one that keeps a gap
+                const std::int32_t number = pick(rng, 1, count);
+                std::string& text = model[std::size_t(number - 1)];
+                const std::int32_t at = pick(rng, 0, std::int32_t(text.size()));
+                const std::string run_of_p(std::size_t(pick(rng, kGapFrom - 300, kGapFrom + 300)),
+                                           'p');
+                splice_item(list, number, at, 0, run_of_p.data(), std::int32_t(run_of_p.size()));
+                text.insert(std::size_t(at), run_of_p);
+                pasted = number;
+                longest = std::max(longest, std::uint32_t(text.size()));
+            }
+            break;
         default:
             if (step % 50 == 0) expect_same(list, model);
             break;
@@ -168,22 +235,27 @@ TEST_P(ModelComparison, RandomOperationsMatchAVectorOfStrings) {
         if (::testing::Test::HasFatalFailure()) break;
     }
     expect_same(list, model);
+    // The runs with edits inside records did meet records with an open gap.
+    if (run.splices) {
+        EXPECT_GT(gapped_reads, 0);
+    }
     destroy_list(list);
     // Every block of the list went back with it.
     EXPECT_EQ(arena_blocks_in_use(), blocks_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(FanOuts, ModelComparison,
-                         ::testing::Values(ModelRun{100, 1, 6000, 400, 0},
-                                           ModelRun{100, 2, 6000, 40, 0},
-                                           ModelRun{3, 3, 4000, 20, 0}, ModelRun{2, 4, 3000, 9, 0},
-                                           ModelRun{7, 5, 5000, 60, 0},
-                                           ModelRun{100, 6, 4000, 300, 3000},
-                                           ModelRun{100, 7, 1000, 100, 600000}),
-                         [](const ::testing::TestParamInfo<ModelRun>& info) {
-                             return "fan_out_" + std::to_string(info.param.fan_out) + "_seed_" +
-                                    std::to_string(info.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FanOuts, ModelComparison,
+    ::testing::Values(ModelRun{100, 1, 6000, 400, 0}, ModelRun{100, 2, 6000, 40, 0},
+                      ModelRun{3, 3, 4000, 20, 0}, ModelRun{2, 4, 3000, 9, 0},
+                      ModelRun{7, 5, 5000, 60, 0}, ModelRun{100, 6, 4000, 300, 3000},
+                      ModelRun{100, 7, 1000, 100, 600000}, ModelRun{100, 8, 3000, 60, 0, true},
+                      ModelRun{3, 9, 2000, 12, 3000, true},
+                      ModelRun{100, 10, 800, 40, 600000, true}),
+    [](const ::testing::TestParamInfo<ModelRun>& info) {
+        return "fan_out_" + std::to_string(info.param.fan_out) + "_seed_" +
+               std::to_string(info.param.seed);
+    });
 
 } // namespace
 } // namespace ko::storage

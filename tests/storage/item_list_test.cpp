@@ -253,5 +253,110 @@ TEST(ItemList, LimitChecks) {
     EXPECT_FALSE(list_has_room(g.list, std::size_t(kMaxRecords) - 1));
 }
 
+std::string spans_text(const ItemSpans& spans) {
+    std::string text(std::size_t(spans.length()), '\0');
+    copy_span_bytes(spans, 0, spans.length(), text.data());
+    return text;
+}
+
+// A line long enough to keep a gap, its bytes telling their offset apart.
+std::string long_text(std::size_t size) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = char('a' + i % 23);
+    return text;
+}
+
+TEST(ItemList, TypingIntoALongLineKeepsTheGapAtTheCursorUntilAPlainLookup) {
+    ListGuard g;
+    append_lines(g.list, 2);
+    std::string model = long_text(std::size_t(kGapFrom) + 1000);
+    put_line(g.list, 2, model);
+    const std::int32_t middle = std::int32_t(model.size() / 2);
+    for (std::int32_t i = 0; i < 300; ++i) { // typing forward
+        const char typed = char('A' + i % 26);
+        splice_item(g.list, 2, middle + i, 0, &typed, 1);
+        model.insert(std::size_t(middle + i), 1, typed);
+    }
+    for (int i = 0; i < 20; ++i) { // Backspace, then Del
+        splice_item(g.list, 2, middle + 299 - i, 1, nullptr, 0);
+        model.erase(std::size_t(middle + 299 - i), 1);
+    }
+    splice_item(g.list, 2, middle + 280, 2, "xyz", 3); // overtyping two bytes with three
+    model.replace(std::size_t(middle + 280), 2, "xyz");
+
+    ItemSpans spans = item_spans(g.list, 2);
+    EXPECT_EQ(spans.front_length, middle + 283); // the gap follows the last change
+    EXPECT_EQ(spans.length(), std::int32_t(model.size()));
+    EXPECT_EQ(spans_text(spans), model);
+    EXPECT_EQ(spans.at(middle + 281), 'y');
+    EXPECT_EQ(spans.at(middle + 283), model[std::size_t(middle + 283)]);
+    EXPECT_EQ(longest_length(g.list), std::uint32_t(kGapFrom + 1000 + 300));
+    EXPECT_TRUE(list_memory_consistent(g.list));
+
+    // The neighbours stay as they were; a plain lookup hands the line out in one piece.
+    EXPECT_EQ(text_of(get_item(g.list, 1)), "line 1");
+    EXPECT_EQ(text_of(next_item(g.list)), model);
+    EXPECT_EQ(text_of(next_item(g.list)), "line 2"); // the line inserted in front of it
+    spans = item_spans(g.list, 2);
+    EXPECT_EQ(spans.back_length, 0);
+    EXPECT_EQ(spans_text(spans), model);
+}
+
+TEST(ItemList, AGappedRecordSurvivesEveryOtherOperation) {
+    ListGuard g;
+    const std::string first = long_text(std::size_t(kGapFrom) + 10);
+    const std::string second = long_text(std::size_t(kGapFrom) * 3);
+    put_line(g.list, 1, first);
+    put_line(g.list, 2, second);
+    splice_item(g.list, 1, 5, 0, "<A>", 3);
+    EXPECT_GT(item_spans(g.list, 1).back_length, 0);
+
+    // One gap per list: editing the second record closes the first one's.
+    splice_item(g.list, 2, 100, 1, "<B>", 3);
+    EXPECT_EQ(item_spans(g.list, 1).back_length, 0);
+    EXPECT_EQ(spans_text(item_spans(g.list, 1)), first.substr(0, 5) + "<A>" + first.substr(5));
+    std::string second_now = second.substr(0, 100) + "<B>" + second.substr(101);
+    EXPECT_GT(item_spans(g.list, 2).back_length, 0);
+
+    // Records inserted in front move the gapped record's slot, not its bytes.
+    insert_items(g.list, 1, 150, 4);
+    EXPECT_EQ(spans_text(item_spans(g.list, 152)), second_now);
+    EXPECT_GT(item_spans(g.list, 152).back_length, 0);
+
+    // A stale data pointer given to set_item_length: the line is made whole first.
+    char* stale = get_item(g.list, 152);
+    splice_item(g.list, 152, 7, 0, "!", 1);
+    second_now.insert(7, "!");
+    set_item_length(g.list, stale, 50);
+    EXPECT_EQ(text_of(get_item(g.list, 152)), second_now.substr(0, 50));
+
+    // Resizing closes the gap and keeps the bytes.
+    splice_item(g.list, 152, 20, 0, "??", 2);
+    second_now = second_now.substr(0, 20) + "??" + second_now.substr(20, 30);
+    EXPECT_EQ(text_of(resize_item(g.list, 152, 40)), second_now.substr(0, 40));
+
+    // Deleting the gapped record forgets its gap; the next edit elsewhere opens a new one.
+    put_line(g.list, 153, second);
+    splice_item(g.list, 153, 9, 0, "#", 1);
+    delete_item(g.list, 153);
+    EXPECT_EQ(item_count(g.list), 152);
+    put_line(g.list, 153, second);
+    splice_item(g.list, 153, 1, 0, "@", 1);
+    EXPECT_EQ(spans_text(item_spans(g.list, 153)), second.substr(0, 1) + "@" + second.substr(1));
+    EXPECT_TRUE(list_memory_consistent(g.list));
+}
+
+TEST(ItemList, ShortLinesAreSplicedInOnePiece) {
+    ListGuard g;
+    append_lines(g.list, 2);
+    splice_item(g.list, 2, 4, 1, "-two-", 5); // "line 2" becomes "line-two-2"
+    splice_item(g.list, 2, 10, 0, "!", 1);    // at the end
+    splice_item(g.list, 1, 0, 6, nullptr, 0); // emptied
+    EXPECT_EQ(item_spans(g.list, 2).back_length, 0);
+    EXPECT_EQ(walk_forward(g.list), (std::vector<std::string>{"", "line-two-2!"}));
+    EXPECT_EQ(longest_length(g.list), 11u);
+}
+
 } // namespace
 } // namespace ko::storage

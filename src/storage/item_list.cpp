@@ -46,13 +46,69 @@ struct ItemList {
 
 namespace {
 
-// A record: the room of its data, its length, then the data. Only the length belongs to the
-// record as callers know it; the room guards set_item_length.
-struct RecordHeader {
-    std::int32_t capacity;
-    std::int32_t length;
-};
-constexpr std::size_t kHeaderSize = sizeof(RecordHeader);
+// A record is its header, then the data. Only the length belongs to the record as callers know
+// it; the room guards set_item_length. Most lines are short, so a record whose room is at most
+// kSmallRoom keeps room and length in one 32-bit word (room in the high half); a longer one
+// keeps the room and then the length in a word each, both with the top bit set. The word just
+// in front of the data therefore tells the two kinds apart, and so does the first word of the
+// record.
+using Word = std::uint32_t;
+constexpr Word kLargeFlag = 0x80000000u;
+constexpr std::size_t kSmallRoom = 0x7FFF;
+constexpr std::size_t kSmallHeader = sizeof(Word);
+constexpr std::size_t kLargeHeader = 2 * sizeof(Word);
+
+Word& word_at(const void* at) {
+    return *static_cast<Word*>(const_cast<void*>(at));
+}
+
+std::size_t header_size_for(std::size_t capacity) {
+    return capacity <= kSmallRoom ? kSmallHeader : kLargeHeader;
+}
+
+bool large_record(Slot record) {
+    return (word_at(record) & kLargeFlag) != 0;
+}
+
+std::size_t header_size(Slot record) {
+    return large_record(record) ? kLargeHeader : kSmallHeader;
+}
+
+std::int32_t record_length(Slot record) {
+    const Word first = word_at(record);
+    if (first & kLargeFlag)
+        return std::int32_t(word_at(static_cast<char*>(record) + sizeof(Word)) & ~kLargeFlag);
+    return std::int32_t(first & 0xFFFFu);
+}
+
+std::int32_t record_capacity(Slot record) {
+    const Word first = word_at(record);
+    return std::int32_t((first & kLargeFlag) ? first & ~kLargeFlag : first >> 16);
+}
+
+void set_record_length(Slot record, std::int32_t length) {
+    Word& first = word_at(record);
+    if (first & kLargeFlag)
+        word_at(static_cast<char*>(record) + sizeof(Word)) = Word(length) | kLargeFlag;
+    else
+        first = (first & 0xFFFF0000u) | Word(length);
+}
+
+// Writes the header of a record with room for `capacity` bytes and length 0.
+void init_record(Slot record, std::size_t capacity) {
+    if (capacity <= kSmallRoom) {
+        word_at(record) = Word(capacity) << 16;
+    } else {
+        word_at(record) = Word(capacity) | kLargeFlag;
+        word_at(static_cast<char*>(record) + sizeof(Word)) = kLargeFlag;
+    }
+}
+
+Slot record_of(const char* data) {
+    const char* before = data - sizeof(Word);
+    return const_cast<char*>((word_at(before) & kLargeFlag) ? before - sizeof(Word) : before);
+}
+
 // How many slots ahead a forward walk asks for the next record.
 constexpr std::int32_t kPrefetchAhead = 24;
 
@@ -62,12 +118,8 @@ struct Place {
     std::int32_t slot;
 };
 
-RecordHeader* header_of(const char* data) {
-    return reinterpret_cast<RecordHeader*>(const_cast<char*>(data) - kHeaderSize);
-}
-
 char* data_of(Slot record) {
-    return record != nullptr ? static_cast<char*>(record) + kHeaderSize : nullptr;
+    return record != nullptr ? static_cast<char*>(record) + header_size(record) : nullptr;
 }
 
 // The gap's bytes are poisoned in sanitizer builds: a reader that walks through it unaware
@@ -85,7 +137,7 @@ void unpoison_gap(const ItemList* list) {
 [[gnu::noinline, gnu::cold]] void close_gap(ItemList* list) {
     if (list->gap_record == nullptr) return;
     char* data = data_of(list->gap_record);
-    const std::int32_t length = static_cast<RecordHeader*>(list->gap_record)->length;
+    const std::int32_t length = record_length(list->gap_record);
     unpoison_gap(list);
     std::memmove(data + list->gap_at, data + list->gap_at + list->gap_size,
                  std::size_t(length - list->gap_at));
@@ -96,8 +148,7 @@ void unpoison_gap(const ItemList* list) {
 // Every plain lookup ends here: the record it hands out is always in one piece.
 char* hand_out(ItemList* list, Slot record, std::int32_t* length) {
     if (record != nullptr && record == list->gap_record) close_gap(list);
-    if (length != nullptr)
-        *length = record != nullptr ? static_cast<RecordHeader*>(record)->length : 0;
+    if (length != nullptr) *length = record != nullptr ? record_length(record) : 0;
     return data_of(record);
 }
 
@@ -110,13 +161,12 @@ constexpr std::size_t kRedZone = 0;
 #endif
 
 std::size_t footprint_of(Slot record) {
-    return record_footprint(std::size_t(static_cast<RecordHeader*>(record)->capacity));
+    return record_footprint(std::size_t(record_capacity(record)));
 }
 
 // Poisons the bytes of the record behind its room (nothing outside sanitizer builds).
 void guard(Slot record) {
-    const std::size_t room =
-        kHeaderSize + std::size_t(static_cast<RecordHeader*>(record)->capacity);
+    const std::size_t room = header_size(record) + std::size_t(record_capacity(record));
     poison_bytes(static_cast<char*>(record) + room, footprint_of(record) - room);
 }
 
@@ -125,11 +175,34 @@ void unguard(Slot record) {
 }
 
 Slot new_record(ItemList* list, std::size_t size) {
-    auto* header = static_cast<RecordHeader*>(list->arena.allocate(record_footprint(size)));
-    header->capacity = static_cast<std::int32_t>(size);
-    header->length = 0;
-    guard(header);
-    return header;
+    Slot record = list->arena.allocate(record_footprint(size));
+    init_record(record, size);
+    guard(record);
+    return record;
+}
+
+// The record `old` with room for `capacity` bytes instead, its first `keep` data bytes kept
+// and its length cut to the room; the old record is given back. A record whose header changes
+// its size moves its data to the new place.
+Slot rehouse(ItemList* list, Slot old, std::size_t capacity, std::size_t keep) {
+    const std::int32_t length = record_length(old);
+    const std::size_t old_header = header_size(old);
+    const std::size_t old_footprint = footprint_of(old);
+    unguard(old);
+    Slot record;
+    if (header_size_for(capacity) == old_header) {
+        record = list->arena.reallocate(old, old_footprint, record_footprint(capacity),
+                                        old_header + keep);
+        init_record(record, capacity);
+    } else {
+        record = list->arena.allocate(record_footprint(capacity));
+        init_record(record, capacity);
+        std::memcpy(data_of(record), static_cast<char*>(old) + old_header, keep);
+        list->arena.release_record(old, old_footprint);
+    }
+    set_record_length(record, std::min(length, static_cast<std::int32_t>(capacity)));
+    guard(record);
+    return record;
 }
 
 // The two link words behind the record slots of a leaf hold plain pointers to leaves.
@@ -473,24 +546,19 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
         fatal_error(kResizeItemIllegal);
     Place place = find_this(list, number, kResizeItemIllegal);
     if (place.leaf[place.slot] == list->gap_record) close_gap(list);
-    auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
-    const std::size_t keep = kHeaderSize + std::min(std::size_t(old->capacity), size);
-    unguard(old);
-    auto* header = static_cast<RecordHeader*>(
-        list->arena.reallocate(old, footprint_of(old), record_footprint(size), keep));
-    header->capacity = static_cast<std::int32_t>(size);
-    header->length = std::min(header->length, header->capacity);
-    guard(header);
-    place.leaf[place.slot] = header;
+    Slot old = place.leaf[place.slot];
+    const std::size_t keep = std::min(std::size_t(record_capacity(old)), size);
+    Slot record = rehouse(list, old, size, keep);
+    place.leaf[place.slot] = record;
     list->arena.collect();
-    return data_of(header);
+    return data_of(record);
 }
 
 ItemSpans item_spans(ItemList* list, std::int32_t number) {
     Slot record = record_at(list, number, kFindThisIllegal);
     if (record == nullptr) return {};
     const char* data = data_of(record);
-    const std::int32_t length = static_cast<RecordHeader*>(record)->length;
+    const std::int32_t length = record_length(record);
     if (record != list->gap_record) return {data, length, nullptr, 0};
     return {data, list->gap_at, data + list->gap_at + list->gap_size, length - list->gap_at};
 }
@@ -517,19 +585,15 @@ std::size_t room_for(std::int64_t length) {
     return std::size_t(std::min<std::int64_t>(length + slack, std::int64_t(kMaxLineLength)));
 }
 
-// Gives the record at `place` room for `capacity` data bytes, keeping its first `keep` bytes
-// (header included); returns it.
-RecordHeader* regrow(ItemList* list, Place place, std::size_t capacity, std::size_t keep) {
-    auto* old = static_cast<RecordHeader*>(place.leaf[place.slot]);
+// Gives the record at `place` room for `capacity` data bytes, keeping its first `keep` data
+// bytes; returns it.
+Slot regrow(ItemList* list, Place place, std::size_t capacity, std::size_t keep) {
+    Slot old = place.leaf[place.slot];
     const bool gapped = old == list->gap_record;
-    unguard(old);
-    auto* header = static_cast<RecordHeader*>(
-        list->arena.reallocate(old, footprint_of(old), record_footprint(capacity), keep));
-    header->capacity = static_cast<std::int32_t>(capacity);
-    guard(header);
-    place.leaf[place.slot] = header;
-    if (gapped) list->gap_record = header;
-    return header;
+    Slot record = rehouse(list, old, capacity, keep);
+    place.leaf[place.slot] = record;
+    if (gapped) list->gap_record = record;
+    return record;
 }
 
 } // namespace
@@ -539,8 +603,8 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
     if (number < 1 || number > list->count) fatal_error(kSpliceItemIllegal);
     record_at(list, number, kSpliceItemIllegal);
     Place place{list->cursor_leaf, list->cursor_slot};
-    auto* header = static_cast<RecordHeader*>(place.leaf[place.slot]);
-    const std::int32_t length = header->length;
+    Slot header = place.leaf[place.slot];
+    const std::int32_t length = record_length(header);
     if (offset < 0 || removed < 0 || inserted < 0 || offset > length || removed > length - offset ||
         std::int64_t(length) - removed + inserted > std::int64_t(kMaxLineLength))
         fatal_error(kSpliceItemIllegal);
@@ -548,13 +612,13 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
 
     if (header != list->gap_record && new_length < kGapFrom) {
         // A short line: its bytes move as they always did, in one piece.
-        if (new_length > header->capacity)
-            header = regrow(list, place, room_for(new_length), kHeaderSize + std::size_t(length));
+        if (new_length > record_capacity(header))
+            header = regrow(list, place, room_for(new_length), std::size_t(length));
         char* data = data_of(header);
         std::memmove(data + offset + inserted, data + offset + removed,
                      std::size_t(length - offset - removed));
         if (inserted > 0) std::memcpy(data + offset, bytes, std::size_t(inserted));
-        header->length = new_length;
+        set_record_length(header, new_length);
         list->longest = std::max(list->longest, static_cast<std::uint32_t>(new_length));
         return;
     }
@@ -564,7 +628,7 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
         close_gap(list);
         list->gap_record = header;
         list->gap_at = length;
-        list->gap_size = header->capacity - length;
+        list->gap_size = record_capacity(header) - length;
         poison_gap(list);
     }
     unpoison_gap(list);
@@ -573,8 +637,8 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
         // of the new room once for all the changes the new gap will take.
         const std::int32_t back = length - list->gap_at;
         const std::size_t physical = std::size_t(length) + std::size_t(list->gap_size);
-        header = regrow(list, place, room_for(new_length), kHeaderSize + physical);
-        const std::int32_t gap_size = header->capacity - length;
+        header = regrow(list, place, room_for(new_length), physical);
+        const std::int32_t gap_size = record_capacity(header) - length;
         char* data = data_of(header);
         std::memmove(data + list->gap_at + gap_size, data + list->gap_at + list->gap_size,
                      std::size_t(back));
@@ -594,7 +658,7 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
     if (inserted > 0) std::memcpy(data + offset, bytes, std::size_t(inserted));
     list->gap_at += inserted;
     list->gap_size -= inserted;
-    header->length = new_length;
+    set_record_length(header, new_length);
     list->longest = std::max(list->longest, static_cast<std::uint32_t>(new_length));
     if (list->gap_size == 0) {
         list->gap_record = nullptr;
@@ -605,22 +669,24 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
 }
 
 std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
-    if (data == nullptr || length < 0 || length > header_of(data)->capacity)
+    if (data == nullptr || length < 0 || length > record_capacity(record_of(data)))
         fatal_error(kSetItemLengthIllegal);
     // A caller that holds the data of a record changed by splice_item since: its bytes must be
     // in one piece before the length may cover them.
-    if (header_of(data) == list->gap_record) close_gap(list);
-    header_of(data)->length = length;
+    Slot record = record_of(data);
+    if (record == list->gap_record) close_gap(list);
+    set_record_length(record, length);
     list->longest = std::max(list->longest, static_cast<std::uint32_t>(length));
     return length;
 }
 
 std::int32_t item_length(const char* data) {
-    return header_of(data)->length;
+    const Word before = word_at(data - sizeof(Word));
+    return std::int32_t((before & kLargeFlag) ? before & ~kLargeFlag : before & 0xFFFFu);
 }
 
 std::int32_t item_capacity(const char* data) {
-    return header_of(data)->capacity;
+    return record_capacity(record_of(data));
 }
 
 void mark_position(ItemList* list) {
@@ -653,8 +719,9 @@ int list_depth(const ItemList* list) {
 
 std::size_t record_footprint(std::size_t capacity) {
     constexpr std::size_t align = RecordArena::kRecordAlign;
-    const std::size_t data = std::max(capacity + kRedZone, RecordArena::kMinRecord - kHeaderSize);
-    return kHeaderSize + (data + align - 1) / align * align;
+    const std::size_t header = header_size_for(capacity);
+    const std::size_t data = std::max(capacity + kRedZone, RecordArena::kMinRecord - header);
+    return header + (data + align - 1) / align * align;
 }
 
 ArenaStats list_memory(const ItemList* list) {

@@ -1,12 +1,13 @@
 #pragma once
 // The item list: the lines of a text, one record per line, numbered from 1, held in a
 // dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
-// A record is a 4-byte length header followed by the line's bytes (no line end); in front of
-// the length the record keeps the room allocated for its data, so a length can never be set
-// beyond it. Records and nodes are cut from the list's own large blocks (storage/record_arena.hpp):
-// loading a text allocates no heap block per line and destroying a list frees only its blocks.
-// Every lookup leaves the one cursor of the list behind, so walks cost one slot step.
-// Out-of-range numbers and sizes end the program through the fatal path (storage/fatal.hpp).
+// A record is a header followed by the line's bytes (no line end): the header keeps the line's
+// length and the room allocated for its data, so a length can never be set beyond it; it takes
+// four bytes for lines of up to 32767 bytes of room, eight for longer ones. Records and nodes are
+// cut from the list's own large blocks (storage/record_arena.hpp): loading a text allocates no heap
+// block per line and destroying a list frees only its blocks. Every lookup leaves the one cursor of
+// the list behind, so walks cost one slot step. Out-of-range numbers and sizes end the program
+// through the fatal path (storage/fatal.hpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,6 +164,42 @@ TEST(ItemList, ResizeKeepsTheDataAndCutsALengthAboveTheNewRoom) {
     EXPECT_EQ(text_of(shrunk), "ab");
     EXPECT_EQ(item_capacity(shrunk), 2);
     EXPECT_EQ(text_of(get_item(g.list, 2)), "ab");
+}
+
+// Short records keep room and length in one word, longer ones in two: a record that grows or
+// shrinks across that border keeps its bytes, its length (cut to the new room) and its room,
+// whether it is resized or spliced, and whether it lives in a shared or a block of its own.
+TEST(ItemList, RecordsKeepTheirBytesAcrossTheHeaderBorder) {
+    const std::vector<std::size_t> sizes = {0, 15, 32767, 32768, 40000, 300000};
+    for (std::size_t from : sizes) {
+        for (std::size_t to : sizes) {
+            ListGuard g;
+            put_line(g.list, 1, "before");
+            std::string bytes(from, 'a');
+            for (std::size_t i = 0; i < from; ++i)
+                bytes[i] = char('a' + i % 26);
+            char* data = insert_item(g.list, 2, from);
+            if (from > 0) std::memcpy(data, bytes.data(), from);
+            set_item_length(g.list, data, std::int32_t(from));
+            put_line(g.list, 3, "after");
+            EXPECT_EQ(item_capacity(get_item(g.list, 2)), std::int32_t(from));
+
+            char* resized = resize_item(g.list, 2, to);
+            bytes.resize(std::min(from, to));
+            EXPECT_EQ(item_capacity(resized), std::int32_t(to)) << from << " to " << to;
+            EXPECT_EQ(text_of(resized), bytes) << from << " to " << to;
+            set_item_length(g.list, resized, std::int32_t(to)); // the whole room may be used
+            set_item_length(g.list, resized, std::int32_t(bytes.size()));
+
+            // Spliced past the border: ten bytes in front.
+            splice_item(g.list, 2, 0, 0, "0123456789", 10);
+            bytes.insert(0, "0123456789");
+            EXPECT_EQ(text_of(get_item(g.list, 2)), bytes) << from << " to " << to;
+            EXPECT_EQ(walk_forward(g.list).front(), "before");
+            EXPECT_EQ(walk_forward(g.list).back(), "after");
+            EXPECT_TRUE(list_memory_consistent(g.list));
+        }
+    }
 }
 
 TEST(ItemList, MarkAndBackRestoreTheCursorAcrossANestedWalk) {

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "storage/checked_alloc.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,6 +35,8 @@ void unpoison(const void* at, std::size_t size) {
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kLargestBlock = 4 * 1024 * 1024;
 constexpr std::size_t kFirstNodeBlock = 8 * 1024;
+// Record blocks from this size on have their pages made present ahead of the cut.
+constexpr std::size_t kPresentFrom = 1024 * 1024;
 constexpr std::size_t kLargestNodeBlock = 1024 * 1024;
 constexpr std::size_t kNodeAlign = 8;
 // How many chunks of a class whose sizes differ are tried before a larger class is asked.
@@ -189,8 +194,30 @@ void* RecordArena::bump(std::size_t size) {
     void* at = m_bump_at;
     unpoison(at, size);
     m_bump_at += size;
+    if (m_bump_at > m_present_end) make_present();
     m_blocks[m_bump_block].live += size;
     return at;
+}
+
+// A load fills a large block from its start to its end: the pages ahead of the cut are made
+// present a stretch at a time, in one call instead of a fault each. Kernels without the call
+// refuse it once, and the pages come by faults as before.
+void RecordArena::make_present() {
+    static bool refused = false;
+    constexpr std::size_t kStretch = 256 * 1024;
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(m_bump_at) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(m_bump_end) & ~(page - 1);
+    const std::uintptr_t to = std::min(from + kStretch, end);
+    m_present_end =
+        reinterpret_cast<char*>(to) > m_bump_at ? reinterpret_cast<char*>(to) : m_bump_end;
+#if defined(MADV_POPULATE_WRITE)
+    if (!refused && to > from &&
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+        refused = true;
+#else
+    (void)refused;
+#endif
 }
 
 // A new record block becomes the one records are cut from; what was left of the old one
@@ -211,6 +238,8 @@ void RecordArena::open_record_block(std::size_t at_least) {
     m_bump_block = add_block(base, size, Kind::Records);
     m_bump_at = base;
     m_bump_end = base + size;
+    // Small blocks are left to the faults: a short text costs no call.
+    m_present_end = size >= kPresentFrom ? base : m_bump_end;
     m_next_block_size = std::min(m_next_block_size * 2, kLargestBlock);
 }
 
@@ -348,6 +377,7 @@ void RecordArena::release() {
     m_blocks = nullptr;
     m_block_count = m_block_room = 0;
     m_bump_at = m_bump_end = m_node_at = m_node_end = nullptr;
+    m_present_end = nullptr;
     m_bump_block = SIZE_MAX;
     std::fill(std::begin(m_free), std::end(m_free), nullptr);
     std::fill(std::begin(m_nonempty), std::end(m_nonempty), 0);

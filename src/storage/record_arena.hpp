@@ -83,6 +83,7 @@ class RecordArena {
     void* take_free(std::size_t size);
     void* take_from(int cls, std::size_t size);
     void* bump(std::size_t size);
+    void make_present();
     void open_record_block(std::size_t at_least);
     void note_live(void* at, std::size_t size);
 
@@ -93,6 +94,7 @@ class RecordArena {
     char* m_bump_at = nullptr;
     char* m_bump_end = nullptr;
     std::size_t m_bump_block = SIZE_MAX;
+    char* m_present_end = nullptr; // the pages of the cut block are present up to here
     std::size_t m_next_block_size = 0;
     char* m_node_at = nullptr;
     char* m_node_end = nullptr;

@@ -1,13 +1,11 @@
 #include "files/text_reader.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@
 #endif
 
 #include "files/charset_tables.hpp"
-#include "files/read_ahead.hpp"
 #include "platform/cp1252.hpp"
 #include "storage/item_list.hpp"
 
@@ -29,8 +26,6 @@ constexpr int kTAB = '\t';
 constexpr int kESC = 0x1B;
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
-// Files from this size on are read ahead on a thread of their own.
-constexpr off_t kReadAheadFrom = 4 * 1024 * 1024;
 
 // The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
 std::size_t sequence_length(unsigned char lead) {
@@ -226,10 +221,7 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         return static_cast<int>(n);
     }
     for (;;) {
-        const unsigned char* raw = r.raw.data();
-        std::int64_t got = source.ahead != nullptr
-                               ? source.ahead->next(raw)
-                               : read_retrying(source, r.raw.data(), r.raw.size());
+        std::int64_t got = read_retrying(source, r.raw.data(), r.raw.size());
         if (got < 0) {
             r.error = errno;
             return -1;
@@ -262,7 +254,7 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
             return 0;
         }
         std::size_t start = 0;
-        if (at_start && got >= 2 && raw[0] == 0xFF && raw[1] == 0xFE) {
+        if (at_start && got >= 2 && r.raw[0] == 0xFF && r.raw[1] == 0xFE) {
             if (!settings.binary_mode) flags.unicode_file = true;
             if (flags.unicode_file) {
                 start = 2;
@@ -270,7 +262,8 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
             }
         }
         if (flags.unicode_file) r.utf8 = false;
-        if (at_start && r.utf8 && got >= 3 && raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF) {
+        if (at_start && r.utf8 && got >= 3 && r.raw[0] == 0xEF && r.raw[1] == 0xBB &&
+            r.raw[2] == 0xBF) {
             // The byte-order mark is no character of the text; the save writes it again.
             start = 3;
             r.next_offset += 3;
@@ -284,9 +277,10 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
             const std::int64_t combined_offset =
                 r.next_offset - static_cast<std::int64_t>(r.carry_length);
             // Where each byte began is kept only for a position search.
-            const bool narrowed = r.search_limit >= 0
-                                      ? narrow_utf8<true>(r, flags, raw + start, length - start)
-                                      : narrow_utf8<false>(r, flags, raw + start, length - start);
+            const bool narrowed =
+                r.search_limit >= 0
+                    ? narrow_utf8<true>(r, flags, r.raw.data() + start, length - start)
+                    : narrow_utf8<false>(r, flags, r.raw.data() + start, length - start);
             if (!narrowed) return -1;
             r.unit = 1;
             r.buffer_offset = combined_offset;
@@ -296,7 +290,7 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         }
         if (!flags.unicode_file) {
             r.fill = length - start;
-            std::memcpy(r.buffer.data(), raw + start, r.fill);
+            std::memcpy(r.buffer.data(), r.raw.data() + start, r.fill);
             r.unit = 1;
         } else {
             // Narrow every pair to its low byte; an odd byte waits for the next read, so short
@@ -305,15 +299,15 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
             std::size_t i = start;
             if (r.dangling >= 0 && i < length) {
                 r.buffer[r.fill++] = static_cast<unsigned char>(r.dangling);
-                if (raw[i] != 0) flags.all_ansi = false;
+                if (r.raw[i] != 0) flags.all_ansi = false;
                 r.dangling = -1;
                 ++i;
             }
             for (; i + 1 < length; i += 2) {
-                r.buffer[r.fill++] = raw[i];
-                if (raw[i + 1] != 0) flags.all_ansi = false;
+                r.buffer[r.fill++] = r.raw[i];
+                if (r.raw[i + 1] != 0) flags.all_ansi = false;
             }
-            if (i < length) r.dangling = raw[i];
+            if (i < length) r.dangling = r.raw[i];
         }
         r.buffer_offset = r.next_offset;
         r.next_offset += static_cast<std::int64_t>(r.fill) * r.unit;
@@ -717,22 +711,6 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                     !s.oem_file && !s.oem_to_ansi && !s.ansi_to_oem;
     const TextFlags flags_before = flags;
 
-    // A large file is read ahead on a thread of its own while its lines are made.
-    std::optional<ReadAhead> ahead;
-    struct AheadReset {
-        ReadSource& source;
-        ~AheadReset() { source.ahead = nullptr; }
-    } ahead_reset{source};
-    auto read_ahead = [&] {
-        struct stat st {};
-        if (start < 0 || source.ahead != nullptr || ::fstat(source.fd, &st) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_size - start < kReadAheadFrom)
-            return;
-        ahead.emplace(source.fd, ReaderState::kBufferSize);
-        source.ahead = &*ahead;
-    };
-    read_ahead();
-
     ReaderState reader;
     std::array<char, 512> piece{};
     bool ended_line = false;
@@ -808,15 +786,10 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         line_no = target;
         result.lines_cut = 0;
         try_utf8 = false;
-        if (ahead) {
-            source.ahead = nullptr;
-            ahead.reset();
-        }
         if (::lseek(source.fd, start, SEEK_SET) != start) {
             reader.error = errno;
             break;
         }
-        read_ahead();
     }
     result.wide_utf8 = wide_utf8 && !flags.utf8_file;
     if (got < 0) {

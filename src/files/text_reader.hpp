@@ -19,25 +19,22 @@ namespace ko::files {
 // Where the bytes come from: a descriptor, a disk drive, or a block of memory (the clipboard
 // text). Memory is taken as it is: it has no UTF-16 header, is never narrowed and keeps a
 // final Ctrl-Z.
-class ReadAhead;
-
 struct ReadSource {
     int fd = -1;
     ko::platform::DevHandle* device = nullptr; // read instead of fd when set; not owned
     bool from_memory = false;
     const char* memory = nullptr; // next byte of memory
     std::size_t remaining = 0;    // bytes of memory still to read
-    ReadAhead* ahead = nullptr;   // reads fd ahead on a thread of its own; not owned
 };
 
 inline ReadSource file_source(int fd) {
-    return ReadSource{fd, nullptr, false, nullptr, 0, nullptr};
+    return ReadSource{fd, nullptr, false, nullptr, 0};
 }
 inline ReadSource device_source(ko::platform::DevHandle& device) {
-    return ReadSource{-1, &device, false, nullptr, 0, nullptr};
+    return ReadSource{-1, &device, false, nullptr, 0};
 }
 inline ReadSource memory_source(const char* bytes, std::size_t length) {
-    return ReadSource{-1, nullptr, true, bytes, length, nullptr};
+    return ReadSource{-1, nullptr, true, bytes, length};
 }
 
 // One load's reader; reset_reader makes it fresh.

@@ -324,6 +324,41 @@ TEST(ReadPlainLines, StoreWhatThePiecesStore) {
     }
 }
 
+// A file of many reads gives the lines the piece by piece steps give, and one that must be read
+// again as bytes far behind its first narrowed character keeps every line.
+TEST(ReadPlainLines, LargeFilesGiveTheSameLines) {
+    ScratchDir dir;
+    std::string bytes;
+    std::vector<std::string> lines;
+    for (int i = 0; bytes.size() < 5 * 1024 * 1024; ++i) {
+        std::string line = "line " + std::to_string(i) + (i % 3 == 0 ? "\tindented" : " plain");
+        if (i % 1000 == 7) line += "\r";
+        bytes += line + "\n";
+        lines.push_back(line);
+    }
+    ReadWriteSettings unix_forced;
+    unix_forced.eol_string = "\n";
+    unix_forced.keep_tabs = false;
+    const test::Loaded loaded = test::load_bytes(dir, bytes, unix_forced);
+    ASSERT_EQ(loaded.result.error, 0);
+    EXPECT_EQ(loaded.lines, lines_by_pieces(dir, bytes, unix_forced));
+
+    // An accent first, a character Windows-1252 lacks last: narrowed, then read as bytes.
+    ReadWriteSettings detecting;
+    detecting.detect_line_ends = true;
+    detecting.detect_utf8 = true;
+    detecting.trim_trailing = false;
+    detecting.interpret_tabs = false;
+    const std::string utf8 = "\xc3\xa9" + bytes + "\xe4\xb8\xad";
+    const test::Loaded again = test::load_bytes(dir, utf8, detecting);
+    ASSERT_EQ(again.result.error, 0);
+    EXPECT_FALSE(again.flags.utf8_file);
+    ASSERT_EQ(again.lines.size(), lines.size() + 1);
+    EXPECT_EQ(again.lines.front(), "\xc3\xa9" + lines.front());
+    EXPECT_EQ(again.lines[lines.size() / 2], lines[lines.size() / 2]);
+    EXPECT_EQ(again.lines.back(), "\xe4\xb8\xad");
+}
+
 TEST(ReadUtf16, LongFileNarrowsAcrossBlocks) {
     ScratchDir dir;
     std::string wide = "\xff\xfe";

@@ -144,15 +144,23 @@ void widen_record(UndoRecord* record, int start, int tail) {
     record->tail = new_tail;
 }
 
-void make_record(int line, int line_before, int column_before, int kind, bool group, bool count,
-                 int start, int tail) {
+// Readies the current text's undo list for a new record: the redo records go and other
+// windows of the text forget their positions. False when the text keeps no undo list.
+bool begin_undo_record() {
     Engine& e = engine();
     EngineValues& v = e.values;
-    if (!v.list || !v.undo_list || !v.undo_position) return;
+    if (!v.list || !v.undo_list || !v.undo_position) return false;
     // Closing a window frees its list through this hook.
     if (!e.hooks.free_undo_list) e.hooks.free_undo_list = free_undo_list;
     invalidate_other_windows();
     free_redo_records();
+    return true;
+}
+
+void make_record(int line, int line_before, int column_before, int kind, bool group, bool count,
+                 int start, int tail) {
+    if (!begin_undo_record()) return;
+    EngineValues& v = engine().values;
     UndoRecord* position = *v.undo_position;
     if (group && kind == kUndoLineChanged && position && position->line == line &&
         position->kind == kUndoLineChanged) {
@@ -474,12 +482,8 @@ void undo_record_span(int line, int line_before, int column_before, bool group, 
 
 void undo_record_pieces(int line, int line_before, int column_before, bool group,
                         const LinePiece* pieces, std::size_t count) {
-    Engine& e = engine();
-    EngineValues& v = e.values;
-    if (!v.list || !v.undo_list || !v.undo_position) return;
-    if (!e.hooks.free_undo_list) e.hooks.free_undo_list = free_undo_list;
-    invalidate_other_windows();
-    free_redo_records();
+    if (!begin_undo_record()) return;
+    EngineValues& v = engine().values;
     UndoRecord* position = *v.undo_position;
     if (!(group && position && position->kind == kUndoLinePieces && position->line > 0 &&
           position->line < line)) {

@@ -524,6 +524,11 @@ void FrameWindow::destroy_child(TextChild* child) {
     QMdiSubWindow* sub = child->sub_window();
     if (!sub || sub->property("koRemoved").toBool()) return;
     sub->setProperty("koRemoved", true);
+    remove_sub_window(sub);
+    if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
+}
+
+void FrameWindow::remove_sub_window(QMdiSubWindow* sub) {
     sub->removeEventFilter(this);
     // The engine is in the middle of closing its record: the window the area activates in
     // place of this one must not switch the engine's records under it. The engine makes
@@ -534,7 +539,6 @@ void FrameWindow::destroy_child(TextChild* child) {
     m_mdi->removeSubWindow(sub);
     m_ctx.engine_activating = was;
     sub->deleteLater();
-    if (m_mdi->subWindowList().isEmpty()) setFocus(Qt::OtherFocusReason);
 }
 
 HexChild* FrameWindow::create_hex_child(const QString& title) {
@@ -557,13 +561,7 @@ void FrameWindow::destroy_hex_child() {
     child->mark_closing();
     QMdiSubWindow* sub = child->sub_window();
     if (sub) {
-        sub->removeEventFilter(this);
-        const bool was = m_ctx.engine_activating;
-        m_ctx.engine_activating = true;
-        sub->hide();
-        m_mdi->removeSubWindow(sub);
-        m_ctx.engine_activating = was;
-        sub->deleteLater();
+        remove_sub_window(sub);
     } else {
         child->deleteLater();
     }

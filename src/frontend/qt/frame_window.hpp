@@ -101,6 +101,9 @@ class FrameWindow : public QMainWindow {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // Takes a child's frame out of the area without letting the area switch the engine's
+    // windows, and deletes it later.
+    void remove_sub_window(QMdiSubWindow* sub);
     void remember_normal_rect();
     // A child window in the MDI area under its window class name, and its first showing.
     QMdiSubWindow* add_child_window(QWidget* child, const QString& class_name);

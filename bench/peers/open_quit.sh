@@ -2,6 +2,8 @@
 # Opens a big text in the real program and in the terminal editors users would pick instead,
 # side by side in one run, and prints medians and ratios to ko:
 #   - open to first screen: from the start until the text's first line is on the screen
+#   - loaded: from the start until the editor has used no CPU for 100 ms (an editor may show
+#     its first screen before it has read the whole text; the keys are sent after this)
 #   - quit: from the quit key until the process has ended
 #   - arrow key to repaint: from Down until the screen shows the moved view
 #   - peak memory (time -v) as a multiple of the file size
@@ -60,6 +62,22 @@ wait_gone() { # until the session's program has ended
         sleep 0.002
     done
 }
+loaded_at=0
+wait_loaded() { # until the editor has used no CPU for 100 ms; loaded_at: its last CPU use
+    local pane pid used last="" still=0
+    pane=$(tmux -S "$socket" display -p -t bench '#{pane_pid}')
+    pid=$(pgrep -P "$pane" | head -n 1 || true)
+    [ -n "$pid" ] || pid=$pane
+    loaded_at=$(now_ms)
+    while (($(now_ms) - loaded_at < 100)); do
+        used=$(cut -d ' ' -f 1 "/proc/$pid/schedstat" 2>/dev/null || echo gone)
+        if [ "$used" != "$last" ]; then
+            last=$used
+            loaded_at=$(now_ms)
+        fi
+        sleep 0.002
+    done
+}
 
 # name | command | quit keys
 editors=(
@@ -69,7 +87,7 @@ editors=(
     "joe|joe -nobackups $text|C-c"
 )
 
-declare -A open_ms quit_ms key_ms peak
+declare -A open_ms loaded_ms quit_ms key_ms peak
 for ((round = 1; round <= rounds; round++)); do
     for entry in "${editors[@]}"; do
         IFS='|' read -r name command quit <<<"$entry"
@@ -89,6 +107,7 @@ for ((round = 1; round <= rounds; round++)); do
             continue
         fi
         opened=$(now_ms)
+        wait_loaded
         for _ in $(seq 30); do tmux -S "$socket" send-keys -t bench Down; done
         key_start=$(now_ms)
         tmux -S "$socket" send-keys -t bench PageDown
@@ -102,6 +121,7 @@ for ((round = 1; round <= rounds; round++)); do
         stop_server
         peak[$name]+="$(tail -n 1 "$work/time.txt") "
         open_ms[$name]+="$((opened - start)) "
+        loaded_ms[$name]+="$((loaded_at - start)) "
         key_ms[$name]+="$((key_end - key_start)) "
         quit_ms[$name]+="$((ended - quit_start)) "
     done
@@ -111,15 +131,17 @@ done
 stats() { tr ' ' '\n' | grep -v '^$' | sort -n |
     awk '{ a[NR] = $1 } END { printf "%s %s %s", a[1], a[int((NR + 1) / 2)], a[NR] }'; }
 median() { stats | awk '{ print $2 }'; }
-printf '%-8s %18s %18s %18s %18s\n' editor "open ms" "quit ms" "PgDn ms" "peak x file"
-printf '%-8s %18s %18s %18s %18s\n' "" "min/med/max" "min/med/max" "min/med/max" "min/med/max"
+printf '%-8s %18s %18s %18s %18s %18s\n' editor "open ms" "loaded ms" "quit ms" "PgDn ms" \
+    "peak x file"
+printf '%-8s %18s %18s %18s %18s %18s\n' "" "min/med/max" "min/med/max" "min/med/max" \
+    "min/med/max" "min/med/max"
 for entry in "${editors[@]}"; do
     name=${entry%%|*}
     [ -n "${open_ms[$name]:-}" ] || continue
     peak_x=""
     for kb in ${peak[$name]}; do peak_x+="$(awk -v k="$kb" -v b="$bytes" 'BEGIN { printf "%.2f", k * 1024 / b }') "; done
-    printf '%-8s %18s %18s %18s %18s\n' "$name" "$(stats <<<"${open_ms[$name]}" | tr ' ' /)" \
-        "$(stats <<<"${quit_ms[$name]}" | tr ' ' /)" "$(stats <<<"${key_ms[$name]}" | tr ' ' /)" \
+    printf '%-8s %18s %18s %18s %18s %18s\n' "$name" "$(stats <<<"${open_ms[$name]}" | tr ' ' /)" \
+        "$(stats <<<"${loaded_ms[$name]}" | tr ' ' /)" "$(stats <<<"${quit_ms[$name]}" | tr ' ' /)" "$(stats <<<"${key_ms[$name]}" | tr ' ' /)" \
         "$(stats <<<"$peak_x" | tr ' ' /)"
 done
 if [ -n "${open_ms[ko]:-}" ]; then
@@ -128,7 +150,9 @@ if [ -n "${open_ms[ko]:-}" ]; then
         name=${entry%%|*}
         if [ "$name" = ko ] || [ -z "${open_ms[$name]:-}" ]; then continue; fi
         awk -v k="$ko_open" -v p="$(median <<<"${open_ms[$name]}")" -v n="$name" \
-            'BEGIN { printf "open: ko / %s = %.2f\n", n, (p > 0 ? k / p : 0) }'
+            -v kl="$(median <<<"${loaded_ms[ko]}")" -v pl="$(median <<<"${loaded_ms[$name]}")" \
+            'BEGIN { printf "open: ko / %s = %.2f, loaded: %.2f\n", n, (p > 0 ? k / p : 0),
+                     (pl > 0 ? kl / pl : 0) }'
     done
 fi
 echo "($lines lines, $(du -h "$text" | cut -f1), $rounds rounds; tmux polling adds ~2 ms)"

@@ -3,6 +3,8 @@
 
 Per editor and round (a fresh process each round):
   open    from the start until the first line of the text has been written to the terminal
+  loaded  from the start until the process has used no CPU for LOADED_MS (the whole text is
+          in: an editor may show its first screen before it has read all of the text)
   peak    the process's peak resident memory (wait4), as a multiple of the file size
   quit    from the quit keys until the process has ended (text unchanged)
   keys    from writing a key's bytes until the last byte of the repaint it causes
@@ -104,6 +106,18 @@ class Editor:
             self.read_some(until - now_ms())
         return now_ms()
 
+    def wait_loaded(self, limit_ms=60000):
+        """Reads the output until the process has used no CPU for LOADED_MS; returns the time
+        of the last CPU use seen."""
+        used, last_change = run_time_ns(self.pid), now_ms()
+        until = last_change + limit_ms
+        while now_ms() - last_change < LOADED_MS and now_ms() < until:
+            self.read_some(2)
+            now_used = run_time_ns(self.pid)
+            if now_used != used:
+                used, last_change = now_used, now_ms()
+        return last_change
+
     def send(self, data):
         self.output.clear()
         start = now_ms()
@@ -169,8 +183,10 @@ def run(name, argv, text, round_no, what):
     ed = Editor(argv + [text], env)
     try:
         shown = ed.wait_for(MARKER)
+        loaded = ed.wait_loaded()
         if what == "open":
             report(name, "open", round_no, shown - ed.start)
+            report(name, "loaded", round_no, loaded - ed.start)
         ed.settle()
         if what == "keys":
             for keys in profile["keys"]:
@@ -214,6 +230,17 @@ def run(name, argv, text, round_no, what):
 
 
 IDLE_MS = 300
+LOADED_MS = 100
+
+
+def run_time_ns(pid):
+    """The CPU time the process has used: nanoseconds from schedstat where the kernel keeps
+    it, else clock ticks."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as stat:
+            return int(stat.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return int(cpu_ms(pid) * 1e6)
 
 
 def cpu_ms(pid):

@@ -13,6 +13,7 @@
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/pinned_positions.hpp"
+#include "engine/screen.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -26,6 +27,8 @@ namespace ko::engine {
 namespace {
 
 constexpr const char* kNonAnsiLoaded = "This is a unicode file";
+// Lines read before a big file's first screen is shown: enough for any terminal's height.
+constexpr std::int32_t kEarlyViewLines = 256;
 
 // The messages of a finished load, in the order the user must see them: what was read, then
 // the outcome (converted tabs, UTF-16), which wins the message line.
@@ -175,7 +178,18 @@ int read_file_into_window(const std::string& name) {
     lines.delete_lines(1, lines.count());
     const files::ReadWriteSettings settings = read_write_settings();
     files::TextFlags flags;
-    const files::ReadFileResult result = files::read_text_file(name, lines, settings, flags);
+    files::EarlyView early;
+    if (e.screen && e.screen->draws_on_present()) {
+        early.lines = kEarlyViewLines;
+        early.show = [&] {
+            v.line_count = storage::item_count(v.list);
+            if (!current_window_record().child) create_child(1, false);
+            settle_loaded_view();
+            show_progressf("Reading file \"%-.64s\"", name.c_str());
+        };
+    }
+    const files::ReadFileResult result =
+        files::read_text_file(name, lines, settings, flags, early.show ? &early : nullptr);
     v.line_count = storage::item_count(v.list);
     if (result.error != 0 && !result.missing) {
         // Never an empty text under the name of a file that exists: the window closes again.

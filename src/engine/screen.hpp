@@ -75,6 +75,9 @@ class Screen {
     // What was drawn so far reaches the user now: work that keeps the program from waiting
     // for keys follows. A back end that holds its output until it waits writes it here.
     virtual void present() {}
+    // True when present() puts what is drawn before the user at once: a big file's first
+    // screen is then shown while the rest of it is still being read.
+    virtual bool draws_on_present() const { return false; }
 
     // The hex editor's window (engine/hex_session.hpp renders its cells with
     // render_hex_window): opened titled with the file name when the hex loop starts, painted

@@ -242,7 +242,8 @@ int open_window(int fan_out, const char* name, bool report, bool read_file) {
         v.row = 1;
         v.col = 1;
     }
-    if (report) create_child(1, false);
+    // A big file's first screen may have made the child while the file was read.
+    if (report && !e.windows[1].child) create_child(1, false);
     return 1;
 }
 

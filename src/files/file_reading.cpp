@@ -14,6 +14,9 @@
 namespace ko::files {
 namespace {
 
+// Smaller files are read in less time than a first screen takes to draw.
+constexpr off_t kEarlyViewBytes = 1 << 20;
+
 // A file or a disk drive opened for reading.
 struct OpenSource {
     int fd = -1;
@@ -92,7 +95,8 @@ int open_text_file(const std::string& path, int& error) {
 }
 
 ReadFileResult read_text_file(const std::string& path, TextLines& lines,
-                              const ReadWriteSettings& settings, TextFlags& flags) {
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              const EarlyView* early_view) {
     ReadFileResult result;
     flags.line_end_seen = true;
     flags.unicode_file = settings.force_unicode;
@@ -111,16 +115,20 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
         if (lines.count() == 0) lines.insert_line(1, "");
         return result;
     }
+    LoadRequest request;
     if (opened.is_device) {
         // A disk counts as existing and writable; it has no file time to compare.
         flags.read_only = opened.device.read_only;
     } else {
         struct stat st {};
-        if (::fstat(opened.fd, &st) == 0) flags.stamp = stamp_of(st);
+        if (::fstat(opened.fd, &st) == 0) {
+            flags.stamp = stamp_of(st);
+            if (st.st_size >= kEarlyViewBytes) request.early_view = early_view;
+        }
         flags.read_only = !is_writable(path);
     }
     ReadSource source = opened.source();
-    result.load = load_text(lines, source, settings, flags, LoadRequest{});
+    result.load = load_text(lines, source, settings, flags, request);
     opened.close();
     if (result.load.error != 0) {
         result.error = result.load.error;

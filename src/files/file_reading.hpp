@@ -26,9 +26,11 @@ struct ReadFileResult {
 // A missing file gives one empty line (line_end_seen stays 1). Any other open or read error
 // gives one empty line, marks the text read-only and stores no file stamp, so a save cannot
 // write an empty text over a file that was never read. An empty file reads as one line
-// without a line end.
+// without a line end. A file big enough to keep the user waiting shows `early_view` (when
+// given) as soon as its first lines are in.
 ReadFileResult read_text_file(const std::string& path, TextLines& lines,
-                              const ReadWriteSettings& settings, TextFlags& flags);
+                              const ReadWriteSettings& settings, TextFlags& flags,
+                              const EarlyView* early_view = nullptr);
 
 // Inserts the file at request.line/column. line_end_seen and unicode_file of the text do not
 // change; a UTF-16 file still clears all_ansi when it holds wider characters. On an error

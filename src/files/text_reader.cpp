@@ -685,6 +685,11 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     // them move once and not once per line.
     const bool collect = !appending && target < count;
     std::vector<std::string> collected;
+    // A read that starts again as bytes shows no second early screen.
+    const std::int32_t early_lines = request.early_view != nullptr && appending && count == 0
+                                         ? std::max(request.early_view->lines, 1)
+                                         : 0;
+    bool early_shown = false;
     auto commit = [&](std::int32_t number, std::string& bytes) {
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
@@ -693,6 +698,10 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         } else {
             lines.insert_line(number, bytes);
             ++inserted;
+            if (inserted == early_lines && !early_shown) {
+                early_shown = true;
+                request.early_view->show();
+            }
         }
     };
     auto restore = [&] {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "files/read_settings.hpp"
@@ -118,12 +119,20 @@ struct PlainLine {
 bool take_plain_line(ReaderState& reader, const ReadWriteSettings& settings, TextFlags& flags,
                      PlainLine& line);
 
+// A first screen while a big file is still being read: `show` is called once, when `lines`
+// lines are in, and the user sees the top of the text without waiting for the rest.
+struct EarlyView {
+    std::int32_t lines = 0;
+    std::function<void()> show;
+};
+
 struct LoadRequest {
-    std::int32_t line = 1;          // where the text goes; beyond the last line appends
-    std::int32_t column = 1;        // inserted inside `line` before this column
-    std::int32_t last_column = 0;   // lines are cut at this column; 0 = no limit
-    std::int64_t search_limit = -1; // position search: source offset of the wanted byte
-    bool from_clipboard = false;    // a final line end leaves the insertion on a new line
+    std::int32_t line = 1;                 // where the text goes; beyond the last line appends
+    std::int32_t column = 1;               // inserted inside `line` before this column
+    std::int32_t last_column = 0;          // lines are cut at this column; 0 = no limit
+    std::int64_t search_limit = -1;        // position search: source offset of the wanted byte
+    bool from_clipboard = false;           // a final line end leaves the insertion on a new line
+    const EarlyView* early_view = nullptr; // only for a load into an empty text
 };
 
 struct LoadResult {

@@ -41,6 +41,7 @@ class ConsoleScreen : public Screen {
     void activate(WindowRecord& record) override;
     // Held output is written now: the program will not wait for keys for a while.
     void present() override;
+    bool draws_on_present() const override { return true; }
 
     // A new model size (a later terminal-size follower calls it); everything is redrawn.
     void resize(int columns, int rows);

@@ -234,11 +234,15 @@ LOADED_MS = 100
 
 
 def run_time_ns(pid):
-    """The CPU time the process has used: nanoseconds from schedstat where the kernel keeps
-    it, else clock ticks."""
+    """The CPU time the process's threads now alive have used, in nanoseconds from schedstat
+    where the kernel keeps it (else clock ticks): for seeing that it still works, at a finer
+    grain than the ticks."""
     try:
-        with open(f"/proc/{pid}/schedstat") as stat:
-            return int(stat.read().split()[0])
+        total = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        return total
     except (OSError, ValueError, IndexError):
         return int(cpu_ms(pid) * 1e6)
 
@@ -254,16 +258,16 @@ def run_idle(name, argv, text, round_no):
     env = dict(os.environ, TERM="xterm", HOME=home, XDG_CONFIG_HOME=home, KO_CFG=home)
     ed = Editor(argv + [text], env)
     try:
-        used, last_change = 0.0, now_ms()
+        used, last_change = 0, now_ms()
         while now_ms() - last_change < IDLE_MS:
             try:
-                ed.read_some(5)
+                ed.read_some(2)
             except EOFError:
                 raise EOFError("ended before idle")
-            now_used = cpu_ms(ed.pid)
+            now_used = run_time_ns(ed.pid)
             if now_used != used:
                 used, last_change = now_used, now_ms()
-        report(name, "idle", round_no, last_change - ed.start, f"cpu_ms={used:.0f}")
+        report(name, "idle", round_no, last_change - ed.start, f"cpu_ms={cpu_ms(ed.pid):.0f}")
     finally:
         ed.kill()
         shutil.rmtree(home, ignore_errors=True)

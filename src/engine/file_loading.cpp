@@ -13,6 +13,7 @@
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/pinned_positions.hpp"
+#include "engine/preloaded_text.hpp"
 #include "engine/screen.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
@@ -174,22 +175,32 @@ int read_file_into_window(const std::string& name) {
     Engine& e = engine();
     EngineValues& v = e.values;
     if (!v.list) return 1;
-    files::ItemListLines lines(v.list);
-    lines.delete_lines(1, lines.count());
     const files::ReadWriteSettings settings = read_write_settings();
     files::TextFlags flags;
-    files::EarlyView early;
-    if (e.screen && e.screen->draws_on_present()) {
-        early.lines = kEarlyViewLines;
-        early.show = [&] {
-            v.line_count = storage::item_count(v.list);
-            if (!current_window_record().child) create_child(1, false);
-            settle_loaded_view();
-            show_progressf("Reading file \"%-.64s\"", name.c_str());
-        };
+    files::ReadFileResult result;
+    PreloadedText preloaded;
+    if (take_preloaded_text(name, settings, preloaded)) {
+        // The window's own list, still empty, gives way to the text read during start-up.
+        storage::destroy_list(v.list);
+        v.list = preloaded.list;
+        current_window_record().list = preloaded.list;
+        result = std::move(preloaded.result);
+        flags = preloaded.flags;
+    } else {
+        files::ItemListLines lines(v.list);
+        lines.delete_lines(1, lines.count());
+        files::EarlyView early;
+        if (e.screen && e.screen->draws_on_present()) {
+            early.lines = kEarlyViewLines;
+            early.show = [&] {
+                v.line_count = storage::item_count(v.list);
+                if (!current_window_record().child) create_child(1, false);
+                settle_loaded_view();
+                show_progressf("Reading file \"%-.64s\"", name.c_str());
+            };
+        }
+        result = files::read_text_file(name, lines, settings, flags, early.show ? &early : nullptr);
     }
-    const files::ReadFileResult result =
-        files::read_text_file(name, lines, settings, flags, early.show ? &early : nullptr);
     v.line_count = storage::item_count(v.list);
     if (result.error != 0 && !result.missing) {
         // Never an empty text under the name of a file that exists: the window closes again.

@@ -43,6 +43,8 @@ struct ReadWriteSettings {
     bool detect_line_ends = false; // no -m, -u or translation: each file's first line end
                                    // decides how the file is read and written back
     bool detect_utf8 = false;      // UTF-8 files of Windows-1252 characters are narrowed
+
+    bool operator==(const ReadWriteSettings&) const = default;
 };
 
 // How a text's lines end in its file.

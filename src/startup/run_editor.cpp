@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/cmd_file.hpp"
+#include "engine/preloaded_text.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "startup/startup_run.hpp"
@@ -88,6 +89,10 @@ int run_editor(int argc, char** argv, StartupOptions& options, RunContext& conte
         return refuse_no_front_end(options, unreachable ? named : "");
     }
     context.window_keys = front_end == FrontEnd::Window;
+    // A first file read ahead for the window and never taken goes before the program ends.
+    struct DropPreload {
+        ~DropPreload() { engine::drop_preloaded_text(); }
+    } drop_preload;
     if (front_end == FrontEnd::Window) begin_loading_window_front_end();
     if (prepare_run(options, context) != 0) return 1;
     int status = 0;

@@ -17,6 +17,7 @@
 #include "engine/execute_command.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
+#include "engine/preloaded_text.hpp"
 #include "engine/tab_stops.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -182,6 +183,10 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     apply_options_to_engine(options);
     apply_options_to_files(options, context.store_path);
     context.steps.push_back(StartupStep::OptionsApplied);
+    // With the read settings known, the first file is read while the rest of the start and
+    // the window system's own start go on.
+    if (context.window_keys && !options.hex_mode && !options.first_file.empty())
+        engine::preload_text(options.first_file);
 
     // The file list holds the files of the arguments, the first one in front.
     files::FileList& list = engine::file_commands().file_list;

@@ -11,17 +11,15 @@
 
 #if KO_HAVE_GUI
 #include <dlfcn.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "frontend/qt/window_module.hpp"
+#include "platform/quiet_thread.hpp"
 #endif
 
 namespace ko::startup {
@@ -85,20 +83,10 @@ class ModuleLoader {
     void begin() {
         if (m_started) return;
         m_started = true;
-        // The thread is born with every signal blocked, so the stop signals and the emergency
-        // save are always handled on the main thread.
-        sigset_t all;
-        sigset_t before;
-        ::sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &before);
-        try {
-            m_thread = std::thread([this] {
-                if (load()) warm_up();
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the module is loaded when it is needed, as without one.
-        }
-        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        // Without a thread to spare the module is loaded when it is needed.
+        m_thread = platform::start_quiet_thread([this] {
+            if (load()) warm_up();
+        });
     }
 
     // The module's entry point `entry`; null with `reason` when the module or the entry is

@@ -1,6 +1,7 @@
 #include "storage/record_arena.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cstdlib>
@@ -42,7 +43,8 @@ constexpr std::size_t kNodeAlign = 8;
 // How many chunks of a class whose sizes differ are tried before a larger class is asked.
 constexpr int kFitTries = 16;
 
-std::size_t g_blocks_in_use = 0;
+// A text may be read on a thread of its own while the main thread makes other lists.
+std::atomic<std::size_t> g_blocks_in_use = 0;
 
 char* new_block(std::size_t size) {
     char* base = static_cast<char*>(checked_malloc(size));
@@ -203,7 +205,7 @@ void* RecordArena::bump(std::size_t size) {
 // present a stretch at a time, in one call instead of a fault each. Kernels without the call
 // refuse it once, and the pages come by faults as before.
 void RecordArena::make_present() {
-    static bool refused = false;
+    static std::atomic<bool> refused = false; // texts may load on two threads
     constexpr std::size_t kStretch = 256 * 1024;
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(m_bump_at) & ~(page - 1);
@@ -212,9 +214,9 @@ void RecordArena::make_present() {
     m_present_end =
         reinterpret_cast<char*>(to) > m_bump_at ? reinterpret_cast<char*>(to) : m_bump_end;
 #if defined(MADV_POPULATE_WRITE)
-    if (!refused && to > from &&
+    if (!refused.load(std::memory_order_relaxed) && to > from &&
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
-        refused = true;
+        refused.store(true, std::memory_order_relaxed);
 #else
     (void)refused;
 #endif

@@ -169,6 +169,24 @@ void open_into_current(const std::string& name, bool reload) {
     load_new_text(name, reload);
 }
 
+// The top of a big file while the rest is read. The position remembered for the file may lie
+// beyond the lines read so far: the screen then waits for the whole file. Markers and block
+// are kept as they are, not cut back to the lines there are yet.
+void show_early_screen(const std::string& name) {
+    EngineValues& v = engine().values;
+    const std::int32_t lines_read = storage::item_count(v.list);
+    if (v.row >= 1 && v.top + v.row > lines_read) return;
+    const EngineValues kept = v;
+    v.line_count = lines_read;
+    if (!current_window_record().child) create_child(1, false);
+    settle_loaded_view();
+    show_progressf("Reading file \"%-.64s\"", name.c_str());
+    v.markers = kept.markers;
+    v.block_begin = kept.block_begin;
+    v.block_end = kept.block_end;
+    v.last_change = kept.last_change;
+}
+
 } // namespace
 
 int read_file_into_window(const std::string& name) {
@@ -192,12 +210,7 @@ int read_file_into_window(const std::string& name) {
         files::EarlyView early;
         if (e.screen && e.screen->draws_on_present()) {
             early.lines = kEarlyViewLines;
-            early.show = [&] {
-                v.line_count = storage::item_count(v.list);
-                if (!current_window_record().child) create_child(1, false);
-                settle_loaded_view();
-                show_progressf("Reading file \"%-.64s\"", name.c_str());
-            };
+            early.show = [&] { show_early_screen(name); };
         }
         result = files::read_text_file(name, lines, settings, flags, early.show ? &early : nullptr);
     }

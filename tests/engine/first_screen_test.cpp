@@ -133,5 +133,44 @@ TEST_F(FirstScreenTest, ReadAgainAsBytesShowsNoSecondEarlyScreen) {
     EXPECT_EQ(screen.children().size(), 1u);
 }
 
+// A position remembered for the file, as the settings store gives it when the name is entered.
+Position g_cursor;
+Position g_marker;
+void remember_position(const std::string& /*name*/) {
+    EngineValues& v = engine().values;
+    v.top = g_cursor.line - 1;
+    v.row = 1;
+    v.col = 1;
+    v.markers[3] = g_marker;
+    v.block_begin = {2, 1, 0};
+    v.block_end = g_marker;
+}
+
+TEST_F(FirstScreenTest, RememberedPositionsSurviveTheEarlyScreen) {
+    struct Case {
+        std::int32_t cursor_line;
+        std::int32_t marker_line;
+        std::size_t early_screens;
+    };
+    // The cursor beyond the lines of the early screen waits for the whole file; marks beyond
+    // it are kept either way.
+    for (const Case& c : {Case{3, 30000, 1}, Case{30000, 35000, 0}}) {
+        SCOPED_TRACE(c.cursor_line);
+        screen.presents.clear();
+        g_cursor = {c.cursor_line, 1, 0};
+        g_marker = {c.marker_line, 5, 0};
+        engine().hooks.settings_enter_name = remember_position;
+        const std::string path = write_file(numbered(40000));
+        ASSERT_EQ(open_window(storage::kFanOut, path.c_str(), true, true), 1);
+        EXPECT_EQ(screen.presents.size(), c.early_screens);
+        const EngineValues& v = engine().values;
+        EXPECT_EQ(v.top + v.row, c.cursor_line);
+        EXPECT_EQ(v.markers[3].line, c.marker_line);
+        EXPECT_EQ(v.block_begin.line, 2);
+        EXPECT_EQ(v.block_end.line, c.marker_line);
+        close_window();
+    }
+}
+
 } // namespace
 } // namespace ko::engine::testing

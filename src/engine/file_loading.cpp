@@ -31,6 +31,13 @@ constexpr const char* kNonAnsiLoaded = "This is a unicode file";
 // Lines read before a big file's first screen is shown: enough for any terminal's height.
 constexpr std::int32_t kEarlyViewLines = 256;
 
+// What the message line says of a file being read, with its name for the one conversion.
+const char* reading_format(const files::TextFlags& flags,
+                           const files::ReadWriteSettings& settings) {
+    return flags.read_only && settings.edit_allowed ? "\"%-.67s\" Read only"
+                                                    : "Reading file \"%-.64s\"";
+}
+
 // The messages of a finished load, in the order the user must see them: what was read, then
 // the outcome (converted tabs, UTF-16), which wins the message line.
 void announce_load(const std::string& name, const files::ReadFileResult& result,
@@ -44,11 +51,7 @@ void announce_load(const std::string& name, const files::ReadFileResult& result,
     mark_file_on_disk(name);
     files::forget_backup(fc.backups, name);
     if (fc.remember_recent_file) fc.remember_recent_file(name);
-    if (flags.read_only && settings.edit_allowed) {
-        show_messagef("\"%-.67s\" Read only", name.c_str());
-    } else {
-        show_messagef("Reading file \"%-.64s\"", name.c_str());
-    }
+    show_messagef(reading_format(flags, settings), name.c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();
@@ -172,7 +175,8 @@ void open_into_current(const std::string& name, bool reload) {
 // The top of a big file while the rest is read. The position remembered for the file may lie
 // beyond the lines read so far: the screen then waits for the whole file. Markers and block
 // are kept as they are, not cut back to the lines there are yet.
-void show_early_screen(const std::string& name) {
+void show_early_screen(const std::string& name, const files::TextFlags& flags,
+                       const files::ReadWriteSettings& settings) {
     EngineValues& v = engine().values;
     const std::int32_t lines_read = storage::item_count(v.list);
     if (v.row >= 1 && v.top + v.row > lines_read) return;
@@ -180,7 +184,7 @@ void show_early_screen(const std::string& name) {
     v.line_count = lines_read;
     if (!current_window_record().child) create_child(1, false);
     settle_loaded_view();
-    show_progressf("Reading file \"%-.64s\"", name.c_str());
+    show_progressf(reading_format(flags, settings), name.c_str());
     v.markers = kept.markers;
     v.block_begin = kept.block_begin;
     v.block_end = kept.block_end;
@@ -210,7 +214,7 @@ int read_file_into_window(const std::string& name) {
         files::EarlyView early;
         if (e.screen && e.screen->draws_on_present()) {
             early.lines = kEarlyViewLines;
-            early.show = [&] { show_early_screen(name); };
+            early.show = [&] { show_early_screen(name, flags, settings); };
         }
         result = files::read_text_file(name, lines, settings, flags, early.show ? &early : nullptr);
     }

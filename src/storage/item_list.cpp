@@ -1,6 +1,7 @@
 #include "storage/item_list.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -46,67 +47,100 @@ struct ItemList {
 
 namespace {
 
-// A record is its header, then the data. Only the length belongs to the record as callers know
-// it; the room guards set_item_length. Most lines are short, so a record whose room is at most
-// kSmallRoom keeps room and length in one 32-bit word (room in the high half); a longer one
-// keeps the room and then the length in a word each, both with the top bit set. The word just
-// in front of the data therefore tells the two kinds apart, and so does the first word of the
-// record.
-using Word = std::uint32_t;
-constexpr Word kLargeFlag = 0x80000000u;
+// A record is its header, then the data; the list holds the address of the data. Only the length
+// belongs to the record as callers know it; the room guards set_item_length. Most lines are
+// short, so the header is as small as their room allows, in one of three sizes:
+//   2 bytes, room ≤ 127:        0 | room (7 bits) | 0 | length (7 bits)
+//   4 bytes, room ≤ 32767:      1 0 | room (15 bits) | length (15 bits)
+//   8 bytes, larger rooms:      1 1 | room (31 bits) | length (31 bits)
+// each read as a little-endian number ending just in front of the data, so that the top bits of
+// the byte right in front of the data tell the sizes apart. Records are packed byte by byte
+// (headers are read and written whole with memcpy), so a line costs its bytes and two more.
+constexpr std::size_t kTinyRoom = 0x7F;
 constexpr std::size_t kSmallRoom = 0x7FFF;
-constexpr std::size_t kSmallHeader = sizeof(Word);
-constexpr std::size_t kLargeHeader = 2 * sizeof(Word);
+constexpr std::size_t kTinyHeader = 2;
+constexpr std::size_t kSmallHeader = 4;
+constexpr std::size_t kLargeHeader = 8;
+constexpr unsigned kNotTiny = 0x80;  // in the byte in front of the data
+constexpr unsigned kLargeBit = 0x40; // the same, when kNotTiny is set
 
-Word& word_at(const void* at) {
-    return *static_cast<Word*>(const_cast<void*>(at));
+template <typename T> T load_header(const void* data) {
+    T value;
+    std::memcpy(&value, static_cast<const char*>(data) - sizeof(T), sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(T) == 2) value = T(__builtin_bswap16(value));
+        if constexpr (sizeof(T) == 4) value = T(__builtin_bswap32(value));
+        if constexpr (sizeof(T) == 8) value = T(__builtin_bswap64(value));
+    }
+    return value;
+}
+
+template <typename T> void store_header(void* data, T value) {
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(T) == 2) value = T(__builtin_bswap16(value));
+        if constexpr (sizeof(T) == 4) value = T(__builtin_bswap32(value));
+        if constexpr (sizeof(T) == 8) value = T(__builtin_bswap64(value));
+    }
+    std::memcpy(static_cast<char*>(data) - sizeof(T), &value, sizeof(T));
+}
+
+unsigned kind_byte(const void* data) {
+    return static_cast<const unsigned char*>(data)[-1];
 }
 
 std::size_t header_size_for(std::size_t capacity) {
-    return capacity <= kSmallRoom ? kSmallHeader : kLargeHeader;
+    return capacity <= kTinyRoom    ? kTinyHeader
+           : capacity <= kSmallRoom ? kSmallHeader
+                                    : kLargeHeader;
 }
 
-bool large_record(Slot record) {
-    return (word_at(record) & kLargeFlag) != 0;
+std::size_t header_size(const void* data) {
+    const unsigned kind = kind_byte(data);
+    return !(kind & kNotTiny) ? kTinyHeader : !(kind & kLargeBit) ? kSmallHeader : kLargeHeader;
 }
 
-std::size_t header_size(Slot record) {
-    return large_record(record) ? kLargeHeader : kSmallHeader;
+std::int32_t record_length(const void* data) {
+    const unsigned kind = kind_byte(data);
+    if (!(kind & kNotTiny)) return std::int32_t(load_header<std::uint16_t>(data) & 0x7Fu);
+    if (!(kind & kLargeBit)) return std::int32_t(load_header<std::uint32_t>(data) & 0x7FFFu);
+    return std::int32_t(load_header<std::uint64_t>(data) & 0x7FFFFFFFu);
 }
 
-std::int32_t record_length(Slot record) {
-    const Word first = word_at(record);
-    if (first & kLargeFlag)
-        return std::int32_t(word_at(static_cast<char*>(record) + sizeof(Word)) & ~kLargeFlag);
-    return std::int32_t(first & 0xFFFFu);
+std::int32_t record_capacity(const void* data) {
+    const unsigned kind = kind_byte(data);
+    if (!(kind & kNotTiny)) return std::int32_t(load_header<std::uint16_t>(data) >> 8);
+    if (!(kind & kLargeBit))
+        return std::int32_t((load_header<std::uint32_t>(data) >> 15) & 0x7FFFu);
+    return std::int32_t((load_header<std::uint64_t>(data) >> 31) & 0x7FFFFFFFu);
 }
 
-std::int32_t record_capacity(Slot record) {
-    const Word first = word_at(record);
-    return std::int32_t((first & kLargeFlag) ? first & ~kLargeFlag : first >> 16);
-}
-
-void set_record_length(Slot record, std::int32_t length) {
-    Word& first = word_at(record);
-    if (first & kLargeFlag)
-        word_at(static_cast<char*>(record) + sizeof(Word)) = Word(length) | kLargeFlag;
-    else
-        first = (first & 0xFFFF0000u) | Word(length);
-}
-
-// Writes the header of a record with room for `capacity` bytes and length 0.
-void init_record(Slot record, std::size_t capacity) {
-    if (capacity <= kSmallRoom) {
-        word_at(record) = Word(capacity) << 16;
+// Writes the header in front of `data` for room `capacity` and length `length`.
+void write_header(void* data, std::size_t capacity, std::int32_t length) {
+    if (capacity <= kTinyRoom) {
+        store_header(data, std::uint16_t((capacity << 8) | std::size_t(length)));
+    } else if (capacity <= kSmallRoom) {
+        store_header(data, std::uint32_t(0x80000000u | (capacity << 15) | std::size_t(length)));
     } else {
-        word_at(record) = Word(capacity) | kLargeFlag;
-        word_at(static_cast<char*>(record) + sizeof(Word)) = kLargeFlag;
+        store_header(data, std::uint64_t(0xC000000000000000u | (std::uint64_t(capacity) << 31) |
+                                         std::uint64_t(length)));
     }
 }
 
-Slot record_of(const char* data) {
-    const char* before = data - sizeof(Word);
-    return const_cast<char*>((word_at(before) & kLargeFlag) ? before - sizeof(Word) : before);
+void set_record_length(void* data, std::int32_t length) {
+    write_header(data, std::size_t(record_capacity(data)), length);
+}
+
+// The start of the record whose data is at `data`.
+char* record_start(const void* data) {
+    return const_cast<char*>(static_cast<const char*>(data)) - header_size(data);
+}
+
+// Writes the header of a record with room for `capacity` bytes and length 0 at `start`;
+// returns its data.
+char* init_record(void* start, std::size_t capacity) {
+    char* data = static_cast<char*>(start) + header_size_for(capacity);
+    write_header(data, capacity, 0);
+    return data;
 }
 
 // How many slots ahead a forward walk asks for the next record.
@@ -119,7 +153,7 @@ struct Place {
 };
 
 char* data_of(Slot record) {
-    return record != nullptr ? static_cast<char*>(record) + header_size(record) : nullptr;
+    return static_cast<char*>(record);
 }
 
 // The gap's bytes are poisoned in sanitizer builds: a reader that walks through it unaware
@@ -160,23 +194,23 @@ constexpr std::size_t kRedZone = 16;
 constexpr std::size_t kRedZone = 0;
 #endif
 
-std::size_t footprint_of(Slot record) {
+std::size_t footprint_of(const void* record) {
     return record_footprint(std::size_t(record_capacity(record)));
 }
 
 // Poisons the bytes of the record behind its room (nothing outside sanitizer builds).
 void guard(Slot record) {
+    char* start = record_start(record);
     const std::size_t room = header_size(record) + std::size_t(record_capacity(record));
-    poison_bytes(static_cast<char*>(record) + room, footprint_of(record) - room);
+    poison_bytes(start + room, footprint_of(record) - room);
 }
 
 void unguard(Slot record) {
-    unpoison_bytes(record, footprint_of(record));
+    unpoison_bytes(record_start(record), footprint_of(record));
 }
 
 Slot new_record(ItemList* list, std::size_t size) {
-    Slot record = list->arena.allocate(record_footprint(size));
-    init_record(record, size);
+    Slot record = init_record(list->arena.allocate(record_footprint(size)), size);
     guard(record);
     return record;
 }
@@ -189,16 +223,16 @@ Slot rehouse(ItemList* list, Slot old, std::size_t capacity, std::size_t keep) {
     const std::size_t old_header = header_size(old);
     const std::size_t old_footprint = footprint_of(old);
     unguard(old);
+    char* old_start = record_start(old);
     Slot record;
     if (header_size_for(capacity) == old_header) {
-        record = list->arena.reallocate(old, old_footprint, record_footprint(capacity),
-                                        old_header + keep);
-        init_record(record, capacity);
+        record = init_record(list->arena.reallocate(old_start, old_footprint,
+                                                    record_footprint(capacity), old_header + keep),
+                             capacity);
     } else {
-        record = list->arena.allocate(record_footprint(capacity));
-        init_record(record, capacity);
-        std::memcpy(data_of(record), static_cast<char*>(old) + old_header, keep);
-        list->arena.release_record(old, old_footprint);
+        record = init_record(list->arena.allocate(record_footprint(capacity)), capacity);
+        std::memcpy(record, old, keep);
+        list->arena.release_record(old_start, old_footprint);
     }
     set_record_length(record, std::min(length, static_cast<std::int32_t>(capacity)));
     guard(record);
@@ -512,8 +546,10 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
                 list->gap_record = nullptr;
                 list->gap_at = list->gap_size = 0;
             }
+            const std::size_t footprint = footprint_of(record);
+            char* start = record_start(record);
             unguard(record);
-            list->arena.release_record(record, footprint_of(record));
+            list->arena.release_record(start, footprint);
         }
         place.leaf[place.slot] = nullptr;
         if (i + 1 < n) step_forward(list, place);
@@ -669,11 +705,11 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
 }
 
 std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
-    if (data == nullptr || length < 0 || length > record_capacity(record_of(data)))
+    if (data == nullptr || length < 0 || length > record_capacity(data))
         fatal_error(kSetItemLengthIllegal);
     // A caller that holds the data of a record changed by splice_item since: its bytes must be
     // in one piece before the length may cover them.
-    Slot record = record_of(data);
+    Slot record = data;
     if (record == list->gap_record) close_gap(list);
     set_record_length(record, length);
     list->longest = std::max(list->longest, static_cast<std::uint32_t>(length));
@@ -681,12 +717,11 @@ std::int32_t set_item_length(ItemList* list, char* data, std::int32_t length) {
 }
 
 std::int32_t item_length(const char* data) {
-    const Word before = word_at(data - sizeof(Word));
-    return std::int32_t((before & kLargeFlag) ? before & ~kLargeFlag : before & 0xFFFFu);
+    return record_length(data);
 }
 
 std::int32_t item_capacity(const char* data) {
-    return record_capacity(record_of(data));
+    return record_capacity(data);
 }
 
 void mark_position(ItemList* list) {
@@ -720,8 +755,8 @@ int list_depth(const ItemList* list) {
 std::size_t record_footprint(std::size_t capacity) {
     constexpr std::size_t align = RecordArena::kRecordAlign;
     const std::size_t header = header_size_for(capacity);
-    const std::size_t data = std::max(capacity + kRedZone, RecordArena::kMinRecord - header);
-    return header + (data + align - 1) / align * align;
+    const std::size_t size = std::max(header + capacity + kRedZone, RecordArena::kMinRecord);
+    return (size + align - 1) / align * align;
 }
 
 ArenaStats list_memory(const ItemList* list) {

@@ -3,7 +3,8 @@
 // dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
 // A record is a header followed by the line's bytes (no line end): the header keeps the line's
 // length and the room allocated for its data, so a length can never be set beyond it; it takes
-// four bytes for lines of up to 32767 bytes of room, eight for longer ones. Records and nodes are
+// two bytes for lines of up to 127 bytes of room, four up to 32767, eight for longer ones, and
+// records are packed without padding between them. Records and nodes are
 // cut from the list's own large blocks (storage/record_arena.hpp): loading a text allocates no heap
 // block per line and destroying a list frees only its blocks. Every lookup leaves the one cursor of
 // the list behind, so walks cost one slot step. Out-of-range numbers and sizes end the program
@@ -119,7 +120,8 @@ std::uint32_t longest_length(const ItemList* list); // largest length ever set; 
 int list_depth(const ItemList* list);               // pointer levels above the leaves
 
 // The bytes a record with room for `capacity` data bytes takes in the list's blocks: the data
-// and the header, rounded so that headers stay aligned (plus a guard in sanitizer builds).
+// and the header (at least the size of a free record's bookkeeping; sanitizer builds add a
+// guard and keep records on the grain of their poisoning).
 std::size_t record_footprint(std::size_t capacity);
 // The blocks and bytes the list holds, and whether its arena's bookkeeping agrees with itself.
 ArenaStats list_memory(const ItemList* list);

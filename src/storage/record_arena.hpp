@@ -23,17 +23,25 @@ struct ArenaStats {
 
 class RecordArena {
   public:
-    // Record sizes are multiples of kRecordAlign and at least kMinRecord bytes.
-    static constexpr std::size_t kRecordAlign = 4;
+    // Record sizes are multiples of kRecordAlign and at least kMinRecord bytes. Records are
+    // packed byte by byte; sanitizer builds keep them on the 8-byte grain of their poisoning,
+    // so that the poisoned bytes behind one record never share a grain with the next.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr std::size_t kRecordAlign = 8;
+#else
+    static constexpr std::size_t kRecordAlign = 1;
+#endif
     static constexpr std::size_t kMinRecord = 16;
     static constexpr std::size_t kDedicatedFrom = 256 * 1024;
 
     RecordArena() = default;
-    ~RecordArena() { release(); }
+    ~RecordArena() {
+        release();
+    }
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
 
-    // `size` bytes, 4-byte aligned, uninitialised.
+    // `size` bytes, aligned to kRecordAlign, uninitialised.
     void* allocate(std::size_t size);
     // Gives back a record of `size` bytes (the size it was allocated or resized with).
     void release_record(void* record, std::size_t size);

@@ -54,11 +54,11 @@ TEST(ItemListMemory, AMillionLinesLoadedEditedAndClosedGiveBackTheirBlocks) {
     EXPECT_LT(load_allocations, 100);
     EXPECT_LT(loaded.blocks, 100u);
     EXPECT_EQ(arena_blocks_in_use() - blocks_before, loaded.blocks);
-    // The records hold the bytes, a 4-byte header and nothing more; nodes add a pointer
+    // The records hold the bytes, a 2-byte header and nothing more; nodes add a pointer
     // per line (and two links per leaf).
     EXPECT_EQ(loaded.live_bytes, std::size_t(kLines) * record_footprint(kLineBytes));
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(record_footprint(kLineBytes), kLineBytes + 4);
+    EXPECT_EQ(record_footprint(kLineBytes), kLineBytes + 2);
 #endif
     EXPECT_LT(loaded.node_bytes, std::size_t(kLines) * 9);
 

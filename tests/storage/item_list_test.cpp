@@ -166,11 +166,11 @@ TEST(ItemList, ResizeKeepsTheDataAndCutsALengthAboveTheNewRoom) {
     EXPECT_EQ(text_of(get_item(g.list, 2)), "ab");
 }
 
-// Short records keep room and length in one word, longer ones in two: a record that grows or
-// shrinks across that border keeps its bytes, its length (cut to the new room) and its room,
+// Headers come in three sizes by room (up to 127, up to 32767, more): a record that grows or
+// shrinks across those borders keeps its bytes, its length (cut to the new room) and its room,
 // whether it is resized or spliced, and whether it lives in a shared or a block of its own.
-TEST(ItemList, RecordsKeepTheirBytesAcrossTheHeaderBorder) {
-    const std::vector<std::size_t> sizes = {0, 15, 32767, 32768, 40000, 300000};
+TEST(ItemList, RecordsKeepTheirBytesAcrossTheHeaderBorders) {
+    const std::vector<std::size_t> sizes = {0, 15, 127, 128, 32767, 32768, 40000, 300000};
     for (std::size_t from : sizes) {
         for (std::size_t to : sizes) {
             ListGuard g;

@@ -13,9 +13,16 @@
 
 namespace ko::storage {
 
-// A node is an array of slots. An inner node holds fan-out pointers to the nodes one level
-// down; a leaf holds fan-out record pointers followed by the next and the previous leaf.
+// An inner node is an array of fan-out pointers to the nodes one level down. A leaf holds
+// the next and the previous leaf, then fan-out four-byte references to the data of its
+// records (record_arena.hpp), so that a line costs four bytes in the tree instead of eight.
 using Slot = void*;
+
+struct Leaf {
+    Leaf* next;
+    Leaf* prev;
+    RecordRef* refs() { return reinterpret_cast<RecordRef*>(this + 1); }
+};
 
 struct ItemList {
     std::int32_t fan_out = kFanOut;
@@ -30,12 +37,12 @@ struct ItemList {
     std::int32_t count = 0;       // records in the list
     std::int32_t append_slot = 0; // 0: the next append works its place out from the root
     std::uint32_t longest = 0;    // largest length ever set; never lowered
-    Slot* root = nullptr;
-    Slot* first_leaf = nullptr;
-    Slot* last_leaf = nullptr; // the leaf made last: the end of the leaf chain
-    Slot* cursor_leaf = nullptr;
-    Slot* saved_cursor_leaf = nullptr;
-    Slot* append_leaf = nullptr;
+    Slot root = nullptr;          // a leaf at depth 0, an inner node above
+    Leaf* first_leaf = nullptr;
+    Leaf* last_leaf = nullptr; // the leaf made last: the end of the leaf chain
+    Leaf* cursor_leaf = nullptr;
+    Leaf* saved_cursor_leaf = nullptr;
+    Leaf* append_leaf = nullptr;
     std::size_t span = 1; // records covered by one slot of the root
     // The one record whose bytes have a gap (null: none), where the gap starts in its data and
     // how many bytes it spans. Its length counts the bytes outside the gap only.
@@ -148,9 +155,22 @@ constexpr std::int32_t kPrefetchAhead = 24;
 
 // A place in the leaf sequence.
 struct Place {
-    Slot* leaf;
+    Leaf* leaf;
     std::int32_t slot;
 };
+
+// The data of the record in slot `slot` of `leaf` (null for an empty slot).
+Slot record_in(const ItemList* list, Leaf* leaf, std::int32_t slot) {
+    return list->arena.address(leaf->refs()[slot]);
+}
+
+Slot record_in(const ItemList* list, Place place) {
+    return record_in(list, place.leaf, place.slot);
+}
+
+void put_record(ItemList* list, Place place, Slot record) {
+    place.leaf->refs()[place.slot] = list->arena.reference(record);
+}
 
 char* data_of(Slot record) {
     return static_cast<char*>(record);
@@ -239,13 +259,12 @@ Slot rehouse(ItemList* list, Slot old, std::size_t capacity, std::size_t keep) {
     return record;
 }
 
-// The two link words behind the record slots of a leaf hold plain pointers to leaves.
-Slot* next_leaf(const ItemList* list, Slot* leaf) {
-    return static_cast<Slot*>(leaf[list->fan_out]);
+Leaf* next_leaf(const ItemList*, Leaf* leaf) {
+    return leaf->next;
 }
 
-Slot* prev_leaf(const ItemList* list, Slot* leaf) {
-    return static_cast<Slot*>(leaf[list->fan_out + 1]);
+Leaf* prev_leaf(const ItemList*, Leaf* leaf) {
+    return leaf->prev;
 }
 
 // The span of a level: fan-out^depth worked out in floating point and rounded, which is exact
@@ -255,15 +274,13 @@ std::size_t span_for(int fan_out, int depth) {
 }
 
 // A node at `level`: a leaf linked at the end of the chain at level 0, an inner node above.
-Slot* make_node(ItemList* list, int level) {
-    if (level > 0)
-        return static_cast<Slot*>(
-            list->arena.allocate_node(sizeof(Slot) * std::size_t(list->fan_out)));
-    auto* leaf = static_cast<Slot*>(
-        list->arena.allocate_node(sizeof(Slot) * std::size_t(list->fan_out + 2)));
+Slot make_node(ItemList* list, int level) {
+    if (level > 0) return list->arena.allocate_node(sizeof(Slot) * std::size_t(list->fan_out));
+    auto* leaf = static_cast<Leaf*>(
+        list->arena.allocate_node(sizeof(Leaf) + sizeof(RecordRef) * std::size_t(list->fan_out)));
     if (list->last_leaf != nullptr) {
-        list->last_leaf[list->fan_out] = leaf;
-        leaf[list->fan_out + 1] = list->last_leaf;
+        list->last_leaf->next = leaf;
+        leaf->prev = list->last_leaf;
     }
     list->last_leaf = leaf;
     return leaf;
@@ -271,15 +288,15 @@ Slot* make_node(ItemList* list, int level) {
 
 // The leaf and slot of 0-based position `position`; every leaf on the way must exist.
 Place locate(const ItemList* list, std::size_t position) {
-    Slot* node = list->root;
+    Slot node = list->root;
     std::size_t span = list->span;
     for (int level = list->depth; level > 0; --level) {
         std::size_t d = position / span;
         position -= d * span;
         span /= std::size_t(list->fan_out);
-        node = static_cast<Slot*>(node[d]);
+        node = static_cast<Slot*>(node)[d];
     }
-    return {node, static_cast<std::int32_t>(position)};
+    return {static_cast<Leaf*>(node), static_cast<std::int32_t>(position)};
 }
 
 // find_this: the place of record `number`, with the cursor moved there.
@@ -303,7 +320,7 @@ Place append_place(ItemList* list, std::size_t position) {
         std::size_t span = list->span;
         std::size_t d = position / span;
         while (d >= fan_out) {
-            Slot* root = make_node(list, list->depth + 1);
+            auto* root = static_cast<Slot*>(make_node(list, list->depth + 1));
             root[0] = list->root;
             list->root = root;
             list->depth += 1;
@@ -311,15 +328,16 @@ Place append_place(ItemList* list, std::size_t position) {
             span = list->span;
             d = position / span;
         }
-        Slot* node = list->root;
+        Slot node = list->root;
         for (int level = list->depth; level > 0; --level) {
-            if (node[d] == nullptr) node[d] = make_node(list, level - 1);
-            node = static_cast<Slot*>(node[d]);
+            Slot* children = static_cast<Slot*>(node);
+            if (children[d] == nullptr) children[d] = make_node(list, level - 1);
+            node = children[d];
             position -= d * span;
             span /= fan_out;
             d = position / span;
         }
-        place = {node, static_cast<std::int32_t>(d)};
+        place = {static_cast<Leaf*>(node), static_cast<std::int32_t>(d)};
     }
     list->append_leaf = place.leaf;
     list->append_slot = place.slot + 1 == list->fan_out ? 0 : place.slot + 1;
@@ -333,15 +351,16 @@ void step_forward(const ItemList* list, Place& place) {
     }
 }
 
-// Moves the `n` pointers at positions from … from + n − 1 up by `by` places, last first.
+// Moves the `n` references at positions from … from + n − 1 up by `by` places, last first.
 void shift_up(const ItemList* list, std::size_t from, std::size_t n, std::size_t by) {
     if (n == 0) return;
     Place src = locate(list, from + n - 1);
     Place dst = locate(list, from + n - 1 + by);
     while (n > 0) {
         std::size_t chunk = std::min({n, std::size_t(src.slot) + 1, std::size_t(dst.slot) + 1});
-        std::memmove(dst.leaf + (dst.slot + 1 - std::int32_t(chunk)),
-                     src.leaf + (src.slot + 1 - std::int32_t(chunk)), chunk * sizeof(Slot));
+        std::memmove(dst.leaf->refs() + (dst.slot + 1 - std::int32_t(chunk)),
+                     src.leaf->refs() + (src.slot + 1 - std::int32_t(chunk)),
+                     chunk * sizeof(RecordRef));
         n -= chunk;
         src.slot -= std::int32_t(chunk);
         dst.slot -= std::int32_t(chunk);
@@ -351,7 +370,7 @@ void shift_up(const ItemList* list, std::size_t from, std::size_t n, std::size_t
     }
 }
 
-// Moves the `n` pointers at positions from … from + n − 1 down by `by` places, first first.
+// Moves the `n` references at positions from … from + n − 1 down by `by` places, first first.
 void shift_down(const ItemList* list, std::size_t from, std::size_t n, std::size_t by) {
     if (n == 0) return;
     Place src = locate(list, from);
@@ -360,7 +379,8 @@ void shift_down(const ItemList* list, std::size_t from, std::size_t n, std::size
     while (n > 0) {
         std::size_t chunk =
             std::min({n, fan_out - std::size_t(src.slot), fan_out - std::size_t(dst.slot)});
-        std::memmove(dst.leaf + dst.slot, src.leaf + src.slot, chunk * sizeof(Slot));
+        std::memmove(dst.leaf->refs() + dst.slot, src.leaf->refs() + src.slot,
+                     chunk * sizeof(RecordRef));
         n -= chunk;
         src.slot += std::int32_t(chunk);
         dst.slot += std::int32_t(chunk);
@@ -378,11 +398,12 @@ ItemList* create_list(int fan_out) {
     // A node of one slot could never hold a second record, so such a tree would grow forever;
     // a huge fan-out would overflow the node sizes.
     list->fan_out = std::clamp(fan_out, 2, kMaxFanOut);
-    list->root = make_node(list, 0);
-    list->first_leaf = list->root;
-    list->cursor_leaf = list->root;
-    list->saved_cursor_leaf = list->root;
-    list->append_leaf = list->root;
+    auto* leaf = static_cast<Leaf*>(make_node(list, 0));
+    list->root = leaf;
+    list->first_leaf = leaf;
+    list->cursor_leaf = leaf;
+    list->saved_cursor_leaf = leaf;
+    list->append_leaf = leaf;
     list->span = 1;
     return list;
 }
@@ -398,7 +419,7 @@ char* first_item(ItemList* list, std::int32_t* length) {
     list->cursor_leaf = list->first_leaf;
     list->cursor_slot = 0;
     list->cursor_number = 1;
-    return hand_out(list, list->cursor_leaf[0], length);
+    return hand_out(list, record_in(list, list->cursor_leaf, 0), length);
 }
 
 char* next_item(ItemList* list, std::int32_t* length) {
@@ -408,33 +429,33 @@ char* next_item(ItemList* list, std::int32_t* length) {
         // (in this leaf or the next) so that reading the length does not wait for memory.
         std::int32_t ahead = list->cursor_slot + kPrefetchAhead;
         if (ahead < list->fan_out) {
-            __builtin_prefetch(list->cursor_leaf[ahead]);
-        } else if (Slot* next = next_leaf(list, list->cursor_leaf);
+            __builtin_prefetch(record_in(list, list->cursor_leaf, ahead));
+        } else if (Leaf* next = next_leaf(list, list->cursor_leaf);
                    next != nullptr && ahead - list->fan_out < list->fan_out) {
-            __builtin_prefetch(next[ahead - list->fan_out]);
+            __builtin_prefetch(record_in(list, next, ahead - list->fan_out));
         }
     } else {
-        Slot* next = next_leaf(list, list->cursor_leaf);
+        Leaf* next = next_leaf(list, list->cursor_leaf);
         if (next == nullptr) return hand_out(list, nullptr, length); // the cursor stays at the end
         list->cursor_leaf = next;
         list->cursor_slot = 0;
     }
     list->cursor_number += 1;
-    return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
+    return hand_out(list, record_in(list, list->cursor_leaf, list->cursor_slot), length);
 }
 
 char* prev_item(ItemList* list, std::int32_t* length) {
     if (list->cursor_slot > 0) {
         list->cursor_slot -= 1;
     } else {
-        Slot* prev = prev_leaf(list, list->cursor_leaf);
+        Leaf* prev = prev_leaf(list, list->cursor_leaf);
         if (prev == nullptr)
             return hand_out(list, nullptr, length); // the cursor stays at the start
         list->cursor_leaf = prev;
         list->cursor_slot = list->fan_out - 1;
     }
     list->cursor_number -= 1;
-    return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
+    return hand_out(list, record_in(list, list->cursor_leaf, list->cursor_slot), length);
 }
 
 namespace {
@@ -443,15 +464,16 @@ namespace {
 Slot record_at(ItemList* list, std::int32_t number, const char* failure) {
     // Callers go through a text line by line, often asking for the same line several times.
     if (number >= 1 && number <= list->count) {
-        if (number == list->cursor_number) return list->cursor_leaf[list->cursor_slot];
+        if (number == list->cursor_number)
+            return record_in(list, list->cursor_leaf, list->cursor_slot);
         if (number == list->cursor_number + 1 && list->cursor_slot + 1 < list->fan_out) {
             list->cursor_slot += 1;
             list->cursor_number += 1;
-            return list->cursor_leaf[list->cursor_slot];
+            return record_in(list, list->cursor_leaf, list->cursor_slot);
         }
     }
     Place place = find_this(list, number, failure);
-    return place.leaf[place.slot];
+    return record_in(list, place);
 }
 
 } // namespace
@@ -460,11 +482,11 @@ char* get_item(ItemList* list, std::int32_t number, std::int32_t* length) {
     // Callers go through a text line by line, often asking for the same line several times.
     if (number >= 1 && number <= list->count) {
         if (number == list->cursor_number)
-            return hand_out(list, list->cursor_leaf[list->cursor_slot], length);
+            return hand_out(list, record_in(list, list->cursor_leaf, list->cursor_slot), length);
         if (number == list->cursor_number + 1) return next_item(list, length);
     }
     Place place = find_this(list, number, kFindThisIllegal);
-    return hand_out(list, place.leaf[place.slot], length);
+    return hand_out(list, record_in(list, place), length);
 }
 
 namespace {
@@ -483,7 +505,7 @@ Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
         // append place, and nothing behind it moves.
         Slot record = new_record(list, size_of(0));
         const Place place = append_place(list, std::size_t(old_count));
-        place.leaf[place.slot] = record;
+        put_record(list, place, record);
         list->count += 1;
         return record;
     }
@@ -502,7 +524,7 @@ Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
     shift_up(list, from, std::size_t(old_count) - from, std::size_t(n));
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        place.leaf[place.slot] = fresh[i];
+        put_record(list, place, fresh[i]);
         if (i + 1 < n) step_forward(list, place);
     }
     Slot first_record = fresh[0];
@@ -541,7 +563,7 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     const std::size_t from = std::size_t(number - 1);
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        if (Slot record = place.leaf[place.slot]; record != nullptr) {
+        if (Slot record = record_in(list, place); record != nullptr) {
             if (record == list->gap_record) { // its bytes go with it
                 list->gap_record = nullptr;
                 list->gap_at = list->gap_size = 0;
@@ -551,7 +573,7 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
             unguard(record);
             list->arena.release_record(start, footprint);
         }
-        place.leaf[place.slot] = nullptr;
+        put_record(list, place, nullptr);
         if (i + 1 < n) step_forward(list, place);
     }
     const std::size_t behind = std::size_t(old_count) - from - std::size_t(n);
@@ -559,7 +581,7 @@ void delete_items(ItemList* list, std::int32_t number, std::int32_t n) {
     // The places the last n records left are empty now; the list stays dense.
     Place vacated = locate(list, std::size_t(old_count - n));
     for (std::int32_t i = 0; i < n; ++i) {
-        vacated.leaf[vacated.slot] = nullptr;
+        vacated.leaf->refs()[vacated.slot] = 0;
         if (i + 1 < n) step_forward(list, vacated);
     }
     list->count -= n;
@@ -581,11 +603,11 @@ char* resize_item(ItemList* list, std::int32_t number, std::size_t size) {
     if (number < 1 || number > list->count || size > kMaxLineLength)
         fatal_error(kResizeItemIllegal);
     Place place = find_this(list, number, kResizeItemIllegal);
-    if (place.leaf[place.slot] == list->gap_record) close_gap(list);
-    Slot old = place.leaf[place.slot];
+    if (record_in(list, place) == list->gap_record) close_gap(list);
+    Slot old = record_in(list, place);
     const std::size_t keep = std::min(std::size_t(record_capacity(old)), size);
     Slot record = rehouse(list, old, size, keep);
-    place.leaf[place.slot] = record;
+    put_record(list, place, record);
     list->arena.collect();
     return data_of(record);
 }
@@ -624,10 +646,10 @@ std::size_t room_for(std::int64_t length) {
 // Gives the record at `place` room for `capacity` data bytes, keeping its first `keep` data
 // bytes; returns it.
 Slot regrow(ItemList* list, Place place, std::size_t capacity, std::size_t keep) {
-    Slot old = place.leaf[place.slot];
+    Slot old = record_in(list, place);
     const bool gapped = old == list->gap_record;
     Slot record = rehouse(list, old, capacity, keep);
-    place.leaf[place.slot] = record;
+    put_record(list, place, record);
     if (gapped) list->gap_record = record;
     return record;
 }
@@ -639,7 +661,7 @@ void splice_item(ItemList* list, std::int32_t number, std::int32_t offset, std::
     if (number < 1 || number > list->count) fatal_error(kSpliceItemIllegal);
     record_at(list, number, kSpliceItemIllegal);
     Place place{list->cursor_leaf, list->cursor_slot};
-    Slot header = place.leaf[place.slot];
+    Slot header = record_in(list, place);
     const std::int32_t length = record_length(header);
     if (offset < 0 || removed < 0 || inserted < 0 || offset > length || removed > length - offset ||
         std::int64_t(length) - removed + inserted > std::int64_t(kMaxLineLength))

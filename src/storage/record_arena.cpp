@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "storage/checked_alloc.hpp"
+#include "storage/fatal.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -104,7 +105,67 @@ std::size_t RecordArena::find_block(const void* at) const {
     return low;
 }
 
+std::uint32_t RecordArena::take_windows(std::uint32_t count) {
+    const int cls = std::countr_zero(count);
+    if (const std::uint32_t first = m_free_windows[cls]; first != 0) {
+        m_free_windows[cls] = std::uint32_t(reinterpret_cast<std::uintptr_t>(m_windows[first]));
+        return first;
+    }
+    // References have room for kMaxWindows windows (8 GiB of records): a text beyond that has
+    // run out of the store's memory as surely as of the machine's.
+    if (std::size_t(m_window_count) + count > kMaxWindows) fatal_error(kMallocOutOfMemory);
+    if (m_window_count + count > m_window_room) {
+        std::size_t room = std::max<std::size_t>(64, std::size_t(m_window_room) * 2);
+        while (room < std::size_t(m_window_count) + count)
+            room *= 2;
+        room = std::min(room, kMaxWindows);
+        if (m_window_room == 0) {
+            m_windows = static_cast<char**>(checked_malloc(room * sizeof(char*)));
+            m_windows[0] = nullptr;
+        } else {
+            m_windows = static_cast<char**>(checked_realloc(m_windows, room * sizeof(char*)));
+        }
+        m_window_room = std::uint32_t(room);
+    }
+    const std::uint32_t first = m_window_count;
+    m_window_count += count;
+    return first;
+}
+
+void RecordArena::give_windows(std::uint32_t first, std::uint32_t count) {
+    const int cls = std::countr_zero(count);
+    m_windows[first] = reinterpret_cast<char*>(std::uintptr_t(m_free_windows[cls]));
+    m_free_windows[cls] = first;
+}
+
+void RecordArena::map_windows(const Block& block) {
+    for (std::uint32_t k = 0; k < block.windows; ++k)
+        m_windows[block.window + k] = block.base + std::size_t(k) * kWindowSize;
+}
+
+RecordRef RecordArena::reference(const void* at) const {
+    if (at == nullptr) return 0;
+    const char* p = static_cast<const char*>(at);
+    // Loading cuts record after record from one block: that block is asked first.
+    std::size_t index = m_bump_block;
+    if (index == SIZE_MAX || p < m_blocks[index].base ||
+        p >= m_blocks[index].base + m_blocks[index].size)
+        index = find_block(p);
+    const Block& block = m_blocks[index];
+    const std::size_t offset = std::size_t(p - block.base);
+    assert(offset % kRefUnit == 0 && (offset >> kWindowBits) < block.windows);
+    return RecordRef((std::size_t(block.window) + (offset >> kWindowBits)) << kOffsetBits |
+                     (offset & (kWindowSize - 1)) / kRefUnit);
+}
+
 std::size_t RecordArena::add_block(char* base, std::size_t size, Kind kind) {
+    // The windows are numbered first: should the table not grow, the arena is as it was.
+    std::uint32_t windows = 0;
+    if (kind == Kind::Records)
+        windows = std::bit_ceil(std::uint32_t((size + kWindowSize - 1) / kWindowSize));
+    else if (kind == Kind::Dedicated)
+        windows = 1;
+    const std::uint32_t window = windows > 0 ? take_windows(windows) : 0;
     if (m_block_count == m_block_room) {
         const std::size_t room = std::max<std::size_t>(16, m_block_room * 2);
         // Taken before the block is counted, so running out leaves the arena as it was;
@@ -117,13 +178,15 @@ std::size_t RecordArena::add_block(char* base, std::size_t size, Kind kind) {
         ++at;
     // Few blocks: a shift of the table is cheaper than a tree.
     std::memmove(m_blocks + at + 1, m_blocks + at, (m_block_count - at) * sizeof(Block));
-    m_blocks[at] = Block{base, size, kind == Kind::Records ? 0 : size, 0, kind};
+    m_blocks[at] = Block{base, size, kind == Kind::Records ? 0 : size, 0, window, windows, kind};
+    map_windows(m_blocks[at]);
     ++m_block_count;
     if (m_bump_block != SIZE_MAX && m_bump_block >= at) ++m_bump_block;
     return at;
 }
 
 void RecordArena::remove_block(std::size_t index) {
+    if (m_blocks[index].windows > 0) give_windows(m_blocks[index].window, m_blocks[index].windows);
     unpoison(m_blocks[index].base, m_blocks[index].size);
     free_block(m_blocks[index].base);
     std::memmove(m_blocks + index, m_blocks + index + 1,
@@ -297,13 +360,16 @@ void* RecordArena::reallocate(void* record, std::size_t old_size, std::size_t ne
     if (new_size == old_size) return record;
     const std::size_t index = find_block(record);
     if (m_blocks[index].kind == Kind::Dedicated && new_size >= kDedicatedFrom) {
-        // realloc may move the pages of a large block instead of copying its bytes.
+        // realloc may move the pages of a large block instead of copying its bytes. The block
+        // keeps its window, which now starts at the new place.
         char* moved = static_cast<char*>(checked_realloc(record, new_size));
+        const std::uint32_t window = m_blocks[index].window;
         std::memmove(m_blocks + index, m_blocks + index + 1,
                      (m_block_count - index - 1) * sizeof(Block));
         --m_block_count;
         if (m_bump_block != SIZE_MAX && m_bump_block > index) --m_bump_block;
-        add_block(moved, new_size, Kind::Dedicated);
+        give_windows(window, 1);
+        add_block(moved, new_size, Kind::Dedicated); // takes the window just given back
         return moved;
     }
     // The last record cut from the block grows or shrinks where it stands.
@@ -377,6 +443,11 @@ void RecordArena::release() {
     }
     std::free(m_blocks);
     m_blocks = nullptr;
+    if (m_window_room != 0) std::free(m_windows);
+    m_windows = s_no_windows;
+    m_window_count = 1;
+    m_window_room = 0;
+    std::fill(std::begin(m_free_windows), std::end(m_free_windows), 0);
     m_block_count = m_block_room = 0;
     m_bump_at = m_bump_end = m_node_at = m_node_end = nullptr;
     m_present_end = nullptr;
@@ -433,6 +504,10 @@ bool RecordArena::consistent() const {
     }
     for (std::size_t i = 0; i < m_block_count && ok; ++i) {
         const Block& block = m_blocks[i];
+        // Every window of a block starts where the table says.
+        for (std::uint32_t k = 0; k < block.windows; ++k)
+            if (m_windows[block.window + k] != block.base + std::size_t(k) * kWindowSize)
+                ok = false;
         if (block.kind != Kind::Records) continue;
         const std::size_t unused = i == m_bump_block ? std::size_t(m_bump_end - m_bump_at) : 0;
         if (block.live + free_in[i] + unused + block.waste != block.size) ok = false;

@@ -7,11 +7,19 @@
 // get a block of their own, which grows and shrinks with realloc, so the C library can move
 // its pages instead of copying the bytes. Nodes are never freed while the list lives.
 // Blocks come from the checked allocator: running out of memory is fatal as everywhere else.
+//
+// A record is named in four bytes instead of a pointer (the leaves of a list hold one per line):
+// the blocks are cut into windows of 64 KiB, each window has an entry in a table of addresses,
+// and a reference is the window's number and the even offset in it. A dedicated block takes one
+// window, as only its start is ever named. References stay valid while the record stays where it
+// is; moving a dedicated block keeps its window. Reference 0 names no record.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace ko::storage {
+
+using RecordRef = std::uint32_t;
 
 struct ArenaStats {
     std::size_t blocks = 0;         // blocks held (record, dedicated and node blocks)
@@ -29,8 +37,15 @@ class RecordArena {
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr std::size_t kRecordAlign = 8;
 #else
-    static constexpr std::size_t kRecordAlign = 1;
+    static constexpr std::size_t kRecordAlign = 2;
 #endif
+    // References count in units of kRefUnit bytes: 2^32 of them address 8 GiB of windows.
+    static constexpr std::size_t kRefUnit = 2;
+    static constexpr int kWindowBits = 16;
+    static constexpr std::size_t kWindowSize = std::size_t(1) << kWindowBits;
+    static constexpr int kOffsetBits = kWindowBits - 1; // offsets in the window, in units
+    static constexpr std::size_t kMaxWindows = std::size_t(1) << (32 - kOffsetBits);
+    static_assert(kRecordAlign % kRefUnit == 0);
     static constexpr std::size_t kMinRecord = 16;
     static constexpr std::size_t kDedicatedFrom = 256 * 1024;
 
@@ -43,6 +58,12 @@ class RecordArena {
 
     // `size` bytes, aligned to kRecordAlign, uninitialised.
     void* allocate(std::size_t size);
+    // The reference of an address inside a record (at an even offset from its start), and back.
+    RecordRef reference(const void* at) const;
+    char* address(RecordRef ref) const {
+        return m_windows[ref >> kOffsetBits] +
+               std::size_t(ref & ((RecordRef(1) << kOffsetBits) - 1)) * kRefUnit;
+    }
     // Gives back a record of `size` bytes (the size it was allocated or resized with).
     void release_record(void* record, std::size_t size);
     // The record moved or resized to `new_size` bytes, its first `keep` bytes kept.
@@ -64,8 +85,10 @@ class RecordArena {
     struct Block {
         char* base;
         std::size_t size;
-        std::size_t live;  // bytes of records in use (records blocks), the size (others)
-        std::size_t waste; // bytes too few for a record, left at the end when the block was full
+        std::size_t live;     // bytes of records in use (records blocks), the size (others)
+        std::size_t waste;    // bytes too few for a record, left at the end when the block was full
+        std::uint32_t window; // the first of its windows (0: none, node blocks)
+        std::uint32_t windows; // how many (a power of two)
         Kind kind;
     };
     // A free record keeps its size and the next free record of its class.
@@ -86,6 +109,11 @@ class RecordArena {
     static void write_head(void* chunk, const FreeChunk& head);
     std::size_t find_block(const void* at) const;
     std::size_t add_block(char* base, std::size_t size, Kind kind);
+    // Numbers `count` windows (a power of two) for a block, the table grown as needed; the
+    // numbers of a removed block are used again by the next block of as many windows.
+    std::uint32_t take_windows(std::uint32_t count);
+    void give_windows(std::uint32_t first, std::uint32_t count);
+    void map_windows(const Block& block);
     void remove_block(std::size_t index);
     void push_free(void* at, std::size_t size);
     void* take_free(std::size_t size);
@@ -95,6 +123,12 @@ class RecordArena {
     void open_record_block(std::size_t at_least);
     void note_live(void* at, std::size_t size);
 
+    static constexpr int kWindowClasses = 32;
+    static inline char* s_no_windows[1] = {nullptr}; // the table of an arena without blocks
+    char** m_windows = s_no_windows;                 // the start of each window; entry 0 stays null
+    std::uint32_t m_window_count = 1;
+    std::uint32_t m_window_room = 0;                   // 0: m_windows is the shared one-entry table
+    std::uint32_t m_free_windows[kWindowClasses] = {}; // by log2 of the count; linked in the table
     Block* m_blocks = nullptr;
     std::size_t m_block_count = 0;
     std::size_t m_block_room = 0;

@@ -54,13 +54,13 @@ TEST(ItemListMemory, AMillionLinesLoadedEditedAndClosedGiveBackTheirBlocks) {
     EXPECT_LT(load_allocations, 100);
     EXPECT_LT(loaded.blocks, 100u);
     EXPECT_EQ(arena_blocks_in_use() - blocks_before, loaded.blocks);
-    // The records hold the bytes, a 2-byte header and nothing more; nodes add a pointer
-    // per line (and two links per leaf).
+    // The records hold the bytes, a 2-byte header and nothing more; nodes add a four-byte
+    // reference per line (and two links per leaf).
     EXPECT_EQ(loaded.live_bytes, std::size_t(kLines) * record_footprint(kLineBytes));
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EQ(record_footprint(kLineBytes), kLineBytes + 2);
 #endif
-    EXPECT_LT(loaded.node_bytes, std::size_t(kLines) * 9);
+    EXPECT_LT(loaded.node_bytes, std::size_t(kLines) * 5);
 
     // Edits: lines grow, new lines go in, a long stretch goes out.
     for (std::int32_t n = 1; n <= kLines; n += 1000) {

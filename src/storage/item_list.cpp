@@ -61,8 +61,9 @@ namespace {
 //   4 bytes, room ≤ 32767:      1 0 | room (15 bits) | length (15 bits)
 //   8 bytes, larger rooms:      1 1 | room (31 bits) | length (31 bits)
 // each read as a little-endian number ending just in front of the data, so that the top bits of
-// the byte right in front of the data tell the sizes apart. Records are packed byte by byte
-// (headers are read and written whole with memcpy), so a line costs its bytes and two more.
+// the byte right in front of the data tell the sizes apart. Records are packed on even
+// addresses (headers are read and written whole with memcpy), so a line costs its bytes, two
+// more and at most one of padding.
 constexpr std::size_t kTinyRoom = 0x7F;
 constexpr std::size_t kSmallRoom = 0x7FFF;
 constexpr std::size_t kTinyHeader = 2;

@@ -1,10 +1,10 @@
 #pragma once
 // The item list: the lines of a text, one record per line, numbered from 1, held in a
-// dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways.
-// A record is a header followed by the line's bytes (no line end): the header keeps the line's
-// length and the room allocated for its data, so a length can never be set beyond it; it takes
-// two bytes for lines of up to 127 bytes of room, four up to 32767, eight for longer ones, and
-// records are packed without padding between them. Records and nodes are
+// dense radix tree of pointer nodes (fan-out 100) whose leaves are chained both ways and name
+// their records in four bytes each. A record is a header followed by the line's bytes (no line
+// end): the header keeps the line's length and the room allocated for its data, so a length can
+// never be set beyond it; it takes two bytes for lines of up to 127 bytes of room, four up to
+// 32767, eight for longer ones, and records are packed on even addresses. Records and nodes are
 // cut from the list's own large blocks (storage/record_arena.hpp): loading a text allocates no heap
 // block per line and destroying a list frees only its blocks. Every lookup leaves the one cursor of
 // the list behind, so walks cost one slot step. Out-of-range numbers and sizes end the program

@@ -32,8 +32,9 @@ struct ArenaStats {
 class RecordArena {
   public:
     // Record sizes are multiples of kRecordAlign and at least kMinRecord bytes. Records are
-    // packed byte by byte; sanitizer builds keep them on the 8-byte grain of their poisoning,
-    // so that the poisoned bytes behind one record never share a grain with the next.
+    // packed on even addresses, as references name them; sanitizer builds keep them on the
+    // 8-byte grain of their poisoning, so that the poisoned bytes behind one record never share
+    // a grain with the next.
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr std::size_t kRecordAlign = 8;
 #else

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "storage/checked_alloc.hpp"
 #include "storage/item_list.hpp"
@@ -126,6 +127,42 @@ TEST(ItemListMemory, ALongLineGrowsAndShrinksInABlockOfItsOwn) {
     EXPECT_TRUE(list_memory_consistent(list));
     destroy_list(list);
     EXPECT_EQ(arena_blocks_in_use(), blocks_before);
+}
+
+// Lines spread over several blocks move between them as they grow, whole blocks go back as
+// a stretch is deleted, and the lines inserted next fill blocks that take the freed windows:
+// the leaves name every line right through all of it.
+TEST(ItemListMemory, LinesMovedAcrossBlocksAndIntoReusedWindowsReadBack) {
+    ItemList* list = create_list();
+    std::vector<std::string> model;
+    for (int n = 1; n <= 100000; ++n) {
+        model.push_back("line " + std::to_string(n) + std::string(50, '.'));
+        testing::put_line(list, n, model.back());
+    }
+    for (std::int32_t n = 1; n <= 100000; n += 7) {
+        std::string& line = model[std::size_t(n - 1)];
+        line += std::string(250, 'g');
+        char* data = resize_item(list, n, line.size());
+        std::memcpy(data, line.data(), line.size());
+        set_item_length(list, data, std::int32_t(line.size()));
+    }
+    const std::size_t blocks = list_memory(list).blocks;
+    delete_items(list, 20000, 60000);
+    model.erase(model.begin() + 19999, model.begin() + 79999);
+    EXPECT_LT(list_memory(list).blocks, blocks);
+    std::vector<std::string> inserted;
+    for (int i = 0; i < 20000; ++i) {
+        inserted.push_back("new " + std::to_string(i) + std::string(i % 500, '+'));
+        testing::put_line(list, 10000 + i, inserted.back());
+    }
+    model.insert(model.begin() + 9999, inserted.begin(), inserted.end());
+    ASSERT_EQ(item_count(list), std::int32_t(model.size()));
+    std::size_t index = 0;
+    for (char* data = first_item(list); data != nullptr; data = next_item(list), ++index)
+        ASSERT_EQ(testing::text_of(data), model[index]) << "line " << index + 1;
+    EXPECT_EQ(index, model.size());
+    EXPECT_TRUE(list_memory_consistent(list));
+    destroy_list(list);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

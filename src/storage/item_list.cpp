@@ -221,13 +221,15 @@ std::size_t footprint_of(const void* record) {
 
 // Poisons the bytes of the record behind its room (nothing outside sanitizer builds).
 void guard(Slot record) {
-    char* start = record_start(record);
-    const std::size_t room = header_size(record) + std::size_t(record_capacity(record));
-    poison_bytes(start + room, footprint_of(record) - room);
+    if constexpr (kRedZone > 0) {
+        char* start = record_start(record);
+        const std::size_t room = header_size(record) + std::size_t(record_capacity(record));
+        poison_bytes(start + room, footprint_of(record) - room);
+    }
 }
 
 void unguard(Slot record) {
-    unpoison_bytes(record_start(record), footprint_of(record));
+    if constexpr (kRedZone > 0) unpoison_bytes(record_start(record), footprint_of(record));
 }
 
 Slot new_record(ItemList* list, std::size_t size) {
@@ -513,10 +515,12 @@ Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
     // All memory is taken before the list changes: should it run out, the emergency save
     // still finds the whole text. The places opened behind the last record are
     // empty, as every slot behind it is.
-    Slot one = nullptr;
-    auto* fresh = n == 1 ? &one : static_cast<Slot*>(checked_malloc(sizeof(Slot) * std::size_t(n)));
+    // Each record is named as soon as it is cut, while the arena still knows its block.
+    RecordRef one = 0;
+    auto* fresh =
+        n == 1 ? &one : static_cast<RecordRef*>(checked_malloc(sizeof(RecordRef) * std::size_t(n)));
     for (std::int32_t i = 0; i < n; ++i)
-        fresh[i] = new_record(list, size_of(i));
+        fresh[i] = list->arena.reference(new_record(list, size_of(i)));
     for (std::int32_t i = 0; i < n; ++i)
         append_place(list, std::size_t(old_count + i));
     list->count += n;
@@ -525,10 +529,10 @@ Slot insert_records(ItemList* list, std::int32_t number, std::int32_t n, SizeOf 
     shift_up(list, from, std::size_t(old_count) - from, std::size_t(n));
     Place place = locate(list, from);
     for (std::int32_t i = 0; i < n; ++i) {
-        put_record(list, place, fresh[i]);
+        place.leaf->refs()[place.slot] = fresh[i];
         if (i + 1 < n) step_forward(list, place);
     }
-    Slot first_record = fresh[0];
+    Slot first_record = list->arena.address(fresh[0]);
     if (fresh != &one) std::free(fresh);
     if (number <= old_count) {
         // Inserting inside leaves the cursor on the first new record; appending leaves it.

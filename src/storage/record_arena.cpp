@@ -146,16 +146,25 @@ void RecordArena::map_windows(const Block& block) {
 RecordRef RecordArena::reference(const void* at) const {
     if (at == nullptr) return 0;
     const char* p = static_cast<const char*>(at);
-    // Loading cuts record after record from one block: that block is asked first.
-    std::size_t index = m_bump_block;
-    if (index == SIZE_MAX || p < m_blocks[index].base ||
-        p >= m_blocks[index].base + m_blocks[index].size)
-        index = find_block(p);
-    const Block& block = m_blocks[index];
+    const Block& block = m_blocks[block_of(p)];
     const std::size_t offset = std::size_t(p - block.base);
     assert(offset % kRefUnit == 0 && (offset >> kWindowBits) < block.windows);
     return RecordRef((std::size_t(block.window) + (offset >> kWindowBits)) << kOffsetBits |
                      (offset & (kWindowSize - 1)) / kRefUnit);
+}
+
+// Records are mostly cut, named and given back in runs that stay in one block: the block of
+// the last question and the current block are asked before the bisection.
+std::size_t RecordArena::block_of(const void* at) const {
+    const char* p = static_cast<const char*>(at);
+    auto holds = [this, p](std::size_t index) {
+        return index < m_block_count && p >= m_blocks[index].base &&
+               p < m_blocks[index].base + m_blocks[index].size;
+    };
+    if (holds(m_last_block)) return m_last_block;
+    if (holds(m_bump_block)) return m_bump_block;
+    m_last_block = find_block(p);
+    return m_last_block;
 }
 
 std::size_t RecordArena::add_block(char* base, std::size_t size, Kind kind) {
@@ -309,14 +318,14 @@ void RecordArena::open_record_block(std::size_t at_least) {
 }
 
 void RecordArena::note_live(void* at, std::size_t size) {
-    m_blocks[find_block(at)].live += size;
+    m_blocks[block_of(at)].live += size;
 }
 
 void* RecordArena::allocate(std::size_t size) {
     assert(size % kRecordAlign == 0 && size >= kMinRecord);
     if (size >= kDedicatedFrom) {
         char* base = new_block(size);
-        add_block(base, size, Kind::Dedicated);
+        m_last_block = add_block(base, size, Kind::Dedicated);
         return base;
     }
     if (void* reused = take_free(size)) {
@@ -343,7 +352,7 @@ void* RecordArena::allocate(std::size_t size) {
 }
 
 void RecordArena::release_record(void* record, std::size_t size) {
-    const std::size_t index = find_block(record);
+    const std::size_t index = block_of(record);
     Block& block = m_blocks[index];
     if (block.kind == Kind::Dedicated) {
         remove_block(index);
@@ -358,7 +367,7 @@ void* RecordArena::reallocate(void* record, std::size_t old_size, std::size_t ne
                               std::size_t keep) {
     assert(new_size % kRecordAlign == 0 && new_size >= kMinRecord);
     if (new_size == old_size) return record;
-    const std::size_t index = find_block(record);
+    const std::size_t index = block_of(record);
     if (m_blocks[index].kind == Kind::Dedicated && new_size >= kDedicatedFrom) {
         // realloc may move the pages of a large block instead of copying its bytes. The block
         // keeps its window, which now starts at the new place.
@@ -369,7 +378,7 @@ void* RecordArena::reallocate(void* record, std::size_t old_size, std::size_t ne
         --m_block_count;
         if (m_bump_block != SIZE_MAX && m_bump_block > index) --m_bump_block;
         give_windows(window, 1);
-        add_block(moved, new_size, Kind::Dedicated); // takes the window just given back
+        m_last_block = add_block(moved, new_size, Kind::Dedicated); // takes the same window
         return moved;
     }
     // The last record cut from the block grows or shrinks where it stands.
@@ -451,7 +460,7 @@ void RecordArena::release() {
     m_block_count = m_block_room = 0;
     m_bump_at = m_bump_end = m_node_at = m_node_end = nullptr;
     m_present_end = nullptr;
-    m_bump_block = SIZE_MAX;
+    m_bump_block = m_last_block = SIZE_MAX;
     std::fill(std::begin(m_free), std::end(m_free), nullptr);
     std::fill(std::begin(m_nonempty), std::end(m_nonempty), 0);
     m_empty_blocks = 0;

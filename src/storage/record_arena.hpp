@@ -109,6 +109,7 @@ class RecordArena {
     static FreeChunk read_head(const void* chunk);
     static void write_head(void* chunk, const FreeChunk& head);
     std::size_t find_block(const void* at) const;
+    std::size_t block_of(const void* at) const;
     std::size_t add_block(char* base, std::size_t size, Kind kind);
     // Numbers `count` windows (a power of two) for a block, the table grown as needed; the
     // numbers of a removed block are used again by the next block of as many windows.
@@ -137,6 +138,7 @@ class RecordArena {
     char* m_bump_at = nullptr;
     char* m_bump_end = nullptr;
     std::size_t m_bump_block = SIZE_MAX;
+    mutable std::size_t m_last_block = SIZE_MAX; // the block block_of found last
     char* m_present_end = nullptr; // the pages of the cut block are present up to here
     std::size_t m_next_block_size = 0;
     char* m_node_at = nullptr;

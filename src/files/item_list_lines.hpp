@@ -17,6 +17,9 @@ class ItemListLines final : public TextLines {
     void insert_line(std::int32_t number, std::string_view bytes) override;
     void delete_lines(std::int32_t number, std::int32_t n) override;
     void insert_lines(std::int32_t number, const std::vector<std::string>& bytes) override;
+    bool has_room(std::size_t bytes) const override {
+        return ko::storage::list_has_byte_room(m_list, bytes);
+    }
 
   private:
     ko::storage::ItemList* m_list; // not owned

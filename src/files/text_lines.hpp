@@ -2,6 +2,7 @@
 // The lines a load writes into and a save reads from. Two back ends: the item list of a
 // window (item_list_lines.hpp) and a plain vector of strings (clipboard text, tests).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ class TextLines {
         for (const auto& line : bytes)
             insert_line(number++, line);
     }
+    // True when lines of `bytes` more bytes (headers counted) still fit: a store of limited
+    // size says no before it is full, so that a load can stop as too large.
+    virtual bool has_room(std::size_t /*bytes*/) const { return true; }
 };
 
 class VectorLines final : public TextLines {

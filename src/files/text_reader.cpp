@@ -690,7 +690,20 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                                          ? std::max(request.early_view->lines, 1)
                                          : 0;
     bool early_shown = false;
+    // The store may hold fewer bytes than the machine: it is asked once per stretch read, so
+    // that a text too large for it ends the load instead of the program.
+    constexpr std::size_t kRoomStretch = 64 << 20;
+    constexpr std::size_t kLineCost = 16; // a header and some padding
+    std::size_t unasked = kRoomStretch;   // bytes stored since the store was last asked
+    auto too_large = [&] {
+        if (current.size() > ko::storage::kMaxLineLength || line_no >= ko::storage::kMaxRecords)
+            return true;
+        if (unasked + current.size() < kRoomStretch) return false;
+        unasked = 0;
+        return !lines.has_room(kRoomStretch + current.size() + kLineCost);
+    };
     auto commit = [&](std::int32_t number, std::string& bytes) {
+        unasked += bytes.size() + kLineCost;
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
         } else if (collect) {
@@ -748,8 +761,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                     current.clear();
                 }
                 append_plain(current, plain, s);
-                if (current.size() > ko::storage::kMaxLineLength ||
-                    line_no >= ko::storage::kMaxRecords) {
+                if (too_large()) {
                     reader.error = EFBIG;
                     got = -1;
                     break;
@@ -775,8 +787,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                 line_cut = true;
             }
             current.append(piece.data(), n);
-            if (current.size() > ko::storage::kMaxLineLength ||
-                line_no >= ko::storage::kMaxRecords) {
+            if (too_large()) {
                 reader.error = EFBIG;
                 got = -1;
                 break;

@@ -767,6 +767,14 @@ bool list_has_room(const ItemList* list, std::size_t more) {
     return more <= std::size_t(kMaxRecords) - std::size_t(list->count);
 }
 
+bool list_has_byte_room(const ItemList* list, std::size_t bytes) {
+    // Records are cut from blocks of up to a few MiB; a block that cannot be named any more
+    // would end the program.
+    constexpr std::size_t kBlockMargin = 8 << 20;
+    const std::size_t left = list->arena.bytes_left();
+    return left >= kBlockMargin && bytes <= left - kBlockMargin;
+}
+
 std::int32_t item_count(const ItemList* list) {
     return list->count;
 }

@@ -109,11 +109,13 @@ void back_to_position(ItemList* list);
 std::int32_t item_capacity(const char* data);
 
 // Checks for callers that build lines or lists from outside data: true when a line of
-// `length` bytes, or `more` further records, still fit the store.
+// `length` bytes, or `more` further records, or `bytes` more bytes of records still fit the
+// store.
 constexpr bool line_length_fits(std::size_t length) {
     return length <= kMaxLineLength;
 }
 bool list_has_room(const ItemList* list, std::size_t more);
+bool list_has_byte_room(const ItemList* list, std::size_t bytes);
 
 std::int32_t item_count(const ItemList* list);
 std::uint32_t longest_length(const ItemList* list); // largest length ever set; never lowered

@@ -466,6 +466,10 @@ void RecordArena::release() {
     m_empty_blocks = 0;
 }
 
+std::size_t RecordArena::bytes_left() const {
+    return (kMaxWindows - std::max<std::size_t>(m_window_count, 1)) * kWindowSize;
+}
+
 ArenaStats RecordArena::stats() const {
     ArenaStats s;
     s.blocks = m_block_count;

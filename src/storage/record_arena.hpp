@@ -78,6 +78,8 @@ class RecordArena {
     void release();
 
     ArenaStats stats() const;
+    // Bytes the references can still reach: windows never handed out, whole.
+    std::size_t bytes_left() const;
     // True when the blocks, the live counts and the free lists agree (for tests).
     bool consistent() const;
 

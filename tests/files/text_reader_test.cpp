@@ -532,6 +532,49 @@ TEST(InsertFile, ReadErrorKeepsTheDocument) {
     EXPECT_EQ(result.block_begin, ko::storage::Position{});
 }
 
+// Lines in a store that holds only `room` more bytes.
+class SmallStore final : public TextLines {
+  public:
+    SmallStore(Lines lines, std::size_t room) : m_lines(std::move(lines)), m_room(room) {}
+    std::int32_t count() const override { return m_lines.count(); }
+    std::string_view line(std::int32_t number) override { return m_lines.line(number); }
+    void replace_line(std::int32_t number, std::string_view bytes) override {
+        m_lines.replace_line(number, bytes);
+    }
+    void insert_line(std::int32_t number, std::string_view bytes) override {
+        m_lines.insert_line(number, bytes);
+    }
+    void delete_lines(std::int32_t number, std::int32_t n) override {
+        m_lines.delete_lines(number, n);
+    }
+    bool has_room(std::size_t bytes) const override { return bytes <= m_room; }
+    const Lines& lines() const { return m_lines.lines(); }
+
+  private:
+    VectorLines m_lines;
+    std::size_t m_room;
+};
+
+TEST(LoadText, TextTooLargeForTheStoreEndsTheLoadAndKeepsTheLines) {
+    struct Case {
+        std::size_t room;
+        int error;
+        Lines after;
+    };
+    const std::string bytes = "xy\r\nz";
+    for (const Case& c : {Case{std::size_t(1) << 20, EFBIG, Lines{"abcd", "efg"}},
+                          Case{std::size_t(1) << 30, 0, Lines{"axy", "zbcd", "efg"}}}) {
+        SCOPED_TRACE(c.room);
+        SmallStore lines(Lines{"abcd", "efg"}, c.room);
+        TextFlags flags;
+        ReadSource source = memory_source(bytes.data(), bytes.size());
+        const LoadResult result =
+            load_text(lines, source, ReadWriteSettings{}, flags, LoadRequest{1, 2, 0, -1, false});
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(lines.lines(), c.after);
+    }
+}
+
 TEST(InsertFile, EightBitFileIntoUtf16TextIsNotNarrowed) {
     ScratchDir dir;
     test::write_file(dir.file("plain"), "ab");

@@ -107,5 +107,17 @@ TEST(RecordArena, WindowsOfReleasedBlocksServeNewOnes) {
     }
 }
 
+TEST(RecordArena, BytesLeftShrinkByTheBlocksTheReferencesName) {
+    RecordArena arena;
+    const std::size_t fresh = arena.bytes_left();
+    // The references name 8 GiB of records, less the window that stands for "no record".
+    EXPECT_EQ(fresh, (std::size_t(8) << 30) - RecordArena::kWindowSize);
+    // A long line's block of its own is named by one window.
+    arena.allocate(RecordArena::kDedicatedFrom);
+    EXPECT_EQ(arena.bytes_left(), fresh - RecordArena::kWindowSize);
+    arena.allocate(100);
+    EXPECT_LT(arena.bytes_left(), fresh - RecordArena::kWindowSize);
+}
+
 } // namespace
 } // namespace ko::storage

@@ -39,16 +39,19 @@ void remember_recent_file(SettingsPort& settings, const std::string& name) {
         if (!stored || *stored == name) continue;
         if (static_cast<int>(fresh.size()) < kMaxRecentFiles) fresh.push_back(*stored);
     }
+    // Only the changed values are written, all at once: a full list that shifts changes every
+    // one of them, and each separate write would rewrite the registry file.
+    std::vector<SettingValue> changes;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         const bool same = n <= count && old[static_cast<std::size_t>(n)] &&
                           *old[static_cast<std::size_t>(n)] == fresh[i];
-        if (!same) settings.write_string(kKeyRecent, value_name(n), fresh[i]);
+        if (!same) changes.push_back(SettingValue{value_name(n), false, 0, fresh[i]});
     }
     const auto new_count = static_cast<std::uint32_t>(fresh.size());
-    if (!old_count || *old_count != new_count) {
-        settings.write_dword(kKeyRecent, "FileCount", new_count);
-    }
+    if (!old_count || *old_count != new_count)
+        changes.push_back(SettingValue{"FileCount", true, new_count, {}});
+    if (!changes.empty()) settings.write_values(kKeyRecent, changes);
 }
 
 std::string recent_item_text(int n, const std::string& name) {

@@ -24,4 +24,22 @@ void RegistrySettings::write_string(const std::string& key, const std::string& n
     platform::write_string(m_registry, key, name, value);
 }
 
+void RegistrySettings::write_values(const std::string& key,
+                                    const std::vector<SettingValue>& values) {
+    std::vector<platform::RegValue> stored;
+    stored.reserve(values.size());
+    for (const SettingValue& value : values) {
+        platform::RegData data;
+        if (value.is_dword) {
+            data.type = platform::REG_DWORD;
+            data.number = value.dword;
+        } else {
+            data.type = platform::REG_SZ;
+            data.text = value.text;
+        }
+        stored.push_back(platform::RegValue{value.name, std::move(data)});
+    }
+    platform::write_values(m_registry, key, stored);
+}
+
 } // namespace ko::frontend

@@ -16,6 +16,7 @@ class RegistrySettings : public SettingsPort {
     void write_dword(const std::string& key, const std::string& name, std::uint32_t value) override;
     void write_string(const std::string& key, const std::string& name,
                       const std::string& value) override;
+    void write_values(const std::string& key, const std::vector<SettingValue>& values) override;
 
   private:
     platform::Registry& m_registry;

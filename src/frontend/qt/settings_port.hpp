@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ko::frontend {
 
@@ -15,6 +16,14 @@ inline constexpr const char* kKeyChild = "Software\\kowin\\ChildWindow";
 inline constexpr const char* kKeyScreen = "Software\\kowin\\Screen";
 inline constexpr const char* kKeyCursor = "Software\\kowin\\Cursor";
 inline constexpr const char* kKeyRecent = "Software\\kowin\\Recent File List";
+
+// A value of a key: a DWORD or a string.
+struct SettingValue {
+    std::string name;
+    bool is_dword = false;
+    std::uint32_t dword = 0;
+    std::string text;
+};
 
 class SettingsPort {
   public:
@@ -28,6 +37,15 @@ class SettingsPort {
                              std::uint32_t value) = 0;
     virtual void write_string(const std::string& key, const std::string& name,
                               const std::string& value) = 0;
+    // Stores several values of one key together: the registry file is written once for them.
+    virtual void write_values(const std::string& key, const std::vector<SettingValue>& values) {
+        for (const SettingValue& value : values) {
+            if (value.is_dword)
+                write_dword(key, value.name, value.dword);
+            else
+                write_string(key, value.name, value.text);
+        }
+    }
     // Makes the written values durable (the caret dialog writes at once).
     virtual void flush() {}
 };
@@ -42,6 +60,7 @@ class MemorySettings : public SettingsPort {
     };
     std::map<std::string, Value> values; // "key\\name" → value
     int writes = 0;                      // number of writes, so tests can see unchanged values
+    int batches = 0;                     // write_values calls
 
     std::optional<std::uint32_t> read_dword(const std::string& key,
                                             const std::string& name) override;
@@ -50,6 +69,10 @@ class MemorySettings : public SettingsPort {
     void write_dword(const std::string& key, const std::string& name, std::uint32_t value) override;
     void write_string(const std::string& key, const std::string& name,
                       const std::string& value) override;
+    void write_values(const std::string& key, const std::vector<SettingValue>& values) override {
+        ++batches;
+        SettingsPort::write_values(key, values);
+    }
 };
 
 // A DWORD value, or the default when it is missing.

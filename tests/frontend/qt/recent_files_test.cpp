@@ -54,6 +54,11 @@ TEST(RecentFiles, ReopeningTheThirdMovesItToTheTopAndWritesOnlyChanges) {
     EXPECT_EQ(load_recent_files(s),
               (std::vector<std::string>{"/tmp/f3", "/tmp/f1", "/tmp/f2", "/tmp/f4", "/tmp/f5"}));
     EXPECT_EQ(s.writes, 3); // File1..File3; File4, File5 and the count are unchanged
+    EXPECT_EQ(s.batches, 1);
+    // Opened again, nothing changes and nothing is written.
+    remember_recent_file(s, "/tmp/f3");
+    EXPECT_EQ(s.writes, 3);
+    EXPECT_EQ(s.batches, 1);
 }
 
 TEST(RecentFiles, AStoredCountAbove29Shows29) {

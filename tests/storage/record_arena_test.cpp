@@ -115,7 +115,7 @@ TEST(RecordArena, BytesLeftShrinkByTheBlocksTheReferencesName) {
     // A long line's block of its own is named by one window.
     arena.allocate(RecordArena::kDedicatedFrom);
     EXPECT_EQ(arena.bytes_left(), fresh - RecordArena::kWindowSize);
-    arena.allocate(100);
+    arena.allocate(16 * RecordArena::kRecordAlign);
     EXPECT_LT(arena.bytes_left(), fresh - RecordArena::kWindowSize);
 }
 

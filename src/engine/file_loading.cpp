@@ -202,7 +202,8 @@ int read_file_into_window(const std::string& name) {
     files::ReadFileResult result;
     PreloadedText preloaded;
     if (take_preloaded_text(name, settings, preloaded)) {
-        // The window's own list, still empty, gives way to the text read during start-up.
+        // The window's own list, one empty line so far, gives way to the text read during
+        // start-up.
         storage::destroy_list(v.list);
         v.list = preloaded.list;
         current_window_record().list = preloaded.list;

@@ -180,15 +180,18 @@ void show_early_screen(const std::string& name, const files::TextFlags& flags,
     EngineValues& v = engine().values;
     const std::int32_t lines_read = storage::item_count(v.list);
     if (v.row >= 1 && v.top + v.row > lines_read) return;
-    const EngineValues kept = v;
+    const auto markers = v.markers;
+    const Position block_begin = v.block_begin;
+    const Position block_end = v.block_end;
+    const Position last_change = v.last_change;
     v.line_count = lines_read;
     if (!current_window_record().child) create_child(1, false);
     settle_loaded_view();
     show_progressf(reading_format(flags, settings), name.c_str());
-    v.markers = kept.markers;
-    v.block_begin = kept.block_begin;
-    v.block_end = kept.block_end;
-    v.last_change = kept.last_change;
+    v.markers = markers;
+    v.block_begin = block_begin;
+    v.block_end = block_end;
+    v.last_change = last_change;
 }
 
 } // namespace

@@ -685,11 +685,10 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     // them move once and not once per line.
     const bool collect = !appending && target < count;
     std::vector<std::string> collected;
-    // A read that starts again as bytes shows no second early screen.
     const std::int32_t early_lines = request.early_view != nullptr && appending && count == 0
                                          ? std::max(request.early_view->lines, 1)
                                          : 0;
-    bool early_shown = false;
+    bool early_shown = false; // a read that starts again as bytes shows no second one
     // The store may hold fewer bytes than the machine: it is asked once per stretch read, so
     // that a text too large for it ends the load instead of the program.
     constexpr std::size_t kRoomStretch = 64 << 20;

@@ -2,6 +2,8 @@
 
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
 #include "engine/screen.hpp"
 #include "engine/window_table.hpp"
 
@@ -17,6 +19,25 @@ void cmd_file_quit(CommandContext& context) {
         }
     }
     if (context.quit_passed && used_windows() == 0) *context.quit = true;
+}
+
+// Closes one window after the other, each changed text asking as closing it does; the first
+// text kept open (Esc) stops the rest.
+void cmd_quit_all(CommandContext& context) {
+    while (current_record() >= 1) {
+        const int before = used_windows();
+        cmd_file_quit(context);
+        if (used_windows() >= before) return;
+    }
+    if (context.quit_passed) *context.quit = true;
+}
+
+void cmd_suspend(CommandContext& /*context*/) {
+    Host* host = engine().host;
+    if (!host || !host->suspend()) {
+        show_message("Suspending works in a terminal only");
+        beep();
+    }
 }
 
 void cmd_window_previous(CommandContext& /*context*/) {

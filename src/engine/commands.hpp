@@ -49,6 +49,8 @@ void cmd_block_unmark(CommandContext& context); // BLOCK_U
 void cmd_file_quit(CommandContext& context);       // FILE_Q
 void cmd_window_previous(CommandContext& context); // WINDOW_P
 void cmd_window_new(CommandContext& context);      // WINDOW_N
+void cmd_quit_all(CommandContext& context);        // QUIT_ALL
+void cmd_suspend(CommandContext& context);         // MISC_S
 
 } // namespace ko::engine
 

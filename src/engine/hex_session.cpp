@@ -134,6 +134,7 @@ bool asks_before_leaving(int code) {
     case MISC_B:
     case MISC_L:
     case FILE_Q:
+    case QUIT_ALL:
     case FORMAT_T:
     case FILE_W:
     case FILE_A:
@@ -474,6 +475,7 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         write_part(hex, true);
         break;
     case FILE_Q:
+    case QUIT_ALL:
         // A copy of a text goes back to its window; a file of its own is closed.
         hex.done = true;
         hex.closed = !hex.held_as_text;

@@ -77,6 +77,9 @@ class Host {
     virtual std::string run_child(const ChildRequest&) {
         return "Commands cannot be run from here";
     }
+    // Stops the program as the terminal's suspend key would, and takes the screen back when
+    // it is continued; false where there is no job control to hand over to (a window).
+    virtual bool suspend() { return false; }
     // Shows help page `topic` ("" the contents; hex: the hex editor's pages).
     virtual void show_help(const std::string& topic, bool hex) {
         (void)topic;

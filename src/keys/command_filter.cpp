@@ -26,9 +26,9 @@ constexpr struct {
     {INSREPL, true}, {BACKSPACE, true}, {DELCHAR, true},  {BTAB, false},     {DELLINE, true},
     {ENTER, false},  {ESC, false},      {FINDSTR, false}, {REPLSTR, true},   {NEXTSTR, false},
     {LISTOC, false}, {TABCHAR, true},   {HELP, false},    {COPYCLIP, false}, {PASTECLIP, true},
-    {CUTCLIP, true},
+    {CUTCLIP, true}, {QUIT_ALL, false},
 };
-static_assert(std::size(single_commands) == 46);
+static_assert(std::size(single_commands) == 47);
 
 struct GroupKey {
     char key;
@@ -71,7 +71,8 @@ constexpr GroupKey misc_keys[] = {{'M', MISC_M, false, true}, {'L', MISC_L, true
                                   {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
                                   {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
                                   {'G', MISC_G, false, true}, {'C', MISC_C, false, true},
-                                  {'P', MISC_P, false, true}, {'N', MISC_N, false, true}};
+                                  {'P', MISC_P, false, true}, {'N', MISC_N, false, true},
+                                  {'S', MISC_S, false, true}};
 constexpr GroupKey learn_keys[] = {{'B', LEARN_B, false, true},   {'E', LEARN_E, false, true},
                                    {'W', LEARN_W, false, true},   {'R', LEARN_R, false, true},
                                    {'X', LEARN_X, false, true},   {'L', LEARN_BLOCK, false, true},
@@ -104,8 +105,10 @@ constexpr Group text_groups[] = {
      KO_GROUP(block_keys)},
     {FORMAT, "FORMAT: find-Case/Dir/Word-toggle Indent-toggle Unicode-toggle TabSz Hex Lastcol",
      "FORMAT: find-Case/Dir/Word-toggle TabSize Hex", KO_GROUP(format_keys)},
-    {MISC, "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line",
-     "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number", KO_GROUP(misc_keys)},
+    {MISC,
+     "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line Suspend",
+     "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number    Suspend",
+     KO_GROUP(misc_keys)},
     {LEARN, "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
      "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
      KO_GROUP(learn_keys)},

@@ -57,9 +57,10 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"SUP", detail::E::SUP}, {"SRIGHT", detail::E::SRIGHT}, {"SLEFT", detail::E::SLEFT}, {"SLBEGIN", detail::E::SLBEGIN},
     {"SLEND", detail::E::SLEND}, {"SPBEGIN", detail::E::SPBEGIN}, {"SPEND", detail::E::SPEND}, {"SFBEGIN", detail::E::SFBEGIN},
     {"SFEND", detail::E::SFEND}, {"SWLEFT", detail::E::SWLEFT}, {"SWRIGHT", detail::E::SWRIGHT},
+    {"QUIT_ALL", detail::E::QUIT_ALL}, {"MISC_S", detail::E::MISC_S},
     // clang-format on
 };
-static_assert(std::size(command_name_table) == 128);
+static_assert(std::size(command_name_table) == 130);
 static_assert(command_name_table[0].code == 1 && command_name_table[28].name == "EX_AND_SAVE" &&
               command_name_table[29].code == 30 && command_name_table[127].code == 115);
 

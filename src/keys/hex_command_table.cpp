@@ -125,6 +125,7 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
     else
         add_group(table, MISC, "F6 MISC: Goto-block    goto-Byte", {{'G', MISC_G}, {'B', MISC_B}});
     if (edit_allowed) single(SHELL);
+    single(QUIT_ALL); // leaves the hex editor as F3 Q does
     for (int n = 0; n < 10; ++n)
         add_command_entry(table, MARK_SET, static_cast<char>('0' + n), MARK_SET + n);
     table.prompts.push_back({MARK_SET, "^Z set marker 0-9"});

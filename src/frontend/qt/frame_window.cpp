@@ -88,6 +88,10 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, const keys::MenuMo
     set_menus(hex_mode ? m_hex_layout : m_text_layout);
 
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), engine::REPLSTR);
+    // The keys a desktop user knows: quitting asks each changed text as Exit does, and
+    // Ctrl+Shift+Z redoes beside Ctrl+Z's undo (the key file cannot tell it from Ctrl+Z).
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), kIdExit);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), engine::MISC_R);
     add_shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), kIdCascade);
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), kIdClose);
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6), this);

@@ -305,8 +305,36 @@ void ConsoleScreen::write_text(std::string_view text, bool raw) {
     changed();
 }
 
+void ConsoleScreen::set_status_line(std::string_view status) {
+    constexpr int kGap = 2;
+    const int room = m_columns - static_cast<int>(status.size()) - kGap;
+    const std::string hint = m_idle_hint && room > 0 ? m_idle_hint(room) : std::string();
+    std::string line(status);
+    if (!hint.empty()) {
+        line.resize(static_cast<std::size_t>(m_columns) - hint.size(), ' ');
+        line += hint;
+    }
+    paint_message_line(line);
+    m_message = std::string(status);
+    m_message_is_status = true;
+}
+
+void ConsoleScreen::repaint_message_line() {
+    const std::string message = m_message;
+    if (m_message_is_status)
+        set_status_line(message);
+    else
+        set_message_line(message);
+}
+
 void ConsoleScreen::set_message_line(std::string_view text) {
+    const std::string hint = text.empty() && m_idle_hint ? m_idle_hint(m_columns) : std::string();
+    paint_message_line(hint.empty() ? text : std::string_view(hint));
     m_message = std::string(text);
+    m_message_is_status = false;
+}
+
+void ConsoleScreen::paint_message_line(std::string_view text) {
     std::string line(text.substr(0, static_cast<std::size_t>(m_columns)));
     line.resize(static_cast<std::size_t>(m_columns), ' ');
     const int column = m_cursor_column;

@@ -4,6 +4,7 @@
 // with cursor positioning and SGR attributes, bytes from 80h up in UTF-8 (Windows-1252).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ class ConsoleScreen : public Screen {
     void reverse_off() override;
     void write_text(std::string_view text, bool raw = false) override;
     void set_message_line(std::string_view text) override;
+    // What an empty message line shows (the key hint), given the width; the message line
+    // itself stays empty for the engine.
+    void set_idle_hint(std::function<std::string(int width)> hint) { m_idle_hint = std::move(hint); }
+    // The cursor's position and the modes on the message line, with as much of the key hint
+    // as fits at its right end.
+    void set_status_line(std::string_view status);
+    // Paints the message line again as it was last set (a message or the status line).
+    void repaint_message_line();
     std::string message_line() const override { return m_message; }
     void request_repaint(WindowRecord& record, bool erase) override;
     void set_title(WindowRecord& record, const std::string& title) override;
@@ -95,6 +104,7 @@ class ConsoleScreen : public Screen {
     void drop_held_repaint() { m_repaint_held = false; }
 
   private:
+    void paint_message_line(std::string_view text);
     std::uint8_t current_attribute() const;
     void draw_current_window();
     void put(std::uint8_t byte);
@@ -118,6 +128,8 @@ class ConsoleScreen : public Screen {
     int m_shown_cursor_column = 0; // where the terminal's cursor was last put
     int m_shown_cursor_row = 0;
     std::string m_message;
+    std::function<std::string(int width)> m_idle_hint;
+    bool m_message_is_status = false;
     bool m_write_failed = false;
     bool m_held = false;
     bool m_repaint_held = false; // the current window is drawn at the next flush

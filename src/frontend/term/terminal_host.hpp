@@ -104,6 +104,14 @@ class TerminalHost : public Host {
     std::function<void()> before_child;
     std::function<void()> after_child;
     std::string run_child(const engine::ChildRequest& request) override;
+    // Stops the program as the suspend key of a shell would (the terminal is given back and
+    // taken again when continued); unset: there is no job control to hand over to.
+    std::function<void()> stop_program;
+    bool suspend() override {
+        if (!stop_program) return false;
+        stop_program();
+        return true;
+    }
     // The help pages: shown as text over the windows; Tab and the arrows pick a link, Enter
     // follows it, Backspace goes back, Esc or q closes the help.
     std::string help_directory; // ends with "/"

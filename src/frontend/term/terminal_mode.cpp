@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -31,20 +32,19 @@ namespace ko::term {
 
 namespace {
 
-// The start line of function-key hints stands in for a menu bar. A message of the start-up
-// (a file that does not exist, "Read only", converted tabs) is shown first instead and stays
-// until the next key; then the hints come back, unless that key brings a message of its own.
+// An empty message line shows the key hint, in place of a menu bar. A message of the
+// start-up ("New file", "Read only", converted tabs) is shown first instead and stays until
+// the next key; then the hint comes back, unless that key brings a message of its own.
 class StartHintSource final : public engine::CommandSource {
   public:
-    StartHintSource(engine::CommandSource& inner, std::string hint, std::string start_message)
-        : m_inner(inner), m_hint(std::move(hint)), m_start_message(std::move(start_message)) {}
+    StartHintSource(engine::CommandSource& inner, std::string start_message)
+        : m_inner(inner), m_start_message(std::move(start_message)) {}
     bool next_command(engine::SourceCommand& command) override {
         const bool got = m_inner.next_command(command);
-        if (!m_hint.empty()) {
+        if (!m_start_message.empty()) {
             const engine::Screen* screen = engine::engine().screen;
-            if (screen && screen->message_line() == m_start_message)
-                engine::show_message(m_hint.c_str());
-            m_hint.clear();
+            if (screen && screen->message_line() == m_start_message) engine::show_message("");
+            m_start_message.clear();
         }
         return got;
     }
@@ -54,7 +54,6 @@ class StartHintSource final : public engine::CommandSource {
 
   private:
     engine::CommandSource& m_inner;
-    std::string m_hint;
     std::string m_start_message;
 };
 
@@ -69,6 +68,16 @@ bool any_text_changed() {
 
 // The screen whose output is held, for the fatal path to show its message.
 ConsoleScreen* g_held_screen = nullptr;
+TerminalScreen* g_status_screen = nullptr;
+
+// The engine's message line: the status line gets the key hint beside it.
+void terminal_message(const char* text) {
+    if (text || !g_status_screen || engine::engine().learn.executing) {
+        engine::status_writer(text);
+        return;
+    }
+    g_status_screen->set_status_line(engine::build_status_line());
+}
 
 void put_cursor_back() {
     const engine::EngineValues& v = engine::engine().values;
@@ -154,6 +163,12 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         files::release_replaced_files();
         platform::restore_terminal();
     };
+    host.stop_program = [&screen] {
+        // The stop handler gives the terminal back; the continue wakes the key reader, which
+        // takes it again and paints every cell.
+        screen.flush();
+        ::raise(SIGTSTP);
+    };
     host.after_child = [&screen] {
         platform::resume_raw_terminal();
         screen.forget_terminal_state();
@@ -166,11 +181,14 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     e.screen = &screen;
     e.host = &host;
     engine::MessageHook previous_hook = engine::message_hook();
-    if (!previous_hook) engine::install_message_hook(&engine::status_writer);
+    g_status_screen = &screen;
+    if (!previous_hook || previous_hook == &engine::status_writer)
+        engine::install_message_hook(&terminal_message);
 
     // What the terminal took over goes back to the caller's, whichever way the run ends.
     const auto give_back = [&] {
         g_held_screen = nullptr;
+        g_status_screen = nullptr;
         files::release_replaced_files_later(false);
         e.screen = previous_screen;
         e.host = previous_host;
@@ -181,6 +199,11 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         reader.run_timed_backup = previous_backup;
     };
 
+    const keys::KeyTables& key_tables = *reader.tables;
+    const keys::CommandTable& command_table = *setup.table;
+    screen.set_idle_hint([&key_tables, &command_table](int width) {
+        return start_message(key_tables, command_table, width);
+    });
     screen.redraw_all();
     if (setup.hex_mode) {
         std::string failure;
@@ -197,23 +220,20 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         return status;
     }
     if (setup.open_files) setup.open_files();
-    std::string hint;
     std::string shown_at_start;
     if (engine::used_windows() > 0) {
-        hint = start_message(*reader.tables, *setup.table, screen.columns());
         shown_at_start = screen.message_line();
-        // "Reading file" only says that all went well: the hints take its place at once.
-        if (shown_at_start.rfind("Reading file \"", 0) == 0) shown_at_start.clear();
-        if (shown_at_start.empty() && !hint.empty()) {
-            engine::show_message(hint.c_str());
-            hint.clear();
+        // "Reading file" only says that all went well: the hint takes its place at once.
+        if (shown_at_start.rfind("Reading file \"", 0) == 0) {
+            shown_at_start.clear();
+            engine::show_message("");
         }
         screen.paint_name_line();
     }
 
     {
         keys::KeyCommandSource commands(reader, *setup.table, input);
-        StartHintSource source(commands, hint, shown_at_start);
+        StartHintSource source(commands, shown_at_start);
         if (engine::used_windows() > 0) engine::run_loop(source);
     }
     // The terminal went away with texts unsaved: they are kept as after a stop signal.

@@ -116,8 +116,7 @@ void TerminalScreen::follow_size(int new_columns, int new_rows) {
 
 void TerminalScreen::redraw_all() {
     // The message line keeps its text; the whole width is written again.
-    const std::string message = message_line();
-    set_message_line(message);
+    repaint_message_line();
     if (m_hex_shown) {
         paint_hex_view();
         paint_name_line();

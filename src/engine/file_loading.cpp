@@ -41,11 +41,14 @@ const char* reading_format(const files::TextFlags& flags,
 // The messages of a finished load, in the order the user must see them: what was read, then
 // the outcome (converted tabs, UTF-16), which wins the message line.
 void announce_load(const std::string& name, const files::ReadFileResult& result,
-                   const files::TextFlags& flags, const files::ReadWriteSettings& settings) {
+                   const files::TextFlags& flags, const files::ReadWriteSettings& settings,
+                   bool new_window = false) {
     FileCommands& fc = file_commands();
     if (result.missing) {
-        // A new file: the text starts empty and saving creates the file.
-        show_message(result.message.c_str());
+        // A new file: the text starts empty and saving creates the file. A window made for
+        // it says so plainly; replacing a text by a name that is not there reads as the error
+        // it may be.
+        show_message(new_window ? "New file" : result.message.c_str());
         return;
     }
     mark_file_on_disk(name);
@@ -231,7 +234,7 @@ int read_file_into_window(const std::string& name) {
     }
     store_text_flags(current_window_record(), flags, name);
     settle_loaded_view();
-    announce_load(name, result, flags, settings);
+    announce_load(name, result, flags, settings, true);
     return 0;
 }
 

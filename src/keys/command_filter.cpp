@@ -67,12 +67,11 @@ constexpr GroupKey format_keys[] = {{'C', FORMAT_C, false, true}, {'D', FORMAT_D
                                     {'W', FORMAT_W, false, true}, {'I', FORMAT_I, true, true},
                                     {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
                                     {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true}};
-constexpr GroupKey misc_keys[] = {{'M', MISC_M, false, true}, {'L', MISC_L, true, true},
-                                  {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
-                                  {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
-                                  {'G', MISC_G, false, true}, {'C', MISC_C, false, true},
-                                  {'P', MISC_P, false, true}, {'N', MISC_N, false, true},
-                                  {'S', MISC_S, false, true}};
+constexpr GroupKey misc_keys[] = {
+    {'M', MISC_M, false, true}, {'L', MISC_L, true, true},  {'U', MISC_U, true, true},
+    {'R', MISC_R, true, true},  {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
+    {'G', MISC_G, false, true}, {'C', MISC_C, false, true}, {'P', MISC_P, false, true},
+    {'N', MISC_N, false, true}, {'S', MISC_S, false, true}};
 constexpr GroupKey learn_keys[] = {{'B', LEARN_B, false, true},   {'E', LEARN_E, false, true},
                                    {'W', LEARN_W, false, true},   {'R', LEARN_R, false, true},
                                    {'X', LEARN_X, false, true},   {'L', LEARN_BLOCK, false, true},

@@ -7,6 +7,7 @@
 #include "keys/key_paths.hpp"
 #include "keys/terminal_table.hpp"
 #include "platform/ascii_text.hpp"
+#include "platform/user_dirs.hpp"
 
 namespace ko::keys {
 
@@ -201,9 +202,15 @@ int read_key_file(KeyTables& tables, const std::string& path, const KeyLoadSetti
 
 int load_key_files(KeyTables& tables, const KeyLoadSettings& settings) {
     tables.definitions.clear();
-    if (std::string home = environment_value("HOME"); !home.empty()) {
+    // The user's own key file: in the configuration directory, else in the home directory.
+    const std::string own_name = settings.base_name + ".key";
+    int own = 1;
+    if (const std::string config = platform::user_config_directory(); !config.empty())
+        own = read_key_file(tables, config + own_name, settings);
+    if (own == 2) return 1;
+    if (std::string home = environment_value("HOME"); own == 1 && !home.empty()) {
         if (home.back() != '/') home += '/';
-        if (read_key_file(tables, home + settings.base_name + ".key", settings) == 2) return 1;
+        if (read_key_file(tables, home + own_name, settings) == 2) return 1;
     }
     const std::string main_file = !settings.main_key_file.empty()
                                       ? settings.main_key_file

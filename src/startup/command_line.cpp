@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "keys/key_paths.hpp"
+#include "platform/user_dirs.hpp"
 #include "startup/box_table.hpp"
 #include "startup/text_utils.hpp"
 
@@ -34,6 +35,15 @@ std::optional<std::string> env_dir(const char* name) {
 std::string with_trailing_slash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return dir;
+}
+
+// Where "ko.cfg" lives without KO_CFG: a project that keeps its own in the current directory
+// is served from there; otherwise the user's state directory, so that no directory the
+// editor happens to start in (a version-control work tree) is left with one.
+std::string default_settings_directory() {
+    struct stat info {};
+    if (::stat("ko.cfg", &info) == 0) return "";
+    return platform::user_state_directory();
 }
 
 std::string current_directory() {
@@ -192,7 +202,7 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
 
     o.home_dir = with_trailing_slash(
         env_dir("KO_PATH").value_or(keys::installed_data_directory(o.program_dir)));
-    o.cfg_dir = with_trailing_slash(env_dir("KO_CFG").value_or(""));
+    o.cfg_dir = with_trailing_slash(env_dir("KO_CFG").value_or(default_settings_directory()));
     if (std::optional<std::string> box_dir = env_dir("BOXTABLE"))
         read_box_table_file(join_path(*box_dir, "boxtable.set"), o.box_table);
     o.env_tabs = env_value("KO_TAB");

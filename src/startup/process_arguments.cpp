@@ -1,4 +1,6 @@
 // The order in which the argument files, EOL_TR and the command line are applied.
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include "keys/key_names.hpp"
 #include "platform/device_names.hpp"
 #include "platform/paths.hpp"
+#include "platform/user_dirs.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
@@ -13,12 +16,16 @@ namespace ko::startup {
 
 namespace {
 
-// The directory of the second argument file: KO_ARG, else HOME; none when both are unset.
-std::optional<std::string> second_argument_dir() {
-    for (const char* name : {"KO_ARG", "HOME"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return std::string(value);
-    }
+// The directory of the second argument file: KO_ARG, else the configuration directory when
+// the file is there, else HOME; none when all are unset.
+std::optional<std::string> second_argument_dir(const std::string& file_name) {
+    if (const char* value = std::getenv("KO_ARG"); value != nullptr && *value != '\0')
+        return std::string(value);
+    if (const std::string config = platform::user_config_directory();
+        !config.empty() && ::access((config + file_name).c_str(), F_OK) == 0)
+        return config;
+    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0')
+        return std::string(value);
     return std::nullopt;
 }
 
@@ -97,7 +104,7 @@ ArgumentOutcome process_arguments(const std::vector<CommandArgument>& arguments,
     if (outcome != ArgumentOutcome::Run) return outcome;
 
     std::optional<std::string> second_named;
-    if (std::optional<std::string> dir = second_argument_dir()) {
+    if (std::optional<std::string> dir = second_argument_dir(arg_file_name)) {
         const std::string second_path = join_path(*dir, arg_file_name);
         if (platform::real_path_or_self(second_path) != platform::real_path_or_self(first_path)) {
             outcome = read_argument_file(second_path, true, context, second_named);

@@ -1,6 +1,10 @@
 #include "startup/run_program.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -8,8 +12,10 @@
 #include "startup/batch_mode.hpp"
 #include "startup/command_line.hpp"
 #include "startup/run_context.hpp"
+#include "startup/shell_arguments.hpp"
 #include "startup/startup_run.hpp"
 #include "startup/usage_screen.hpp"
+#include "startup/window_front_end.hpp"
 
 namespace ko::startup {
 
@@ -35,9 +41,59 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
     return 1;
 }
 
+namespace {
+
+bool file_exists(const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0;
+}
+
+// Standard input carries a text for the editor: a pipe or a file, never the terminal (nor
+// /dev/null, which is how programs are started without input).
+bool standard_input_has_text() {
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) != 0) return false;
+    return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode);
+}
+
+// Reads the piped text and takes the keys from the terminal the user sits at instead.
+void take_standard_input(StartupOptions& options) {
+    std::string text;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    }
+    options.standard_input_text = std::move(text);
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) return;
+    ::dup2(tty, STDIN_FILENO);
+    ::close(tty);
+}
+
+} // namespace
+
 int run_program(int argc, char** argv) {
+    const ShellArguments shell =
+        shell_arguments(std::vector<std::string>(argv, argv + argc), file_exists);
+    if (shell.version) {
+        const std::string name = program_base_name(argc > 0 ? argv[0] : "ko");
+        std::fputs(version_text(name.empty() ? "ko" : name, window_qt_version()).c_str(), stdout);
+        exit_program(std::fflush(stdout) == 0 ? 0 : 1);
+    }
+    std::vector<std::string> words = shell.argv;
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    argv = args.data();
+
     StartupOptions options;
     int status = handle_arguments(argc, argv, ArgumentHooks{}, options);
+    if (status < 0 && options.batch_script.empty() && !options.hex_mode &&
+        (shell.standard_input || options.files.empty()) && standard_input_has_text())
+        take_standard_input(options);
     if (status < 0 && !options.batch_script.empty()) {
         status = run_batch(options);
     } else if (status < 0) {

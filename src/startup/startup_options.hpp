@@ -122,6 +122,8 @@ struct StartupOptions {
     std::vector<std::string> files; // the file list, front first; entering them from the
                                     // back to the front keeps files[0] in front
     std::string first_file;         // the file to open first (also files[0]); "" = none
+    // The text piped to standard input ("ko -", "ls | ko"): shown in a window without a name.
+    std::optional<std::string> standard_input_text;
 
     // Batch mode.
     std::string batch_script; // -x SCRIPT: run the script over the files; "" = no batch run

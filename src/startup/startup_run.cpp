@@ -26,8 +26,10 @@
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
 #include "platform/error_box.hpp"
+#include "platform/paths.hpp"
 #include "platform/raw_terminal.hpp"
 #include "platform/registry_keys.hpp"
+#include "platform/user_dirs.hpp"
 #include "startup/emergency_notice.hpp"
 #include "startup/window_front_end.hpp"
 #include "storage/fatal.hpp"
@@ -94,6 +96,8 @@ void write_store(RunContext& context) {
     if (!fc.file_list.entries.empty()) {
         context.store_settings.current_name = fc.file_list.entries.front().name;
     }
+    // The state directory is made on the first write; a failure shows as the write's own.
+    platform::make_directories(platform::directory_of(context.store_path));
     files::write_settings_store(context.store_path, context.store_settings, fc.file_list,
                                 store_time_now());
 }
@@ -280,6 +284,19 @@ bool open_first_file(const StartupOptions& options) {
 
 bool open_start_files(const StartupOptions& options, RunContext& context) {
     context.start_failure.clear();
+    if (options.first_file.empty() && options.standard_input_text) {
+        // The piped text in a window without a name: saving asks for one.
+        engine::open_window(storage::kFanOut, nullptr, true, false);
+        const std::string& text = *options.standard_input_text;
+        // Inserted as a paste is, but not left marked: typing must not replace it.
+        if (!text.empty() && engine::insert_text_at_cursor(text.data(), text.size())) {
+            engine::execute_command(engine::BLOCK_U, 0, nullptr, nullptr);
+            engine::execute_command(engine::FBEGIN, 0, nullptr, nullptr);
+        }
+        engine::show_message("Standard input read; F3 W saves it under a name");
+        show_start_notices(context);
+        return true;
+    }
     if (options.first_file.empty()) {
         engine::open_window(storage::kFanOut, nullptr, true, false);
         // The new window asks for its file; without an answer it closes and the run ends.
@@ -293,6 +310,12 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     g_start_message = &last_message;
     g_start_previous_hook = engine::install_message_hook(remember_start_message);
     const bool opened = open_first_file(options);
+    // The other files named wait in the file list; the user learns how to reach them.
+    if (opened && !options.open_all && options.files.size() > 1) {
+        const std::size_t more = options.files.size() - 1;
+        engine::show_messagef("%zu more file%s named: F3 P lists %s", more, more == 1 ? "" : "s",
+                              more == 1 ? "it" : "them");
+    }
     engine::install_message_hook(g_start_previous_hook);
     g_start_message = nullptr;
     g_start_previous_hook = nullptr;

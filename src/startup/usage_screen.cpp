@@ -136,9 +136,14 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     add_env(lines, "BOXTABLE");
     add_env(lines, "KO_WORDCHARS");
 
-    lines.push_back("KO_ARG is dir to " + base + ".arg. Default is HOME");
+    lines.push_back("KO_ARG is dir to " + base + ".arg. Default is $XDG_CONFIG_HOME/kowin (" +
+                    "~/.config/kowin)");
+    lines.push_back("  when it holds one, else HOME. Your own " + base + ".key is looked for " +
+                    "there too.");
     lines.push_back("  " + base + ".arg may contain any argument that can be used with " + base);
-    lines.push_back("KO_CFG is dir to ko.cfg. Default is current directory");
+    lines.push_back("KO_CFG is dir to ko.cfg. Default is $XDG_STATE_HOME/kowin " +
+                    std::string("(~/.local/state/kowin),"));
+    lines.push_back("  or the current directory when it already has a ko.cfg");
     lines.push_back("  ko.cfg is the configuration file of " + base);
     lines.push_back("KO_PATH is dir to " + base + ".key," + base + ".arg,term.cod and " +
                     info.help_base_name + ".hlp. Def. is dir of program");
@@ -165,6 +170,14 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     lines.push_back("             Ex KO_WORDCHARS=\"a-z,A-Z,0-9,_\"");
     lines.push_back("                means range a-z or A-Z or 0-9 or single character _");
     lines.push_back("             The default is as in the example.");
+    lines.push_back("As shells and other editors: " + base +
+                    " +N[:C] file (line N, column C, as -lN,C);");
+    lines.push_back("  file:N[:C] when no file of that name is there but file is; " + base +
+                    " - (or a pipe)");
+    lines.push_back("  reads standard input into a window without a name; --help; --version.");
+    lines.push_back("Save: Ctrl+S (F3 S)");
+    lines.push_back("Quit: Ctrl+Q, each changed text asks (F3 Q; Alt+F Q without function keys)");
+    lines.push_back("Help: F1 (Alt+H); the help page \"Keys\" lists every shipped key");
     return lines;
 }
 

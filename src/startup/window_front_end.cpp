@@ -149,6 +149,19 @@ void* module_entry(const char* entry, std::string& reason) {
     return module_loader().entry(entry, reason);
 }
 
+} // namespace
+
+std::string window_qt_version() {
+    if (!window_front_end_built()) return {};
+    std::string reason;
+    const auto version =
+        reinterpret_cast<frontend::QtVersionEntry>(module_entry(frontend::kQtVersionEntry, reason));
+    const char* text = version ? version() : nullptr;
+    return text ? text : "";
+}
+
+namespace {
+
 // The terminal's printer: Qt's printing without a display, from the module, which is loaded
 // only when the first print is sent, so that a terminal run that never prints never maps Qt.
 class ModulePrintService final : public engine::PrintService {
@@ -220,6 +233,10 @@ void begin_loading_window_front_end() {}
 
 bool window_front_end_built() {
     return false;
+}
+
+std::string window_qt_version() {
+    return {};
 }
 
 bool window_display_available() {

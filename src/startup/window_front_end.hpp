@@ -16,6 +16,9 @@ bool window_front_end_built();
 // must accept a connection).
 bool window_display_available();
 
+// The Qt version the window front end runs on; "" when it is not built or cannot be loaded.
+std::string window_qt_version();
+
 // Starts loading the window front end (its module and the window system's libraries) on a
 // thread of its own, so that it is ready when run_in_window needs it; start-up reads its files
 // meanwhile. Nothing of the window system is created before run_in_window.

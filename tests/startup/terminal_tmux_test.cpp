@@ -310,8 +310,7 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     ASSERT_TRUE(editor.wait_for_text("Col: 7"));
     std::string styled;
     editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "1", "-E", "1"}, &styled);
-    EXPECT_TRUE(contains(styled, "\x1b[30m\x1b[47mhel") || contains(styled, "\x1b[30;47mhel"))
-        << styled;
+    EXPECT_TRUE(contains(styled, "\x1b[7mhel")) << styled;
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "Hi hello world\nsecond line\n");
@@ -442,12 +441,14 @@ TEST(TerminalTmux, StartUpMessageStaysUntilTheNextKey) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
     ASSERT_TRUE(editor.start(80, 24, {"new.txt"}));
-    ASSERT_TRUE(editor.wait_for_text("No such file or directory"));
+    // A window made for a file that is not there yet says so plainly, not as an error.
+    ASSERT_TRUE(editor.wait_for_text("New file"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(contains(editor.lines()[0], "F3 file")) << editor.lines()[0];
+    EXPECT_FALSE(contains(editor.screen(), "No such file or directory"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    EXPECT_FALSE(contains(editor.screen(), "No such file or directory"));
+    EXPECT_FALSE(contains(editor.screen(), "New file"));
 }
 
 TEST(TerminalTmux, FilePromptEditedAndAnswered) {

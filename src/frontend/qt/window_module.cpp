@@ -2,6 +2,8 @@
 
 #include "frontend/qt/window_module.hpp"
 
+#include <QtGlobal>
+
 #include <dlfcn.h>
 
 #include "frontend/qt/qt_printing.hpp"
@@ -13,6 +15,10 @@ extern "C" int ko_window_main(ko::frontend::WindowModeSetup* setup) {
 
 extern "C" ko::engine::PrintService* ko_window_print_service() {
     return new ko::frontend::OffscreenPrintService();
+}
+
+extern "C" const char* ko_window_qt_version() {
+    return qVersion();
 }
 
 extern "C" void ko_window_warm_up() {

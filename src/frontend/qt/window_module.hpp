@@ -77,3 +77,11 @@ using WindowModuleWarmUp = void (*)();
 } // namespace ko::frontend
 
 extern "C" void ko_window_warm_up();
+
+namespace ko::frontend {
+// The version of the Qt library the module runs on ("--version").
+inline constexpr const char* kQtVersionEntry = "ko_window_qt_version";
+using QtVersionEntry = const char* (*)();
+} // namespace ko::frontend
+
+extern "C" const char* ko_window_qt_version();

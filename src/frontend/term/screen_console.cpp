@@ -33,7 +33,22 @@ constexpr std::uint8_t kIntensity = 0x08;
 // PC colour numbers (blue = 1, red = 4) in the order of the terminal's colours (red = 1).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The plain colours (light grey on black, and its reverse) are the terminal's own: its
+// default foreground and background, and reverse video of them, so that a light or dark
+// theme stays as the user chose it. Other colours (control characters, changed hex bytes,
+// colours set by an option) are written as they are.
+constexpr std::uint8_t kPlain = 0x07;
+constexpr std::uint8_t kPlainReverse = 0x70;
+
 void append_sgr(std::string& out, std::uint8_t attribute) {
+    if (attribute == kPlain) {
+        out += "\x1b[0;39;49m";
+        return;
+    }
+    if (attribute == kPlainReverse) {
+        out += "\x1b[0;7m";
+        return;
+    }
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F;
     char buffer[32];

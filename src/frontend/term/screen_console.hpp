@@ -36,7 +36,9 @@ class ConsoleScreen : public Screen {
     void set_message_line(std::string_view text) override;
     // What an empty message line shows (the key hint), given the width; the message line
     // itself stays empty for the engine.
-    void set_idle_hint(std::function<std::string(int width)> hint) { m_idle_hint = std::move(hint); }
+    void set_idle_hint(std::function<std::string(int width)> hint) {
+        m_idle_hint = std::move(hint);
+    }
     // The cursor's position and the modes on the message line, with as much of the key hint
     // as fits at its right end.
     void set_status_line(std::string_view status);

@@ -36,7 +36,8 @@ constexpr Entry kEntries[] = {
 
 // A key as the hint names it: "F3", "^Q", "Alt+Z"; empty for keys it does not name.
 std::string key_label(int key) {
-    if (key >= keys::KEY_F1 && key <= keys::KEY_F24) return "F" + std::to_string(key - keys::KEY_F0);
+    if (key >= keys::KEY_F1 && key <= keys::KEY_F24)
+        return "F" + std::to_string(key - keys::KEY_F0);
     if (key >= 1 && key <= 26) return std::string("^") + static_cast<char>('A' + key - 1);
     return {};
 }

@@ -111,9 +111,20 @@ TEST_F(ConsoleTest, ReverseAndBrightSwap) {
     screen.write_text("n");
     EXPECT_EQ(screen.cell(2, 1).attribute, 0x0F);
     const std::string out = drain();
-    // Black on light grey, then bright white on black.
-    EXPECT_NE(out.find("\x1b[0;30;47mr"), std::string::npos) << out;
+    // Reverse video of the terminal's own colours, then bright white on black.
+    EXPECT_NE(out.find("\x1b[0;7mr"), std::string::npos) << out;
     EXPECT_NE(out.find("\x1b[0;97;40mn"), std::string::npos) << out;
+}
+
+// Plain text is drawn in the terminal's default colours, never as a fixed grey on black, so
+// a light theme stays light.
+TEST_F(ConsoleTest, PlainTextUsesTheTerminalsDefaultColours) {
+    ConsoleScreen screen(fds[1], 10, 3, false);
+    screen.screen_goto(1, 2);
+    screen.write_text("p");
+    const std::string out = drain();
+    EXPECT_NE(out.find("\x1b[0;39;49mp"), std::string::npos) << out;
+    EXPECT_EQ(out.find("37;40"), std::string::npos) << out;
 }
 
 TEST_F(ConsoleTest, CaretVisibilityAndShape) {

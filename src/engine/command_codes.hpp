@@ -143,7 +143,7 @@ enum Command : int {
     // Leaving the editor as a whole (each changed text asks) and stopping it in the
     // terminal's job control.
     QUIT_ALL = 165,
-    MISC_S = 166,
+    SUSPEND = 166,
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

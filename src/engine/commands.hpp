@@ -50,7 +50,7 @@ void cmd_file_quit(CommandContext& context);       // FILE_Q
 void cmd_window_previous(CommandContext& context); // WINDOW_P
 void cmd_window_new(CommandContext& context);      // WINDOW_N
 void cmd_quit_all(CommandContext& context);        // QUIT_ALL
-void cmd_suspend(CommandContext& context);         // MISC_S
+void cmd_suspend(CommandContext& context);         // SUSPEND
 
 } // namespace ko::engine
 

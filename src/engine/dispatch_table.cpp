@@ -184,7 +184,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {SWITCH_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
     {SWITCH_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
     {QUIT_ALL, "QUIT_ALL", cmd_quit_all, kNoList},
-    {MISC_S, "MISC_S", cmd_suspend, kNoList},
+    {SUSPEND, "SUSPEND", cmd_suspend, kNoList},
     {VIEW_LINE_DOWN, "", cmd_view_scroll, kNeedsList},
     {VIEW_LINE_UP, "", cmd_view_scroll, kNeedsList},
     {VIEW_COL_LEFT, "", cmd_view_scroll, kNeedsList},

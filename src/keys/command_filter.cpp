@@ -26,9 +26,9 @@ constexpr struct {
     {INSREPL, true}, {BACKSPACE, true}, {DELCHAR, true},  {BTAB, false},     {DELLINE, true},
     {ENTER, false},  {ESC, false},      {FINDSTR, false}, {REPLSTR, true},   {NEXTSTR, false},
     {LISTOC, false}, {TABCHAR, true},   {HELP, false},    {COPYCLIP, false}, {PASTECLIP, true},
-    {CUTCLIP, true}, {QUIT_ALL, false},
+    {CUTCLIP, true}, {QUIT_ALL, false}, {SUSPEND, false},
 };
-static_assert(std::size(single_commands) == 47);
+static_assert(std::size(single_commands) == 48);
 
 struct GroupKey {
     char key;
@@ -67,11 +67,11 @@ constexpr GroupKey format_keys[] = {{'C', FORMAT_C, false, true}, {'D', FORMAT_D
                                     {'W', FORMAT_W, false, true}, {'I', FORMAT_I, true, true},
                                     {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
                                     {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true}};
-constexpr GroupKey misc_keys[] = {
-    {'M', MISC_M, false, true}, {'L', MISC_L, true, true},  {'U', MISC_U, true, true},
-    {'R', MISC_R, true, true},  {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
-    {'G', MISC_G, false, true}, {'C', MISC_C, false, true}, {'P', MISC_P, false, true},
-    {'N', MISC_N, false, true}, {'S', MISC_S, false, true}};
+constexpr GroupKey misc_keys[] = {{'M', MISC_M, false, true}, {'L', MISC_L, true, true},
+                                  {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
+                                  {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
+                                  {'G', MISC_G, false, true}, {'C', MISC_C, false, true},
+                                  {'P', MISC_P, false, true}, {'N', MISC_N, false, true}};
 constexpr GroupKey learn_keys[] = {{'B', LEARN_B, false, true},   {'E', LEARN_E, false, true},
                                    {'W', LEARN_W, false, true},   {'R', LEARN_R, false, true},
                                    {'X', LEARN_X, false, true},   {'L', LEARN_BLOCK, false, true},
@@ -104,10 +104,8 @@ constexpr Group text_groups[] = {
      KO_GROUP(block_keys)},
     {FORMAT, "FORMAT: find-Case/Dir/Word-toggle Indent-toggle Unicode-toggle TabSz Hex Lastcol",
      "FORMAT: find-Case/Dir/Word-toggle TabSize Hex", KO_GROUP(format_keys)},
-    {MISC,
-     "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line Suspend",
-     "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number    Suspend",
-     KO_GROUP(misc_keys)},
+    {MISC, "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line",
+     "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number", KO_GROUP(misc_keys)},
     {LEARN, "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
      "LEARN: Begin  End  Write_to  Read  eXecute_one  execute_bLock  execute_File",
      KO_GROUP(learn_keys)},

@@ -57,7 +57,7 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"SUP", detail::E::SUP}, {"SRIGHT", detail::E::SRIGHT}, {"SLEFT", detail::E::SLEFT}, {"SLBEGIN", detail::E::SLBEGIN},
     {"SLEND", detail::E::SLEND}, {"SPBEGIN", detail::E::SPBEGIN}, {"SPEND", detail::E::SPEND}, {"SFBEGIN", detail::E::SFBEGIN},
     {"SFEND", detail::E::SFEND}, {"SWLEFT", detail::E::SWLEFT}, {"SWRIGHT", detail::E::SWRIGHT},
-    {"QUIT_ALL", detail::E::QUIT_ALL}, {"MISC_S", detail::E::MISC_S},
+    {"QUIT_ALL", detail::E::QUIT_ALL}, {"SUSPEND", detail::E::SUSPEND},
     // clang-format on
 };
 static_assert(std::size(command_name_table) == 130);

@@ -43,8 +43,16 @@ int refuse_no_front_end(const StartupOptions& options, const std::string& unreac
                      "the editor on\n",
                      options.base_name.c_str(), unreachable_display.c_str());
     } else {
-        std::fprintf(stderr, "%s: no display and no terminal to show the editor on\n",
-                     options.base_name.c_str());
+        // Both reasons, each as the user can mend it.
+        const bool input = ::isatty(STDIN_FILENO) == 1;
+        const bool output = ::isatty(STDOUT_FILENO) == 1;
+        const char* which = !input && !output ? "standard input and output are"
+                            : !input          ? "standard input is"
+                                              : "standard output is";
+        std::fprintf(stderr,
+                     "%s: no display and no terminal to show the editor on (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set; %s no terminal)\n",
+                     options.base_name.c_str(), which);
     }
     return 1;
 }

@@ -250,14 +250,14 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
 
 TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
-    EXPECT_EQ(build_text_command_table(table, true, 31), 0);
+    EXPECT_EQ(build_text_command_table(table, true, 29), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
-    EXPECT_EQ(table.entries[111 + 31].command, -31); // assignments follow the single commands
+    EXPECT_EQ(table.entries[113 + 29].command, -29); // assignments follow the single commands
     static std::string fatal;
     fatal.clear();
-    EXPECT_EQ(build_text_command_table(table, true, 32, [](const char* m) { fatal = m; }), 1);
+    EXPECT_EQ(build_text_command_table(table, true, 30, [](const char* m) { fatal = m; }), 1);
     EXPECT_EQ(fatal, "maxNkeys too small");
-    EXPECT_EQ(build_text_command_table(table, false, 32), 0); // view mode has fewer entries
+    EXPECT_EQ(build_text_command_table(table, false, 30), 0); // view mode has fewer entries
 }
 
 } // namespace

@@ -96,8 +96,9 @@ TEST(ShippedKeyFiles, MenusShowTheFirstKeys) {
         const char* label;
     } cases[] = {
         {FILE_S, "&Save\tCtrl+S"},         {COPYCLIP, "&Copy\tCtrl+C"},
-        {MISC_U, "&Undo\tAlt+BACKSPACE"},  {HELP, "&Contents...\tF1"},
-        {REPLSTR, "Repl&ace ...\tCtrl+H"}, {MARK_SET, "&Set marker\tCtrl+Z"},
+        {MISC_U, "&Undo\tCtrl+Z"},         {HELP, "&Contents...\tF1"},
+        {REPLSTR, "Repl&ace ...\tCtrl+H"}, {MARK_SET, "&Set marker\tCtrl+B"},
+        {MISC_R, "&Redo\tCtrl+Y"},         {FINDSTR, "&Find ...\tCtrl+F"},
         {FILE_Q, "&Close\tCtrl+F4"},
     };
     for (const auto& c : cases) {

@@ -74,7 +74,8 @@ TEST(DisplayProbe, ProgramOnAnUnreachableDisplayWithoutTerminalSaysSo) {
     EXPECT_TRUE(log ==
                     "ko: the display \"" + display +
                         "\" cannot be reached and there is no terminal to show the editor on\n" ||
-                log == "ko: no display and no terminal to show the editor on\n")
+                log == "ko: no display and no terminal to show the editor on (DISPLAY and "
+                       "WAYLAND_DISPLAY are not set; standard input and output are no terminal)\n")
         << log;
 }
 

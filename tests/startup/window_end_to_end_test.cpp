@@ -352,8 +352,11 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
+    // Both reasons, as the user can mend them: no display variable, and which of the
+    // descriptors is no terminal.
     EXPECT_EQ(file_bytes(dir.file("log")),
-              "ko: no display and no terminal to show the editor on\n");
+              "ko: no display and no terminal to show the editor on (DISPLAY and "
+              "WAYLAND_DISPLAY are not set; standard input and output are no terminal)\n");
 }
 
 TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminalOrADisplay) {

@@ -46,7 +46,8 @@ void draw(ConsoleScreen& screen, const HelpText& text, int top, int selected) {
         screen.write_text(line.substr(end), true);
     }
     std::string status = "Help: " + (text.title.empty() ? std::string("ko") : text.title);
-    status += text.links.empty() ? "  (Esc closes)" : "  (Tab: next link, Enter: follow, Esc)";
+    status += text.links.empty() ? "  (PgUp/PgDn scroll, Esc closes)"
+                                 : "  (PgUp/PgDn, Tab: next link, Enter: follow, Esc)";
     screen.set_message_line(status);
     screen.flush();
 }
@@ -89,6 +90,12 @@ void TerminalHost::show_help(const std::string& topic, bool hex) {
                 break;
             case PromptKey::down:
                 top = std::min(last_top, top + 1);
+                break;
+            case PromptKey::page_up:
+                top = std::max(0, top - rows);
+                break;
+            case PromptKey::page_down:
+                top = std::min(last_top, top + rows);
                 break;
             case PromptKey::home:
                 top = 0;

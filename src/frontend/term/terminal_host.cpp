@@ -128,6 +128,8 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
         return EditOutcome::cancelled;
     case PromptKey::tab:
     case PromptKey::help:
+    case PromptKey::page_up:
+    case PromptKey::page_down:
     case PromptKey::other:
         return EditOutcome::unhandled;
     }

@@ -34,9 +34,11 @@ struct PromptKey {
         tab,
         enter,
         escape,
-        help,  // F1: the help page of the prompt
-        ended, // no more input will come: the prompt is cancelled
-        other, // any other key or command: ignored
+        help,      // F1: the help page of the prompt
+        ended,     // no more input will come: the prompt is cancelled
+        page_up,   // scroll a page (the help viewer)
+        page_down, //
+        other,     // any other key or command: ignored
     };
     Kind kind = other;
     int character = 0;

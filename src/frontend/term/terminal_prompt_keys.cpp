@@ -42,6 +42,10 @@ PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
             return {PromptKey::enter, 0};
         case keys::KEY_F1:
             return {PromptKey::help, 0};
+        case keys::KEY_PPAGE:
+            return {PromptKey::page_up, 0};
+        case keys::KEY_NPAGE:
+            return {PromptKey::page_down, 0};
         case 0:
             break;
         default:

@@ -287,7 +287,10 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     if (options.first_file.empty() && options.standard_input_text) {
         // The piped text in a window without a name: saving asks for one.
         engine::open_window(storage::kFanOut, nullptr, true, false);
-        const std::string& text = *options.standard_input_text;
+        // The window's one empty line takes the text's last line: its final line end goes.
+        std::string_view text = *options.standard_input_text;
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        if (text.ends_with('\r')) text.remove_suffix(1);
         // Inserted as a paste is, but not left marked: typing must not replace it.
         if (!text.empty() && engine::insert_text_at_cursor(text.data(), text.size())) {
             engine::execute_command(engine::BLOCK_U, 0, nullptr, nullptr);

@@ -90,17 +90,34 @@ class TmuxEditor {
         static int counter = 0;
         m_socket = "ko_term_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     }
+    // How a run starts beyond its arguments.
+    struct Start {
+        std::string term = "xterm-256color";
+        std::string launcher;         // runs the program (a limit set with prlimit, say)
+        std::string input;            // a shell pipe in front of the program ("printf a |")
+        std::string directory;        // where it starts; "" the home directory
+        bool settings_in_home = true; // KO_CFG names the home directory
+        std::string state_directory;  // XDG_STATE_HOME; "" unset
+    };
     // Starts the program with `args` in the home directory, on a terminal of the given size.
     // `launcher`, when given, runs the program (a limit set with prlimit, say).
     bool start(int columns, int rows, const std::vector<std::string>& args,
                const std::string& launcher = "") {
+        Start how;
+        how.launcher = launcher;
+        return start(columns, rows, args, how);
+    }
+    bool start(int columns, int rows, const std::vector<std::string>& args, const Start& how) {
+        const std::string home = quoted(m_home.path());
         const std::string shell_command =
-            "cd " + quoted(m_home.path()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
-            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
-            " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
-            " TERM=xterm-256color " + launcher + (launcher.empty() ? "" : " ") +
-            editor_command(args) +
+            "cd " + (how.directory.empty() ? home : quoted(how.directory)) + " && " + how.input +
+            " env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME" +
+            (how.settings_in_home ? "" : " -u KO_CFG") + " HOME=" + home +
+            (how.settings_in_home ? " KO_CFG=" + home : std::string()) +
+            (how.state_directory.empty() ? std::string()
+                                         : " XDG_STATE_HOME=" + quoted(how.state_directory)) +
+            " KO_ARG=" + home + " XDG_CONFIG_HOME=" + home + " TERM=" + how.term + " " +
+            how.launcher + (how.launcher.empty() ? "" : " ") + editor_command(args) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
@@ -169,6 +186,25 @@ class TmuxEditor {
     // The program has ended with status 0 and left the terminal as it found it.
     bool wait_for_exit(int seconds = 10) {
         return wait_for_text("[exit 0]", seconds) && wait_for_text("[terminal restored]", seconds);
+    }
+    // Quits with Ctrl+Q, answering No for a changed text; the program ends with status 0.
+    bool quit_discarding(bool changed = true) {
+        keys({"C-q"});
+        if (changed) {
+            if (!wait_for_text("(Y/N/Esc)")) return false;
+            keys({"n"});
+        }
+        return wait_for_exit();
+    }
+    // Types `answer` into the open prompt and confirms it.
+    void answer_prompt(const std::string& answer) {
+        type(answer);
+        keys({"Enter"});
+    }
+    // The top line (the message line).
+    std::string top_line() {
+        const std::vector<std::string> all = lines();
+        return all.empty() ? std::string() : all[0];
     }
     // The program's process id: the child of the shell in the pane; 0 when not found.
     int program_pid() {

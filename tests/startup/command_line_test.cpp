@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "startup_test_helpers.hpp"
@@ -147,8 +149,45 @@ TEST(ReadStartupArguments, HomeDirDefaultsToProgramDirAndHexByOption) {
     EXPECT_TRUE(options.hex_mode);
     EXPECT_EQ(options.base_name, "ya");
     EXPECT_EQ(options.home_dir, options.program_dir);
-    EXPECT_EQ(options.cfg_dir, "");
     EXPECT_FALSE(options.env_tabs.has_value());
+}
+
+// Without KO_CFG the settings store lives in the state directory, unless the current
+// directory already keeps a "ko.cfg" of its own.
+TEST(ReadStartupArguments, SettingsStoreDefaultsToTheStateDirectory) {
+    testing::ArgumentEnvironment environment;
+    testing::TempDir cwd;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    const struct {
+        const char* state;    // XDG_STATE_HOME; null: unset (HOME decides)
+        bool own_store;       // ./ko.cfg exists
+        std::string expected; // cfg_dir
+    } cases[] = {
+        {"/xdg/state", false, "/xdg/state/kowin/"},
+        {nullptr, false, environment.home.path() + "/.local/state/kowin/"},
+        {"relative", false, environment.home.path() + "/.local/state/kowin/"},
+        {"/xdg/state", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        environment.env.set("HOME", environment.home.path());
+        if (c.state)
+            environment.env.set("XDG_STATE_HOME", c.state);
+        else
+            environment.env.unset("XDG_STATE_HOME");
+        if (c.own_store)
+            cwd.write("ko.cfg", "");
+        else
+            std::filesystem::remove(cwd.file("ko.cfg"));
+        const char* argv[] = {"ko", "a.txt"};
+        StartupOptions options;
+        std::string error;
+        ASSERT_EQ(read_startup_arguments(2, argv, {}, options, error), ArgumentOutcome::Run)
+            << error;
+        EXPECT_EQ(options.cfg_dir, c.expected);
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(ReadStartupArguments, OverlongArgumentIsUsageError) {

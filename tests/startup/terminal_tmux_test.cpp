@@ -52,11 +52,12 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     const std::vector<std::string> lines = editor.lines();
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_TRUE(contains(lines[0], "F3 file")) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "F4 block")) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "F2 print")) << lines[0];
-    // With printing named, "F12 previous window" no longer fits 80 columns; help still does.
+    EXPECT_TRUE(contains(lines[0], "F4 blk")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], "F2 prn")) << lines[0];
+    // With printing named, "F12 previous window" no longer fits 80 columns; help and quitting
+    // come first.
     EXPECT_FALSE(contains(lines[0], "F12")) << lines[0];
-    EXPECT_TRUE(contains(lines[0], "F1 help")) << lines[0];
+    EXPECT_EQ(lines[0].rfind("F1 help ^Q quit", 0), 0u) << lines[0];
     EXPECT_TRUE(contains(lines[23], "[1/1]")) << lines[23];
     EXPECT_TRUE(contains(lines[23], "a.txt")) << lines[23];
     EXPECT_EQ(lines[1], "hello world");
@@ -410,8 +411,8 @@ TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
     std::string second;
     editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "2", "-E", "2"}, &first);
     editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "3", "-E", "3"}, &second);
-    EXPECT_TRUE(contains(first, "47mline 5")) << first;
-    EXPECT_TRUE(contains(second, "47mli\x1b[")) << second; // "li" inside, "ne 6" after it
+    EXPECT_TRUE(contains(first, "7mline 5")) << first;
+    EXPECT_TRUE(contains(second, "7mli\x1b[")) << second; // "li" inside, "ne 6" after it
     EXPECT_TRUE(contains(second, "mne 6")) << second;
     editor.keys({"F3", "q"});
     EXPECT_TRUE(editor.wait_for_exit());
@@ -438,7 +439,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
     editor.keys({"C-n"}); // a new window
     ASSERT_TRUE(editor.wait_for_text(" [2/2]"));
-    editor.keys({"C-o"}); // its file: the one already open
+    editor.keys({"F3", "p"}); // its file: the one already open
     ASSERT_TRUE(editor.wait_for_text("New file:"));
     editor.type("s.txt");
     editor.keys({"Enter"});
@@ -848,7 +849,7 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     TmuxEditor editor;
     editor.home().write("a.txt", "page one\nstill\tone\fpage two\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
-    ASSERT_TRUE(editor.wait_for_text("F2 print"));
+    ASSERT_TRUE(editor.wait_for_text("F2 prn"));
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
@@ -893,7 +894,7 @@ TEST(TerminalTmux, EscapeStopsAPrint) {
         text += "line " + std::to_string(i) + " of a text that takes a while to print\n";
     editor.home().write("long.txt", text);
     ASSERT_TRUE(editor.start(80, 24, {"long.txt"}));
-    ASSERT_TRUE(editor.wait_for_text("F2 print"));
+    ASSERT_TRUE(editor.wait_for_text("F2 prn"));
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});

@@ -337,6 +337,42 @@ TEST_F(WindowRun, PrintDialogPrintsThePdfFileItOffers) {
     EXPECT_EQ(squeezed, "first line\nsecond\n\fthird\n\f");
 }
 
+// The keys a desktop user knows work in the window as in the terminal: Ctrl+F and Ctrl+H open
+// the find and the replace dialog, Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+Q quits.
+TEST_F(WindowRun, DesktopKeysFindReplaceUndoRedoAndQuit) {
+    const std::string file = dir.write("keys.txt", "one\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    const struct {
+        const char* key;
+        const char* title;
+    } dialogs[] = {{"ctrl+f", "Find"}, {"ctrl+h", "Replace"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.key);
+        keys(d.key);
+        const std::string dialog = server->wait_for_window(d.title, 10);
+        ASSERT_FALSE(dialog.empty()) << log_of(dir.file("log"));
+        keys("Escape");
+        // Closed again before the next key goes to the text.
+        const std::string search = "search --onlyvisible --name '^" + std::string(d.title) + "$'";
+        for (int i = 0; i < 100 && !server->xdotool(search).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    type("A");
+    keys("ctrl+z");
+    type("B");
+    keys("ctrl+z ctrl+shift+z");
+    type("C");
+    keys("ctrl+z ctrl+y ctrl+s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys("ctrl+q");
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program\n"
+                                    << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    EXPECT_EQ(file_bytes(file), "BCone\n");
+}
+
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     const std::string program = program_binary();
     if (!file_exists(program)) GTEST_SKIP() << "no program at " << program;

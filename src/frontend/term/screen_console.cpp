@@ -35,7 +35,8 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The plain colours (light grey on black, and its reverse) are the terminal's own: its
 // default foreground and background, and reverse video of them, so that a light or dark
-// theme stays as the user chose it. Other colours (control characters, changed hex bytes,
+// theme stays as the user chose it. A coloured character on black (a changed hex byte in
+// red) keeps its colour on the terminal's background. Other colours (control characters,
 // colours set by an option) are written as they are.
 constexpr std::uint8_t kPlain = 0x07;
 constexpr std::uint8_t kPlainReverse = 0x70;
@@ -51,10 +52,13 @@ void append_sgr(std::string& out, std::uint8_t attribute) {
     }
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F;
+    // Black, grey and white text needs its black background to stay readable.
+    const bool own_background = background == 0 && foreground != 0 && (foreground & 7) != 7;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "\x1b[0;%d;%dm",
-                  (foreground & kIntensity ? 90 : 30) + kPcToAnsi[foreground & 7],
-                  (background & kIntensity ? 100 : 40) + kPcToAnsi[background & 7]);
+    std::snprintf(
+        buffer, sizeof buffer, "\x1b[0;%d;%dm",
+        (foreground & kIntensity ? 90 : 30) + kPcToAnsi[foreground & 7],
+        own_background ? 49 : (background & kIntensity ? 100 : 40) + kPcToAnsi[background & 7]);
     out += buffer;
 }
 

@@ -116,15 +116,30 @@ TEST_F(ConsoleTest, ReverseAndBrightSwap) {
     EXPECT_NE(out.find("\x1b[0;97;40mn"), std::string::npos) << out;
 }
 
-// Plain text is drawn in the terminal's default colours, never as a fixed grey on black, so
-// a light theme stays light.
+// Plain text is drawn in the terminal's default colours, never as a fixed grey on black, so a
+// light theme stays light; a coloured character on black keeps the terminal's background;
+// white on black stays as it is, readable on any theme.
 TEST_F(ConsoleTest, PlainTextUsesTheTerminalsDefaultColours) {
-    ConsoleScreen screen(fds[1], 10, 3, false);
-    screen.screen_goto(1, 2);
-    screen.write_text("p");
-    const std::string out = drain();
-    EXPECT_NE(out.find("\x1b[0;39;49mp"), std::string::npos) << out;
-    EXPECT_EQ(out.find("37;40"), std::string::npos) << out;
+    const struct {
+        std::uint8_t attribute;
+        const char* sgr;
+    } cases[] = {
+        {0x07, "\x1b[0;39;49m"}, // plain
+        {0x70, "\x1b[0;7m"},     // the block and the bars
+        {0x04, "\x1b[0;31;49m"}, // a changed hex byte
+        {0x0F, "\x1b[0;97;40m"}, // a control character in the block
+        {0x1E, "\x1b[0;93;44m"}, // colours of an option
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.attribute));
+        ConsoleScreen screen(fds[1], 10, 3, false);
+        screen.normal_attribute = c.attribute;
+        screen.screen_goto(1, 2);
+        screen.write_text("p");
+        const std::string out = drain();
+        EXPECT_NE(out.find(std::string(c.sgr) + "p"), std::string::npos) << out;
+        EXPECT_EQ(out.find("37;40"), std::string::npos) << out;
+    }
 }
 
 TEST_F(ConsoleTest, CaretVisibilityAndShape) {

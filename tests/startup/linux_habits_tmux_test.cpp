@@ -199,6 +199,35 @@ TEST(LinuxHabitsTmux, SettingsStoreStaysOutOfTheWorkTree) {
     }
 }
 
+// The editor of a version-control commit (no display): the message is written and the work
+// tree is left without a "ko.cfg".
+TEST(LinuxHabitsTmux, CommitMessageLeavesNoSettingsStoreInTheWorkTree) {
+    SKIP_WITHOUT_TMUX();
+    if (run_command({"git", "--version"}) != 0) GTEST_SKIP() << "git is not installed";
+    TmuxEditor editor;
+    const std::string tree = editor.home().file("repo");
+    std::filesystem::create_directories(tree);
+    TmuxEditor::Start how;
+    how.directory = tree;
+    how.settings_in_home = false;
+    how.state_directory = editor.home().file("state");
+    how.input = "git init -q . &&";
+    how.command = "git -c user.name=t -c user.email=t@example.org -c core.editor=" +
+                  quoted(quoted(program_binary()) + " -tty") + " commit -q --allow-empty";
+    ASSERT_TRUE(editor.start(80, 24, {}, how));
+    ASSERT_TRUE(editor.wait_for_text("COMMIT_EDITMSG"));
+    editor.type("first commit");
+    editor.keys({"C-s"});
+    ASSERT_TRUE(
+        editor.wait_for([](const std::string& s) { return !contains(s, "COMMIT_EDITMSG *"); }));
+    EXPECT_TRUE(editor.quit_discarding(false));
+    std::string log;
+    EXPECT_EQ(run_command({"git", "-C", tree, "log", "--format=%s"}, &log), 0);
+    EXPECT_EQ(log, "first commit\n");
+    EXPECT_FALSE(std::filesystem::exists(tree + "/ko.cfg"));
+    EXPECT_TRUE(std::filesystem::exists(editor.home().file("state/kowin/ko.cfg")));
+}
+
 // The first paint, which draws every cell, writes plain text in the terminal's default
 // colours and the bars in reverse video: no fixed white on black.
 TEST(LinuxHabitsTmux, RepaintUsesTheTerminalsOwnColours) {

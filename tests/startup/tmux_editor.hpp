@@ -117,7 +117,8 @@ class TmuxEditor {
             (how.state_directory.empty() ? std::string()
                                          : " XDG_STATE_HOME=" + quoted(how.state_directory)) +
             " KO_ARG=" + home + " XDG_CONFIG_HOME=" + home + " TERM=" + how.term + " " +
-            how.launcher + (how.launcher.empty() ? "" : " ") + editor_command(args) +
+            how.launcher + (how.launcher.empty() ? "" : " ") +
+            (how.command.empty() ? editor_command(args) : how.command) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",

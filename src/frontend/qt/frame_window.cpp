@@ -84,6 +84,12 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, const keys::MenuMo
     m_message->setTextFormat(Qt::PlainText);
     statusBar()->setSizeGripEnabled(true);
     statusBar()->addWidget(m_message, 1);
+    // The way out and to help stay in sight whatever the message line says: the frame's own
+    // Ctrl+Q, and the shipped keys of help and saving.
+    auto* hint = new QLabel(tr("F1 help  Ctrl+Q quit  Ctrl+S save"), this);
+    hint->setObjectName(QStringLiteral("key hint"));
+    hint->setEnabled(false);
+    statusBar()->addPermanentWidget(hint);
 
     set_menus(hex_mode ? m_hex_layout : m_text_layout);
 

@@ -183,6 +183,11 @@ TEST_F(FrameTest, StatusBarShowsTheMessageLine) {
     EXPECT_EQ(frame->message_label()->text(), QStringLiteral("Line: 12    Col: 3   insert indent"));
     EXPECT_EQ(frame->message(), frame->message_label()->text());
     EXPECT_TRUE(frame->statusBar()->isSizeGripEnabled());
+    // Beside any message, the status bar names help, quitting and saving.
+    const QLabel* hint = frame->statusBar()->findChild<QLabel*>(QStringLiteral("key hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Ctrl+Q quit"))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("F1 help"))) << hint->text().toStdString();
 }
 
 TEST_F(FrameTest, RecentMenuListsTheStoredNamesWithTheirFileInData) {

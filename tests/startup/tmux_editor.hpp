@@ -94,10 +94,11 @@ class TmuxEditor {
     struct Start {
         std::string term = "xterm-256color";
         std::string launcher;         // runs the program (a limit set with prlimit, say)
-        std::string input;            // a shell pipe in front of the program ("printf a |")
+        std::string input;            // shell text in front of the program ("printf a |")
         std::string directory;        // where it starts; "" the home directory
         bool settings_in_home = true; // KO_CFG names the home directory
         std::string state_directory;  // XDG_STATE_HOME; "" unset
+        std::string command;          // run in place of the program (which it starts itself)
     };
     // Starts the program with `args` in the home directory, on a terminal of the given size.
     // `launcher`, when given, runs the program (a limit set with prlimit, say).

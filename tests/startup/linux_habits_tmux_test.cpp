@@ -48,6 +48,61 @@ TEST(LinuxHabitsTmux, AWayOutIsAlwaysOnTheScreenAndWorks) {
     }
 }
 
+// Ctrl+Q asks each changed text in turn; Esc at a question keeps the editor running with that
+// text, and a second Ctrl+Q ends it.
+TEST(LinuxHabitsTmux, QuitAsksEachChangedTextAndEscapeStays) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string a = editor.home().write("a.txt", "aaa\n");
+    const std::string b = editor.home().write("b.txt", "bbb\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-t", "a.txt", "b.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("[2/2]"));
+    editor.type("2");
+    ASSERT_TRUE(editor.wait_for_text("2bbb"));
+    editor.keys({"F12"});
+    ASSERT_TRUE(editor.wait_for_text("aaa"));
+    editor.type("1");
+    ASSERT_TRUE(editor.wait_for_text("1aaa"));
+    editor.keys({"C-q"});
+    ASSERT_TRUE(editor.wait_for_text("a.txt\" has been changed"));
+    editor.keys({"y"}); // saved and closed; the other text asks next
+    ASSERT_TRUE(editor.wait_for_text("b.txt\" has been changed"));
+    editor.keys({"Escape"}); // stays
+    ASSERT_TRUE(editor.wait_for_text("2bbb"));
+    EXPECT_EQ(read_file(a), "1aaa\n");
+    EXPECT_TRUE(editor.quit_discarding());
+    EXPECT_EQ(read_file(b), "bbb\n");
+}
+
+// Alt and a letter opens the menu of that letter where function keys mean nothing to the
+// terminal type, so every command is reached; Alt+H opens the help.
+TEST(LinuxHabitsTmux, AltLetterOpensEachMenu) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\n");
+    TmuxEditor::Start how;
+    how.term = "linux";
+    ASSERT_TRUE(editor.start(100, 24, {"a.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("^Q quit"));
+    const struct {
+        const char* key;
+        const char* prompt;
+    } cases[] = {
+        {"M-f", "FILE: Quit"},     {"M-o", "BLOCK: Beg"},   {"M-b", "BLOCK: Beg"},
+        {"M-a", "FORMAT: find"},   {"M-i", "MISC: Match"},  {"M-m", "MISC: Match"},
+        {"M-n", "LEARN: Begin"},   {"M-l", "LEARN: Begin"}, {"M-w", "WINDOW: New"},
+        {"M-p", "PRINTER: Setup"}, {"M-h", "Help: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        editor.keys({c.key});
+        ASSERT_TRUE(editor.wait_for_text(c.prompt));
+        editor.keys({"Escape"});
+        ASSERT_TRUE(editor.wait_for_text("^Q quit"));
+    }
+    EXPECT_TRUE(editor.quit_discarding(false));
+}
+
 // The hint fits the width by shorter names, never by cutting a word; help and quitting are
 // always named.
 TEST(LinuxHabitsTmux, TheHintFitsEveryWidth) {

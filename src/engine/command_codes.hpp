@@ -140,6 +140,7 @@ enum Command : int {
     GOTO_BLOCK = 155,
     SWITCH_WINDOW_G = 156,
     SWITCH_WINDOW_E = 157,
+    FORMAT_8 = 158, // turns the text from 8-bit to UTF-8 and back
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

@@ -8,6 +8,8 @@
 #include "engine/learn_commands.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
+#include "engine/view.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::engine {
@@ -91,6 +93,18 @@ void select_to_cursor() {
     set_block_end(second.line, second.column);
     repaint_list();
     show_message(nullptr);
+}
+
+// A command that moved the cursor by lines or pages left the byte column it had: in a UTF-8
+// text that may fall inside a character, which the cursor never does.
+void keep_cursor_on_character() {
+    const EngineValues& v = engine().values;
+    if (!v.list || v.rows <= 0 || !utf8_text()) return;
+    const int line = cursor_line();
+    if (line < 1 || line > v.line_count) return;
+    const int column = cursor_column();
+    const int start = char_start_column(line, column);
+    if (start != column) show_position(line, start, false);
 }
 
 } // namespace
@@ -179,6 +193,7 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             code = context.follow_up;
             continue;
         }
+        keep_cursor_on_character();
         if (is_shifted_movement(code) && e.values.list) select_to_cursor();
         return;
     }

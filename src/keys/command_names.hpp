@@ -38,7 +38,7 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"BLOCK_P", detail::E::BLOCK_P}, {"BLOCK_O", detail::E::BLOCK_O}, {"BLOCK_I", detail::E::BLOCK_I},
     {"BLOCK_L", detail::E::BLOCK_L}, {"BLOCK_ALL", detail::E::BLOCK_ALL}, {"BLOCK_U", detail::E::BLOCK_U},
     {"BLOCK_W", detail::E::BLOCK_W}, {"BLOCK_T", detail::E::BLOCK_T}, {"BLOCK_H", detail::E::BLOCK_H},
-    {"FORMAT", detail::E::FORMAT}, {"FORMAT_I", detail::E::FORMAT_I}, {"FORMAT_U", detail::E::FORMAT_U}, {"FORMAT_8", detail::E::FORMAT_8},
+    {"FORMAT", detail::E::FORMAT}, {"FORMAT_I", detail::E::FORMAT_I}, {"FORMAT_U", detail::E::FORMAT_U},
     {"FORMAT_T", detail::E::FORMAT_T}, {"FORMAT_C", detail::E::FORMAT_C}, {"FORMAT_D", detail::E::FORMAT_D},
     {"FORMAT_W", detail::E::FORMAT_W}, {"FORMAT_H", detail::E::FORMAT_H}, {"FORMAT_L", detail::E::FORMAT_L},
     {"FORMAT_F", detail::E::FORMAT_F}, {"FORMAT_CUR", detail::E::FORMAT_CUR}, {"MISC", detail::E::MISC},
@@ -57,9 +57,11 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"SUP", detail::E::SUP}, {"SRIGHT", detail::E::SRIGHT}, {"SLEFT", detail::E::SLEFT}, {"SLBEGIN", detail::E::SLBEGIN},
     {"SLEND", detail::E::SLEND}, {"SPBEGIN", detail::E::SPBEGIN}, {"SPEND", detail::E::SPEND}, {"SFBEGIN", detail::E::SFBEGIN},
     {"SFEND", detail::E::SFEND}, {"SWLEFT", detail::E::SWLEFT}, {"SWRIGHT", detail::E::SWRIGHT},
+    // Names added behind the original ones, so that no abbreviation changes its meaning.
+    {"FORMAT_8", detail::E::FORMAT_8},
     // clang-format on
 };
-static_assert(std::size(command_name_table) == 128);
+static_assert(std::size(command_name_table) == 129);
 static_assert(command_name_table[0].code == 1 && command_name_table[28].name == "EX_AND_SAVE" &&
               command_name_table[29].code == 30 && command_name_table[127].code == 115);
 

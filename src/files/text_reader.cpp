@@ -535,7 +535,8 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
 
     // A UTF-8 text counts its columns over the bytes stored since the last TAB run:
     // out[segment_from …) are such bytes not yet added to reader.segment.
-    const bool by_display = r.keep_utf8 && (r.utf8 || r.decode_utf16);
+    // Asked at each use: the first refill may find that the file is no UTF-8 after all.
+    const auto by_display = [&r] { return r.keep_utf8 && (r.utf8 || r.decode_utf16); };
     std::size_t segment_from = 0;
     for (;;) {
         bool filled = false;
@@ -709,7 +710,7 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         const unsigned char byte = static_cast<unsigned char>(ch);
         if (byte == kTAB && s.interpret_tabs) {
             const int spacing = effective_tab_spacing(s);
-            if (by_display) {
+            if (by_display()) {
                 r.segment.append(out + segment_from, n - segment_from);
                 r.column = r.segment_column +
                            static_cast<std::int64_t>(ko::platform::display_width(r.segment));
@@ -738,7 +739,7 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         flags.line_end_seen = false;
     }
 
-    if (by_display && n > segment_from) r.segment.append(out + segment_from, n - segment_from);
+    if (by_display() && n > segment_from) r.segment.append(out + segment_from, n - segment_from);
     if (n > 0) {
         if (s.ansi_to_oem) ansi_to_oem_bytes(out, n);
         if (s.oem_to_ansi || s.oem_file) oem_to_ansi_bytes(out, n);
@@ -966,7 +967,8 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                     ++line_no;
                     current.clear();
                 }
-                append_plain(current, plain, s, reader.keep_utf8 && reader.utf8);
+                append_plain(current, plain, s,
+                             reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
                 if (too_large()) {
                     reader.error = EFBIG;
                     got = -1;

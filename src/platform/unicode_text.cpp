@@ -25,6 +25,7 @@ bool sure_break_before(char32_t ch, char32_t previous) {
     const int cls = bound_class(ch);
     const bool plain = cls == UTF8PROC_BOUNDCLASS_OTHER || cls == UTF8PROC_BOUNDCLASS_CONTROL ||
                        cls == UTF8PROC_BOUNDCLASS_CR || cls == UTF8PROC_BOUNDCLASS_LF;
+    if (cls == UTF8PROC_BOUNDCLASS_LF && previous == '\r') return false; // CR LF is one
     return plain && bound_class(previous) != UTF8PROC_BOUNDCLASS_PREPEND;
 }
 

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TabAfterCombining", "e\xcc\x81\tx\n", L{"e\xcc\x81\t\t\t\t\t\t\tx"}, true, true},
         // Not UTF-8: an 8-bit text, byte for byte.
         Case{"Latin1", "caf\xe9\n", L{"caf\xe9"}, false, false},
-        Case{"BadAfterGood", "\xce\xb1\t\xff\n", L{"\xce\xb1\t\t\t\t\t\t\t\xff"}, false, false}),
+        Case{"BadAfterGood", "\xce\xb1\t\xff\n", L{"\xce\xb1\t\t\t\t\t\t\xff"}, false, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 std::string utf16(const std::u16string& text, bool big_endian) {

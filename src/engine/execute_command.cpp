@@ -98,8 +98,20 @@ void select_to_cursor() {
 // A command that moved the cursor by lines or pages left the byte column it had: in a UTF-8
 // text that may fall inside a character, which the cursor never does.
 void keep_cursor_on_character() {
-    const EngineValues& v = engine().values;
-    if (!v.list || v.rows <= 0 || !utf8_text()) return;
+    EngineValues& v = engine().values;
+    if (!v.list || !utf8_text()) return;
+    // Marks follow their bytes when lines are joined or deleted, and may come to stand inside
+    // a character of another line: they go to its start.
+    const auto snap = [&v](Position& p) {
+        if (p.line < 1 || p.line > v.line_count || p.column < 1) return;
+        p.column = char_start_column(p.line, p.column);
+    };
+    snap(v.block_begin);
+    snap(v.block_end);
+    snap(v.last_change);
+    for (Position& marker : v.markers)
+        snap(marker);
+    if (v.rows <= 0) return;
     const int line = cursor_line();
     if (line < 1 || line > v.line_count) return;
     const int column = cursor_column();
@@ -162,6 +174,7 @@ void execute_command(int code, int character, int* previous, bool* quit) {
                     character = 0;
                     continue;
                 }
+                keep_cursor_on_character();
             } else if (character == 0) {
                 show_message(nullptr);
             }

@@ -250,14 +250,20 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
 
 TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
-    EXPECT_EQ(build_text_command_table(table, true, 31), 0);
+    // The commands added beside the original ones (F5 8) take room from the assignments.
+    EXPECT_EQ(build_text_command_table(table, true, 30), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
-    EXPECT_EQ(table.entries[111 + 31].command, -31); // assignments follow the single commands
+    // The assignments follow the single commands, in their order.
+    std::size_t first = 0;
+    while (first < table.entries.size() && table.entries[first].command != -1)
+        ++first;
+    ASSERT_LT(first + 29, table.entries.size());
+    EXPECT_EQ(table.entries[first + 29].command, -30);
     static std::string fatal;
     fatal.clear();
-    EXPECT_EQ(build_text_command_table(table, true, 32, [](const char* m) { fatal = m; }), 1);
+    EXPECT_EQ(build_text_command_table(table, true, 31, [](const char* m) { fatal = m; }), 1);
     EXPECT_EQ(fatal, "maxNkeys too small");
-    EXPECT_EQ(build_text_command_table(table, false, 32), 0); // view mode has fewer entries
+    EXPECT_EQ(build_text_command_table(table, false, 31), 0); // view mode has fewer entries
 }
 
 } // namespace

@@ -93,15 +93,16 @@ class TmuxEditor {
     }
     // Starts the program with `args` in the home directory, on a terminal of the given size.
     // `launcher`, when given, runs the program (a limit set with prlimit, say).
+    // `environment` adds NAME=value words (a locale, say).
     bool start(int columns, int rows, const std::vector<std::string>& args,
-               const std::string& launcher = "") {
+               const std::string& launcher = "", const std::string& environment = "") {
         const std::string shell_command =
             "cd " + quoted(m_home.path()) +
-            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
-            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
-            " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
-            " TERM=xterm-256color " + launcher + (launcher.empty() ? "" : " ") +
-            editor_command(args) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME " + environment +
+            (environment.empty() ? "" : " ") + "HOME=" + quoted(m_home.path()) +
+            " KO_CFG=" + quoted(m_home.path()) + " KO_ARG=" + quoted(m_home.path()) +
+            " XDG_CONFIG_HOME=" + quoted(m_home.path()) + " TERM=xterm-256color " + launcher +
+            (launcher.empty() ? "" : " ") + editor_command(args) +
             "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
             "sleep 60";
         m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
@@ -275,6 +276,44 @@ TEST(TerminalTmux, Utf8AccentsAreSingleCharacters) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "\xc3\xa9tX\xc3\xa9 ok\r\nnext\r\n");
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
+// In a UTF-8 locale a UTF-8 file of every script is shown character by character: wide
+// characters take two cells, a combining mark none, and the cursor steps over each
+// character once; characters typed from the keyboard are saved as their UTF-8 bytes.
+TEST(TerminalTmux, Utf8TextOfEveryScript) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string greek = "\xce\xb1\xce\xb2\xce\xb3"; // αβγ
+    const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac";   // 日本
+    const std::string emoji = "\xf0\x9f\x98\x80";         // 😀
+    const std::string accent = "e\xcc\x81";               // e + combining acute
+    const std::string file = editor.home().write("u.txt", greek + " " + cjk + " " + emoji + accent +
+                                                              "|\n\xd0\x96\xed\x95\x9c\n");
+    ASSERT_TRUE(editor.start(80, 24, {"u.txt"}, "", "LANG=C.UTF-8 LC_ALL=C.UTF-8"));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_EQ(editor.lines()[1], greek + " " + cjk + " " + emoji + accent + "|");
+    // Right over α β γ, the blank, 日 and 本 (two cells each), the blank, 😀 and é.
+    const std::vector<std::pair<int, int>> stops = {{1, 1}, {2, 1}, {3, 1},  {4, 1}, {6, 1},
+                                                    {8, 1}, {9, 1}, {11, 1}, {12, 1}};
+    for (const auto& stop : stops) {
+        editor.keys({"Right"});
+        ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(stop.first + 1)));
+        EXPECT_EQ(editor.cursor(), stop);
+    }
+    EXPECT_TRUE(contains(editor.screen(), " UTF-8")); // the status line names the form
+    // Typed in front of "|": α 日 😀 é; Down keeps the display column on the next line.
+    editor.type("\xce\xb1\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9");
+    ASSERT_TRUE(editor.wait_for_text("\xc3\xa9|"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "u.txt *"); }));
+    EXPECT_EQ(read_file(file), greek + " " + cjk + " " + emoji + accent +
+                                   "\xce\xb1\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9|\n"
+                                   "\xd0\x96\xed\x95\x9c\n");
     editor.keys({"F3"});
     ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
     editor.keys({"q"});

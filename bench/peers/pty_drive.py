@@ -17,7 +17,9 @@ A timing with tmux has the cost of polling capture-pane in it; here the driver r
 terminal's output directly, so a key costs what the editor needs to show it.
 
 Usage: pty_drive.py TEXT ROUNDS WHAT EDITOR...
-  WHAT: "cp" (a copy with fsync, for the save), "open" (open, peak, quit), "keys" (open, then keys, burst, save, quit) or "idle"
+  WHAT: "cp" (a copy with fsync, for the save), "open" (open, peak, quit), "keys" (open, then keys, burst, save, quit),
+        "wide" (Right, End, Home and a typed CJK character in the text's second line, a long
+        line of wide characters, in a UTF-8 locale) or "idle"
         (the time and CPU from the start until the process has used no CPU for IDLE_MS: a
         first screen that needs no marker, for the window mode beside the terminal mode)
   EDITOR: name=command line (the text's path is appended)
@@ -229,6 +231,40 @@ def run(name, argv, text, round_no, what):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def run_wide(name, argv, text, round_no):
+    """Keys in a long line of wide characters (the text's second line), in a UTF-8 locale:
+    Right, End/Home and a typed CJK character, each until its repaint has settled."""
+    home = tempfile.mkdtemp()
+    env = dict(os.environ, TERM="xterm", LINES="30", COLUMNS="100", HOME=home,
+               XDG_CONFIG_HOME=home, KO_CFG=home, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    env.pop("TMUX", None)
+    profile = PROFILES[name]
+    ed = Editor(argv + [text], env)
+    try:
+        ed.wait_for(MARKER)
+        ed.wait_loaded()
+        ed.settle()
+        ed.send(key_bytes("Down", ed.cursor_keys()))
+        ed.settle()
+        timed = [("Right", None), ("End", None), ("Home", None)]
+        for key, _ in timed:
+            for _ in range(10):
+                start = ed.send(key_bytes(key, ed.cursor_keys()) if key != "Right"
+                                else (b"\x1bOC" if ed.cursor_keys() else b"\x1b[C"))
+                last = ed.settle(first_ms=1000)
+                report(name, "wide:" + key, round_no, (last or start) - start)
+        if profile["insert"]:
+            ed.send(profile["insert"])
+            ed.settle()
+        for _ in range(10):
+            start = ed.send("\u65e5".encode())
+            last = ed.settle(first_ms=1000)
+            report(name, "wide:type", round_no, (last or start) - start)
+    finally:
+        ed.kill()
+        shutil.rmtree(home, ignore_errors=True)
+
+
 IDLE_MS = 300
 LOADED_MS = 100
 
@@ -322,6 +358,8 @@ def main():
             try:
                 if what == "idle":
                     run_idle(name, argv, text, round_no)
+                elif what == "wide":
+                    run_wide(name, argv, text, round_no)
                 else:
                     run(name, argv, text, round_no, what)
             except (TimeoutError, EOFError) as failure:

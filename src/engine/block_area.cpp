@@ -5,6 +5,8 @@
 #include "engine/block_marks.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/line_edit.hpp"
+#include "engine/text_columns.hpp"
+#include "platform/unicode_text.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -52,10 +54,44 @@ bool current_block_area(BlockArea& area) {
         area.last_line = v.line_count;
         area.last_column = -1;
     }
+    if (utf8_text() && area.first_line >= 1 && area.first_line <= area.last_line) {
+        area.utf8 = true;
+        // The inclusive end names a character by its first byte: it takes all its bytes.
+        if (area.last_column > 0)
+            area.last_column = next_char_column(area.last_line, area.last_column) - 1;
+        if (area.column) {
+            area.first_display = display_column(area.first_line, area.first_column);
+            area.last_display = area.last_column == -1
+                                    ? -1
+                                    : display_column(area.last_line, area.last_column + 1) - 1;
+        }
+    }
     return area.first_line >= 1 && area.first_line <= area.last_line;
 }
 
+LineSpan block_span_in(const BlockArea& area, int line, std::string_view text) {
+    if (!area.utf8 || !area.column)
+        return block_span_on_line(area, line, static_cast<int>(text.size()));
+    const auto length = static_cast<int>(text.size());
+    const auto start_of = [&](int display) {
+        // The first character whose first cell is at or right of `display` (1-based).
+        int column = byte_column_in(text, display);
+        if (column <= length && display_column_in(text, column) < display)
+            column = static_cast<int>(
+                         platform::next_cluster(text, static_cast<std::size_t>(column - 1))) +
+                     1;
+        return column;
+    };
+    LineSpan span{std::min(start_of(area.first_display), length + 1) - 1, length};
+    if (area.last_display != -1) span.to = std::min(start_of(area.last_display + 1) - 1, length);
+    const int last_column = engine().options.last_column;
+    if (last_column != 0) span.to = std::min(span.to, start_of(last_column + 1) - 1);
+    span.from = std::min(span.from, span.to);
+    return span;
+}
+
 LineSpan block_span_on_line(const BlockArea& area, int line, int length) {
+    if (area.utf8 && area.column) return block_span_in(area, line, line_view(line));
     LineSpan span{0, length};
     if (area.column || line == area.first_line) span.from = area.first_column - 1;
     if ((area.column || line == area.last_line) && area.last_column != -1) {
@@ -74,6 +110,26 @@ BlockText read_block_text(const BlockArea& area) {
         ++first;
     }
     int width = 0;
+    if (area.column && area.utf8) {
+        // Pieces of a UTF-8 text's column block, padded to its width in display columns.
+        width = area.last_display == -1 ? 0 : area.last_display - area.first_display + 1;
+        std::vector<std::string> pieces;
+        std::vector<int> widths;
+        for (int line = first; line <= area.last_line; ++line) {
+            const std::string_view content = line_view(line);
+            const LineSpan span = block_span_in(area, line, content);
+            pieces.emplace_back(content.substr(span.from, span.to - span.from));
+            widths.push_back(static_cast<int>(platform::display_width(pieces.back())));
+            if (area.last_display == -1) width = std::max(width, widths.back());
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            text.bytes += pieces[i];
+            text.bytes.append(static_cast<std::size_t>(std::max(width - widths[i], 0)), ' ');
+            text.ends.push_back(text.bytes.size());
+        }
+        text.width = width;
+        return text;
+    }
     if (area.column) {
         width = area.last_column == -1 ? 0 : area.last_column - area.first_column + 1;
         const int last_column = engine().options.last_column;

@@ -18,6 +18,12 @@ struct BlockArea {
     int last_line = 0;
     int last_column = 0; // −1: to the end of each line (with its line end in a stream block)
     bool column = false; // a column block: the same columns on every line
+    // A UTF-8 text: a column block is a rectangle of display columns (first_display …
+    // last_display, −1: to the line ends), and a wide character whose first cell lies inside
+    // belongs to it.
+    bool utf8 = false;
+    int first_display = 0;
+    int last_display = 0;
 };
 
 // The marked block brought inside the text: an end past the last line becomes the end of the
@@ -53,6 +59,8 @@ struct LineSpan {
     int to = 0;
 };
 LineSpan block_span_on_line(const BlockArea& area, int line, int length);
+// The same for a line whose text is at hand (a UTF-8 text's block needs its characters).
+LineSpan block_span_in(const BlockArea& area, int line, std::string_view text);
 
 // A column as the block messages print it: −1 (to the end of the line) as the unsigned 32-bit
 // number it is stored as.

@@ -18,9 +18,13 @@
 #include "engine/number_text.hpp"
 #include "engine/pinned_positions.hpp"
 #include "engine/run_loop.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -94,10 +98,59 @@ char changed_case(char c, char how) {
     return c;
 }
 
+// The case change of the characters of a UTF-8 text's block, Unicode's simple mapping; a
+// character whose other case takes another number of bytes stays, so that no position of the
+// text moves.
+void change_utf8_case(const BlockArea& area, char how) {
+    bool group = false;
+    for (int line = area.first_line; line <= area.last_line; ++line) {
+        const std::string text(line_view(line));
+        const LineSpan span = block_span_in(area, line, text);
+        std::string changed = text;
+        int first = -1;
+        int last = -1;
+        for (std::size_t i = static_cast<std::size_t>(std::max(span.from, 0));
+             i < static_cast<std::size_t>(span.to);) {
+            std::size_t length = 0;
+            const char32_t ch = platform::code_point_at(text, i, length);
+            if (i > 0 && static_cast<unsigned char>(text[i - 1]) == kEsc) {
+                i += length;
+                continue;
+            }
+            const char32_t upper = platform::to_upper_code_point(ch);
+            const char32_t lower = platform::to_lower_code_point(ch);
+            const char32_t to = how == 'P'    ? upper
+                                : how == 'O'  ? lower
+                                : ch != upper ? upper
+                                              : lower;
+            std::string bytes;
+            platform::append_utf8(bytes, to);
+            if (to != ch && length > 0 && bytes.size() == length) {
+                changed.replace(i, length, bytes);
+                if (first < 0) first = static_cast<int>(i);
+                last = static_cast<int>(i + length - 1);
+            }
+            i += length;
+        }
+        if (first < 0) continue;
+        const int length = static_cast<int>(text.size());
+        record_line_change(line, first, length - last - 1, group);
+        group = true;
+        splice_line(line, first, last - first + 1,
+                    std::string_view(changed).substr(static_cast<std::size_t>(first),
+                                                     static_cast<std::size_t>(last - first + 1)));
+    }
+    if (group) finish_change(area.first_line, area.first_column);
+}
+
 void change_case(char how) {
     if (!editing_allowed()) return;
     BlockArea area;
     if (!current_block_area(area)) return;
+    if (area.utf8) {
+        change_utf8_case(area, how);
+        return;
+    }
     storage::ItemList* list = values().list;
     bool group = false;
     for (int line = area.first_line; line <= area.last_line; ++line) {
@@ -125,18 +178,55 @@ void change_case(char how) {
     if (group) finish_change(area.first_line, area.first_column);
 }
 
-// The fill character asked for, or −1 when the user gave none.
-int ask_fill_character() {
+// The fill character asked for, or −1 when the user gave none. A UTF-8 text may be given a
+// character of any script (`utf8_fill` holds it then).
+int ask_fill_character(std::string* utf8_fill = nullptr) {
     while (true) {
         std::string answer;
         const int status =
             ask_string("Enter fillercode (char, dec (\\ddd), hex (\\xhh), oct (\\0ooo), ^code)",
                        "ControlChar.htm", answer, 6);
         if (status != kPromptConfirmed || answer.empty()) return -1;
+        std::size_t length = 0;
+        if (utf8_fill && answer.size() > 1 && platform::decode_utf8(answer, 0, length) != 0 &&
+            length == answer.size()) {
+            *utf8_fill = answer;
+            return 0;
+        }
         const int code = parse_char_code(answer);
         if (code >= 0) return code;
         beep();
     }
+}
+
+// BLOCK_F in a UTF-8 text: the block's cells filled with the character, counted in display
+// columns (a column block's rectangle, lines too short lengthened up to it).
+void fill_utf8_block(const BlockArea& area, const std::string& fill) {
+    const int cell_width = std::max(static_cast<int>(platform::display_width(fill)), 1);
+    bool group = false;
+    for (int line = area.first_line; line <= area.last_line; ++line) {
+        const std::string text(line_view(line));
+        LineSpan span = block_span_in(area, line, text);
+        const int shown = static_cast<int>(platform::display_width(text));
+        int first_cell = display_column_in(text, span.from + 1);
+        int cells = static_cast<int>(platform::display_width(std::string_view(text).substr(
+            static_cast<std::size_t>(span.from), static_cast<std::size_t>(span.to - span.from))));
+        std::string filler;
+        if (area.column && area.last_display != -1) {
+            // Blanks up to the block's first column, then its whole width.
+            if (first_cell - 1 < area.first_display - 1 &&
+                span.from >= static_cast<int>(text.size()))
+                filler.append(static_cast<std::size_t>(area.first_display - 1 - shown), ' ');
+            first_cell = area.first_display;
+            cells = area.last_display - area.first_display + 1;
+        }
+        if (cells <= 0) continue;
+        for (int c = 0; c + cell_width <= cells; c += cell_width)
+            filler += fill;
+        replace_in_line(line, span.from, span.to - span.from, filler, group);
+        group = true;
+    }
+    if (group) finish_change(area.first_line, area.first_column);
 }
 
 // One step of the horizontal shift: +1 right, −1 left. Returns whether a line changed.
@@ -243,9 +333,17 @@ void cmd_block_fill(CommandContext& /*context*/) {
     if (!editing_allowed()) return;
     BlockArea area;
     if (!current_block_area(area)) return;
-    const int code = ask_fill_character();
+    std::string utf8_fill;
+    const int code = ask_fill_character(area.utf8 ? &utf8_fill : nullptr);
     if (code < 0) {
         show_message(nullptr);
+        return;
+    }
+    if (area.utf8) {
+        if (utf8_fill.empty())
+            platform::append_utf8(utf8_fill,
+                                  platform::cp1252_code_point(static_cast<std::uint8_t>(code)));
+        fill_utf8_block(area, utf8_fill);
         return;
     }
     const int last_column = engine().options.last_column;

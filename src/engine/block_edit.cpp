@@ -6,6 +6,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/pinned_positions.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "storage/item_list.hpp"
 
@@ -195,6 +196,34 @@ InsertedBlock write_column_text(int line, int column, const BlockText& text, boo
                               std::vector<std::string_view>(static_cast<std::size_t>(missing)),
                               group);
         group = true;
+    }
+    if (utf8_text()) {
+        // Display columns: each piece goes over the cells from the cursor's display column
+        // on, whatever bytes the characters there take.
+        const int display = display_column(line, column);
+        int end_column = column;
+        for (int i = 0; i < count; ++i) {
+            const int target = line + i;
+            const std::string_view piece = text.piece(i);
+            std::string padded(line_view(target));
+            const int length = static_cast<int>(padded.size());
+            int at = byte_column(target, display);
+            if (at > length + 1) {
+                padded.append(static_cast<std::size_t>(at - length - 1), ' ');
+                replace_in_line(target, length, 0, padded.substr(static_cast<std::size_t>(length)),
+                                group || i > 0);
+                group = true;
+            }
+            const std::string_view now = line_view(target);
+            const int end = byte_column_in(now, display + width);
+            const int overwritten =
+                std::clamp(end - at, 0, static_cast<int>(now.size()) - (at - 1));
+            replace_in_line(target, at - 1, overwritten, piece, group || i > 0);
+            if (i == count - 1) end_column = at + static_cast<int>(piece.size()) - 1;
+        }
+        block.end = {line + count - 1, std::max(char_start_column(line + count - 1, end_column), 1),
+                     0};
+        return block;
     }
     for (int i = 0; i < count; ++i) {
         const int target = line + i;

@@ -78,8 +78,10 @@ void write_block_to_file(bool append) {
     options.final_line_end = true;
     const WindowRecord& rec = current_window_record();
     options.utf16 = rec.unicode_file != 0;
-    options.utf8 = rec.utf8_file != 0;
+    options.utf8 = rec.utf8_file != 0 && rec.utf8_text == 0;
     options.utf8_bom = rec.utf8_bom != 0;
+    options.utf8_text = rec.utf8_text != 0;
+    options.utf16_big_endian = rec.utf16_big_endian != 0;
     options.line_ends = static_cast<files::LineEnds>(rec.line_ends);
     const files::ReadWriteSettings settings = read_write_settings();
     const files::SaveResult result =

@@ -10,6 +10,7 @@
 #include "engine/execute_command.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 
@@ -27,6 +28,13 @@ EngineValues& values() {
 
 bool is_blank(char c) {
     return c == ' ' || (c == '\t' && engine().options.keep_tabs);
+}
+
+// Moving up and down keeps the display column in a UTF-8 text: the cursor comes to the
+// character under it (the start of a wide one), not to the same byte.
+void show_vertical_move(int display, bool force) {
+    const int line = cursor_line();
+    show_position(line, utf8_text() ? byte_column(line, display) : cursor_column(), force);
 }
 
 } // namespace
@@ -81,6 +89,7 @@ void cmd_down(CommandContext& context) {
         stop_execution(false);
         return;
     }
+    const int display = cursor_display_column();
     bool force = false;
     if (engine().loop.scroll_mode || v.row >= v.rows) {
         ++v.top;
@@ -89,11 +98,12 @@ void cmd_down(CommandContext& context) {
         ++v.row;
     }
     if (context.code == DOWN) cancel_block();
-    show_position(cursor_line(), cursor_column(), force);
+    show_vertical_move(display, force);
 }
 
 void cmd_up(CommandContext& context) {
     EngineValues& v = values();
+    const int display = cursor_display_column();
     bool force = false;
     if (engine().loop.scroll_mode || v.row <= 1) {
         if (v.top == 0) {
@@ -106,7 +116,7 @@ void cmd_up(CommandContext& context) {
         --v.row;
     }
     if (context.code == UP) cancel_block();
-    show_position(cursor_line(), cursor_column(), force);
+    show_vertical_move(display, force);
 }
 
 void cmd_right(CommandContext& context) {
@@ -116,14 +126,16 @@ void cmd_right(CommandContext& context) {
         return;
     }
     bool force = false;
+    int column = cursor_column();
     if (engine().loop.scroll_mode) {
         ++v.left;
         force = true;
     } else {
-        ++v.col;
+        // One character: a whole cluster in a UTF-8 text.
+        column = next_char_column(cursor_line(), column);
     }
     if (context.code == RIGHT) cancel_block();
-    show_position(cursor_line(), cursor_column(), force);
+    show_position(cursor_line(), column, force);
 }
 
 void cmd_left(CommandContext& context) {
@@ -144,16 +156,17 @@ void cmd_left(CommandContext& context) {
         return;
     }
     bool force = false;
+    int column = cursor_column();
     if (engine().loop.scroll_mode) {
         if (v.left > 0) {
             --v.left;
             force = true;
         }
     } else {
-        --v.col;
+        column = previous_char_column(cursor_line(), column);
     }
     if (!shifted) cancel_block();
-    show_position(cursor_line(), std::max(cursor_column(), 1), force);
+    show_position(cursor_line(), std::max(column, 1), force);
 }
 
 void cmd_line_begin(CommandContext& /*context*/) {

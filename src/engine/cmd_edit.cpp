@@ -13,6 +13,7 @@
 #include "engine/host.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/pinned_positions.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/typing.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
@@ -54,7 +55,10 @@ void delete_character(int line, int column, bool record) {
     const bool escapes = options().escape_display == 1;
     int c = column;
     if (escapes && escape_pair_at(text, c - 2)) --c;
-    const int count = escapes && escape_pair_at(text, c - 1) ? 2 : 1;
+    // A whole character: in a UTF-8 text the cluster with its marks.
+    const int count = escapes && escape_pair_at(text, c - 1) ? 2
+                      : utf8_text()                          ? next_char_column(line, c) - c
+                                                             : 1;
     const int last_column = options().last_column;
     // Within a last column that the line reaches, the text behind it stays in place.
     const bool fill = last_column != 0 && length >= last_column && c - 1 + count <= last_column;
@@ -190,7 +194,7 @@ void cmd_backspace(CommandContext& /*context*/) {
         show_position(line, column - 1, false);
         return;
     }
-    delete_character(line, column - 1, true);
+    delete_character(line, previous_char_column(line, column), true);
 }
 
 void cmd_delchar(CommandContext& /*context*/) {

@@ -6,6 +6,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::engine {
@@ -55,7 +56,7 @@ void scroll_from_child(int code) {
     const int old_top = v.top;
     execute_command(code, 0, nullptr, nullptr);
     if (code != FBEGIN && code != FEND) v.row -= v.top - old_top;
-    screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
     show_message(nullptr);
     caret_show();
 }

@@ -16,6 +16,7 @@
 #include "engine/number_text.hpp"
 #include "engine/pinned_positions.hpp"
 #include "engine/tab_stops.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/typing.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -91,16 +92,20 @@ bool tab_char_possible(bool report) {
 
 void cmd_tab(CommandContext& /*context*/) {
     cancel_block();
-    const std::int64_t target = next_tab_stop(current_tab_settings(), cursor_column());
+    // Tab stops are display columns: in a UTF-8 text the cursor goes to the character there.
+    const int line = cursor_line();
+    const std::int64_t target = next_tab_stop(current_tab_settings(), cursor_display_column());
     if (target == 0 || target > kMaxColumn) return;
-    show_position(cursor_line(), static_cast<int>(target), false);
+    show_position(line, byte_column(line, static_cast<int>(target)), false);
 }
 
 void cmd_back_tab(CommandContext& /*context*/) {
-    const int column = cursor_column();
+    const int line = cursor_line();
+    const int column = cursor_display_column();
     if (column <= 1) return;
     cancel_block();
-    show_position(cursor_line(), previous_tab_stop(current_tab_settings(), column), false);
+    show_position(line, byte_column(line, previous_tab_stop(current_tab_settings(), column)),
+                  false);
 }
 
 void cmd_tab_char(CommandContext& /*context*/) {

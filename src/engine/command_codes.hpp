@@ -140,6 +140,7 @@ enum Command : int {
     GOTO_BLOCK = 155,
     SWITCH_WINDOW_G = 156,
     SWITCH_WINDOW_E = 157,
+    FORMAT_8 = 158, // turns the text from 8-bit to UTF-8 and back
     // Leaving the editor as a whole (each changed text asks) and stopping it in the
     // terminal's job control.
     QUIT_ALL = 165,

@@ -29,6 +29,7 @@ void cmd_view_scroll(CommandContext& context);
 void cmd_insert_replace(CommandContext& context);           // INSREPL
 void cmd_toggle_indent(CommandContext& context);            // FORMAT_I
 void cmd_toggle_unicode(CommandContext& context);           // FORMAT_U
+void cmd_convert_utf8(CommandContext& context);             // FORMAT_8
 void cmd_toggle_case(CommandContext& context);              // FORMAT_C
 void cmd_toggle_direction(CommandContext& context);         // FORMAT_D
 void cmd_toggle_word(CommandContext& context);              // FORMAT_W

@@ -183,6 +183,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {GOTO_BLOCK, "", cmd_goto_block, kNeedsList},
     {SWITCH_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
     {SWITCH_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
+    {FORMAT_8, "FORMAT_8", cmd_convert_utf8, kNeedsList},
     {QUIT_ALL, "QUIT_ALL", cmd_quit_all, kNoList},
     {SUSPEND, "SUSPEND", cmd_suspend, kNoList},
     {VIEW_LINE_DOWN, "", cmd_view_scroll, kNeedsList},

@@ -26,6 +26,8 @@
 #include "platform/cp1252.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::engine {
 
@@ -69,13 +71,22 @@ void write_text(int fd, const char* text) {
 
 class RawOut {
   public:
-    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool utf8, bool oem)
-        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_utf8(utf8), m_oem(oem) {}
+    RawOut(int fd, char* buffer, std::size_t size, bool utf16, bool utf8, bool oem, bool units,
+           bool big_endian)
+        : m_fd(fd), m_buffer(buffer), m_size(size), m_utf16(utf16), m_utf8(utf8), m_oem(oem),
+          m_units(units), m_big_endian(big_endian) {}
     void put(unsigned char b) {
         if (m_fill == m_size) flush();
         m_buffer[m_fill++] = static_cast<char>(b);
     }
     void byte(unsigned char b) {
+        if (m_units) {
+            m_units_out.feed(b, [this](char16_t u) {
+                put(static_cast<unsigned char>(m_big_endian ? u >> 8 : u & 0xFF));
+                put(static_cast<unsigned char>(m_big_endian ? u & 0xFF : u >> 8));
+            });
+            return;
+        }
         if (m_oem) b = files::kAnsiToOem[b];
         if (m_utf8 && b >= 0x80) {
             const char32_t ch = platform::cp1252_code_point(b);
@@ -113,6 +124,9 @@ class RawOut {
     bool m_utf16;
     bool m_utf8;
     bool m_oem;
+    bool m_units; // UTF-8 lines written as UTF-16 units
+    bool m_big_endian;
+    platform::Utf8ToUnits m_units_out;
     bool m_ok = true;
 };
 
@@ -209,6 +223,8 @@ RawTextSettings raw_settings_of(const WindowRecord& rec) {
     s.utf16 = rec.unicode_file != 0;
     s.utf8 = rec.utf8_file != 0;
     s.utf8_bom = rec.utf8_bom != 0;
+    s.utf8_text = rec.utf8_text != 0;
+    s.utf16_big_endian = rec.utf16_big_endian != 0;
     s.final_line_end = rec.line_end_seen != 0;
     s.keep_tabs = o.keep_tabs != 0;
     s.trim_trailing = o.trim_trailing != 0;
@@ -325,13 +341,16 @@ EmergencyState& emergency_state() {
 
 bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, char* buffer,
                     std::size_t buffer_size) {
-    RawOut out(fd, buffer, buffer_size, s.utf16, s.utf8 && !s.utf16, s.oem);
+    const bool units = s.utf16 && s.utf8_text;
+    RawOut out(fd, buffer, buffer_size, s.utf16, s.utf8 && !s.utf16 && !s.utf8_text, s.oem, units,
+               s.utf16_big_endian);
     const int spacing = s.tab_spacing < 1 ? 8 : s.tab_spacing;
     const std::int32_t count = storage::item_count(list);
     if (s.utf16) {
-        out.put(0xFF);
-        out.put(0xFE);
-    } else if (s.utf8 && s.utf8_bom) {
+        const bool big = units && s.utf16_big_endian;
+        out.put(big ? 0xFE : 0xFF);
+        out.put(big ? 0xFF : 0xFE);
+    } else if ((s.utf8 || s.utf8_text) && s.utf8_bom) {
         out.put(0xEF);
         out.put(0xBB);
         out.put(0xBF);
@@ -349,8 +368,17 @@ bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, c
                 --end;
         }
         std::int64_t column = 0;
+        // A UTF-8 text counts display columns over the bytes since the last TAB run, as the
+        // reader did when it expanded the TABs.
+        std::size_t segment = 0;
+        std::int64_t segment_column = 0;
         for (std::size_t i = 0; i < end;) {
             const unsigned char b = data[i];
+            if (b == '\t' && s.utf8_text) {
+                column = segment_column +
+                         static_cast<std::int64_t>(platform::display_width(
+                             {reinterpret_cast<const char*>(data) + segment, i - segment}));
+            }
             if (b == 0x1B && s.escape_pairs) {
                 if (i + 1 < end && data[i + 1] >= 0x3F && data[i + 1] <= 0x5F) {
                     out.byte(data[i + 1] == '?' ? 0x7F
@@ -371,6 +399,8 @@ bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, c
                     out.byte('\t');
                     i += run;
                     column += static_cast<std::int64_t>(run);
+                    segment = i;
+                    segment_column = column;
                     continue;
                 }
                 out.byte(' ');

@@ -90,6 +90,8 @@ struct RawTextSettings {
     bool utf16 = false;
     bool utf8 = false; // bytes from 80h up as the UTF-8 of their Windows-1252 character
     bool utf8_bom = false;
+    bool utf8_text = false; // the lines hold UTF-8: as they are, or as UTF-16 units with utf16
+    bool utf16_big_endian = false;
     bool final_line_end = true;
     bool keep_tabs = true;
     bool trim_trailing = true;

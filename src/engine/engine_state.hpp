@@ -57,10 +57,14 @@ struct WindowRecord {
     std::uint8_t all_ansi = 1;     // no UTF-16 character above 0xFF was read
     std::uint8_t line_ends = 0;    // files::LineEnds: as the settings say, MS-DOS or UNIX
     std::uint8_t utf8_file = 0;    // read from and written back as UTF-8
-    std::uint8_t utf8_bom = 0;     // with utf8_file: the file starts with the byte-order mark
-    std::int32_t top = 0;          // saved lines above the window
-    std::int32_t left = 0;         // saved columns scrolled off
-    Position cursor;               // saved absolute cursor (line 0 = none saved)
+    std::uint8_t utf8_bom = 0;     // with utf8_file or utf8_text: the file starts with the mark
+    // The lines hold UTF-8 characters as in the file (or decoded from UTF-16) and the editor
+    // works in characters; 0: an 8-bit text, one byte a character.
+    std::uint8_t utf8_text = 0;
+    std::uint8_t utf16_big_endian = 0; // with unicode_file and utf8_text: written as UTF-16BE
+    std::int32_t top = 0;              // saved lines above the window
+    std::int32_t left = 0;             // saved columns scrolled off
+    Position cursor;                   // saved absolute cursor (line 0 = none saved)
     std::array<Position, kMarkerCount> markers{};
     Position block_begin;
     Position block_end; // column −1 = to the end of the line
@@ -81,6 +85,7 @@ struct Options {
     std::uint8_t keep_tabs = 1; // TAB bytes stay in the text and count as blanks
     std::uint8_t interpret_tabs = 1;
     std::uint8_t default_unicode = 0; // unicode_file of a new window (option uni)
+    std::uint8_t default_utf8 = 0;    // utf8_text of a new window (a UTF-8 locale)
     std::int32_t last_column = 0;     // 0 = none
     std::uint8_t block_kind = 0;      // 0 stream block, 1 column block
     std::uint8_t block_persistent = 0;

@@ -8,6 +8,8 @@
 #include "engine/learn_commands.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
+#include "engine/view.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::engine {
@@ -93,6 +95,30 @@ void select_to_cursor() {
     show_message(nullptr);
 }
 
+// A command that moved the cursor by lines or pages left the byte column it had: in a UTF-8
+// text that may fall inside a character, which the cursor never does.
+void keep_cursor_on_character() {
+    EngineValues& v = engine().values;
+    if (!v.list || !utf8_text()) return;
+    // Marks follow their bytes when lines are joined or deleted, and may come to stand inside
+    // a character of another line: they go to its start.
+    const auto snap = [&v](Position& p) {
+        if (p.line < 1 || p.line > v.line_count || p.column < 1) return;
+        p.column = char_start_column(p.line, p.column);
+    };
+    snap(v.block_begin);
+    snap(v.block_end);
+    snap(v.last_change);
+    for (Position& marker : v.markers)
+        snap(marker);
+    if (v.rows <= 0) return;
+    const int line = cursor_line();
+    if (line < 1 || line > v.line_count) return;
+    const int column = cursor_column();
+    const int start = char_start_column(line, column);
+    if (start != column) show_position(line, start, false);
+}
+
 } // namespace
 
 void stop_execution(bool interrupted) {
@@ -148,6 +174,7 @@ void execute_command(int code, int character, int* previous, bool* quit) {
                     character = 0;
                     continue;
                 }
+                keep_cursor_on_character();
             } else if (character == 0) {
                 show_message(nullptr);
             }
@@ -179,6 +206,7 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             code = context.follow_up;
             continue;
         }
+        keep_cursor_on_character();
         if (is_shifted_movement(code) && e.values.list) select_to_cursor();
         return;
     }

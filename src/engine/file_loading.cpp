@@ -130,6 +130,8 @@ void share_text(int other) {
     rec.line_ends = source.line_ends;
     rec.utf8_file = source.utf8_file;
     rec.utf8_bom = source.utf8_bom;
+    rec.utf8_text = source.utf8_text;
+    rec.utf16_big_endian = source.utf16_big_endian;
     rec.read_only = source.read_only;
     rec.file_time = source.file_time;
     enter_file_in_list(source.name);

@@ -125,6 +125,8 @@ files::TextFlags text_flags(const WindowRecord& record) {
     flags.line_ends = static_cast<files::LineEnds>(record.line_ends);
     flags.utf8_file = record.utf8_file != 0;
     flags.utf8_bom = record.utf8_bom != 0;
+    flags.utf8_text = record.utf8_text != 0;
+    flags.utf16_big_endian = record.utf16_big_endian != 0;
     flags.read_only = record.read_only != 0;
     flags.stamp = list_stamp(record);
     return flags;
@@ -143,6 +145,8 @@ void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
         r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
         r.utf8_file = flags.utf8_file;
         r.utf8_bom = flags.utf8_bom;
+        r.utf8_text = flags.utf8_text;
+        r.utf16_big_endian = flags.utf16_big_endian;
         r.read_only = flags.read_only;
         r.file_time = flags.stamp ? flags.stamp->mtime : timespec{};
     }

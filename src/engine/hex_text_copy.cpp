@@ -89,6 +89,8 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
         r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
         r.utf8_file = flags.utf8_file;
         r.utf8_bom = flags.utf8_bom;
+        r.utf8_text = flags.utf8_text;
+        r.utf16_big_endian = flags.utf16_big_endian;
     }
     set_list_stamp(list, rec.name, stamp);
     make_current(e.current_window);

@@ -11,9 +11,11 @@
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::engine {
 
@@ -109,10 +111,18 @@ bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& f
     const auto at = [&](int c) {
         return static_cast<unsigned char>(line[static_cast<std::size_t>(c - 1)]);
     };
+    const bool utf8 = utf8_text() && !platform::is_ascii(line);
+    // In a UTF-8 text each byte counts as the character it belongs to.
+    const auto word_at = [&](int c) {
+        if (!utf8 || at(c) < 0x80) return is_word_char(at(c));
+        const std::size_t start = platform::cluster_start(line, static_cast<std::size_t>(c - 1));
+        std::size_t size = 0;
+        return is_utf8_word_char(platform::code_point_at(line, start, size));
+    };
     if (is_blank(at(column), tabs_are_blanks)) return false;
-    const bool word = is_word_char(at(column));
+    const bool word = word_at(column);
     const auto same = [&](int c) {
-        return !is_blank(at(c), tabs_are_blanks) && is_word_char(at(c)) == word;
+        return !is_blank(at(c), tabs_are_blanks) && word_at(c) == word;
     };
     first = column;
     while (first > 1 && same(first - 1))
@@ -120,6 +130,10 @@ bool word_bounds(std::string_view line, int column, bool tabs_are_blanks, int& f
     last = column;
     while (last < length && same(last + 1))
         ++last;
+    // The block's inclusive end names the last character by its first byte.
+    if (utf8)
+        last =
+            static_cast<int>(platform::cluster_start(line, static_cast<std::size_t>(last - 1))) + 1;
     return true;
 }
 
@@ -135,7 +149,8 @@ bool apply_mouse_action(const MouseAction& action) {
     }
     // A drag past the edge aims one line beyond it, so the view follows.
     const int line = std::clamp(v.top + action.row, 1, v.line_count);
-    const int column = std::max(1, v.left + action.column);
+    // A click in either cell of a wide character lands on it.
+    const int column = std::max(1, byte_column(line, v.left + action.column));
     switch (action.kind) {
     case MouseActionKind::double_click:
         select_word(line, column, action.shift);
@@ -151,7 +166,7 @@ bool apply_mouse_action(const MouseAction& action) {
         mark_to(line, column);
         break;
     }
-    screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
     show_message(nullptr);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/number_text.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "storage/item_list.hpp"
 
@@ -191,7 +192,9 @@ void cmd_goto_line(CommandContext& /*context*/) {
 void cmd_goto_column(CommandContext& /*context*/) {
     EngineValues& v = values();
     std::int64_t column = 0;
-    if (!ask_number("Enter columnnumber", std::to_string(cursor_column()), 1, kMaxColumn, column)) {
+    // The column the user sees: a display column in a UTF-8 text.
+    if (!ask_number("Enter columnnumber", std::to_string(cursor_display_column()), 1, kMaxColumn,
+                    column)) {
         return;
     }
     cancel_block();
@@ -199,7 +202,8 @@ void cmd_goto_column(CommandContext& /*context*/) {
     if (column <= v.left || column >= std::int64_t{v.left} + v.columns) {
         v.left = column < half ? 0 : static_cast<int>(column - half);
     }
-    show_position(cursor_line(), static_cast<int>(column), true);
+    const int line = cursor_line();
+    show_position(line, byte_column(line, static_cast<int>(column)), true);
 }
 
 void cmd_goto_page(CommandContext& /*context*/) {

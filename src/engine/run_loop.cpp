@@ -4,6 +4,7 @@
 #include "engine/execute_command.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 
 namespace ko::engine {
 
@@ -16,7 +17,7 @@ void run_loop(CommandSource& source) {
     while (!quit) {
         if (!e.learn.playing && current_record() > 0) {
             const EngineValues& v = e.values;
-            screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+            screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
             caret_shape(e.options.insert_mode ? 2 : 3);
             caret_show();
         }

@@ -4,6 +4,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 #include "files/read_settings.hpp"
 
 namespace ko::engine {
@@ -81,7 +82,8 @@ std::string build_status_line() {
     std::string line;
     if (e.values.list) {
         const int line_number = cursor_line();
-        const int column = cursor_column();
+        // The column the user sees: display columns in a UTF-8 text.
+        const int column = cursor_column() > 0 ? cursor_display_column() : cursor_column();
         if (line_number != 0) {
             std::snprintf(buffer, sizeof buffer, "Line: %-5d ", line_number);
             line += buffer;

@@ -2,7 +2,9 @@
 
 #include "engine/typing.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "engine/command_codes.hpp"
 #include "engine/edit_services.hpp"
@@ -12,8 +14,12 @@
 #include "engine/message_line.hpp"
 #include "engine/number_text.hpp"
 #include "engine/pinned_positions.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::engine {
 
@@ -87,11 +93,108 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     mark_changed(line, column, line, column + 1);
 }
 
+// Stores the UTF-8 `bytes` of one typed character at `column` of `line` in a UTF-8 text: in
+// insert mode in front of the character there, in replace mode over that whole character
+// (its combining marks too), behind the end after blanks up to the column.
+void type_utf8(int line, int column, std::string_view bytes, bool group) {
+    const Options& o = engine().options;
+    if (append_lines_up_to(line)) group = true;
+    const int length = line_length(line);
+    int start = column - 1;
+    int removed = 0;
+    if (column > length) {
+        start = length;
+    } else if (!o.insert_mode) {
+        removed = next_char_column(line, column) - column;
+    }
+    // With a last column the character there is pushed out.
+    int pushed_at = 0;
+    int pushed = 0;
+    if (o.insert_mode && column <= length && o.last_column != 0 &&
+        display_column(line, length + 1) - 1 >= o.last_column) {
+        pushed_at = char_start_column(line, byte_column(line, o.last_column));
+        pushed = next_char_column(line, pushed_at) - pushed_at;
+        const std::string_view text = line_view(line);
+        if (pushed_at <= length && !is_blank(static_cast<unsigned char>(text[pushed_at - 1])))
+            beep();
+    }
+    if (pushed_at < column) pushed = 0;
+    // The bytes behind the change stay: behind the pushed-out character when there is one.
+    const int tail = column > length ? 0
+                     : pushed > 0    ? length - (pushed_at - 1) - pushed
+                                     : length - (column - 1) - removed;
+    record_line_change(line, start, tail, group);
+    if (pushed > 0) splice_line(line, pushed_at - 1, pushed, {});
+    if (column > length) {
+        std::string filled(static_cast<std::size_t>(column - 1 - length), ' ');
+        filled += bytes;
+        splice_line(line, length, 0, filled);
+    } else {
+        splice_line(line, column - 1, removed, bytes);
+    }
+    finish_line(line);
+    const int added = static_cast<int>(bytes.size()) - removed;
+    if (added != 0 && column <= length) move_positions_chars(line, column, added);
+    mark_changed(line, column, line, column + static_cast<int>(bytes.size()));
+}
+
+// The bytes a typed character takes in the current text; false, with a message and a
+// beep, when an 8-bit text has no byte for it.
+bool typed_bytes(int character, std::string& bytes) {
+    if (platform::is_unicode_character(character) || utf8_text()) {
+        char32_t ch = 0;
+        if (platform::is_unicode_character(character)) {
+            ch = static_cast<char32_t>(character - platform::kUnicodeCharacter);
+        } else {
+            const auto byte = static_cast<unsigned char>(character == 256 ? 0 : character);
+            ch = platform::cp1252_code_point(byte);
+        }
+        if (utf8_text()) {
+            platform::append_utf8(bytes, ch);
+            return true;
+        }
+        const int byte = platform::cp1252_byte(ch);
+        if (byte < 0) {
+            show_message(no_byte_message(ch).c_str());
+            beep();
+            return false;
+        }
+        bytes.assign(1, static_cast<char>(byte));
+        return true;
+    }
+    bytes.assign(1, static_cast<char>(character == 256 ? 0 : character));
+    return true;
+}
+
 } // namespace
+
+std::string no_byte_message(char32_t ch) {
+    return platform::code_point_name(ch) +
+           " has no byte in this Windows-1252 text: F5 8 turns it to UTF-8";
+}
 
 bool type_character(int character) {
     const Options& o = engine().options;
     if (!o.edit_allowed || !engine().values.list) return false;
+    std::string typed;
+    if (!typed_bytes(character, typed)) return false;
+    if (utf8_text() && static_cast<unsigned char>(typed[0]) >= 0x20) {
+        // A character of a UTF-8 text: its bytes go in as one.
+        if (!column_allowed(cursor_display_column())) return false;
+        if (!line_length_allowed(static_cast<std::int64_t>(line_length(cursor_line())) +
+                                 std::max(cursor_column() - 1 - line_length(cursor_line()), 0) +
+                                 static_cast<std::int64_t>(typed.size())))
+            return false;
+        const bool group = delete_marked_block();
+        const int line = cursor_line();
+        const int column = cursor_column();
+        type_utf8(line, column, typed, group);
+        repaint_list();
+        show_message(nullptr);
+        return true;
+    }
+    character = static_cast<unsigned char>(typed[0]);
+    if (character == 0) character = 256;
     const unsigned char byte = character == 256 ? 0 : static_cast<unsigned char>(character);
     const bool pair = o.escape_display == 1 && byte < 32;
     // Every refusal comes before anything is changed or recorded.

@@ -4,13 +4,20 @@
 // the pinned positions, sets the change flags of every window of the list, sets the last
 // change and shows the cursor.
 
+#include <string>
+
 #include "engine/dispatch_table.hpp"
 
 namespace ko::engine {
 
-// Types `character` (1 … 255, 256 for the byte 0) at the cursor. Returns whether the
-// command continues as RIGHT (false when the typing was refused).
+// Types `character` (1 … 255 a Windows-1252 byte, 256 for the byte 0, or a Unicode
+// character as platform::kUnicodeCharacter + its code point) at the cursor: in a UTF-8 text
+// as its UTF-8 bytes, in an 8-bit text as its byte. Returns whether the command continues as
+// RIGHT (false when the typing was refused, e.g. a character an 8-bit text has no byte for).
 bool type_character(int character);
+
+// "U+03B1 has no byte in this Windows-1252 text: …": why a character was refused.
+std::string no_byte_message(char32_t ch);
 
 // Typing (typing.cpp).
 void cmd_type(CommandContext& context); // code 0: the typed character

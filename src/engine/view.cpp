@@ -4,6 +4,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::engine {
@@ -21,10 +22,16 @@ bool place_view(int line, int column) {
     if (line <= v.top || line > v.top + v.rows) v.top = std::max(line - std::min(v.rows, 2), 0);
     v.row = line - v.top;
     if (column < 1) column = 1;
-    if (column <= v.left) {
-        v.left = column - 1;
-    } else if (column > v.left + v.columns - 1) {
-        v.left = std::max(column - v.columns + 1, 0);
+    // The view scrolls by display columns; the cursor's column stays a byte column, so that
+    // left + col names the byte the cursor stands on in every text.
+    const int shown = display_column(line, column);
+    // A wide character at the right edge needs both its cells in the window.
+    const int last_cell =
+        utf8_text() ? display_column(line, next_char_column(line, column)) - 1 : shown;
+    if (shown <= v.left) {
+        v.left = shown - 1;
+    } else if (last_cell > v.left + v.columns - 1) {
+        v.left = std::max(last_cell - v.columns + 1, 0);
     }
     v.col = column - v.left;
     return v.top != old_top || v.left != old_left;

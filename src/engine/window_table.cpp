@@ -226,6 +226,7 @@ int open_window(int fan_out, const char* name, bool report, bool read_file) {
     front.all_ansi = 1;
     front.change_counter = 0;
     front.unicode_file = e.options.default_unicode;
+    front.utf8_text = e.options.default_utf8;
     e.loop.anchor_reset = true;
 
     if (read_file && e.hooks.read_file && name) {

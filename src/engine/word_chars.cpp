@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::engine {
 
@@ -26,11 +30,10 @@ Kind kind_of(unsigned char c) {
     return is_word_char(c) ? Kind::Word : Kind::Other;
 }
 
-// A word move over a line of `length` bytes; byte_at(column) gives the byte at a 1-based
-// column.
-template <typename ByteAt>
-int move_by_words(ByteAt byte_at, int length, int column, int direction) {
-    const auto kind_at = [&](int c) { return kind_of(byte_at(c)); };
+// A word move over a line of `length` characters; kind_at(column) gives the kind of the
+// character at a 1-based column.
+template <typename KindAt>
+int move_by_words(KindAt kind_at, int length, int column, int direction) {
     if (direction < 0) {
         int c = std::min(column - 1, length);
         if (c < 1) return 1;
@@ -104,18 +107,56 @@ bool is_word_char(unsigned char c) {
 }
 
 int word_move_in(std::string_view text, int column, int direction) {
-    const auto byte_at = [text](int c) {
-        return static_cast<unsigned char>(text[static_cast<std::size_t>(c - 1)]);
+    const auto kind_at = [text](int c) {
+        return kind_of(static_cast<unsigned char>(text[static_cast<std::size_t>(c - 1)]));
     };
-    return move_by_words(byte_at, static_cast<int>(text.size()), column, direction);
+    return move_by_words(kind_at, static_cast<int>(text.size()), column, direction);
+}
+
+int utf8_word_move_in(std::string_view text, int column, int direction) {
+    if (platform::is_ascii(text)) return word_move_in(text, column, direction);
+    // The move runs over the characters (clusters) of the line, then comes back to bytes.
+    std::vector<int> starts;
+    std::vector<Kind> kinds;
+    for (std::size_t i = 0; i < text.size();) {
+        starts.push_back(static_cast<int>(i));
+        std::size_t length = 0;
+        const char32_t ch = platform::code_point_at(text, i, length);
+        kinds.push_back(ch < 0x80               ? kind_of(static_cast<unsigned char>(ch))
+                        : is_utf8_word_char(ch) ? Kind::Word
+                                                : Kind::Other);
+        i = platform::next_cluster(text, i);
+    }
+    const int count = static_cast<int>(starts.size());
+    const int length = static_cast<int>(text.size());
+    int index = column > length ? count + (column - length) : 1;
+    if (column <= length) {
+        const auto at = std::upper_bound(starts.begin(), starts.end(), column - 1);
+        index = static_cast<int>(at - starts.begin());
+    }
+    const auto kind_at = [&kinds](int c) { return kinds[static_cast<std::size_t>(c - 1)]; };
+    const int target = move_by_words(kind_at, count, index, direction);
+    return target <= count ? starts[static_cast<std::size_t>(target - 1)] + 1
+                           : length + (target - count);
+}
+
+bool is_utf8_word_char(char32_t ch) {
+    if (ch < 0x100) {
+        const int byte = platform::cp1252_byte(ch);
+        if (byte >= 0 && is_word_char(static_cast<unsigned char>(byte))) return true;
+    }
+    return platform::is_alphanumeric_code_point(ch);
 }
 
 int word_move(int line, int column, int direction) {
+    if (utf8_text()) return utf8_word_move_in(line_view(line), column, direction);
     // The line is read around its gap: a word move between keys typed into a long line
     // leaves the gap where it is.
     const storage::ItemSpans text = line_spans(line);
-    const auto byte_at = [&text](int c) { return static_cast<unsigned char>(text.at(c - 1)); };
-    return move_by_words(byte_at, text.length(), column, direction);
+    const auto kind_at = [&text](int c) {
+        return kind_of(static_cast<unsigned char>(text.at(c - 1)));
+    };
+    return move_by_words(kind_at, text.length(), column, direction);
 }
 
 } // namespace ko::engine

@@ -36,5 +36,10 @@ bool is_word_char(unsigned char c);
 int word_move(int line, int column, int direction);
 // The same on a given text.
 int word_move_in(std::string_view text, int column, int direction);
+// The same over a line of a UTF-8 text: by characters, letters and digits of every script
+// being word characters besides the configured ones.
+int utf8_word_move_in(std::string_view text, int column, int direction);
+// A character of a UTF-8 text is a word character: configured, or a letter or digit.
+bool is_utf8_word_char(char32_t ch);
 
 } // namespace ko::engine

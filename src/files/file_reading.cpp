@@ -48,19 +48,24 @@ struct OpenSource {
 struct WrittenForm {
     explicit WrittenForm(const TextFlags& flags)
         : line_end_seen(flags.line_end_seen), unicode_file(flags.unicode_file),
-          line_ends(flags.line_ends), utf8_file(flags.utf8_file), utf8_bom(flags.utf8_bom) {}
+          line_ends(flags.line_ends), utf8_file(flags.utf8_file), utf8_bom(flags.utf8_bom),
+          utf8_text(flags.utf8_text), utf16_big_endian(flags.utf16_big_endian) {}
     void restore(TextFlags& flags) const {
         flags.line_end_seen = line_end_seen;
         flags.unicode_file = unicode_file;
         flags.line_ends = line_ends;
         flags.utf8_file = utf8_file;
         flags.utf8_bom = utf8_bom;
+        flags.utf8_text = utf8_text;
+        flags.utf16_big_endian = utf16_big_endian;
     }
     bool line_end_seen;
     bool unicode_file;
     LineEnds line_ends;
     bool utf8_file;
     bool utf8_bom;
+    bool utf8_text;
+    bool utf16_big_endian;
 };
 
 } // namespace
@@ -104,6 +109,9 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.line_ends = LineEnds::Setting;
     flags.utf8_file = false;
     flags.utf8_bom = false;
+    // A new file is a UTF-8 text where valid UTF-8 files are.
+    flags.utf8_text = settings.utf8_texts;
+    flags.utf16_big_endian = false;
     flags.read_only = false;
     flags.stamp.reset();
 

@@ -43,6 +43,9 @@ struct ReadWriteSettings {
     bool detect_line_ends = false; // no -m, -u or translation: each file's first line end
                                    // decides how the file is read and written back
     bool detect_utf8 = false;      // UTF-8 files of Windows-1252 characters are narrowed
+    // With detect_utf8: a valid UTF-8 file (pure ASCII too) is kept as a UTF-8 text, its bytes
+    // as they are, and a UTF-16 file is decoded into one; nothing is narrowed.
+    bool utf8_texts = false;
 
     bool operator==(const ReadWriteSettings&) const = default;
 };
@@ -96,8 +99,12 @@ struct TextFlags {
     bool unicode_file = false; // read from UTF-16, written back as UTF-16
     bool all_ansi = true;      // no UTF-16 character above 0xFF was met
     LineEnds line_ends = LineEnds::Setting; // detected from the first line end
-    bool utf8_file = false;         // read from UTF-8 (narrowed to Windows-1252), written back so
-    bool utf8_bom = false;          // with utf8_file: the file starts with the byte-order mark
+    bool utf8_file = false;         // read from UTF-8 (narrowed to Windows-1252), written back so;
+                                    // with utf8_text: the file held more than ASCII
+    bool utf8_bom = false;          // the UTF-8 file starts with the byte-order mark
+    bool utf8_text = false;         // the lines hold UTF-8 characters (written back as they are,
+                                    // or encoded as UTF-16 with unicode_file)
+    bool utf16_big_endian = false;  // with unicode_file and utf8_text: the file is UTF-16BE
     bool read_only = false;         // not writable, or not read completely
     std::optional<FileStamp> stamp; // as of the last load or save; none when not read
 };

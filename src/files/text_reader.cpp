@@ -15,6 +15,8 @@
 
 #include "files/charset_tables.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::files {
@@ -193,6 +195,131 @@ bool narrow_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std:
     return true;
 }
 
+// Copies the bytes just read, behind the carried start of a sequence the previous read cut,
+// into the buffer as they are, checking that they are well-formed UTF-8; a sequence cut by
+// the end of this read is carried to the next. False when the load must start again as
+// bytes (a malformed sequence after characters beyond ASCII were kept: their TABs were
+// expanded by display columns).
+bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::size_t length) {
+    r.fill = 0;
+    r.mapped = false;
+    unsigned char* const out = r.buffer.data();
+    std::size_t fill = 0;
+    std::size_t i = 0;
+    if (r.carry_length > 0) {
+        std::array<unsigned char, 4> sequence = r.carry;
+        std::size_t have = r.carry_length;
+        const std::size_t need = sequence_length(sequence[0]);
+        while (have < need && i < length && (in[i] & 0xC0) == 0x80)
+            sequence[have++] = in[i++];
+        if (have < need && i == length) {
+            r.carry = sequence;
+            r.carry_length = have;
+            return true;
+        }
+        r.carry_length = 0;
+        if (have < need || narrowed_byte(sequence.data(), need) == -1)
+            return give_up_utf8(r, sequence.data(), have, in + i, length - i);
+        std::memcpy(out, sequence.data(), need);
+        fill = need;
+        r.kept_non_ascii = r.utf8_narrowed = true;
+        flags.utf8_file = true;
+    }
+    const std::size_t begin = i;
+    while (i < length) {
+        if (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            if (!(word & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t need = sequence_length(lead);
+        if (need > 0 && i + need > length) {
+            bool continuing = true;
+            for (std::size_t k = i + 1; k < length; ++k)
+                continuing = continuing && (in[k] & 0xC0) == 0x80;
+            if (continuing) {
+                r.carry_length = length - i;
+                std::memcpy(r.carry.data(), in + i, r.carry_length);
+                break;
+            }
+        }
+        if (need == 0 || i + need > length || narrowed_byte(in + i, need) == -1) {
+            std::memcpy(out + fill, in + begin, i - begin);
+            r.fill = fill + (i - begin);
+            return give_up_utf8(r, nullptr, 0, in + i, length - i);
+        }
+        r.kept_non_ascii = r.utf8_narrowed = true;
+        flags.utf8_file = true;
+        i += need;
+    }
+    std::memcpy(out + fill, in + begin, i - begin);
+    r.fill = fill + (i - begin);
+    return true;
+}
+
+// Decodes the UTF-16 units just read into UTF-8 in the buffer, keeping where each byte
+// began. A lone surrogate is kept in the three-byte form of its value, which the writer
+// turns back into the same unit: nothing of the file is lost.
+void decode_utf16(ReaderState& r, const unsigned char* in, std::size_t length,
+                  std::size_t carried) {
+    unsigned char* const out = r.buffer.data();
+    std::size_t fill = 0;
+    auto put = [&](char32_t ch, std::size_t origin) {
+        std::string bytes;
+        if (ch >= 0xD800 && ch <= 0xDFFF) {
+            bytes += static_cast<char>(0xE0 | (ch >> 12));
+            bytes += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            ko::platform::append_utf8(bytes, ch);
+        }
+        for (char b : bytes) {
+            r.origin[fill] = static_cast<std::uint16_t>(origin);
+            out[fill++] = static_cast<unsigned char>(b);
+        }
+    };
+    auto unit_at = [&](unsigned char a, unsigned char b) -> char32_t {
+        return r.big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
+    };
+    std::size_t i = 0;
+    std::size_t high_origin = 0;
+    auto take = [&](char32_t unit, std::size_t origin) {
+        if (r.high_surrogate >= 0) {
+            const auto high = static_cast<char32_t>(r.high_surrogate);
+            r.high_surrogate = -1;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), high_origin);
+                return;
+            }
+            put(high, high_origin);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            r.high_surrogate = static_cast<int>(unit);
+            high_origin = origin;
+            return;
+        }
+        put(unit, origin);
+    };
+    if (r.dangling >= 0 && i < length) {
+        take(unit_at(static_cast<unsigned char>(r.dangling), in[i]), 0);
+        r.dangling = -1;
+        ++i;
+    }
+    for (; i + 1 < length; i += 2)
+        take(unit_at(in[i], in[i + 1]), carried + i);
+    if (i < length) r.dangling = in[i];
+    r.fill = fill;
+    r.mapped = true;
+}
+
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
     if (source.device != nullptr) return ko::platform::dev_read(*source.device, buffer, size);
     for (;;) {
@@ -221,7 +348,11 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         return static_cast<int>(n);
     }
     for (;;) {
-        std::int64_t got = read_retrying(source, r.raw.data(), r.raw.size());
+        // Decoded UTF-16 grows by half at most: a smaller read keeps it inside the buffer.
+        const std::size_t want = r.decode_utf16 || (r.raw_total == 0 && r.keep_utf8)
+                                     ? ReaderState::kBufferSize / 2
+                                     : r.raw.size();
+        std::int64_t got = read_retrying(source, r.raw.data(), want);
         if (got < 0) {
             r.error = errno;
             return -1;
@@ -237,6 +368,29 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
                 if (!give_up_utf8(r, rest.data(), cut, nullptr, 0)) return -1;
                 r.unit = 1;
                 r.buffer_offset = r.next_offset - static_cast<std::int64_t>(cut);
+                return static_cast<int>(r.fill);
+            }
+            if (r.decode_utf16 && (r.dangling >= 0 || r.high_surrogate >= 0)) {
+                // A lone high surrogate at the end, or the odd last byte of a UTF-16 file: kept
+                // (the byte as a character of its own, which the save warns about).
+                const int high = r.high_surrogate;
+                const int odd = r.dangling;
+                r.high_surrogate = r.dangling = -1;
+                std::string bytes;
+                if (high >= 0) {
+                    bytes += static_cast<char>(0xE0 | (high >> 12));
+                    bytes += static_cast<char>(0x80 | ((high >> 6) & 0x3F));
+                    bytes += static_cast<char>(0x80 | (high & 0x3F));
+                }
+                if (odd >= 0) {
+                    ko::platform::append_utf8(bytes, static_cast<char32_t>(odd));
+                    flags.all_ansi = false;
+                }
+                std::memcpy(r.buffer.data(), bytes.data(), bytes.size());
+                r.fill = bytes.size();
+                r.unit = 1;
+                r.mapped = false;
+                r.buffer_offset = r.next_offset;
                 return static_cast<int>(r.fill);
             }
             if (r.dangling >= 0) {
@@ -261,6 +415,16 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
                 r.next_offset += 2;
             }
         }
+        if (at_start && got >= 2 && r.raw[0] == 0xFE && r.raw[1] == 0xFF && r.keep_utf8 &&
+            !settings.binary_mode) {
+            // Big-endian UTF-16 is read only into a UTF-8 text, which can hold its characters.
+            flags.unicode_file = true;
+            flags.utf16_big_endian = true;
+            r.big_endian = true;
+            start = 2;
+            r.next_offset += 2;
+        }
+        if (at_start && flags.unicode_file && r.keep_utf8) r.decode_utf16 = true;
         if (flags.unicode_file) r.utf8 = false;
         if (at_start && r.utf8 && got >= 3 && r.raw[0] == 0xEF && r.raw[1] == 0xBB &&
             r.raw[2] == 0xBF) {
@@ -268,11 +432,31 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
             start = 3;
             r.next_offset += 3;
             r.utf8_narrowed = true;
+            r.kept_non_ascii = r.keep_utf8;
             flags.utf8_file = true;
             flags.utf8_bom = true;
         }
         const std::size_t length = static_cast<std::size_t>(got);
         r.mapped = false;
+        if (r.decode_utf16) {
+            const std::size_t carried = r.dangling >= 0 ? 1 : 0;
+            decode_utf16(r, r.raw.data() + start, length - start, carried);
+            r.unit = 1;
+            r.buffer_offset = r.next_offset - static_cast<std::int64_t>(carried);
+            r.next_offset += static_cast<std::int64_t>(length - start);
+            if (r.fill > 0) return static_cast<int>(r.fill);
+            continue;
+        }
+        if (r.utf8 && r.keep_utf8) {
+            const std::int64_t combined_offset =
+                r.next_offset - static_cast<std::int64_t>(r.carry_length);
+            if (!keep_utf8(r, flags, r.raw.data() + start, length - start)) return -1;
+            r.unit = 1;
+            r.buffer_offset = combined_offset;
+            r.next_offset += static_cast<std::int64_t>(length - start);
+            if (r.fill > 0) return static_cast<int>(r.fill);
+            continue;
+        }
         if (r.utf8) {
             const std::int64_t combined_offset =
                 r.next_offset - static_cast<std::int64_t>(r.carry_length);
@@ -349,12 +533,20 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
     std::size_t n = 0;
     bool line_end = false;
 
+    // A UTF-8 text counts its columns over the bytes stored since the last TAB run:
+    // out[segment_from …) are such bytes not yet added to reader.segment.
+    // Asked at each use: the first refill may find that the file is no UTF-8 after all.
+    const auto by_display = [&r] { return r.keep_utf8 && (r.utf8 || r.decode_utf16); };
+    std::size_t segment_from = 0;
     for (;;) {
+        bool filled = false;
         while (r.fill_owed > 0 && n < room) {
             out[n++] = static_cast<char>(r.fill_byte);
             --r.fill_owed;
             ++r.column;
+            filled = true;
         }
+        if (filled) segment_from = n;
         if (r.fill_owed > 0 || n + 2 > room) break; // full; an ESC pair needs two bytes
 
         // Printable bytes with nothing pending are stored as they are, a run at a time.
@@ -501,6 +693,9 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         if (line_end) {
             flags.line_end_seen = true;
             r.column = 1;
+            r.segment.clear();
+            r.segment_column = 1;
+            segment_from = n;
             ++r.line;
             break;
         }
@@ -515,7 +710,15 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         const unsigned char byte = static_cast<unsigned char>(ch);
         if (byte == kTAB && s.interpret_tabs) {
             const int spacing = effective_tab_spacing(s);
+            if (by_display()) {
+                r.segment.append(out + segment_from, n - segment_from);
+                r.column = r.segment_column +
+                           static_cast<std::int64_t>(ko::platform::display_width(r.segment));
+                r.segment.clear();
+                segment_from = n;
+            }
             r.fill_owed = spacing - (r.column - 1) % spacing;
+            r.segment_column = r.column + r.fill_owed;
             r.fill_byte = s.keep_tabs ? kTAB : ' ';
             r.tabs_converted = true;
             flags.line_end_seen = false;
@@ -536,6 +739,7 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
         flags.line_end_seen = false;
     }
 
+    if (by_display() && n > segment_from) r.segment.append(out + segment_from, n - segment_from);
     if (n > 0) {
         if (s.ansi_to_oem) ansi_to_oem_bytes(out, n);
         if (s.oem_to_ansi || s.oem_file) oem_to_ansi_bytes(out, n);
@@ -595,7 +799,8 @@ std::size_t plain_line_length(const unsigned char* bytes, std::size_t available,
 
 // Appends a plain line to `line` as read_piece would store it: every TAB expanded to the
 // next tab stop (columns counted from the line's start), or kept as it is.
-void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSettings& s) {
+void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSettings& s,
+                  bool by_display) {
     std::string_view bytes = plain.bytes;
     if (!s.interpret_tabs || !plain.tabs) {
         line.append(bytes);
@@ -611,7 +816,7 @@ void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSett
         const std::size_t tab = bytes.find('\t');
         const std::size_t run = tab == std::string_view::npos ? bytes.size() : tab;
         line.append(bytes.data(), run);
-        column += run;
+        column += by_display ? ko::platform::display_width(bytes.substr(0, run)) : run;
         if (tab == std::string_view::npos) break;
         const std::size_t width =
             spacing - (power_of_two ? column & (spacing - 1) : column % spacing);
@@ -743,9 +948,12 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         reset_reader(reader, s);
         reader.line = target;
         reader.utf8 = try_utf8;
+        reader.keep_utf8 = s.utf8_texts && try_utf8;
         flags.line_ends = reader.detecting_ends ? LineEnds::Unix : LineEnds::Setting;
         flags.utf8_file = false;
         flags.utf8_bom = false;
+        flags.utf8_text = false;
+        flags.utf16_big_endian = false;
         ended_line = false;
         first_call = true;
         bool line_cut = false;
@@ -759,7 +967,8 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                     ++line_no;
                     current.clear();
                 }
-                append_plain(current, plain, s);
+                append_plain(current, plain, s,
+                             reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
                 if (too_large()) {
                     reader.error = EFBIG;
                     got = -1;
@@ -797,6 +1006,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
             }
         }
         wide_utf8 = wide_utf8 || reader.wide_utf8;
+        flags.utf8_text = reader.keep_utf8 && (reader.utf8 || reader.decode_utf16);
         if (got >= 0 || !reader.restart_as_bytes) break;
         // Read again, as bytes: what was narrowed so far goes.
         restore();

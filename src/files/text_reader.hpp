@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "files/read_settings.hpp"
@@ -65,6 +66,18 @@ struct ReaderState {
     bool restart_as_bytes = false;        // read_piece returned −1 for this, not for a read error
     bool wide_utf8 = false;               // a valid sequence of a character outside Windows-1252
     std::array<unsigned char, 4> carry{}; // start of a sequence cut by the end of a read
+    // A UTF-8 text: valid sequences are kept as they are instead of narrowed, and a TAB
+    // expands by display columns, counted over the bytes stored since the line's start or
+    // the last TAB run (`segment`, which began at `segment_column`).
+    bool keep_utf8 = false;
+    bool kept_non_ascii = false; // a character beyond ASCII (or the mark) was kept
+    std::string segment;
+    std::int64_t segment_column = 1;
+    // UTF-16 decoded into a UTF-8 text: the unit a read cut (−1 none) and a high surrogate
+    // waiting for its partner (−1 none).
+    bool decode_utf16 = false;
+    bool big_endian = false;
+    int high_surrogate = -1;
     std::size_t carry_length = 0;
     // For a buffer with narrowed sequences, during a position search: where each byte began,
     // counted from buffer_offset.

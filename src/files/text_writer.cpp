@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "files/charset_tables.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::files {
 namespace {
@@ -53,8 +56,14 @@ class Output {
     Output(ByteSink& sink, const ReadWriteSettings& settings, const WriteOptions& options)
         : m_sink(sink), m_oem(settings.oem_file && options.target == TargetKind::File),
           m_utf16(options.utf16 && options.target == TargetKind::File),
-          m_utf8(options.utf8 && !options.utf16 && options.target == TargetKind::File) {}
+          m_utf8(options.utf8 && !options.utf8_text && !options.utf16 &&
+                 options.target == TargetKind::File),
+          m_units(m_utf16 && options.utf8_text), m_big_endian(options.utf16_big_endian) {}
     void byte(unsigned char b) {
+        if (m_units) {
+            utf8_byte(b);
+            return;
+        }
         if (m_oem) b = kAnsiToOem[b];
         if (m_utf8 && b >= 0x80) {
             // Every byte has its character (the unassigned five stand for themselves), so
@@ -76,6 +85,11 @@ class Output {
     }
     // A run of bytes: copied as a whole, or translated in one loop without a call per byte.
     void bytes(const char* run, std::size_t length) {
+        if (m_units) {
+            for (std::size_t i = 0; i < length; ++i)
+                utf8_byte(static_cast<unsigned char>(run[i]));
+            return;
+        }
         if (m_utf8 && has_high_byte(run, length)) {
             // Characters from 80h up become their UTF-8 sequences.
             for (std::size_t i = 0; i < length; ++i)
@@ -103,6 +117,7 @@ class Output {
     }
     // Bytes go out as they are: no code page, no UTF-16, no UTF-8 sequences to make.
     bool plain() const { return !m_oem && !m_utf16 && !m_utf8; }
+    bool units() const { return m_units; }
     // Bytes below 80h go out as they are.
     bool ascii_plain() const { return !m_oem && !m_utf16; }
     // Room for `length` bytes written directly at the returned place (at most kChunk);
@@ -128,10 +143,22 @@ class Output {
     std::int64_t position() const { return m_written + static_cast<std::int64_t>(m_fill); }
 
   private:
+    void unit(char16_t u) {
+        m_buffer[m_fill++] = static_cast<char>(m_big_endian ? u >> 8 : u & 0xFF);
+        m_buffer[m_fill++] = static_cast<char>(m_big_endian ? u & 0xFF : u >> 8);
+        if (m_fill >= kChunk) flush();
+    }
+    void utf8_byte(unsigned char b) {
+        m_units_out.feed(b, [this](char16_t u) { unit(u); });
+    }
+
     ByteSink& m_sink;
     bool m_oem;
     bool m_utf16;
     bool m_utf8;
+    bool m_units;      // UTF-8 lines written as UTF-16 units
+    bool m_big_endian; // with m_units
+    ko::platform::Utf8ToUnits m_units_out;
     bool m_ok = true;
     std::int64_t m_written = 0;
     std::array<char, kChunk + 4> m_buffer; // filled up to m_fill; never more than kChunk + 2
@@ -148,8 +175,10 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     WriteOptions options;
     options.final_line_end = flags.line_end_seen;
     options.utf16 = flags.unicode_file;
-    options.utf8 = flags.utf8_file;
+    options.utf8 = flags.utf8_file && !flags.utf8_text;
     options.utf8_bom = flags.utf8_bom;
+    options.utf8_text = flags.utf8_text;
+    options.utf16_big_endian = flags.utf16_big_endian;
     options.line_ends = flags.line_ends;
     return options;
 }
@@ -160,9 +189,10 @@ namespace {
 // TAB (collapsed with the blanks up to its tab stop when tabs are kept), an ESC pair decoded.
 class PartWriter {
   public:
-    PartWriter(Output& out, const ReadWriteSettings& s, bool printer)
+    PartWriter(Output& out, const ReadWriteSettings& s, bool printer, bool by_display)
         : m_out(out), m_keep_tabs(s.keep_tabs && !printer), m_printer(printer),
-          m_escapes(s.escape_display == 1), m_spacing(effective_tab_spacing(s)),
+          m_by_display(by_display), m_escapes(s.escape_display == 1),
+          m_spacing(effective_tab_spacing(s)),
           m_spacing_mask((m_spacing & (m_spacing - 1)) == 0 ? m_spacing - 1 : -1) {}
 
     // Writes a whole part and `eol` straight into the output buffer when nothing but the
@@ -171,6 +201,10 @@ class PartWriter {
     // bound by the copying. False: nothing was written, the caller takes the token walk.
     bool write_plain(std::string_view part, std::string_view eol) {
         if (m_escapes || m_printer || !m_out.ascii_plain()) return false;
+        // Characters beyond ASCII take other than one column each: their TABs need the walk.
+        if (m_by_display && std::memchr(part.data(), '\t', part.size()) != nullptr &&
+            has_high_byte(part.data(), part.size()))
+            return false;
         if (!m_out.plain() && has_high_byte(part.data(), part.size())) return false;
         // A kept tab run and a TAB each give one byte: the output is never longer.
         const std::size_t most = part.size() + eol.size();
@@ -191,7 +225,11 @@ class PartWriter {
         return true;
     }
 
-    void start_line() { m_column = 0; }
+    void start_line() {
+        m_column = 0;
+        m_segment.clear();
+        m_segment_column = 0;
+    }
     // Writes the tokens of `part` that start before `stop`; returns where the next one starts.
     std::size_t write(std::string_view part, std::size_t i, std::size_t stop) {
         stop = std::min(stop, part.size());
@@ -205,6 +243,7 @@ class PartWriter {
                 const std::size_t j = std::min(next_special(part, i + 1, m_escapes), stop);
                 m_out.bytes(part.data() + i, j - i);
                 m_column += static_cast<std::int64_t>(j - i);
+                if (m_by_display) m_segment.append(part.data() + i, j - i);
                 i = j;
             }
         }
@@ -245,7 +284,23 @@ class PartWriter {
         return 1;
     }
 
+    // A UTF-8 text's column: display columns of the bytes since the last TAB run, as the
+    // reader counted them when it expanded the TABs.
+    void settle_column() {
+        if (!m_by_display) return;
+        m_column =
+            m_segment_column + static_cast<std::int64_t>(ko::platform::display_width(m_segment));
+        m_segment.clear();
+    }
+
     std::size_t tab(std::string_view part, std::size_t i) {
+        settle_column();
+        const std::size_t taken = tab_token(part, i);
+        m_segment_column = m_column;
+        return taken;
+    }
+
+    std::size_t tab_token(std::string_view part, std::size_t i) {
         if (!m_keep_tabs) {
             m_out.byte(m_printer ? ' ' : kTAB);
             ++m_column;
@@ -269,6 +324,7 @@ class PartWriter {
             if (next >= 0x3F && next <= 0x5F) {
                 m_out.byte(next == '?' ? 0x7F : static_cast<unsigned char>(next - 0x40));
                 ++m_column;
+                if (m_by_display) m_segment.append(part.data() + i, 2);
                 return i + 2;
             }
         }
@@ -278,6 +334,9 @@ class PartWriter {
     Output& m_out;
     bool m_keep_tabs;
     bool m_printer;
+    bool m_by_display;                 // a UTF-8 text: columns are display columns
+    std::string m_segment;             // bytes since the last TAB run (m_by_display)
+    std::int64_t m_segment_column = 0; // output column where m_segment began
     bool m_escapes;
     int m_spacing;
     std::int64_t m_spacing_mask; // spacing − 1 when the spacing is a power of two, else −1
@@ -289,7 +348,7 @@ class PartWriter {
 int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
                  const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
     Output out(sink, s, options);
-    PartWriter writer(out, s, options.target == TargetKind::Printer);
+    PartWriter writer(out, s, options.target == TargetKind::Printer, options.utf8_text);
     const bool printer = options.target == TargetKind::Printer;
     const bool clipboard = options.target == TargetKind::Clipboard;
     const std::int32_t last_line = std::min(range.last_line, lines.count());
@@ -297,9 +356,10 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
     std::int64_t position_counter = 0;
 
     if (options.utf16 && options.byte_order_mark && options.target == TargetKind::File) {
-        out.raw(0xFF);
-        out.raw(0xFE);
-    } else if (options.utf8 && options.utf8_bom && options.byte_order_mark &&
+        const bool big = options.utf8_text && options.utf16_big_endian;
+        out.raw(big ? 0xFE : 0xFF);
+        out.raw(big ? 0xFF : 0xFE);
+    } else if ((options.utf8 || options.utf8_text) && options.utf8_bom && options.byte_order_mark &&
                options.target == TargetKind::File) {
         out.raw(0xEF);
         out.raw(0xBB);

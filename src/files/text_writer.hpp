@@ -51,9 +51,13 @@ struct WriteOptions {
     bool final_line_end = true;   // a line end after the last line (files)
     bool utf16 = false;           // every byte followed by 0x00
     bool utf8 = false;            // bytes from 80h up written as the UTF-8 of their character
-    bool utf8_bom = false;        // with utf8: the file starts with EF BB BF
-    bool byte_order_mark = true;  // the mark of utf16 or utf8_bom is written (off when
-                                  // appending behind the start of a file)
+    bool utf8_bom = false;        // with utf8 or utf8_text: the file starts with EF BB BF
+    // The lines hold UTF-8 characters: they go out as they are (with utf16, as UTF-16 units),
+    // and tab stops count display columns.
+    bool utf8_text = false;
+    bool utf16_big_endian = false; // with utf16 and utf8_text: big-endian units, mark FE FF
+    bool byte_order_mark = true;   // the mark of utf16 or utf8_bom is written (off when
+                                   // appending behind the start of a file)
     LineEnds line_ends = LineEnds::Setting; // the line end after each line
     ko::storage::Position cursor;           // line 0: no position counter wanted
 };

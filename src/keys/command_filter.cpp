@@ -63,10 +63,10 @@ constexpr GroupKey block_keys[] = {
     {'W', BLOCK_W, true, true}, {'H', BLOCK_H, true, true}, {'G', GOTO_BLOCK, true, true},
     {'T', BLOCK_T, true, true}};
 // Toggling the find word option changes no text, so view mode keeps it as its prompt says.
-constexpr GroupKey format_keys[] = {{'C', FORMAT_C, false, true}, {'D', FORMAT_D, false, true},
-                                    {'W', FORMAT_W, false, true}, {'I', FORMAT_I, true, true},
-                                    {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
-                                    {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true}};
+constexpr GroupKey format_keys[] = {
+    {'C', FORMAT_C, false, true}, {'D', FORMAT_D, false, true}, {'W', FORMAT_W, false, true},
+    {'I', FORMAT_I, true, true},  {'U', FORMAT_U, true, false}, {'T', FORMAT_T, false, true},
+    {'H', FORMAT_H, false, true}, {'L', FORMAT_L, true, true},  {'8', FORMAT_8, true, false}};
 constexpr GroupKey misc_keys[] = {{'M', MISC_M, false, true}, {'L', MISC_L, true, true},
                                   {'U', MISC_U, true, true},  {'R', MISC_R, true, true},
                                   {'D', MISC_D, true, true},  {'E', MISC_E, true, true},
@@ -102,7 +102,8 @@ constexpr Group text_groups[] = {
      "FILE: Quit  Write-to  Append-to  Pick   Find-in-files", KO_GROUP(file_keys)},
     {BLOCK, "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT", "",
      KO_GROUP(block_keys)},
-    {FORMAT, "FORMAT: find-Case/Dir/Word-toggle Indent-toggle Unicode-toggle TabSz Hex Lastcol",
+    {FORMAT,
+     "FORMAT: find-Case/Dir/Word-toggle Indent-toggle Unicode-toggle TabSz Hex Lastcol 8=UTF-8",
      "FORMAT: find-Case/Dir/Word-toggle TabSize Hex", KO_GROUP(format_keys)},
     {MISC, "MISC: Match-chr Last-line Go-ln go-Col go-Pg pg-Nr Undo Redo unDo-line rEdo-line",
      "MISC: Match-char    Goto-line    goto-Col    goto-Page    page-Number", KO_GROUP(misc_keys)},

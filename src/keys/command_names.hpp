@@ -58,9 +58,11 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"SLEND", detail::E::SLEND}, {"SPBEGIN", detail::E::SPBEGIN}, {"SPEND", detail::E::SPEND}, {"SFBEGIN", detail::E::SFBEGIN},
     {"SFEND", detail::E::SFEND}, {"SWLEFT", detail::E::SWLEFT}, {"SWRIGHT", detail::E::SWRIGHT},
     {"QUIT_ALL", detail::E::QUIT_ALL}, {"SUSPEND", detail::E::SUSPEND},
+    // Names added behind the original ones, so that no abbreviation changes its meaning.
+    {"FORMAT_8", detail::E::FORMAT_8},
     // clang-format on
 };
-static_assert(std::size(command_name_table) == 130);
+static_assert(std::size(command_name_table) == 131);
 static_assert(command_name_table[0].code == 1 && command_name_table[28].name == "EX_AND_SAVE" &&
               command_name_table[29].code == 30 && command_name_table[127].code == 115);
 

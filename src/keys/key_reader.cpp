@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/learn_buffer.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::keys {
 
@@ -88,8 +89,10 @@ KeyRead read_key(KeyReader& reader, bool allow_mouse, bool allow_backup) {
         case RawRead::byte:
             break;
         }
-        // Without terminal entries every byte is a key of its own.
-        if (table.longest == 0) return {r.value, 0};
+        // Without terminal entries every byte is a key of its own; a character beyond
+        // Windows-1252 is one typed character, never part of a sequence.
+        if (table.longest == 0 || (seq.empty() && platform::is_unicode_character(r.value)))
+            return {r.value, 0};
         if (seq.empty()) starts_pair = r.starts_pair;
         seq += static_cast<char>(r.value);
 

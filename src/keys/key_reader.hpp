@@ -44,7 +44,8 @@ struct KeyReader {
 
 // What the terminal matcher yields: a byte, a key code, or (both 0) nothing.
 struct KeyRead {
-    int byte = 0; // 1 … 255 when no terminal entry claimed the byte
+    int byte = 0; // 1 … 255 when no terminal entry claimed the byte, or a typed character
+                  // beyond Windows-1252 (platform::kUnicodeCharacter + code point)
     int code = 0; // key code of a terminal entry
 };
 

@@ -8,7 +8,8 @@ namespace ko::keys {
 
 struct RawRead {
     enum Kind {
-        byte,    // value: 1 … 255 (a zero byte of the keyboard is 255)
+        byte,    // value: 1 … 255 (a zero byte of the keyboard is 255), or a typed character
+                 // beyond Windows-1252 as platform::kUnicodeCharacter + its code point
         key_end, // the key has no more bytes
         nothing, // no key came (the wait was given up, input ended, or a menu command came)
         timeout, // the wait for a first byte timed out (timed backups become due)

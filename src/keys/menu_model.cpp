@@ -89,6 +89,7 @@ constexpr MenuRow text_menu_rows[] = {
     popup("Form&at"),
     item(FORMAT_I, "Auto &Indent"),
     item(FORMAT_U, "&Unicode"),
+    item(FORMAT_8, "UTF-&8 text"),
     item(FORMAT_T, "&Tab size ..."),
     item(FORMAT_L, "Last &Column ..."),
     item(FORMAT_C, "&Match case"),

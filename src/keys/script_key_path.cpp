@@ -6,6 +6,9 @@
 #include "keys/key_file.hpp"
 #include "keys/key_script.hpp"
 #include "keys/terminal_table.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::keys {
 
@@ -66,10 +69,22 @@ void ScriptKeyPath::push(const std::string& item) {
 }
 
 void ScriptKeyPath::push_text(const std::string& text) {
-    for (const char ch : text) {
+    // Scripts are UTF-8: each character is typed once, as its Windows-1252 byte when it has
+    // one (the key path's form of it), else whole; a byte that begins no character is typed
+    // as itself.
+    for (std::size_t i = 0; i < text.size();) {
         KeyEvent event;
         event.kind = key_event_character;
-        event.code = static_cast<unsigned char>(ch);
+        std::size_t length = 0;
+        const char32_t ch = platform::decode_utf8(text, i, length);
+        if (length == 0) {
+            event.code = static_cast<unsigned char>(text[i]);
+            ++i;
+        } else {
+            const int byte = platform::cp1252_byte(ch);
+            event.code = byte >= 0 ? byte : platform::kUnicodeCharacter + static_cast<int>(ch);
+            i += length;
+        }
         if (event.code != 0) push_key_event(m_input, event);
     }
 }

@@ -1,6 +1,7 @@
 #include "keys/window_input.hpp"
 
 #include "keys/bios_tables.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::keys {
 
@@ -59,6 +60,9 @@ RawRead WindowKeySource::read_first(int, bool) {
         if (event.kind != key_event_character && event.kind != key_event_virtual_key) return {};
         m_input.events.pop_front();
         if (event.kind == key_event_character) {
+            // A character beyond Windows-1252 goes on whole, as the terminal's do.
+            if (platform::is_unicode_character(event.code))
+                return {RawRead::byte, event.code, false};
             if (event.code <= 0 || event.code > 255) continue;
             return deliver(event.code, false);
         }

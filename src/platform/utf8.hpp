@@ -51,4 +51,48 @@ inline char32_t decode_utf8(std::string_view text, std::size_t i, std::size_t& l
     return ch;
 }
 
+// The UTF-8 bytes of a text fed one at a time, handed out as the UTF-16 units of a file:
+// a character above FFFFh as its surrogate pair, the three-byte form of a lone surrogate (as
+// a UTF-16 file's lone surrogate is kept in a text) as that unit again, and a byte that
+// begins no sequence as the unit of its value. Allocates nothing: the emergency save uses it.
+class Utf8ToUnits {
+  public:
+    template <typename Emit> void feed(unsigned char b, Emit emit) {
+        if (m_need > 0 && (b & 0xC0) == 0x80) {
+            m_pending = (m_pending << 6) | (b & 0x3F);
+            if (--m_need == 0) code_point(m_pending, emit);
+            return;
+        }
+        if (m_need > 0) { // a sequence cut short: its lead byte alone
+            code_point(m_lead, emit);
+            m_need = 0;
+        }
+        if (b < 0xC2 || b > 0xF4) {
+            code_point(b, emit);
+            return;
+        }
+        m_lead = b;
+        m_need = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        m_pending = b & (0x3Fu >> m_need);
+    }
+    // Gives out a lead byte still waiting for its sequence.
+    template <typename Emit> void finish(Emit emit) {
+        if (m_need > 0) code_point(m_lead, emit);
+        m_need = 0;
+    }
+
+  private:
+    template <typename Emit> static void code_point(char32_t ch, Emit emit) {
+        if (ch >= 0x10000) {
+            emit(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));
+            emit(static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+        } else {
+            emit(static_cast<char16_t>(ch));
+        }
+    }
+    char32_t m_pending = 0;
+    unsigned char m_lead = 0;
+    int m_need = 0; // continuation bytes still owed
+};
+
 } // namespace ko::platform

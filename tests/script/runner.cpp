@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     int cells = 80;
     int rows = 20;
     int line_ends = 1;     // 0 as each file has them, 1 MS-DOS (-m), 2 UNIX (-u)
-    int utf8 = 0;          // 1: UTF-8 files are read as characters
+    int utf8 = 0;          // 1: UTF-8 files are narrowed to Windows-1252; 2: kept as UTF-8 texts
     bool hex_mode = false; // the hex editor on the file "in" of the case's files, as ya does
     std::string config;
     if (read_file(dir + "/config", config)) {
@@ -444,6 +444,9 @@ int main(int argc, char** argv) {
     settings.eol_string = line_ends == 2 ? "\n" : "\r\n";
     settings.detect_line_ends = line_ends == 0;
     settings.detect_utf8 = utf8 != 0;
+    // 2: as in a UTF-8 locale, valid UTF-8 files and new texts are UTF-8 texts.
+    settings.utf8_texts = utf8 == 2;
+    engine().options.default_utf8 = utf8 == 2 ? 1 : 0;
     if (!hex_mode) open_case_file(dir, "in");
     show_message(nullptr);
     CaseSteps steps(dir);

@@ -99,6 +99,46 @@ TEST(TerminalTmux, Utf8AccentsAreSingleCharacters) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// In a UTF-8 locale a UTF-8 file of every script is shown character by character: wide
+// characters take two cells, a combining mark none, and the cursor steps over each
+// character once; characters typed from the keyboard are saved as their UTF-8 bytes.
+TEST(TerminalTmux, Utf8TextOfEveryScript) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string greek = "\xce\xb1\xce\xb2\xce\xb3"; // αβγ
+    const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac";   // 日本
+    const std::string emoji = "\xf0\x9f\x98\x80";         // 😀
+    const std::string accent = "e\xcc\x81";               // e + combining acute
+    const std::string file = editor.home().write("u.txt", greek + " " + cjk + " " + emoji + accent +
+                                                              "|\n\xd0\x96\xed\x95\x9c\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(80, 24, {"u.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    EXPECT_EQ(editor.lines()[1], greek + " " + cjk + " " + emoji + accent + "|");
+    // Right over α β γ, the blank, 日 and 本 (two cells each), the blank, 😀 and é.
+    const std::vector<std::pair<int, int>> stops = {{1, 1}, {2, 1}, {3, 1},  {4, 1}, {6, 1},
+                                                    {8, 1}, {9, 1}, {11, 1}, {12, 1}};
+    for (const auto& stop : stops) {
+        editor.keys({"Right"});
+        ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(stop.first + 1)));
+        EXPECT_EQ(editor.cursor(), stop);
+    }
+    EXPECT_TRUE(contains(editor.screen(), " UTF-8")); // the status line names the form
+    // Typed in front of "|": α 日 😀 é; Down keeps the display column on the next line.
+    editor.type("\xce\xb1\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9");
+    ASSERT_TRUE(editor.wait_for_text("\xc3\xa9|"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "u.txt *"); }));
+    EXPECT_EQ(read_file(file), greek + " " + cjk + " " + emoji + accent +
+                                   "\xce\xb1\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9|\n"
+                                   "\xd0\x96\xed\x95\x9c\n");
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    EXPECT_TRUE(editor.wait_for_exit());
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

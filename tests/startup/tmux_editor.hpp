@@ -99,6 +99,7 @@ class TmuxEditor {
         bool settings_in_home = true; // KO_CFG names the home directory
         std::string state_directory;  // XDG_STATE_HOME; "" unset
         std::string command;          // run in place of the program (which it starts itself)
+        std::string environment;      // NAME=value words for the program (a locale, say)
     };
     // Starts the program with `args` in the home directory, on a terminal of the given size.
     // `launcher`, when given, runs the program (a limit set with prlimit, say).
@@ -112,7 +113,8 @@ class TmuxEditor {
         const std::string home = quoted(m_home.path());
         const std::string shell_command =
             "cd " + (how.directory.empty() ? home : quoted(how.directory)) + " && " + how.input +
-            " env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME" +
+            " env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME " +
+            how.environment +
             (how.settings_in_home ? "" : " -u KO_CFG") + " HOME=" + home +
             (how.settings_in_home ? " KO_CFG=" + home : std::string()) +
             (how.state_directory.empty() ? std::string()

@@ -9,6 +9,7 @@
 #include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/window_table.hpp"
 
 namespace ko::frontend {
@@ -32,7 +33,7 @@ void follow_view(int old_top, int old_left) {
     EngineValues& v = engine::engine().values;
     v.row -= v.top - old_top;
     v.col -= v.left - old_left;
-    engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+    engine::screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
     engine::show_message(nullptr);
     engine::caret_show();
 }

@@ -162,18 +162,40 @@ bool ConsoleScreen::flush_drawn() {
     int out_column = -1;
     int out_row = -1;
     for (int row = 1; row <= m_visible_rows; ++row) {
+        const std::size_t first = static_cast<std::size_t>((row - 1) * m_columns);
+        // A wide character covers its neighbour on the terminal: once a cell of a row that
+        // holds or held one changes, the rest of the row is written again.
+        bool rest_of_row = false;
         for (int column = 1; column <= m_visible_columns; ++column) {
-            const std::size_t i = static_cast<std::size_t>((row - 1) * m_columns + (column - 1));
-            if (m_cells[i] == m_shown[i]) continue;
+            const std::size_t i = first + static_cast<std::size_t>(column - 1);
+            const ScreenCell& want = m_cells[i];
+            if (!rest_of_row && want == m_shown[i]) continue;
+            if (want.width != 1 || m_shown[i].width != 1 ||
+                (column < m_visible_columns &&
+                 (m_cells[i + 1].width != 1 || m_shown[i + 1].width != 1)))
+                rest_of_row = true;
+            m_shown[i] = want;
+            if (want.width == 0) continue; // drawn with the wide character before it
             if (out_row != row || out_column != column) append_goto(out, column, row);
-            if (m_cells[i].attribute != last_attribute) {
-                append_sgr(out, m_cells[i].attribute);
-                last_attribute = m_cells[i].attribute;
+            if (want.attribute != last_attribute) {
+                append_sgr(out, want.attribute);
+                last_attribute = want.attribute;
             }
-            out += cp1252_to_utf8(m_cells[i].byte);
-            m_shown[i] = m_cells[i];
+            int advance = 1;
+            if (want.length == 0) {
+                out += cp1252_to_utf8(want.byte);
+            } else if (!m_utf8_terminal) {
+                // A terminal that cannot show the character gets one "?" a cell.
+                advance = want.width == 2 ? 2 : 1;
+                out.append(static_cast<std::size_t>(advance), '?');
+            } else if (want.width == 2 && column == m_visible_columns) {
+                out += '>'; // no room for the second cell
+            } else {
+                out.append(want.text, want.length);
+                advance = want.width == 2 ? 2 : 1;
+            }
             out_row = row;
-            out_column = column + 1;
+            out_column = column + advance;
         }
     }
     if (last_attribute != -1) out += "\x1b[0m";
@@ -402,7 +424,12 @@ void ConsoleScreen::draw_current_window() {
             } else if ((cell.attribute & kCellBlock) != 0) {
                 attribute = block;
             }
-            at(screen_column, screen_row) = {cell.byte, attribute};
+            ScreenCell& shown = at(screen_column, screen_row);
+            shown.byte = cell.byte;
+            shown.attribute = attribute;
+            shown.width = cell.width;
+            shown.length = cell.length;
+            std::memcpy(shown.text, cell.text, cell.length);
         }
     }
 }

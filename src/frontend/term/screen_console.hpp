@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/cell_renderer.hpp"
 #include "engine/screen.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::term {
 
@@ -76,7 +79,15 @@ class ConsoleScreen : public Screen {
     struct ScreenCell {
         std::uint8_t byte = ' ';
         std::uint8_t attribute = 0x07; // PC attribute: foreground low nibble, background high
-        bool operator==(const ScreenCell&) const = default;
+        // A cell of a UTF-8 text: its cluster (length > 0) and width (2: a wide character,
+        // whose second cell has width 0).
+        std::uint8_t width = 1;
+        std::uint8_t length = 0;
+        char text[engine::kCellTextSize] = {};
+        bool operator==(const ScreenCell& other) const {
+            return byte == other.byte && attribute == other.attribute && width == other.width &&
+                   length == other.length && std::memcmp(text, other.text, length) == 0;
+        }
     };
     const ScreenCell& cell(int column, int row) const; // 1-based
     int cursor_column() const { return m_cursor_column; }
@@ -117,9 +128,10 @@ class ConsoleScreen : public Screen {
     int m_rows;
     int m_visible_columns;
     int m_visible_rows;
-    std::vector<ScreenCell> m_cells; // the screen as the program wants it
-    std::vector<ScreenCell> m_shown; // the screen as the terminal has it
-    bool m_shown_valid = false;      // false: the terminal's content is unknown
+    bool m_utf8_terminal = platform::locale_is_utf8(); // the terminal shows UTF-8 characters
+    std::vector<ScreenCell> m_cells;                   // the screen as the program wants it
+    std::vector<ScreenCell> m_shown;                   // the screen as the terminal has it
+    bool m_shown_valid = false;                        // false: the terminal's content is unknown
     int m_cursor_column = 1;
     int m_cursor_row = 1;
     bool m_reverse = false;

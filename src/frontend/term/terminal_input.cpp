@@ -19,6 +19,8 @@
 #include "frontend/term/terminal_windows.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::term {
 
@@ -121,10 +123,14 @@ keys::RawRead TerminalInput::read_first(int timeout_seconds, bool top_level) {
             // A byte that begins no well-formed sequence is taken as itself.
             if (used == 0) return pop();
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(used));
+            // A character Windows-1252 has no byte for goes on as itself; the text it is
+            // typed into decides whether it can hold it.
             const int byte = cp1252_from_utf8(head.substr(0, used));
             if (byte < 0) {
-                engine::beep();
-                continue; // no such character in the texts' character set
+                std::size_t length = 0;
+                const char32_t ch = platform::decode_utf8(head, 0, length);
+                return {keys::RawRead::byte, platform::kUnicodeCharacter + static_cast<int>(ch),
+                        false};
             }
             return {keys::RawRead::byte, byte, false};
         }

@@ -15,6 +15,7 @@
 #include "engine/message_line.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/window_table.hpp"
 #include "files/replaced_files.hpp"
 #include "frontend/term/terminal_host.hpp"
@@ -82,7 +83,7 @@ void terminal_message(const char* text) {
 void put_cursor_back() {
     const engine::EngineValues& v = engine::engine().values;
     if (engine::current_record() > 0)
-        engine::screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+        engine::screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
 }
 
 } // namespace

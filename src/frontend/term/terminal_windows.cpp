@@ -8,6 +8,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/hex_session.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 
@@ -133,7 +134,7 @@ void TerminalScreen::redraw_all() {
     paint_name_line();
     if (number > 0) {
         const EngineValues& v = e.values;
-        screen_goto(v.origin_column + v.col, v.origin_row + v.row);
+        screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
     }
     changed();
 }

@@ -1,0 +1,153 @@
+// UTF-8 texts: in a UTF-8 locale a valid UTF-8 file is kept as its bytes, a UTF-16 file is
+// decoded into UTF-8, TABs expand by display columns, and an unchanged save gives back every
+// byte; a file that is not valid UTF-8 stays an 8-bit text.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/file_saving.hpp"
+#include "files/text_reader.hpp"
+#include "files_test_support.hpp"
+
+namespace ko::files {
+namespace {
+
+using test::ScratchDir;
+using L = std::vector<std::string>;
+
+ReadWriteSettings utf8_locale() {
+    ReadWriteSettings s;
+    s.eol_string = "\n";
+    s.detect_line_ends = true;
+    s.detect_utf8 = true;
+    s.utf8_texts = true;
+    return s;
+}
+
+std::string save_unchanged(const ScratchDir& dir, const std::vector<std::string>& lines_in,
+                           const TextFlags& flags, const ReadWriteSettings& settings) {
+    VectorLines lines(lines_in);
+    SaveResult saved = save_text(dir.file("out.txt"), lines, settings, flags);
+    EXPECT_EQ(saved.error, 0) << saved.message;
+    return test::read_file(dir.file("out.txt"));
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    L lines;         // as the text holds them
+    bool utf8_text;  // the text is a UTF-8 text
+    bool utf8_label; // the status line names UTF-8 (more than ASCII)
+};
+
+class Utf8Form : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Utf8Form, ReadsTheCharactersAndSavesTheFileUnchanged) {
+    const Case& c = GetParam();
+    ScratchDir dir;
+    const ReadWriteSettings settings = utf8_locale();
+    const test::Loaded loaded = test::load_bytes(dir, c.bytes, settings);
+    ASSERT_EQ(loaded.result.error, 0);
+    EXPECT_EQ(loaded.lines, c.lines);
+    EXPECT_EQ(loaded.flags.utf8_text, c.utf8_text);
+    EXPECT_EQ(loaded.flags.utf8_file, c.utf8_label);
+    EXPECT_TRUE(loaded.flags.all_ansi);
+    EXPECT_EQ(save_unchanged(dir, loaded.lines, loaded.flags, settings), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Utf8Form,
+    ::testing::Values(
+        Case{"Ascii", "plain\n", L{"plain"}, true, false}, Case{"Empty", "", L{""}, true, false},
+        Case{"Accents", "caf\xc3\xa9\n", L{"caf\xc3\xa9"}, true, true},
+        Case{"GreekCjkEmoji", "\xce\xb1\xce\xb2 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\n",
+             L{"\xce\xb1\xce\xb2 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"}, true, true},
+        Case{"Mark", "\xef\xbb\xbf\xd0\xb4\xd0\xb0\r\n", L{"\xd0\xb4\xd0\xb0"}, true, true},
+        // A wide character before a TAB: the run ends at the tab stop of the display.
+        Case{"TabAfterWide", "\xe6\x97\xa5\tx\n", L{"\xe6\x97\xa5\t\t\t\t\t\tx"}, true, true},
+        Case{"TabAfterCombining", "e\xcc\x81\tx\n", L{"e\xcc\x81\t\t\t\t\t\t\tx"}, true, true},
+        // Not UTF-8: an 8-bit text, byte for byte.
+        Case{"Latin1", "caf\xe9\n", L{"caf\xe9"}, false, false},
+        Case{"BadAfterGood", "\xce\xb1\t\xff\n", L{"\xce\xb1\t\t\t\t\t\t\xff"}, false, false}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+std::string utf16(const std::u16string& text, bool big_endian) {
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        bytes += big_endian ? hi : lo;
+        bytes += big_endian ? lo : hi;
+    }
+    return bytes;
+}
+
+TEST(Utf16Text, EveryCharacterIsKeptAndWrittenBackByteForByte) {
+    for (const bool big : {false, true}) {
+        ScratchDir dir;
+        // Greek, CJK, an emoji (a surrogate pair) and a lone surrogate.
+        const std::string bytes =
+            utf16(u"\u03b1\u65e5 x\r\n\U0001F600\tz\r\n", big) + (big ? "\xdc\x01" : "\x01\xdc");
+        const test::Loaded loaded = test::load_bytes(dir, bytes, utf8_locale());
+        ASSERT_EQ(loaded.result.error, 0);
+        EXPECT_TRUE(loaded.flags.unicode_file);
+        EXPECT_TRUE(loaded.flags.utf8_text);
+        EXPECT_EQ(loaded.flags.utf16_big_endian, big);
+        ASSERT_EQ(loaded.lines.size(), 3U);
+        EXPECT_EQ(loaded.lines[0], "\xce\xb1\xe6\x97\xa5 x");
+        EXPECT_EQ(loaded.lines[1], "\xf0\x9f\x98\x80\t\t\t\t\t\tz");
+        EXPECT_EQ(save_unchanged(dir, loaded.lines, loaded.flags, utf8_locale()), bytes)
+            << (big ? "big-endian" : "little-endian");
+    }
+}
+
+TEST(Utf16Text, AnEditIsWrittenAsUtf16) {
+    ScratchDir dir;
+    const test::Loaded loaded = test::load_bytes(dir, utf16(u"a\n", false), utf8_locale());
+    L lines = loaded.lines;
+    lines[0] += "\xe6\x97\xa5"; // 日 typed
+    EXPECT_EQ(save_unchanged(dir, lines, loaded.flags, utf8_locale()), utf16(u"a\u65e5\n", false));
+}
+
+// Random files of every kind of byte and character: what is read is saved back unchanged.
+TEST(Utf8TextRoundTrip, RandomFilesComeBackByteForByte) {
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             " ",
+                                             "\t",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             "\x1b",
+                                             "\xc3\xa9",
+                                             "\xe6\x97\xa5",
+                                             "\xf0\x9f\x98\x80",
+                                             "e\xcc\x81",
+                                             "\xff",
+                                             "\x80"};
+    std::mt19937 random(29);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % pieces.size()];
+        ScratchDir dir;
+        const test::Loaded loaded = test::load_bytes(dir, bytes, utf8_locale());
+        ASSERT_EQ(loaded.result.error, 0);
+        // Trailing blanks go unless the line is the last one without a line end, as for every
+        // text: compare with what an 8-bit read of the same file saves.
+        ReadWriteSettings bytes_only = utf8_locale();
+        bytes_only.utf8_texts = false;
+        bytes_only.detect_utf8 = false;
+        const test::Loaded as_bytes = test::load_bytes(dir, bytes, bytes_only, "bytes.txt");
+        EXPECT_EQ(save_unchanged(dir, loaded.lines, loaded.flags, utf8_locale()),
+                  save_unchanged(dir, as_bytes.lines, as_bytes.flags, bytes_only))
+            << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace ko::files

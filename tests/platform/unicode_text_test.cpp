@@ -1,0 +1,95 @@
+// Clusters, widths and the byte/display column mapping of UTF-8 lines.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/unicode_text.hpp"
+
+namespace ko::platform {
+namespace {
+
+struct Line {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> starts; // cluster starts, then the end
+    std::size_t width;               // display columns of the whole line
+};
+
+class Clusters : public ::testing::TestWithParam<Line> {};
+
+TEST_P(Clusters, StepOverEachClusterOnceAndCountItsCells) {
+    const Line& c = GetParam();
+    std::vector<std::size_t> forward{0};
+    for (std::size_t i = 0; i < c.text.size();) {
+        i = next_cluster(c.text, i);
+        forward.push_back(i);
+    }
+    EXPECT_EQ(forward, c.starts);
+    std::vector<std::size_t> backward{c.text.size()};
+    for (std::size_t i = c.text.size(); i > 0;) {
+        i = previous_cluster(c.text, i);
+        backward.insert(backward.begin(), i);
+    }
+    EXPECT_EQ(backward, c.starts);
+    // Every byte inside a cluster belongs to the cluster that starts before it.
+    for (std::size_t k = 0; k + 1 < c.starts.size(); ++k)
+        for (std::size_t b = c.starts[k]; b < c.starts[k + 1]; ++b)
+            EXPECT_EQ(cluster_start(c.text, b), c.starts[k]) << "byte " << b;
+    EXPECT_EQ(display_width(c.text), c.width);
+    EXPECT_TRUE(is_valid_utf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Clusters,
+    ::testing::Values(
+        Line{"Ascii", "ab c", {0, 1, 2, 3, 4}, 4},
+        Line{"Accents", "caf\xc3\xa9", {0, 1, 2, 3, 5}, 4},
+        Line{"Combining", "e\xcc\x81x", {0, 3, 4}, 2},
+        Line{"Cjk", "\xe6\x97\xa5\xe6\x9c\xac", {0, 3, 6}, 4},
+        Line{"Hangul", "\xed\x95\x9c", {0, 3}, 2}, Line{"Emoji", "\xf0\x9f\x98\x80!", {0, 4, 5}, 3},
+        // Family: man ZWJ woman ZWJ girl is one cluster of two cells.
+        Line{"ZwjSequence",
+             "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+             {0, 18},
+             2},
+        Line{"Flag",
+             "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7",
+             {0, 8, 16},
+             4},
+        Line{"CrLf", "a\r\nb", {0, 1, 3, 4}, 4}),
+    [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
+
+TEST(DisplayColumns, MapBothWaysAndSnapToTheStartOfAWideCharacter) {
+    const std::string text = "a\xe6\x97\xa5"
+                             "b"; // a 日 b: columns 0, 1-2, 3
+    EXPECT_EQ(display_width(text, 0), 0U);
+    EXPECT_EQ(display_width(text, 1), 1U);
+    EXPECT_EQ(display_width(text, 4), 3U);
+    EXPECT_EQ(offset_at_display_column(text, 0), 0U);
+    EXPECT_EQ(offset_at_display_column(text, 1), 1U);
+    EXPECT_EQ(offset_at_display_column(text, 2), 1U); // the second cell of 日
+    EXPECT_EQ(offset_at_display_column(text, 3), 4U);
+    // Behind the end one byte a cell, as the cursor pads with blanks.
+    EXPECT_EQ(offset_at_display_column(text, 6), 7U);
+    EXPECT_EQ(display_width(text, 7), 6U);
+}
+
+TEST(Validity, RejectsWhatIsNotUtf8) {
+    for (const char* bad :
+         {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"})
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+}
+
+TEST(CaseAndWords, FollowUnicode) {
+    EXPECT_EQ(to_upper_code_point(U'\u03b1'), U'\u0391');
+    EXPECT_EQ(to_lower_code_point(U'\u0416'), U'\u0436');
+    EXPECT_TRUE(is_alphanumeric_code_point(U'\u65e5'));
+    EXPECT_TRUE(is_alphanumeric_code_point(U'\u0663')); // Arabic-Indic digit three
+    EXPECT_FALSE(is_alphanumeric_code_point(U'\u3002'));
+    EXPECT_EQ(code_point_name(U'\u03b1'), "U+03B1");
+}
+
+} // namespace
+} // namespace ko::platform

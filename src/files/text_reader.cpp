@@ -51,6 +51,18 @@ int narrowed_byte(const unsigned char* bytes, std::size_t length) {
     return byte < 0x80 ? -2 : byte;
 }
 
+// True when the complete sequence `bytes` is well-formed UTF-8 in its shortest form (what a
+// UTF-8 text keeps; no table lookup, unlike the narrowing).
+bool well_formed(const unsigned char* bytes, std::size_t length) {
+    char32_t ch = bytes[0] & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) return false;
+        ch = (ch << 6) | (bytes[k] & 0x3F);
+    }
+    const std::size_t shortest = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+    return shortest == length && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+}
+
 // Ends the UTF-8 narrowing at a sequence that cannot be narrowed; the bytes from that
 // sequence on (`cut`, the start of a sequence the previous read cut, then `rest`) are taken
 // as they are, behind what the buffer holds. False when bytes were narrowed already: the
@@ -218,7 +230,7 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
             return true;
         }
         r.carry_length = 0;
-        if (have < need || narrowed_byte(sequence.data(), need) == -1)
+        if (have < need || !well_formed(sequence.data(), need))
             return give_up_utf8(r, sequence.data(), have, in + i, length - i);
         std::memcpy(out, sequence.data(), need);
         fill = need;
@@ -226,40 +238,59 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
         flags.utf8_file = true;
     }
     const std::size_t begin = i;
+    bool beyond_ascii = false;
+    // The ranges of a well-formed sequence byte by byte, as the Unicode standard lists them:
+    // a few compares a character, no decoding.
+    const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
     while (i < length) {
-        if (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            if (!(word & 0x8080808080808080ULL)) {
-                i += 8;
-                continue;
-            }
-        }
         const unsigned char lead = in[i];
         if (lead < 0x80) {
+            // A run of ASCII, eight bytes at a time.
             ++i;
+            while (i + 8 <= length) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, 8);
+                if (word & 0x8080808080808080ULL) break;
+                i += 8;
+            }
             continue;
         }
         const std::size_t need = sequence_length(lead);
         if (need > 0 && i + need > length) {
             bool continuing = true;
             for (std::size_t k = i + 1; k < length; ++k)
-                continuing = continuing && (in[k] & 0xC0) == 0x80;
+                continuing = continuing && continuation(in[k]);
             if (continuing) {
                 r.carry_length = length - i;
                 std::memcpy(r.carry.data(), in + i, r.carry_length);
                 break;
             }
         }
-        if (need == 0 || i + need > length || narrowed_byte(in + i, need) == -1) {
+        bool ok = false;
+        if (need == 2) {
+            ok = continuation(in[i + 1]);
+        } else if (need == 3) {
+            const unsigned char second = in[i + 1];
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            ok = second >= low && second <= high && continuation(in[i + 2]);
+        } else if (need == 4) {
+            const unsigned char second = in[i + 1];
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            ok = second >= low && second <= high && continuation(in[i + 2]) &&
+                 continuation(in[i + 3]);
+        }
+        if (!ok) {
             std::memcpy(out + fill, in + begin, i - begin);
             r.fill = fill + (i - begin);
+            if (beyond_ascii) r.kept_non_ascii = r.utf8_narrowed = flags.utf8_file = true;
             return give_up_utf8(r, nullptr, 0, in + i, length - i);
         }
-        r.kept_non_ascii = r.utf8_narrowed = true;
-        flags.utf8_file = true;
+        beyond_ascii = true;
         i += need;
     }
+    if (beyond_ascii) r.kept_non_ascii = r.utf8_narrowed = flags.utf8_file = true;
     std::memcpy(out + fill, in + begin, i - begin);
     r.fill = fill + (i - begin);
     return true;
@@ -816,8 +847,9 @@ void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSett
         const std::size_t tab = bytes.find('\t');
         const std::size_t run = tab == std::string_view::npos ? bytes.size() : tab;
         line.append(bytes.data(), run);
-        column += by_display ? ko::platform::display_width(bytes.substr(0, run)) : run;
         if (tab == std::string_view::npos) break;
+        // Only a TAB needs the column: the text behind the last one is not measured.
+        column += by_display ? ko::platform::display_width(bytes.substr(0, run)) : run;
         const std::size_t width =
             spacing - (power_of_two ? column & (spacing - 1) : column % spacing);
         line.append(width, fill);

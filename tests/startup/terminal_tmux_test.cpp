@@ -139,6 +139,30 @@ TEST(TerminalTmux, Utf8TextOfEveryScript) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// A line of wide characters longer than the window: End scrolls to its end by display
+// columns, a character typed there shows at once, and the editor stays responsive (the
+// caret's cell, not its byte column, decides whether the view must move).
+TEST(TerminalTmux, Utf8LineOfWideCharactersLongerThanTheWindow) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    std::string wide;
+    for (int i = 0; i < 60; ++i)
+        wide += "\xe6\x97\xa5"; // 日, 120 cells in all
+    editor.home().write("w.txt", "top\n" + wide + "\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(80, 24, {"w.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"Down", "End"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 121"));
+    editor.type("\xce\xb1");
+    ASSERT_TRUE(editor.wait_for_text("Col: 122"));
+    EXPECT_TRUE(contains(editor.lines()[2], "\xe6\x97\xa5\xce\xb1")) << editor.lines()[2];
+    editor.keys({"Home"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 1 "));
+    EXPECT_TRUE(editor.quit_discarding());
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

@@ -27,7 +27,9 @@ void keep_cursor_in_view() {
     if (!v.list || v.rows < 1 || v.columns < 2) return;
     const int line = std::max(cursor_line(), 1);
     const int column = std::max(cursor_column(), 1);
-    if (v.row < 1 || v.row > v.rows || v.col < 1 || v.col > v.columns - 1) {
+    // The caret's cell, not the byte column: they differ on a line of a UTF-8 text.
+    const int cell = engine::caret_window_column();
+    if (v.row < 1 || v.row > v.rows || cell < 1 || cell > v.columns - 1) {
         show_position(line, column, true);
     }
 }
@@ -68,7 +70,7 @@ void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
     if (m_hex_shown) return;
     // A window last shown on a larger terminal may have its cursor outside the area now.
     const EngineValues& v = engine::engine().values;
-    if (v.list && (v.row > v.rows || v.col > v.columns - 1)) {
+    if (v.list && (v.row > v.rows || engine::caret_window_column() > v.columns - 1)) {
         keep_cursor_in_view(); // repaints through show_position
         return;
     }

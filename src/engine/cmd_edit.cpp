@@ -252,8 +252,7 @@ void cmd_enter(CommandContext& context) {
     // The old line: cut at the split point, or blanked up to a last column that it reaches.
     const bool reaches = last_column != 0 && length >= last_column;
     const bool ends_blank = length > 0 && blank_at(text, length - 1);
-    const bool changes =
-        split <= length || (o.trim_trailing && ends_blank) || o.escape_display == 1;
+    const bool changes = split <= length || (trims_lines() && ends_blank) || o.escape_display == 1;
     if (changes) {
         record_line_change(line, split - 1, reaches ? length - last_column : 0, group);
         group = true;

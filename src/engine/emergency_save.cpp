@@ -210,8 +210,8 @@ RawTextSettings raw_settings_of(const WindowRecord& rec) {
     s.utf8 = rec.utf8_file != 0;
     s.utf8_bom = rec.utf8_bom != 0;
     s.final_line_end = rec.line_end_seen != 0;
-    s.keep_tabs = o.keep_tabs != 0;
-    s.trim_trailing = o.trim_trailing != 0;
+    s.keep_tabs = o.keep_tabs != 0 && rec.binary_file == 0;
+    s.trim_trailing = o.trim_trailing != 0 && rec.binary_file == 0;
     s.escape_pairs = o.escape_display == 1;
     s.oem = fc.settings.oem_file;
     s.tab_spacing = o.tab_spacing;

@@ -58,6 +58,7 @@ struct WindowRecord {
     std::uint8_t line_ends = 0;    // files::LineEnds: as the settings say, MS-DOS or UNIX
     std::uint8_t utf8_file = 0;    // read from and written back as UTF-8
     std::uint8_t utf8_bom = 0;     // with utf8_file: the file starts with the byte-order mark
+    std::uint8_t binary_file = 0;  // held a NUL byte: read, edited and written as with -b
     std::int32_t top = 0;          // saved lines above the window
     std::int32_t left = 0;         // saved columns scrolled off
     Position cursor;               // saved absolute cursor (line 0 = none saved)

@@ -127,6 +127,7 @@ void share_text(int other) {
     rec.line_ends = source.line_ends;
     rec.utf8_file = source.utf8_file;
     rec.utf8_bom = source.utf8_bom;
+    rec.binary_file = source.binary_file;
     rec.read_only = source.read_only;
     rec.file_time = source.file_time;
     enter_file_in_list(source.name);

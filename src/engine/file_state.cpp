@@ -125,6 +125,7 @@ files::TextFlags text_flags(const WindowRecord& record) {
     flags.line_ends = static_cast<files::LineEnds>(record.line_ends);
     flags.utf8_file = record.utf8_file != 0;
     flags.utf8_bom = record.utf8_bom != 0;
+    flags.binary_file = record.binary_file != 0;
     flags.read_only = record.read_only != 0;
     flags.stamp = list_stamp(record);
     return flags;
@@ -143,6 +144,7 @@ void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
         r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
         r.utf8_file = flags.utf8_file;
         r.utf8_bom = flags.utf8_bom;
+        r.binary_file = flags.binary_file;
         r.read_only = flags.read_only;
         r.file_time = flags.stamp ? flags.stamp->mtime : timespec{};
     }

@@ -89,6 +89,7 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
         r.line_ends = static_cast<std::uint8_t>(flags.line_ends);
         r.utf8_file = flags.utf8_file;
         r.utf8_bom = flags.utf8_bom;
+        r.binary_file = flags.binary_file;
     }
     set_list_stamp(list, rec.name, stamp);
     make_current(e.current_window);

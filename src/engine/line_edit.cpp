@@ -105,9 +105,18 @@ void flow_tab_run_at(int line, int changed_end, int column_shift) {
     if (grown < 0) move_positions_chars(line, run_end + grown + 1, grown);
 }
 
+bool binary_text() {
+    const int number = current_record();
+    return number >= 1 && number <= kMaxWindows && engine().windows[number].binary_file != 0;
+}
+
+bool trims_lines() {
+    return engine().options.trim_trailing && !binary_text();
+}
+
 bool tab_runs_flow() {
     const Options& o = engine().options;
-    return o.keep_tabs && o.interpret_tabs && tab_flow_suspended == 0;
+    return o.keep_tabs && o.interpret_tabs && tab_flow_suspended == 0 && !binary_text();
 }
 
 int tab_flow_spacing() {
@@ -124,7 +133,7 @@ TabFlowPause::~TabFlowPause() {
 }
 
 bool is_blank(unsigned char c) {
-    return c == ' ' || (c == '\t' && engine().options.keep_tabs);
+    return c == ' ' || (c == '\t' && engine().options.keep_tabs && !binary_text());
 }
 
 bool column_allowed(int column) {
@@ -197,7 +206,7 @@ int unindent_column(int line, int column) {
 }
 
 std::int32_t trim_line(const char* data, std::int32_t length) {
-    if (!engine().options.trim_trailing) return length;
+    if (!trims_lines()) return length;
     while (length > 0 && is_blank(static_cast<unsigned char>(data[length - 1])))
         --length;
     return length;
@@ -236,7 +245,7 @@ void finish_line(int line) {
         // Only trimming: the end of the line is read and cut around its gap.
         const storage::ItemSpans spans = line_spans(line);
         std::int32_t kept = spans.length();
-        if (engine().options.trim_trailing) {
+        if (trims_lines()) {
             while (kept > 0 && is_blank(static_cast<unsigned char>(spans.at(kept - 1))))
                 --kept;
         }
@@ -275,7 +284,7 @@ void record_line_change(int line, int start, int tail, bool group) {
         start = 0;
         tail = 0;
     }
-    if (o.trim_trailing) {
+    if (trims_lines()) {
         const bool ends_blank =
             length > 0 && is_blank(static_cast<unsigned char>(text.at(length - 1)));
         // Trailing blanks of the kept end would be trimmed away.

@@ -61,6 +61,12 @@ void set_line_length(int line, std::int32_t length);
 // positions behind it move with it.
 void finish_line(int line);
 
+// Whether the current text held a NUL byte when it was read: it is edited as with option b,
+// its lines never trimmed and its TAB bytes no blanks.
+bool binary_text();
+// Whether changed lines lose their trailing blanks (trimming on, and no binary text).
+bool trims_lines();
+
 // Whether tab runs flow with the text in front of them: tabs are interpreted and kept as TAB
 // bytes, and no TabFlowPause lives.
 bool tab_runs_flow();

@@ -105,6 +105,7 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.utf8_file = false;
     flags.utf8_bom = false;
     flags.read_only = false;
+    flags.binary_file = false;
     flags.stamp.reset();
 
     OpenSource opened;

@@ -151,6 +151,7 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     options.utf8 = flags.utf8_file;
     options.utf8_bom = flags.utf8_bom;
     options.line_ends = flags.line_ends;
+    options.binary = flags.binary_file;
     return options;
 }
 
@@ -286,8 +287,9 @@ class PartWriter {
 
 } // namespace
 
-int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
+int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& given,
                  const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
+    const ReadWriteSettings s = options.binary ? binary_form(given) : given;
     Output out(sink, s, options);
     PartWriter writer(out, s, options.target == TargetKind::Printer);
     const bool printer = options.target == TargetKind::Printer;

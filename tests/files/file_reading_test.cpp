@@ -185,3 +185,47 @@ TEST(RereadAfterHex, MissingCopyKeepsTheText) {
 
 } // namespace
 } // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+struct BinaryCase {
+    const char* what;
+    std::string bytes;
+    bool binary; // read and written as option b says
+};
+
+// A file with a NUL byte near its start is data: it is read as option b reads (no trimming,
+// no tab expansion, a final Ctrl-Z kept) and written back byte for byte. A UTF-16 text, which
+// is full of NUL bytes, stays a text.
+TEST(OpenFile, FileWithANulByteComesBackByteForByte) {
+    const std::string nul(1, '\0');
+    const BinaryCase cases[] = {
+        {"blanks, tab and Ctrl-Z", "x" + nul + "  \r\nab\tc \r\n\t\t \x1a", true},
+        {"NUL far in", std::string(60000, 'a') + " \n" + nul + " \n", true},
+        {"gzip-like", std::string("\x1f\x8b\x08") + nul + "\x20\x0a\x20\x20\x0a" + nul, true},
+        {"NUL past the first 64 KiB", std::string(70000, 'a') + nul + " \n", false},
+        {"UTF-16 with mark",
+         std::string("\xff\xfe"
+                     "a") +
+             nul + " " + nul + "\r" + nul + "\n" + nul,
+         false},
+        {"plain text", "a \nb\t\n", false},
+    };
+    for (const BinaryCase& c : cases) {
+        ScratchDir dir;
+        test::write_file(dir.file("in"), c.bytes);
+        ko::storage::ItemList* list = ko::storage::create_list();
+        ItemListLines lines(list);
+        TextFlags flags;
+        const ReadWriteSettings settings;
+        ASSERT_EQ(read_text_file(dir.file("in"), lines, settings, flags).error, 0) << c.what;
+        EXPECT_EQ(flags.binary_file, c.binary) << c.what;
+        ASSERT_EQ(save_text(dir.file("out"), lines, settings, flags).error, 0) << c.what;
+        if (c.binary) EXPECT_EQ(test::read_file(dir.file("out")), c.bytes) << c.what;
+        ko::storage::destroy_list(list);
+    }
+}
+
+} // namespace
+} // namespace ko::files

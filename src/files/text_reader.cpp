@@ -724,15 +724,21 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     constexpr std::size_t kRoomStretch = 64 << 20;
     constexpr std::size_t kLineCost = 16; // a header and some padding
     std::size_t unasked = kRoomStretch;   // bytes stored since the store was last asked
+    // Lines collected for an insertion inside a text reach the store only at the end: the
+    // store is asked for them too, and for the records of the text around them.
+    std::size_t collected_bytes = 0;
     auto too_large = [&] {
-        if (current.size() > ko::storage::kMaxLineLength || line_no >= ko::storage::kMaxRecords)
+        const std::int64_t records =
+            appending ? std::int64_t{line_no} : std::int64_t{count} + (line_no - target);
+        if (current.size() > ko::storage::kMaxLineLength || records >= ko::storage::kMaxRecords)
             return true;
         if (unasked + current.size() < kRoomStretch) return false;
         unasked = 0;
-        return !lines.has_room(kRoomStretch + current.size() + kLineCost);
+        return !lines.has_room(collected_bytes + kRoomStretch + current.size() + kLineCost);
     };
     auto commit = [&](std::int32_t number, std::string& bytes) {
         unasked += bytes.size() + kLineCost;
+        if (collect) collected_bytes += bytes.size() + kLineCost;
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
         } else if (collect) {

@@ -87,9 +87,9 @@ struct Options {
     std::uint8_t block_persistent = 0;
     std::vector<std::int32_t> tab_stops; // ascending columns ≥ 1
     std::int32_t tab_spacing = 8;        // behind the last stop; 0 = none
-    std::uint8_t print_wrap = 0;
-    std::int8_t find_direction = 1; // 1 forward, −1 backward
-    std::uint8_t find_word = 0;     // 1 whole words
+    std::uint8_t print_wrap = 1;         // long lines are wrapped when printed
+    std::int8_t find_direction = 1;      // 1 forward, −1 backward
+    std::uint8_t find_word = 0;          // 1 whole words
     std::uint8_t compare_ignore_leading = 0;
     std::uint8_t compare_ignore_trailing = 0;
     std::uint8_t compare_ignore_spaces = 0;

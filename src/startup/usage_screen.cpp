@@ -135,6 +135,10 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     }
     add_env(lines, "BOXTABLE");
     add_env(lines, "KO_WORDCHARS");
+    if (info.hex_mode) {
+        add_env(lines, "KO_DRIVE_A");
+        add_env(lines, "KO_DRIVE_B");
+    }
 
     lines.push_back("KO_ARG is dir to " + base + ".arg. Default is HOME");
     lines.push_back("  " + base + ".arg may contain any argument that can be used with " + base);
@@ -165,6 +169,12 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     lines.push_back("             Ex KO_WORDCHARS=\"a-z,A-Z,0-9,_\"");
     lines.push_back("                means range a-z or A-Z or 0-9 or single character _");
     lines.push_back("             The default is as in the example.");
+    if (info.hex_mode) {
+        lines.push_back(
+            "KO_DRIVE_A and KO_DRIVE_B are the disk device or image file that the drive");
+        lines.push_back("           names a: and b: stand for. Default is /dev/fd0 and /dev/fd1");
+        lines.push_back("           Ex KO_DRIVE_A=~/floppy.img " + base + " a:");
+    }
     return lines;
 }
 

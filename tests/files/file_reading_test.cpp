@@ -222,9 +222,36 @@ TEST(OpenFile, FileWithANulByteComesBackByteForByte) {
         ASSERT_EQ(read_text_file(dir.file("in"), lines, settings, flags).error, 0) << c.what;
         EXPECT_EQ(flags.binary_file, c.binary) << c.what;
         ASSERT_EQ(save_text(dir.file("out"), lines, settings, flags).error, 0) << c.what;
-        if (c.binary) EXPECT_EQ(test::read_file(dir.file("out")), c.bytes) << c.what;
+        if (c.binary) {
+            EXPECT_EQ(test::read_file(dir.file("out")), c.bytes) << c.what;
+        }
         ko::storage::destroy_list(list);
     }
+}
+
+} // namespace
+} // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+// A drive name that leads nowhere because its variable is not set says which variable to set.
+TEST(OpenFile, DriveWithoutItsVariableNamesTheVariable) {
+    const char* kept_a = std::getenv("KO_DRIVE_A");
+    const std::string saved_a = kept_a ? kept_a : "";
+    ::unsetenv("KO_DRIVE_A");
+    ::unsetenv("KO_DRIVE_B");
+    EXPECT_EQ(open_error_message("a:", ENOENT),
+              "\"a:\": no /dev/fd0; set KO_DRIVE_A to its disk or image file");
+    EXPECT_NE(open_error_message("b:", ENODEV).find("set KO_DRIVE_B"), std::string::npos);
+    // With the variable set, or for any other name, the system's reason is given.
+    ::setenv("KO_DRIVE_A", "/nowhere/floppy.img", 1);
+    EXPECT_EQ(open_error_message("a:", ENOENT), "File \"a:\": No such file or directory");
+    EXPECT_EQ(open_error_message("notes", ENOENT), "File \"notes\": No such file or directory");
+    if (kept_a)
+        ::setenv("KO_DRIVE_A", saved_a.c_str(), 1);
+    else
+        ::unsetenv("KO_DRIVE_A");
 }
 
 } // namespace

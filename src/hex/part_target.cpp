@@ -14,9 +14,11 @@ namespace ko::hex {
 
 namespace {
 
+// A file the editor shows under its own name: a text's temporary copy is the program's own
+// and carries the text's name, not its own.
 bool plain_file(const HexEditor& hex) {
     return platform::is_open(hex.handle) && !platform::is_device(hex.handle) &&
-           hex.handle.fd >= 0 && !hex.file_name.empty();
+           hex.handle.fd >= 0 && !hex.file_name.empty() && !hex.held_as_text;
 }
 
 // Where the part's bytes that the file held (not those appended by typing) end.

@@ -7,6 +7,7 @@
 #include "engine/line_edit.hpp"
 #include "engine/pinned_positions.hpp"
 #include "engine/text_columns.hpp"
+#include "engine/tab_run_flow.hpp"
 #include "engine/undo.hpp"
 #include "storage/item_list.hpp"
 
@@ -184,6 +185,8 @@ InsertedBlock insert_stream_text(int line, int column, const BlockText& text, bo
 }
 
 InsertedBlock write_column_text(int line, int column, const BlockText& text, bool group) {
+    // A column block pushes the columns behind it aside, tabs included.
+    const TabFlowPause keep_columns;
     const int last_column = engine().options.last_column;
     InsertedBlock block;
     block.begin = {line, column, 0};
@@ -296,6 +299,8 @@ void remove_within_last_column(int first, int begin, int last, int rest, bool gr
 void remove_block_text(const BlockArea& area, bool group) {
     const int last_column = engine().options.last_column;
     if (area.column) {
+        // A column block takes its columns away, tabs behind it included.
+        const TabFlowPause keep_columns;
         for (int line = area.first_line; line <= area.last_line; ++line) {
             const LineSpan span = block_span_on_line(area, line, line_length(line));
             if (span.from >= span.to) continue;
@@ -335,17 +340,29 @@ void remove_block_text(const BlockArea& area, bool group) {
     }
     const std::string_view last_text = line_view(last);
     const std::string kept(last_text.substr(std::min<std::size_t>(rest - 1, last_text.size())));
+    // Where the kept text stood, for the tabs in it to flow to its new column.
+    const bool escapes = engine().options.escape_display == 1;
+    const int kept_column = text_columns(
+        last_text.substr(0, std::min<std::size_t>(rest - 1, last_text.size())), escapes,
+        utf8_text());
     for (int line = last; line > first; --line) {
         undo_record(line, cursor_line(), cursor_column(), kUndoLineDeleted, group || line != last,
                     true);
     }
     const int first_length = line_length(first);
     const int from = begin - 1;
+    // A pad of spaces brings a short first line to the block's column.
+    const int kept_shift =
+        text_columns(
+            line_view(first).substr(0, static_cast<std::size_t>(std::min(from, first_length))),
+            escapes, utf8_text()) +
+        std::max(from - first_length, 0) - kept_column;
     replace_in_line(first, from, first_length - std::min(from, first_length),
                     kept.empty() ? std::string_view() : std::string_view(kept), true);
     storage::delete_items(v.list, first + 1, last - first);
     values().line_count -= last - first;
     follow_join(first, begin, last, rest);
+    flow_tab_run_at(first, from, kept_shift);
 }
 
 } // namespace ko::engine

@@ -14,6 +14,7 @@
 #include "engine/line_edit.hpp"
 #include "engine/pinned_positions.hpp"
 #include "engine/text_columns.hpp"
+#include "engine/tab_run_flow.hpp"
 #include "engine/typing.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
@@ -252,12 +253,15 @@ void cmd_enter(CommandContext& context) {
     }
     const std::int64_t new_length = std::int64_t{indent} + static_cast<std::int64_t>(tail.size());
     if (!line_length_allowed(new_length)) return;
+    // The columns the tail moves by: a tab run in it flows to keep its stops.
+    const int tail_shift =
+        indent - text_columns(text.substr(0, static_cast<std::size_t>(std::min(split - 1, length))),
+                              o.escape_display == 1, utf8_text());
 
     // The old line: cut at the split point, or blanked up to a last column that it reaches.
     const bool reaches = last_column != 0 && length >= last_column;
     const bool ends_blank = length > 0 && blank_at(text, length - 1);
-    const bool changes =
-        split <= length || (o.trim_trailing && ends_blank) || o.escape_display == 1;
+    const bool changes = split <= length || (trims_lines() && ends_blank) || o.escape_display == 1;
     if (changes) {
         record_line_change(line, split - 1, reaches ? length - last_column : 0, group);
         group = true;
@@ -292,6 +296,8 @@ void cmd_enter(CommandContext& context) {
             if (p.column != -1) p.column = p.column - split + 1 + indent;
         }
     }
+
+    flow_tab_run_at(line + 1, indent, tail_shift);
 
     int cursor = 1;
     if (o.auto_indent) {

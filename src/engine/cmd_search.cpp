@@ -21,6 +21,8 @@
 #include "engine/screen.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/tab_run_flow.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -48,6 +50,30 @@ SearchState& state() {
 }
 const Options& options() {
     return engine().options;
+}
+
+// Lets the tab run behind a replacement flow: the `removed` bytes at `offset` of `text` are
+// now its `inserted` bytes there. Nothing flows when a TAB was replaced or put in, or when the
+// run would push the line past the last column.
+TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::string_view removed,
+                               std::size_t inserted) {
+    if (!tab_runs_flow()) return {};
+    const std::string_view put = std::string_view(text).substr(offset, inserted);
+    if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
+        return {};
+    const bool escapes = options().escape_display == 1;
+    const int shift = text_columns(put, escapes, utf8_text()) - text_columns(removed, escapes, utf8_text());
+    const int last_column = options().last_column;
+    const std::string before = last_column != 0 ? text : std::string();
+    const TabRunFlow flow =
+        flow_tab_run(text, static_cast<int>(offset + inserted), shift, tab_flow_spacing(), escapes,
+                     utf8_text());
+    if (flow.offset >= 0 && flow.new_size > flow.old_size && last_column != 0 &&
+        text_columns(text, escapes, utf8_text()) > last_column) {
+        text = before;
+        return {};
+    }
+    return flow;
 }
 
 bool has_option(char letter) {
@@ -248,9 +274,13 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
                          static_cast<std::size_t>(static_cast<long long>(offset) - growth),
                          static_cast<std::size_t>(length))});
             }
+            const std::string removed = text.substr(offset, static_cast<std::size_t>(length));
             text.replace(offset, static_cast<std::size_t>(length), replacement.data(),
                          static_cast<std::size_t>(inserted));
             growth += inserted - length;
+            const TabRunFlow flow =
+                flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted));
+            if (flow.offset >= 0) exact = false;
             const auto size = static_cast<std::int32_t>(text.size());
             const std::int32_t kept = trim_line(text.data(), drop_stray_escapes(text.data(), size));
             if (kept != size) {
@@ -261,6 +291,11 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
             if (pinned_here && grown > 0) move_positions_chars(line, column + length, grown);
             if (pinned_here && grown < 0)
                 move_positions_chars(line, column + static_cast<int>(inserted), grown);
+            const int flowed = flow.new_size - flow.old_size;
+            if (pinned_here && flowed > 0)
+                move_positions_chars(line, flow.offset + flow.old_size + 1, flowed);
+            if (pinned_here && flowed < 0)
+                move_positions_chars(line, flow.offset + flow.old_size + flowed + 1, flowed);
             ++s.replaced;
             after.replaced = true;
             changed_column = column;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <setjmp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,14 +180,40 @@ bool write_copy_in(const char* directory, storage::ItemList* list, const RawText
     return saved;
 }
 
+// Makes the folders of `path` that are missing, each for the owner only. Signal-safe.
+void make_directories(const char* path) {
+    std::array<char, 4096> partial{};
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || length >= partial.size()) return;
+    std::memcpy(partial.data(), path, length + 1);
+    for (std::size_t i = 1; i <= length; ++i) {
+        if (partial[i] != '/' && partial[i] != '\0') continue;
+        const char kept = partial[i];
+        partial[i] = '\0';
+        ::mkdir(partial.data(), 0700);
+        partial[i] = kept;
+    }
+}
+
 // The copy of `list`: in the temporary directory, else in the current one (a full or
-// unwritable temporary directory). The same rule for the stop and the crash signals.
+// unwritable temporary directory), else in the program's state folder, else in the home
+// folder. The same rule for the stop and the crash signals.
 bool write_copy(storage::ItemList* list, const RawTextSettings& s) {
-    const char* directory = g_emergency.temp_directory.data();
-    if (write_copy_in(directory, list, s)) return true;
-    const char* fallback =
-        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
-    return std::strcmp(directory, fallback) != 0 && write_copy_in(fallback, list, s);
+    const char* tried[4] = {
+        g_emergency.temp_directory.data(),
+        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".",
+        g_emergency.state_directory.data(), g_emergency.home_directory.data()};
+    for (int i = 0; i < 4; ++i) {
+        const char* directory = tried[i];
+        if (directory[0] == '\0') continue;
+        bool seen = false;
+        for (int j = 0; j < i; ++j)
+            seen = seen || std::strcmp(tried[j], directory) == 0;
+        if (seen) continue;
+        if (i == 2) make_directories(directory);
+        if (write_copy_in(directory, list, s)) return true;
+    }
+    return false;
 }
 
 const char* crash_text(int signo) {
@@ -226,8 +253,8 @@ RawTextSettings raw_settings_of(const WindowRecord& rec) {
     s.utf8_text = rec.utf8_text != 0;
     s.utf16_big_endian = rec.utf16_big_endian != 0;
     s.final_line_end = rec.line_end_seen != 0;
-    s.keep_tabs = o.keep_tabs != 0;
-    s.trim_trailing = o.trim_trailing != 0;
+    s.keep_tabs = o.keep_tabs != 0 && rec.binary_file == 0;
+    s.trim_trailing = o.trim_trailing != 0 && rec.binary_file == 0;
     s.escape_pairs = o.escape_display == 1;
     s.oem = fc.settings.oem_file;
     s.tab_spacing = o.tab_spacing;
@@ -481,6 +508,17 @@ void set_emergency_directory(const std::string& directory) {
     std::memcpy(kept.data(), usable.c_str(), usable.size() + 1);
     std::array<char, 4096>& fallback = g_emergency.fallback_directory;
     if (::getcwd(fallback.data(), fallback.size()) == nullptr) fallback[0] = '\0';
+    const auto keep = [](std::array<char, 4096>& place, const std::string& path) {
+        const bool fits = !path.empty() && path[0] == '/' && path.size() < place.size();
+        std::memcpy(place.data(), fits ? path.c_str() : "", fits ? path.size() + 1 : 1);
+    };
+    // The state folder is the one that holds the emergency log.
+    std::string state = files::emergency_log_path();
+    state =
+        state.substr(0, state.find_last_of('/') == std::string::npos ? 0 : state.find_last_of('/'));
+    keep(g_emergency.state_directory, state);
+    const char* home = std::getenv("HOME");
+    keep(g_emergency.home_directory, home ? home : "");
 }
 
 void set_emergency_log(const std::string& log_path) {

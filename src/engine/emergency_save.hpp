@@ -44,6 +44,10 @@ struct EmergencyState {
     // Where they go when they cannot go there: the current directory, by its full name so
     // that the report and the emergency log name the copy wherever they are read.
     std::array<char, 4096> fallback_directory{};
+    // Then the program's state folder ($XDG_STATE_HOME/kowin, made when missing) and the home
+    // folder; empty when unknown.
+    std::array<char, 4096> state_directory{};
+    std::array<char, 4096> home_directory{};
     std::array<char, 8192> buffer{}; // output of the text being written
     // The log that keeps the names of the copies for the next start; empty: none.
     std::array<char, 4096> log_path{};

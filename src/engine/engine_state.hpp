@@ -62,6 +62,7 @@ struct WindowRecord {
     // works in characters; 0: an 8-bit text, one byte a character.
     std::uint8_t utf8_text = 0;
     std::uint8_t utf16_big_endian = 0; // with unicode_file and utf8_text: written as UTF-16BE
+    std::uint8_t binary_file = 0;      // held a NUL byte: read, edited and written as with -b
     std::int32_t top = 0;              // saved lines above the window
     std::int32_t left = 0;             // saved columns scrolled off
     Position cursor;                   // saved absolute cursor (line 0 = none saved)
@@ -91,9 +92,9 @@ struct Options {
     std::uint8_t block_persistent = 0;
     std::vector<std::int32_t> tab_stops; // ascending columns ≥ 1
     std::int32_t tab_spacing = 8;        // behind the last stop; 0 = none
-    std::uint8_t print_wrap = 0;
-    std::int8_t find_direction = 1; // 1 forward, −1 backward
-    std::uint8_t find_word = 0;     // 1 whole words
+    std::uint8_t print_wrap = 1;         // long lines are wrapped when printed
+    std::int8_t find_direction = 1;      // 1 forward, −1 backward
+    std::uint8_t find_word = 0;          // 1 whole words
     std::uint8_t compare_ignore_leading = 0;
     std::uint8_t compare_ignore_trailing = 0;
     std::uint8_t compare_ignore_spaces = 0;

@@ -132,6 +132,7 @@ void share_text(int other) {
     rec.utf8_bom = source.utf8_bom;
     rec.utf8_text = source.utf8_text;
     rec.utf16_big_endian = source.utf16_big_endian;
+    rec.binary_file = source.binary_file;
     rec.read_only = source.read_only;
     rec.file_time = source.file_time;
     enter_file_in_list(source.name);

@@ -91,6 +91,7 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
         r.utf8_bom = flags.utf8_bom;
         r.utf8_text = flags.utf8_text;
         r.utf16_big_endian = flags.utf16_big_endian;
+        r.binary_file = flags.binary_file;
     }
     set_list_stamp(list, rec.name, stamp);
     make_current(e.current_window);

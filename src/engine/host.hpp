@@ -37,6 +37,7 @@ constexpr int kAnswerEscape = 27;
 struct ChildRequest {
     std::vector<std::string> argv; // argv[0] is the program
     bool interactive = false;      // the interactive shell: it needs a terminal of its own
+    bool pause_after = true;       // the user reads the output before the editor comes back
 };
 
 // What the clipboard gave.

@@ -56,8 +56,36 @@ std::int32_t drop_stray_escapes(char* data, std::int32_t length);
 char* line_room(int line, std::int64_t length);
 // Stores the new length of line `line`.
 void set_line_length(int line, std::int32_t length);
-// Drops stray escapes and trims line `line` after a change.
+// Drops stray escapes and trims line `line` after a change. The tab run behind a change that
+// record_line_change announced for the line flows first (tab_run_flow.hpp), and the pinned
+// positions behind it move with it.
 void finish_line(int line);
+
+// Whether the current text held a NUL byte when it was read: it is edited as with option b,
+// its lines never trimmed and its TAB bytes no blanks.
+bool binary_text();
+// Whether changed lines lose their trailing blanks (trimming on, and no binary text).
+bool trims_lines();
+
+// Whether tab runs flow with the text in front of them: tabs are interpreted and kept as TAB
+// bytes, and no TabFlowPause lives.
+bool tab_runs_flow();
+// The spacing of the tab stops that runs end at (the reader's).
+int tab_flow_spacing();
+
+// Lets the first tab run at or behind byte `changed_end` of line `line` flow after the text in
+// front of it moved `column_shift` columns (a join of two lines); the pinned positions have
+// already followed the join. The caller's undo record holds the line from `changed_end` on.
+void flow_tab_run_at(int line, int changed_end, int column_shift);
+
+// While one lives, changes leave tab runs as they are: a column block moves the columns
+// behind it, tabs included.
+struct TabFlowPause {
+    TabFlowPause();
+    ~TabFlowPause();
+    TabFlowPause(const TabFlowPause&) = delete;
+    TabFlowPause& operator=(const TabFlowPause&) = delete;
+};
 
 // The line-changed undo record for a change of line `line` that keeps the bytes in front of
 // `start` and the last `tail` bytes; widened so that the trimming and escape dropping of

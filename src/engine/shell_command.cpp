@@ -52,11 +52,33 @@ std::vector<std::string> split_shell_commands(std::string_view text) {
     return parts;
 }
 
+namespace {
+
+// The length of a reference to the file name at `at` ("$0" or "${0}"), 0 when none.
+std::size_t file_reference(std::string_view part, std::size_t at) {
+    if (part.substr(at, 2) == "$0") return 2;
+    if (part.substr(at, 4) == "${0}") return 4;
+    return 0;
+}
+
+} // namespace
+
 std::string quote_file_parameter(std::string_view part) {
     std::string out;
     enum { Plain, Single, Double } state = Plain;
     for (std::size_t i = 0; i < part.size(); ++i) {
         const char c = part[i];
+        if (c == '$') {
+            if (const std::size_t length = file_reference(part, i)) {
+                // Quoted as one word; inside single quotes the quotes are left for it.
+                out += state == Single ? "'\"$0\"'" : state == Double ? "$0" : "\"$0\"";
+                i += length - 1;
+            } else {
+                // Every other "$" is the character itself.
+                out += state == Single ? "$" : "\\$";
+            }
+            continue;
+        }
         if (state == Single) {
             if (c == '\'') state = Plain;
             out += c;
@@ -65,11 +87,6 @@ std::string quote_file_parameter(std::string_view part) {
         if (c == '\\' && i + 1 < part.size()) {
             out += c;
             out += part[++i];
-            continue;
-        }
-        if (state == Plain && c == '$' && i + 1 < part.size() && part[i + 1] == '0') {
-            out += "\"$0\"";
-            ++i;
             continue;
         }
         if (c == '"') state = state == Double ? Plain : Double;
@@ -95,10 +112,13 @@ void run_shell(const std::string* command) {
         report_failure(host->run_child(request));
     } else {
         const std::string file = file_parameter();
-        for (const std::string& part : split_shell_commands(*command)) {
+        const std::vector<std::string> parts = split_shell_commands(*command);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
             ChildRequest request;
-            request.argv = {"/bin/sh", "-c", quote_file_parameter(part),
+            request.argv = {"/bin/sh", "-c", quote_file_parameter(parts[i]),
                             file.empty() ? "ko" : file};
+            // The output of all the parts is read once, after the last.
+            request.pause_after = i + 1 == parts.size();
             const std::string error = host->run_child(request);
             // A part that cannot be started is reported; the next one still runs.
             report_failure(error);

@@ -11,9 +11,10 @@ namespace ko::engine {
 // Splits a command text at every ";" and byte 0x14 into the commands run one after the
 // other; empty parts are left out.
 std::vector<std::string> split_shell_commands(std::string_view text);
-// A command part made ready for "/bin/sh -c PART FILE": every "$0" outside quotes becomes
-// "\"$0\"", so that the file name, which the shell gets as its $0, is one word and never shell
-// syntax. Inside double quotes it is one word already; inside single quotes it is text.
+// A command part made ready for "/bin/sh -c PART FILE": every "$0" (or "${0}") becomes the
+// shell's own $0, which holds the file name, quoted as one word so that the name is never
+// shell syntax, inside single quotes too; every other "$" is escaped, so that it stays the
+// character it is ("x$1y", "$HOME", "$$0" keep their dollars).
 std::string quote_file_parameter(std::string_view part);
 // The interactive shell: $SHELL, else /bin/sh.
 std::string interactive_shell();

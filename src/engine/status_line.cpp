@@ -26,6 +26,7 @@ std::string file_form_labels() {
         labels += " UTF-16";
     else if (rec.utf8_file)
         labels += " UTF-8";
+    if (rec.binary_file) labels += " binary";
     return labels;
 }
 

@@ -1,8 +1,13 @@
 #include "files/file_messages.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/device.hpp"
+#include "platform/device_names.hpp"
 #include "platform/file_name_text.hpp"
 
 namespace ko::files {
@@ -19,6 +24,17 @@ std::string error_text(int error) {
 }
 
 std::string open_error_message(std::string_view name, int error) {
+    // A drive name whose variable is not set: the message says how to set it.
+    if (const std::optional<platform::DeviceName> device = platform::parse_device_name(name);
+        device && (error == ENOENT || error == ENODEV || error == ENXIO)) {
+        const char* variable = device->drive == 0 ? "KO_DRIVE_A" : "KO_DRIVE_B";
+        const char* set = std::getenv(variable);
+        if (set == nullptr || *set == '\0') {
+            return "\"" + std::string(name.substr(0, 12)) + "\": no " +
+                   platform::drive_path(device->drive) + "; set " + variable +
+                   " to its disk or image file";
+        }
+    }
     std::string text = error_text(error);
     if (text.empty()) text = "File read error";
     const std::size_t room = text.size() < 71 ? 71 - text.size() : 0;

@@ -113,6 +113,7 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.utf8_text = settings.utf8_texts;
     flags.utf16_big_endian = false;
     flags.read_only = false;
+    flags.binary_file = false;
     flags.stamp.reset();
 
     OpenSource opened;

@@ -76,6 +76,17 @@ inline int effective_tab_spacing(const ReadWriteSettings& s) {
     return s.tab_spacing < 1 ? 8 : s.tab_spacing;
 }
 
+// The settings of option b: the bytes as they are, with no tab expansion, no trimming, no
+// translation and a final Ctrl-Z kept. A file holding a NUL byte is read and written so.
+inline ReadWriteSettings binary_form(ReadWriteSettings s) {
+    s.binary_mode = true;
+    s.keep_tabs = false;
+    s.interpret_tabs = false;
+    s.trim_trailing = false;
+    s.eol_translations.fill(false);
+    return s;
+}
+
 inline bool any_eol_translation(const ReadWriteSettings& s) {
     for (bool on : s.eol_translations)
         if (on) return true;
@@ -106,6 +117,7 @@ struct TextFlags {
                                     // or encoded as UTF-16 with unicode_file)
     bool utf16_big_endian = false;  // with unicode_file and utf8_text: the file is UTF-16BE
     bool read_only = false;         // not writable, or not read completely
+    bool binary_file = false;       // a NUL byte near the start: read and written as with -b
     std::optional<FileStamp> stamp; // as of the last load or save; none when not read
 };
 

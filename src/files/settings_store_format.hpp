@@ -58,10 +58,10 @@ constexpr std::uint8_t kStoreTagHistory = 3;
 // The program-wide values the store carries besides the file records. The defaults are those
 // of a fresh store.
 struct StoreSettings {
-    std::string current_name;      // written for information only; cut to 259 bytes
-    std::uint16_t tab_spacing = 0; // 0: none stored (not applied on reading)
-    std::uint8_t block_kind = 0;   // 0 stream block (block wrap on), 1 column block
-    bool print_wrap = false;
+    std::string current_name;       // written for information only; cut to 259 bytes
+    std::uint16_t tab_spacing = 0;  // 0: none stored (not applied on reading)
+    std::uint8_t block_kind = 0;    // 0 stream block (block wrap on), 1 column block
+    bool print_wrap = true;         // long lines are wrapped when printed
     bool find_ignore_case = true;   // letters compare without regard to case
     bool find_word = false;         // whole words
     std::int8_t find_direction = 1; // 1 forward, -1 backward

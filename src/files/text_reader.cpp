@@ -887,8 +887,38 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
     return true;
 }
 
-LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& s,
+namespace {
+
+// Bytes looked at for a NUL before a file is read.
+constexpr std::size_t kBinaryProbe = 64 * 1024;
+
+// Whether the file behind `source` holds a NUL byte in its first 64 KiB and is no UTF-16 text
+// (which starts with its mark, or is read as UTF-16 anyway). The descriptor stays where it is.
+bool holds_binary_start(const ReadSource& source, const TextFlags& flags) {
+    if (source.from_memory || source.device != nullptr || flags.unicode_file) return false;
+    const off_t at = ::lseek(source.fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    std::vector<unsigned char> bytes(kBinaryProbe);
+    ssize_t got;
+    do {
+        got = ::pread(source.fd, bytes.data(), bytes.size(), at);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    const auto size = static_cast<std::size_t>(got);
+    if (at == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return false;
+    return std::memchr(bytes.data(), 0, size) != nullptr;
+}
+
+} // namespace
+
+LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& given,
                      TextFlags& flags, const LoadRequest& request) {
+    // A whole text from a file with a NUL byte near its start is data rather than text: it is
+    // read as option b reads, and written back so, to come back byte for byte. Text inserted
+    // into it is read the same way.
+    if (lines.count() == 0)
+        flags.binary_file = !given.binary_mode && holds_binary_start(source, flags);
+    const ReadWriteSettings s = flags.binary_file ? binary_form(given) : given;
     LoadResult result;
     const std::int32_t count = lines.count();
     const bool appending = request.line > count || request.line < 1;
@@ -931,15 +961,21 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     constexpr std::size_t kRoomStretch = 64 << 20;
     constexpr std::size_t kLineCost = 16; // a header and some padding
     std::size_t unasked = kRoomStretch;   // bytes stored since the store was last asked
+    // Lines collected for an insertion inside a text reach the store only at the end: the
+    // store is asked for them too, and for the records of the text around them.
+    std::size_t collected_bytes = 0;
     auto too_large = [&] {
-        if (current.size() > ko::storage::kMaxLineLength || line_no >= ko::storage::kMaxRecords)
+        const std::int64_t records =
+            appending ? std::int64_t{line_no} : std::int64_t{count} + (line_no - target);
+        if (current.size() > ko::storage::kMaxLineLength || records >= ko::storage::kMaxRecords)
             return true;
         if (unasked + current.size() < kRoomStretch) return false;
         unasked = 0;
-        return !lines.has_room(kRoomStretch + current.size() + kLineCost);
+        return !lines.has_room(collected_bytes + kRoomStretch + current.size() + kLineCost);
     };
     auto commit = [&](std::int32_t number, std::string& bytes) {
         unasked += bytes.size() + kLineCost;
+        if (collect) collected_bytes += bytes.size() + kLineCost;
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
         } else if (collect) {

@@ -180,6 +180,7 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     options.utf8_text = flags.utf8_text;
     options.utf16_big_endian = flags.utf16_big_endian;
     options.line_ends = flags.line_ends;
+    options.binary = flags.binary_file;
     return options;
 }
 
@@ -345,8 +346,9 @@ class PartWriter {
 
 } // namespace
 
-int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& s,
+int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& given,
                  const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
+    const ReadWriteSettings s = options.binary ? binary_form(given) : given;
     Output out(sink, s, options);
     PartWriter writer(out, s, options.target == TargetKind::Printer, options.utf8_text);
     const bool printer = options.target == TargetKind::Printer;

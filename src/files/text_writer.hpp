@@ -59,6 +59,7 @@ struct WriteOptions {
     bool byte_order_mark = true;   // the mark of utf16 or utf8_bom is written (off when
                                    // appending behind the start of a file)
     LineEnds line_ends = LineEnds::Setting; // the line end after each line
+    bool binary = false;                    // written as option b says (binary_form)
     ko::storage::Position cursor;           // line 0: no position counter wanted
 };
 

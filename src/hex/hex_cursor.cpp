@@ -107,7 +107,12 @@ void hex_switch_field(HexEditor& hex) {
 }
 
 void hex_type(HexEditor& hex, int character) {
-    if (character <= 0 || character > 255 || !hex.edit_allowed) {
+    if (character > 0 && character <= 255 && !hex.edit_allowed) {
+        hex.ui->message("\"" + hex.file_name.substr(0, 67) + "\" Read only");
+        hex.ui->beep();
+        return;
+    }
+    if (character <= 0 || character > 255) {
         hex.ui->message("Unknown command !");
         hex.ui->beep();
         return;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "hex/part_target.hpp"
+
 namespace ko::hex {
 
 namespace {
@@ -46,6 +48,7 @@ void take_part(HexEditor& hex, std::uint64_t index,
     hex.part_offset = index * kPartSize;
     hex.part = buffer;
     hex.valid = count;
+    hex.disk_valid = count;
     hex.changed.fill(false);
     hex.sector_modified = false;
 }
@@ -114,12 +117,23 @@ int read_part(HexEditor& hex, std::uint64_t index) {
 
 int write_part(HexEditor& hex, bool report) {
     bool ok = true;
-    if (hex.valid > 0) {
+    if (hex.valid > 0 && part_target_changed(hex)) {
+        // Deleted, replaced or cut short behind the editor's back: writing now would lose the
+        // bytes in a deleted file or put stale ones past the new end.
+        if (hex.ui->ask_yes_no_escape("File has changed on disk!\nWrite it to its name anew ?") !=
+            kHexYes) {
+            hex_status(hex, nullptr);
+            return 1;
+        }
+        ok = renew_part_target(hex);
+    }
+    if (ok && hex.valid > 0) {
         const auto offset = static_cast<std::int64_t>(hex.part_offset);
         // A failed seek must never turn into a write at whatever position the handle has.
         ok = platform::dev_seek(hex.handle, offset, SEEK_SET) == offset &&
              platform::dev_write(hex.handle, hex.part.data(), std::size_t(hex.valid)) == hex.valid;
     }
+    if (ok) hex.disk_valid = hex.valid;
     if (!report) return ok ? 0 : 1;
     if (!ok) {
         hex.ui->message("Sector could not be written on disk");
@@ -285,7 +299,9 @@ std::string hex_status_line(const HexEditor& hex) {
                   "Block: %" PRIu64 " Part: %d Byte: %d(%02X) - %" PRIu64 "(%" PRIX64 ") ",
                   hex.part_offset / kBlockSize, hex.part_offset % kBlockSize != 0 ? 2 : 1, byte,
                   static_cast<unsigned>(byte), at, at);
-    return text + hex.file_name;
+    std::string line = text + hex.file_name;
+    if (!hex.edit_allowed) line += " (Read-Only)";
+    return line;
 }
 
 void hex_status(HexEditor& hex, const char* message) {

@@ -42,7 +42,8 @@ struct HexEditor {
     std::uint64_t part_index = 0;  // the shown part
     std::uint64_t part_offset = 0; // file offset of its first byte: part_index × 256
     std::array<std::uint8_t, kPartSize> part{};
-    int valid = 0; // bytes of `part` that came from the file or were appended by typing
+    int valid = 0;      // bytes of `part` that came from the file or were appended by typing
+    int disk_valid = 0; // bytes of `part` the file held when it was read or last written
 
     // Size found at the start, counting the extra position; meaningful when size_known.
     std::uint64_t file_size = 0;

@@ -63,6 +63,7 @@ int run_in_terminal(StartupOptions& options, RunContext& context) {
     term::TerminalModeSetup setup;
     setup.hex_mode = options.hex_mode;
     setup.hex_file = options.first_file;
+    setup.hex_text_in_memory = options.hex_mode && options.text_in_memory;
     setup.reader = &context.reader;
     setup.table = &context.command_table;
     setup.screen_output = context.screen_output;

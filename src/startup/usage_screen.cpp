@@ -135,6 +135,10 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     }
     add_env(lines, "BOXTABLE");
     add_env(lines, "KO_WORDCHARS");
+    if (info.hex_mode) {
+        add_env(lines, "KO_DRIVE_A");
+        add_env(lines, "KO_DRIVE_B");
+    }
 
     lines.push_back("KO_ARG is dir to " + base + ".arg. Default is $XDG_CONFIG_HOME/kowin (" +
                     "~/.config/kowin)");
@@ -170,6 +174,12 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     lines.push_back("             Ex KO_WORDCHARS=\"a-z,A-Z,0-9,_\"");
     lines.push_back("                means range a-z or A-Z or 0-9 or single character _");
     lines.push_back("             The default is as in the example.");
+    if (info.hex_mode) {
+        lines.push_back(
+            "KO_DRIVE_A and KO_DRIVE_B are the disk device or image file that the drive");
+        lines.push_back("           names a: and b: stand for. Default is /dev/fd0 and /dev/fd1");
+        lines.push_back("           Ex KO_DRIVE_A=~/floppy.img " + base + " a:");
+    }
     lines.push_back("As shells and other editors: " + base +
                     " +N[:C] file (line N, column C, as -lN,C);");
     lines.push_back("  file:N[:C] when no file of that name is there but file is; " + base +

@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{FORMAT_W, "Find word", "Find string"},
         ToggleCase{BLOCK_W, "Blockwrap is off", "Blockwrap in on"},
         ToggleCase{BLOCK_T, "Block persistence is on", "Block persistence in off"},
-        ToggleCase{PRINT_W, "Print wrap is on", "Print wrap is off"},
+        ToggleCase{PRINT_W, "Print wrap is off", "Print wrap is on"}, // on at start
         ToggleCase{SWITCH_WINDOW_L, "Ignoring leading spaces", "Considering leading spaces"},
         ToggleCase{SWITCH_WINDOW_I, "Ignoring trailing spaces", "Considering trailing spaces"},
         ToggleCase{SWITCH_WINDOW_G, "Ignoring spaces", "Considering spaces"},

@@ -751,15 +751,24 @@ class EmergencySaveTest : public FileCommandsTest {
         SegfaultSentWhileWriting
     };
 
+    // Where the child's temporary folder, state folder and home are; and whether its current
+    // folder is gone before it ends (no copy can be made there then, not even by root).
+    std::string child_tmp;
+    std::string child_state;
+    std::string child_home;
+    bool current_folder_gone = false;
+
     int run_child(Ending ending) {
-        const std::string tmp = path("tmp");
-        fs::create_directory(tmp);
+        const std::string tmp = child_tmp.empty() ? path("tmp") : child_tmp;
+        if (child_tmp.empty()) fs::create_directory(tmp);
         fs::create_directory(path("here"));
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(path("here").c_str()) != 0) ::_exit(43);
             ::setenv("TMP", tmp.c_str(), 1);
-            ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+            ::setenv("XDG_STATE_HOME",
+                     child_state.empty() ? path("state").c_str() : child_state.c_str(), 1);
+            if (!child_home.empty()) ::setenv("HOME", child_home.c_str(), 1);
             const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
             install_signal_handlers();
@@ -768,6 +777,7 @@ class EmergencySaveTest : public FileCommandsTest {
             open_file("two.txt", "second");
             type("2");
             open_file("three.txt", "unchanged\r\n");
+            if (current_folder_gone) fs::remove_all(path("here"));
             switch (ending) {
             case Ending::Terminate:
                 ::raise(SIGTERM);
@@ -871,6 +881,45 @@ TEST_F(EmergencySaveTest, CrashWhileWritingACopyRemovesItAndSavesTheRest) {
         EXPECT_NE(report.find(path("two.txt") + ": Text saved as"), std::string::npos) << report;
         EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos)
             << report;
+    }
+}
+
+// With no usable temporary folder and a current folder that takes no file, the copies go to
+// the program's state folder (made when missing), and without one to the home folder.
+TEST_F(EmergencySaveTest, CopiesGoToTheStateFolderThenHomeWhenNothingElseTakesThem) {
+    child_tmp = path("no such folder");
+    current_folder_gone = true;
+    fs::create_directory(path("home"));
+    std::ofstream(path("file")) << "x";
+    struct Case {
+        const char* what;
+        std::string state_home; // XDG_STATE_HOME
+        std::string expected;   // where the copies are
+    };
+    const Case cases[] = {
+        {"state folder", path("state"), path("state") + "/kowin"},
+        // A state folder that cannot be made: a file stands where its parent would be.
+        {"home", path("file") + "/state", path("home")},
+    };
+    for (const Case& c : cases) {
+        for (const Ending ending : {Ending::Terminate, Ending::Segfault}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(ending)));
+            fs::remove_all(path("state"));
+            for (const auto& entry : fs::directory_iterator(path("home")))
+                fs::remove(entry.path());
+            child_state = c.state_home;
+            child_home = path("home");
+            const int status = run_child(ending);
+            ASSERT_TRUE(WIFEXITED(status));
+            std::set<std::string> texts;
+            ASSERT_TRUE(fs::is_directory(c.expected));
+            for (const auto& entry : fs::directory_iterator(c.expected)) {
+                if (entry.path().filename().string().rfind("ko", 0) == 0)
+                    texts.insert(read_bytes(entry.path().string()));
+            }
+            EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
+            EXPECT_EQ(read_bytes(path("stderr")).find("unable to save"), std::string::npos);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/execute_command.hpp"
 #include "engine/print_service.hpp"
 #include "engine_fixture.hpp"
+#include "files/settings_store_format.hpp"
 #include "platform/registry.hpp"
 #include "platform/registry_keys.hpp"
 
@@ -110,6 +111,20 @@ TEST_F(PrintCommands, PrintAsksWhereAndHandsTheTextToTheService) {
     run(PRINT_P);
     ASSERT_EQ(service.destinations.size(), 2u);
     EXPECT_EQ(service.destinations[1].printer, "laser");
+}
+
+// A line longer than the paper is wide is wrapped unless the user turned wrapping off: it is
+// on when the program starts, without a settings store and with a fresh one.
+TEST_F(PrintCommands, PrintWrapIsOnAtStartAndToggles) {
+    EXPECT_TRUE(files::StoreSettings{}.print_wrap);
+    open_text({std::string(300, 'x')});
+    answer(dir.file("a.pdf"));
+    run(PRINT_P);
+    run(PRINT_W);
+    EXPECT_EQ(screen.message_line(), "Print wrap is off");
+    answer(dir.file("b.pdf"));
+    run(PRINT_P);
+    EXPECT_EQ(service.wraps, (std::vector<bool>{true, false}));
 }
 
 TEST_F(PrintCommands, AMarkedBlockCanBePrintedAlone) {

@@ -27,9 +27,16 @@ TEST(ShellCommand, UnquotedFileParameterBecomesOneWord) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"cp $0 a:", "cp \"$0\" a:"},     {"cp \"$0\" x", "cp \"$0\" x"}, // one word already
-        {"echo '$0'", "echo '$0'"},       // text, as the shell reads it
-        {"echo \\$0 $1", "echo \\$0 $1"}, // an escaped dollar and other parameters stay
+        {"cp $0 a:", "cp \"$0\" a:"},
+        {"cp \"$0\" x", "cp \"$0\" x"},   // one word already
+        {"echo '$0'", "echo ''\"$0\"''"}, // the name in single quotes too
+        {"echo ${0}", "echo \"$0\""},
+        // Every other dollar is the character: escaped for the shell, or left in single quotes.
+        {"echo \\$0 $1", "echo \\$0 \\$1"},
+        {"x$1y $HOME", "x\\$1y \\$HOME"},
+        {"echo \"$HOME $0\"", "echo \"\\$HOME $0\""},
+        {"echo '$HOME'", "echo '$HOME'"},
+        {"echo $$0", "echo \\$\"$0\""},
         {"a$0b$0", "a\"$0\"b\"$0\""},
     };
     for (const auto& c : cases)
@@ -39,7 +46,9 @@ TEST(ShellCommand, UnquotedFileParameterBecomesOneWord) {
 // A host that really runs its children.
 class RunningHost final : public ScriptedHost {
   public:
+    std::vector<bool> pauses; // pause_after of each child
     std::string run_child(const ChildRequest& request) override {
+        pauses.push_back(request.pause_after);
         ScriptedHost::run_child(request);
         return platform::run_child_process(request.argv).error;
     }
@@ -100,6 +109,20 @@ TEST_F(ShellRunTest, ACommandThatCannotStartIsReportedAndTheNextPartRuns) {
     const std::string text = "exit 3; touch second";
     run_shell(&text);
     EXPECT_TRUE(std::filesystem::exists(dir / "second"));
+}
+
+// The dollars the user typed reach the command as typed; only "$0" is the file name, also
+// in single quotes. The output of several parts is read once, after the last.
+TEST_F(ShellRunTest, DollarsStayAsTypedAndTheUserIsAskedOnceToReadTheOutput) {
+    ASSERT_EQ(open_window(storage::kFanOut, "f", true, false), 1);
+    ::setenv("KO_SHELL_TEST", "expanded", 1);
+    const std::string text = "printf '%s|' x$1y $KO_SHELL_TEST '$0' ${0} > out; printf a >> out;"
+                             " printf b >> out";
+    run_shell(&text);
+    const std::string file = (dir / "f").string();
+    EXPECT_EQ(read(dir / "out"), "x$1y|$KO_SHELL_TEST|" + file + "|" + file + "|ab");
+    EXPECT_EQ(running.pauses, (std::vector<bool>{false, false, true}));
+    ::unsetenv("KO_SHELL_TEST");
 }
 
 } // namespace

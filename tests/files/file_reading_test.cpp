@@ -185,3 +185,74 @@ TEST(RereadAfterHex, MissingCopyKeepsTheText) {
 
 } // namespace
 } // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+struct BinaryCase {
+    const char* what;
+    std::string bytes;
+    bool binary; // read and written as option b says
+};
+
+// A file with a NUL byte near its start is data: it is read as option b reads (no trimming,
+// no tab expansion, a final Ctrl-Z kept) and written back byte for byte. A UTF-16 text, which
+// is full of NUL bytes, stays a text.
+TEST(OpenFile, FileWithANulByteComesBackByteForByte) {
+    const std::string nul(1, '\0');
+    const BinaryCase cases[] = {
+        {"blanks, tab and Ctrl-Z", "x" + nul + "  \r\nab\tc \r\n\t\t \x1a", true},
+        {"NUL far in", std::string(60000, 'a') + " \n" + nul + " \n", true},
+        {"gzip-like", std::string("\x1f\x8b\x08") + nul + "\x20\x0a\x20\x20\x0a" + nul, true},
+        {"NUL past the first 64 KiB", std::string(70000, 'a') + nul + " \n", false},
+        {"UTF-16 with mark",
+         std::string("\xff\xfe"
+                     "a") +
+             nul + " " + nul + "\r" + nul + "\n" + nul,
+         false},
+        {"plain text", "a \nb\t\n", false},
+    };
+    for (const BinaryCase& c : cases) {
+        ScratchDir dir;
+        test::write_file(dir.file("in"), c.bytes);
+        ko::storage::ItemList* list = ko::storage::create_list();
+        ItemListLines lines(list);
+        TextFlags flags;
+        const ReadWriteSettings settings;
+        ASSERT_EQ(read_text_file(dir.file("in"), lines, settings, flags).error, 0) << c.what;
+        EXPECT_EQ(flags.binary_file, c.binary) << c.what;
+        ASSERT_EQ(save_text(dir.file("out"), lines, settings, flags).error, 0) << c.what;
+        if (c.binary) {
+            EXPECT_EQ(test::read_file(dir.file("out")), c.bytes) << c.what;
+        }
+        ko::storage::destroy_list(list);
+    }
+}
+
+} // namespace
+} // namespace ko::files
+
+namespace ko::files {
+namespace {
+
+// A drive name that leads nowhere because its variable is not set says which variable to set.
+TEST(OpenFile, DriveWithoutItsVariableNamesTheVariable) {
+    const char* kept_a = std::getenv("KO_DRIVE_A");
+    const std::string saved_a = kept_a ? kept_a : "";
+    ::unsetenv("KO_DRIVE_A");
+    ::unsetenv("KO_DRIVE_B");
+    EXPECT_EQ(open_error_message("a:", ENOENT),
+              "\"a:\": no /dev/fd0; set KO_DRIVE_A to its disk or image file");
+    EXPECT_NE(open_error_message("b:", ENODEV).find("set KO_DRIVE_B"), std::string::npos);
+    // With the variable set, or for any other name, the system's reason is given.
+    ::setenv("KO_DRIVE_A", "/nowhere/floppy.img", 1);
+    EXPECT_EQ(open_error_message("a:", ENOENT), "File \"a:\": No such file or directory");
+    EXPECT_EQ(open_error_message("notes", ENOENT), "File \"notes\": No such file or directory");
+    if (kept_a)
+        ::setenv("KO_DRIVE_A", saved_a.c_str(), 1);
+    else
+        ::unsetenv("KO_DRIVE_A");
+}
+
+} // namespace
+} // namespace ko::files

@@ -318,6 +318,7 @@ TEST(SettingsStoreFormat, ABadHeaderFieldKeepsTheFieldsBeforeIt) {
     written.search_text = "abc";
     const Bytes valid = build_settings_store({}, written, list, 0);
     StoreSettings defaults;
+    defaults.print_wrap = false; // the written value differs from it
     defaults.indent = true;
     defaults.search_text = "keep";
     struct Case {

@@ -575,6 +575,28 @@ TEST(LoadText, TextTooLargeForTheStoreEndsTheLoadAndKeepsTheLines) {
     }
 }
 
+// Inserted inside a text, the lines reach the store only at the end of the load: the store is
+// asked for all of them, not for one stretch at a time, so that an insertion larger than the
+// room left is refused instead of ending the program when the lines go in.
+TEST(InsertFile, InsertionLargerThanTheRoomLeftIsRefused) {
+    std::string line(1023, 'x');
+    line += '\n';
+    std::string bytes;
+    for (int i = 0; i < 100 * 1024; ++i) // 100 MiB
+        bytes += line;
+    SmallStore lines(Lines{"abcd", "efg"}, std::size_t(70) << 20);
+    TextFlags flags;
+    ReadSource source = memory_source(bytes.data(), bytes.size());
+    ReadWriteSettings settings;
+    settings.eol_string = "\n";
+    const LoadResult result =
+        load_text(lines, source, settings, flags, LoadRequest{1, 2, 0, -1, false});
+    EXPECT_EQ(result.error, EFBIG);
+    // Compared whole without printing a hundred thousand lines when it fails.
+    EXPECT_EQ(lines.lines().size(), 2u);
+    EXPECT_TRUE(lines.lines() == (Lines{"abcd", "efg"}));
+}
+
 TEST(InsertFile, EightBitFileIntoUtf16TextIsNotNarrowed) {
     ScratchDir dir;
     test::write_file(dir.file("plain"), "ab");

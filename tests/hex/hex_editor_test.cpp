@@ -53,7 +53,9 @@ TEST_F(HexEditorTest, ReadOnlyFileHasNoExtraPositionAndRefusesTyping) {
     EXPECT_EQ(hex.extra, 0);
     EXPECT_EQ(hex.file_size, 3u);
     hex_type(hex, 'A');
-    EXPECT_EQ(ui.last_message(), "Unknown command !");
+    // Typing is refused for what it is, and the status line says so too.
+    EXPECT_EQ(ui.last_message(), "\"" + path + "\" Read only");
+    EXPECT_NE(hex_status_line(hex).find(" (Read-Only)"), std::string::npos);
     EXPECT_FALSE(hex.sector_modified);
     hex_part_end(hex);
     clamp_cursor(hex);
@@ -353,6 +355,73 @@ TEST_F(HexEditorTest, SparseFileBeyondFourGiB) {
               "Block: 10485759 Part: 2 Byte: 253(FD) - 5368709117(13F");
     hex_file_end(hex);
     EXPECT_EQ(cursor_offset(hex), size);
+}
+
+// A file deleted, replaced or cut short while its part is shown: the save asks before writing,
+// and cancelling keeps the typed bytes; writing anew gives the name the file with the change.
+TEST_F(HexEditorTest, PartOfAFileChangedOnDiskIsNotWrittenBlindly) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& path);
+        std::string anew; // the file after answering yes
+    };
+    const std::string bytes = test::counting_bytes(300);
+    std::string typed = bytes;
+    typed[0] = '\xA0';
+    const Case cases[] = {
+        {"deleted", [](const std::string& path) { ::unlink(path.c_str()); }, typed},
+        {"replaced",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             std::fputs("other", f);
+             std::fclose(f);
+         },
+         typed},
+        // Cut to 10 bytes: the part's 256 bytes are written back to their place.
+        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); },
+         typed.substr(0, 256)},
+    };
+    for (const Case& c : cases) {
+        for (const bool yes : {false, true}) {
+            HexEditor fresh;
+            QueueUi answers;
+            const std::string path = dir.write(std::string("g_") + (yes ? "y" : "n"), bytes);
+            ASSERT_TRUE(test::open_editor(fresh, answers, path)) << c.what;
+            hex_type(fresh, 'A');
+            c.change(path);
+            const std::string before =
+                ::access(path.c_str(), F_OK) == 0 ? test::read_bytes(path) : "";
+            answers.questions = {yes ? kHexYes : kHexNo};
+            EXPECT_EQ(write_part(fresh, true), yes ? 0 : 1) << c.what;
+            ASSERT_EQ(answers.asked.size(), 1u) << c.what;
+            EXPECT_EQ(answers.asked[0], "File has changed on disk!\nWrite it to its name anew ?");
+            if (yes) {
+                EXPECT_EQ(test::read_bytes(path), c.anew) << c.what;
+                EXPECT_FALSE(fresh.sector_modified) << c.what;
+                // The editor now holds the file under its name: the next save goes there.
+                hex_type(fresh, 'B');
+                EXPECT_EQ(write_part(fresh, true), 0) << c.what;
+                EXPECT_EQ(static_cast<unsigned char>(test::read_bytes(path)[0]), 0xABu) << c.what;
+            } else {
+                EXPECT_TRUE(fresh.sector_modified) << c.what;
+                EXPECT_EQ(fresh.part[0], 0xA0) << c.what;
+                const std::string after =
+                    ::access(path.c_str(), F_OK) == 0 ? test::read_bytes(path) : "";
+                EXPECT_EQ(after, before) << c.what;
+            }
+            hex_close(fresh);
+            ::unlink(path.c_str());
+        }
+    }
+}
+
+TEST_F(HexEditorTest, UnchangedFileIsWrittenWithoutAQuestion) {
+    const std::string path = make("abc");
+    ASSERT_TRUE(test::open_editor(hex, ui, path));
+    hex_type(hex, 'F');
+    EXPECT_EQ(write_part(hex, true), 0);
+    EXPECT_TRUE(ui.asked.empty());
 }
 
 } // namespace

@@ -236,6 +236,26 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     EXPECT_EQ(read_file(file), "AelZo\x01");
 }
 
+// With option m the hex editor holds the file as a text read into memory: F5 offers the text
+// editor, which shows the file's lines, and F5 H goes back to the bytes.
+TEST(TerminalTmux, HexEditorWithTheFileInMemoryOffersTheTextEditor) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", "Hello\nworld\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "-m", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    EXPECT_TRUE(editor.wait_for_text("48 65 6C 6C 6F"));
+    editor.keys({"F5"});
+    ASSERT_TRUE(editor.wait_for_text("Text-edit"));
+    editor.type("t");
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) {
+        return !contains(s, "Displacement") && contains(s, "Hello") && contains(s, "world");
+    }));
+    editor.keys({"F5"});
+    editor.type("h");
+    EXPECT_TRUE(editor.wait_for_text("Displacement"));
+}
+
 // A terminal narrower than the hex layout's 80 columns shows the slice that holds the caret:
 // the character field comes into sight when the cursor goes there.
 TEST(TerminalTmux, NarrowHexViewScrollsSideways) {

@@ -39,6 +39,8 @@ TEST_P(UsageScreen, MatchesTheExpectedTextLineByLine) {
     env.set("KO_TAB", "5:12:37:6S70E");
     env.unset("EOL_TR");
     env.unset("BOXTABLE");
+    env.unset("KO_DRIVE_A");
+    env.unset("KO_DRIVE_B");
     env.set("KO_WORDCHARS", "a-z,_");
     std::vector<std::string> expected = read_lines(GetParam().expected_file);
     std::vector<std::string> actual = usage_lines(GetParam().info);

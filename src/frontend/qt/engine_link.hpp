@@ -43,7 +43,7 @@ struct MenuStates {
     bool can_redo = false;
     bool transfer_possible = false; // the other window of a comparison has a block
     bool unicode_file = false;
-    bool print_wrap = false;
+    bool print_wrap = true;
     bool block_wrap = false; // block wrap on: stream blocks (off: column blocks)
     bool block_persistent = false;
     bool auto_indent = false;

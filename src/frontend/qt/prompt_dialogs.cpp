@@ -249,7 +249,8 @@ void AskFileDialog::accept() {
 
 // ---- question ------------------------------------------------------------------------------
 
-AskDialog::AskDialog(const QString& question, QWidget* parent) : QDialog(parent) {
+AskDialog::AskDialog(const QString& question, bool offer_all, QWidget* parent)
+    : QDialog(parent), m_offer_all(offer_all) {
     setObjectName(QStringLiteral("IDD_ASK"));
     setWindowTitle(QStringLiteral("ko"));
     setSizeGripEnabled(true);
@@ -270,6 +271,7 @@ AskDialog::AskDialog(const QString& question, QWidget* parent) : QDialog(parent)
     };
     for (const Button b : {Button{"&Yes", kAskYes}, Button{"&No", kAskNo},
                            Button{"&Cancel", kAskEscape}, Button{"&All", kAskAll}}) {
+        if (b.code == kAskAll && !offer_all) continue;
         auto* button = new QPushButton(QString::fromLatin1(b.label), this);
         const int code = b.code;
         connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
@@ -290,7 +292,7 @@ void AskDialog::keyPressEvent(QKeyEvent* event) {
         done(kAskNo);
         return;
     case Qt::Key_A:
-        done(kAskAll);
+        if (m_offer_all) done(kAskAll);
         return;
     case Qt::Key_Escape:
         done(kAskEscape);

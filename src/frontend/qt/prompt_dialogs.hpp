@@ -72,7 +72,9 @@ QString full_path_of(const QString& name);
 class AskDialog : public QDialog {
     Q_OBJECT
   public:
-    AskDialog(const QString& question, QWidget* parent);
+    // `offer_all`: the question has an "All" answer (a run over several items); a question
+    // about one thing offers Yes, No and Cancel only.
+    AskDialog(const QString& question, bool offer_all, QWidget* parent);
     QLabel* label() const { return m_label; }
 
   protected:
@@ -81,6 +83,7 @@ class AskDialog : public QDialog {
 
   private:
     QLabel* m_label = nullptr;
+    bool m_offer_all = false;
 };
 
 // "Cursor size": the caret sizes in percent for insert and replace typing.

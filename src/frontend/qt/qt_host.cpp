@@ -81,7 +81,8 @@ int QtHost::ask_yes_no(const std::string& question, bool message_box, int box_fl
                                               : kAskEscape;
     } else {
         // The question dialog is modeless: the windows stay visible but take no input.
-        auto* dialog = new AskDialog(QString::fromLocal8Bit(question.c_str()), m_frame);
+        auto* dialog =
+            new AskDialog(QString::fromLocal8Bit(question.c_str()), all != nullptr, m_frame);
         if (!m_ask_geometry.isEmpty()) dialog->restoreGeometry(m_ask_geometry);
         const bool was_busy = m_ctx.input.busy;
         m_ctx.input.busy = true;

@@ -15,7 +15,7 @@ std::string TerminalHost::run_child(const engine::ChildRequest& request) {
         platform::write_all(STDOUT_FILENO, "Shell, press exit to return ...\n");
     const platform::ChildResult result = platform::run_child_process(request.argv);
     // A command's output stays on the screen until the user has read it.
-    if (result.started && !request.interactive && isatty(STDIN_FILENO)) {
+    if (result.started && !request.interactive && request.pause_after && isatty(STDIN_FILENO)) {
         platform::write_all(STDOUT_FILENO, "\nPress Enter to return to the editor ");
         char c = 0;
         while (platform::read_some(STDIN_FILENO, &c, 1) == 1 && c != '\n') {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/cmd_file.hpp"
+#include "engine/command_codes.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/hex_session.hpp"
@@ -38,9 +39,16 @@ namespace {
 // the next key; then the hint comes back, unless that key brings a message of its own.
 class StartHintSource final : public engine::CommandSource {
   public:
-    StartHintSource(engine::CommandSource& inner, std::string start_message)
-        : m_inner(inner), m_start_message(std::move(start_message)) {}
+    StartHintSource(engine::CommandSource& inner, std::string start_message, int first_code = 0)
+        : m_inner(inner), m_start_message(std::move(start_message)), m_first_code(first_code) {}
     bool next_command(engine::SourceCommand& command) override {
+        if (m_first_code != 0) {
+            // A command the start asks for before any key.
+            command = engine::SourceCommand{};
+            command.code = m_first_code;
+            m_first_code = 0;
+            return true;
+        }
         const bool got = m_inner.next_command(command);
         if (!m_start_message.empty()) {
             const engine::Screen* screen = engine::engine().screen;
@@ -56,6 +64,7 @@ class StartHintSource final : public engine::CommandSource {
   private:
     engine::CommandSource& m_inner;
     std::string m_start_message;
+    int m_first_code = 0;
 };
 
 bool any_text_changed() {
@@ -206,7 +215,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         return start_message(key_tables, command_table, width);
     });
     screen.redraw_all();
-    if (setup.hex_mode) {
+    if (setup.hex_mode && !setup.hex_text_in_memory) {
         std::string failure;
         int status = 0;
         {
@@ -234,7 +243,9 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     {
         keys::KeyCommandSource commands(reader, *setup.table, input);
-        StartHintSource source(commands, shown_at_start);
+        // Hex mode with the file in memory starts with the text shown in hex.
+        const bool hex_first = setup.hex_mode && setup.hex_text_in_memory;
+        StartHintSource source(commands, shown_at_start, hex_first ? engine::FORMAT_H : 0);
         if (engine::used_windows() > 0) engine::run_loop(source);
     }
     // The terminal went away with texts unsaved: they are kept as after a stop signal.

@@ -26,10 +26,13 @@ namespace ko::term {
 // tables (with the terminal section of term.cod chosen by MORVA_TERM, then TERM) have been
 // read.
 struct TerminalModeSetup {
-    int input_fd = STDIN_FILENO;       // the keyboard; must be a terminal
-    int output_fd = STDOUT_FILENO;     // the screen; must be a terminal
-    bool hex_mode = false;             // started as "ya" or with -ya
-    std::string hex_file;              // hex mode: the file, drive or image to edit
+    int input_fd = STDIN_FILENO;   // the keyboard; must be a terminal
+    int output_fd = STDOUT_FILENO; // the screen; must be a terminal
+    bool hex_mode = false;         // started as "ya" or with -ya
+    std::string hex_file;          // hex mode: the file, drive or image to edit
+    // Hex mode with option m: the file is read into a text window (open_files) and shown in
+    // hex from there, so that F5 T enters the text editor.
+    bool hex_text_in_memory = false;
     keys::KeyReader* reader = nullptr; // its source is set to the terminal's key input
     const keys::CommandTable* table = nullptr;
     // The strings of code -1 in the terminal's section of term.cod, written once at start.

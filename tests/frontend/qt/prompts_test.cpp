@@ -56,6 +56,31 @@ class PromptTest : public ::testing::Test {
     QtHost host{ctx, &frame};
 };
 
+// A question about one thing ("Sector has been changed!\nSave it?") has no "All": only a
+// caller that can take it (a replacement run) is offered the button and the key.
+TEST_F(PromptTest, QuestionDialogOffersAllOnlyWhenItMeansSomething) {
+    for (const bool wants_all : {false, true}) {
+        SCOPED_TRACE(wants_all);
+        QStringList labels;
+        when_dialog_opens([&](QWidget* dialog) {
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                labels << button->text();
+            // "A" does nothing without the button; Escape then ends the question.
+            QTest::keyClick(focus_in(dialog), Qt::Key_A);
+            if (dialog->isVisible()) QTest::keyClick(focus_in(dialog), Qt::Key_Escape);
+        });
+        bool all = false;
+        const int answer = host.ask_yes_no("Sector has been changed!\nSave it?", false, 0,
+                                           wants_all ? &all : nullptr);
+        EXPECT_EQ(labels.contains(QStringLiteral("&All")), wants_all);
+        EXPECT_TRUE(labels.contains(QStringLiteral("&Yes")));
+        EXPECT_TRUE(labels.contains(QStringLiteral("&No")));
+        EXPECT_TRUE(labels.contains(QStringLiteral("&Cancel")));
+        EXPECT_EQ(answer, wants_all ? engine::kAnswerYes : engine::kAnswerEscape);
+        EXPECT_EQ(all, wants_all);
+    }
+}
+
 TEST_F(PromptTest, QuestionDialogAnswersFromTheKeyboard) {
     struct Case {
         Qt::Key key;

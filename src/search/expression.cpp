@@ -98,6 +98,10 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
     return expression;
 }
 
+const std::string& expression_text(const CompiledExpression& expression) {
+    return expression.text;
+}
+
 bool compiled_ignoring_case(const CompiledExpression& expression) {
     return expression.ignore_case;
 }

@@ -30,6 +30,8 @@ struct Match {
 // Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal. Null with the
 // library's message in `error` when the text is no valid expression.
 Expression compile_expression(std::string_view text, bool ignore_case, std::string& error);
+// The text the expression was compiled from.
+const std::string& expression_text(const CompiledExpression& expression);
 // The ignore-case setting the expression was compiled with.
 bool compiled_ignoring_case(const CompiledExpression& expression);
 // Whether the expression refers back to a group ("\1" … "\9"): matching it may take time

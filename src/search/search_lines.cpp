@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/escape_syntax.hpp"
+#include "search/required_literal.hpp"
 
 namespace ko::search {
 
@@ -410,8 +411,11 @@ SearchHit search_lines(const SearchRequest& r) {
 
 struct LineSearch::Impl {
     SearchRequest request;
-    SearchRequest candidate_request; // the same without the whole-word rule
+    SearchRequest candidate_request; // how the candidate bytes compare
     std::string stored;              // the search bytes in their stored form
+    // The bytes every hit holds: the stored search bytes, or a piece the expression
+    // requires; empty when there is none.
+    std::string candidate;
     std::optional<StringMatcher> matcher;
     std::optional<StringMatcher> candidates;
     Expression expression; // this object's own copy
@@ -422,6 +426,7 @@ struct LineSearch::Impl {
     mutable std::array<long, 3> next_variant{};
     mutable const char* scanned_text = nullptr;
     mutable std::size_t scanned_size = 0;
+    bool plain_candidate = false; // no byte of the candidate needs folding
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -433,24 +438,36 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
     if (request.expression) {
         i.expression = copy_expression(*request.expression);
         i.request.expression = i.expression.get();
-        return;
+        if (!i.expression) return;
+        // The piece is looked for byte for byte, letters folded as the expression folds them.
+        i.candidate = required_literal(expression_text(*i.expression));
+        i.candidate_request = SearchRequest{};
+        i.candidate_request.ignore_case = compiled_ignoring_case(*i.expression);
+    } else {
+        i.request.expression = nullptr;
+        i.stored = request.escape_display ? escape_display_form(request.bytes)
+                                          : std::string(request.bytes);
+        i.request.bytes = i.stored;
+        if (!i.stored.empty()) i.matcher.emplace(i.request, i.stored);
+        i.candidate = i.stored;
+        i.candidate_request = i.request;
+        i.candidate_request.find_word = false;
     }
-    i.request.expression = nullptr;
-    i.stored =
-        request.escape_display ? escape_display_form(request.bytes) : std::string(request.bytes);
-    i.request.bytes = i.stored;
-    i.candidate_request = i.request;
-    i.candidate_request.find_word = false;
-    if (!i.stored.empty()) {
-        i.matcher.emplace(i.request, i.stored);
-        i.candidates.emplace(i.candidate_request, i.stored);
-        const unsigned char first = fold_table(
-            i.request.ignore_case, i.request.keep_tabs)[static_cast<unsigned char>(i.stored[0])];
-        for (int c = 0; c < 256 && i.variants.size() < i.next_variant.size(); ++c) {
-            if (fold_table(i.request.ignore_case, i.request.keep_tabs)[c] == first)
-                i.variants.push_back(static_cast<unsigned char>(c));
-        }
+    if (i.candidate.empty()) return;
+    i.candidate_request.bytes = i.candidate;
+    i.candidates.emplace(i.candidate_request, i.candidate);
+    const FoldTable& fold =
+        fold_table(i.candidate_request.ignore_case, i.candidate_request.keep_tabs);
+    const unsigned char first = fold[static_cast<unsigned char>(i.candidate[0])];
+    for (int c = 0; c < 256 && i.variants.size() < i.next_variant.size(); ++c) {
+        if (fold[static_cast<std::size_t>(c)] == first)
+            i.variants.push_back(static_cast<unsigned char>(c));
     }
+    i.plain_candidate = std::none_of(i.candidate.begin(), i.candidate.end(), [&](char c) {
+        const unsigned char f = fold[static_cast<unsigned char>(c)];
+        return (i.candidate_request.ignore_case && f >= 'A' && f <= 'Z') ||
+               (i.candidate_request.keep_tabs && f == ' ');
+    });
 }
 
 LineSearch::~LineSearch() = default;
@@ -459,21 +476,21 @@ std::string_view LineSearch::stored_bytes() const {
     return m_impl->stored;
 }
 
+std::string_view LineSearch::candidate_bytes() const {
+    return m_impl->candidate;
+}
+
 long LineSearch::find_candidate(std::string_view text, long from) const {
     const Impl& i = *m_impl;
     if (!i.candidates) return -1;
-    const auto n = static_cast<long>(i.stored.size());
+    const auto n = static_cast<long>(i.candidate.size());
     const auto size = static_cast<long>(text.size());
-    const FoldTable& fold = fold_table(i.request.ignore_case, i.request.keep_tabs);
-    // No byte of the text needs folding: a search for the bytes themselves.
-    const bool plain = std::none_of(i.stored.begin(), i.stored.end(), [&](char c) {
-        const unsigned char f = fold[static_cast<unsigned char>(c)];
-        return (i.request.ignore_case && f >= 'A' && f <= 'Z') || (i.request.keep_tabs && f == ' ');
-    });
-    if (plain) {
+    const FoldTable& fold =
+        fold_table(i.candidate_request.ignore_case, i.candidate_request.keep_tabs);
+    if (i.plain_candidate) {
         if (from + n > size) return -1;
         const void* hit = memmem(text.data() + from, static_cast<std::size_t>(size - from),
-                                 i.stored.data(), i.stored.size());
+                                 i.candidate.data(), i.candidate.size());
         return hit ? static_cast<const char*>(hit) - text.data() : -1;
     }
     if (i.scanned_text != text.data() || i.scanned_size != text.size()) {
@@ -496,7 +513,7 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
         long k = 1;
         while (k < n &&
                fold[static_cast<unsigned char>(text[static_cast<std::size_t>(best + k)])] ==
-                   fold[static_cast<unsigned char>(i.stored[static_cast<std::size_t>(k)])])
+                   fold[static_cast<unsigned char>(i.candidate[static_cast<std::size_t>(k)])])
             ++k;
         if (k == n) return best;
         from = best + 1;

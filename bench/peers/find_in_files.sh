@@ -7,7 +7,8 @@
 # ko is timed in-process (ko_bench's find-in-files benchmark: the same walk and search the
 # program runs, with the time until the first entry reached the result list); the peers as
 # processes whose output is counted by `wc -l`.
-# Usage: bench/peers/find_in_files.sh [ROUNDS]   (default 5)
+# Usage: bench/peers/find_in_files.sh [ROUNDS]   (default 5; KO_FIND_TREE=DIR keeps the tree
+#        built in DIR for the next run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-5}
@@ -22,9 +23,10 @@ export LC_ALL=C
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ko_find_in_files.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-tree="$work/tree"
+tree=${KO_FIND_TREE:-$work/tree}
+if [ ! -d "$tree" ]; then
 mkdir -p "$tree"
-for source in /usr/include /usr/share/doc /usr/lib/python3 /usr/lib/python3.*; do
+for source in /usr/include /usr/share/doc /usr/lib/python3.[0-9]*; do
     [ -d "$source" ] || continue
     name=$(basename "$source")
     [ -e "$tree/$name" ] && continue
@@ -33,6 +35,7 @@ done
 find "$tree" -type l -delete
 find "$tree" -mindepth 1 -name '.*' -prune -exec rm -rf {} +
 find "$tree" -name __pycache__ -prune -exec rm -rf {} +
+fi
 files=$(find "$tree" -type f | wc -l)
 echo "tree: $(du -sm "$tree" | cut -f1) MB, $files files"
 
@@ -62,8 +65,6 @@ time_ko() {
             2>/dev/null | grep '^"BM_FindInFilesTree' >"$work/ko.csv" || true
         # name,iterations,real_time,cpu_time,time_unit,...,entries,first_entry_ms
         awk -F, '{ print $3 }' "$work/ko.csv" >>"$work/times"
-        tail -c 200 "$work/ko.csv" >/dev/null
-        grep -o 'first_entry_ms' "$work/ko.csv" >/dev/null || true
         awk -F, '{ print $(NF - 1) }' "$work/ko.csv" >>"$work/first"
         awk -F, '{ print $(NF - 2) }' "$work/ko.csv" >"$work/entries"
     done

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -24,7 +26,7 @@ namespace ko::engine {
 
 namespace {
 
-constexpr std::size_t kReadSize = 1 << 20; // raw bytes read at a time on the fast path
+constexpr std::size_t kReadSize = 1 << 20; // raw bytes beyond a long line the scan holds
 // A line longer than this is searched piece by piece, so that no file needs memory of its
 // size (a 2 GB file without a line end among them).
 constexpr std::size_t kLongLine = 1 << 22;
@@ -135,7 +137,7 @@ class FileSearcher {
         struct stat st {};
         if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (m_raw_scan) {
-            const int outcome = scan_raw(file.fd(), matches);
+            const int outcome = scan_raw(file.fd(), static_cast<std::size_t>(st.st_size), matches);
             if (outcome == 2) return true; // binary: passed over
             if (outcome >= 0) return outcome == 1;
             // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
@@ -197,13 +199,34 @@ class FileSearcher {
         return floor;
     }
 
+    // The line ends in [from, to), which starts a line: LF bytes, or in the MS-DOS mode LF
+    // bytes behind a CR; eight bytes at a time.
     int count_ends(std::string_view bytes, std::size_t from, std::size_t to) const {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t kLF = 0x0A0A0A0A0A0A0A0AULL;
+        constexpr std::uint64_t kCR = 0x0D0D0D0D0D0D0D0DULL;
+        // The top bit of each byte of `word` that equals the byte of `pattern`.
+        const auto equal_bytes = [](std::uint64_t word, std::uint64_t pattern) {
+            const std::uint64_t x = word ^ pattern;
+            return ~(((x & kLow7) + kLow7) | x | kLow7);
+        };
+        const char* data = bytes.data();
         int count = 0;
-        while (from < to) {
-            const std::size_t end = next_end(bytes.substr(0, to), from);
-            if (end == std::string_view::npos) break;
-            ++count;
-            from = end + end_length();
+        std::size_t i = from;
+        if (m_dos && i < to) ++i; // a line's first byte ends no CR LF of its own
+        for (; i + 8 <= to; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, 8);
+            std::uint64_t ends = equal_bytes(word, kLF);
+            if (m_dos && ends != 0) {
+                std::uint64_t before = 0;
+                std::memcpy(&before, data + i - 1, 8);
+                ends &= equal_bytes(before, kCR);
+            }
+            count += std::popcount(ends);
+        }
+        for (; i < to; ++i) {
+            if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;
         }
         return count;
     }
@@ -229,23 +252,26 @@ class FileSearcher {
     // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
-    int scan_raw(int fd, FileMatches& matches) {
+    int scan_raw(int fd, std::size_t size, FileMatches& matches) {
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
         std::size_t fill = 0;
         int line = 1;
         bool first = true;
         bool at_end = false;
+        std::size_t read_total = 0;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
             ssize_t got = 0;
             do {
-                got = read(fd, buffer + fill, std::min(kReadSize, kRawSize - fill));
+                got = read(fd, buffer + fill, kRawSize - fill);
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
             fill += static_cast<std::size_t>(got);
-            at_end = got == 0;
+            read_total += static_cast<std::size_t>(got);
+            // A file read to the size it had needs no further read to find its end.
+            at_end = got == 0 || read_total >= size;
             if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
                 return 2;
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
@@ -283,7 +309,8 @@ class FileSearcher {
                 from = static_cast<long>(std::min(stop + end_length(), region.size()));
                 if (static_cast<std::size_t>(from) >= region.size()) break;
             }
-            line += count_ends(region, counted, region.size());
+            // The last lines of a file need no numbers.
+            if (!at_end) line += count_ends(region, counted, region.size());
             std::memmove(buffer, buffer + end, fill - end);
             fill -= end;
         }

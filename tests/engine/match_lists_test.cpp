@@ -293,6 +293,34 @@ TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
     EXPECT_EQ(list->entry(1).path, (root / "bin" / "c.txt").string());
 }
 
+TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {
+    for (const bool unix_mode : {false, true}) {
+        const std::string end = unix_mode ? "\n" : "\r\n";
+        std::string bytes;
+        std::vector<std::pair<int, std::string>> expected;
+        for (int line = 1; line <= 200000; ++line) {
+            // Lines of every length, a lone CR or LF now and then, the hit every 997 lines.
+            std::string text(static_cast<std::size_t>(line % 61), 'a' + line % 26);
+            if (line % 13 == 0) text += unix_mode ? "\r" : "\n";
+            if (line % 997 == 0) {
+                text += " hit";
+                expected.emplace_back(line, text);
+            }
+            bytes += text + end;
+        }
+        const std::string path = write(unix_mode ? "big_unix/f.txt" : "big_dos/f.txt", bytes);
+        search::SearchRequest request;
+        request.bytes = "hit";
+        files::ReadWriteSettings settings;
+        settings.eol_string = end;
+        settings.trim_trailing = false;
+        const auto found = lines_found(path, request, settings);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].first, expected[i].first) << i;
+    }
+}
+
 TEST_F(MatchListsTest, AHugeLineIsSearchedInPiecesAndKeepsOnlyItsHead) {
     std::string bytes(9u << 20, 'a');
     bytes += "needle";

@@ -36,6 +36,7 @@ namespace {
 
 using namespace ko::engine;
 namespace storage = ko::storage;
+namespace search = ko::search;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 1000000;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -223,7 +222,8 @@ class FileSearcher {
                 std::memcpy(&before, data + i - 1, 8);
                 ends &= equal_bytes(before, kCR);
             }
-            count += std::popcount(ends);
+            // At most one top bit a byte: the multiplication adds them up in the top byte.
+            count += static_cast<int>(((ends >> 7) * 0x0101010101010101ULL) >> 56);
         }
         for (; i < to; ++i) {
             if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/byte_find.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/required_literal.hpp"
 
@@ -426,7 +427,8 @@ struct LineSearch::Impl {
     mutable std::array<long, 3> next_variant{};
     mutable const char* scanned_text = nullptr;
     mutable std::size_t scanned_size = 0;
-    bool plain_candidate = false; // no byte of the candidate needs folding
+    bool plain_candidate = false;     // no byte of the candidate needs folding
+    bool letters_only_folded = false; // only letters of the candidate need folding
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -468,6 +470,8 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
         return (i.candidate_request.ignore_case && f >= 'A' && f <= 'Z') ||
                (i.candidate_request.keep_tabs && f == ' ');
     });
+    i.letters_only_folded =
+        !(i.candidate_request.keep_tabs && i.candidate.find_first_of(" \t") != std::string::npos);
 }
 
 LineSearch::~LineSearch() = default;
@@ -487,11 +491,11 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
     const auto size = static_cast<long>(text.size());
     const FoldTable& fold =
         fold_table(i.candidate_request.ignore_case, i.candidate_request.keep_tabs);
-    if (i.plain_candidate) {
+    if (i.plain_candidate || i.letters_only_folded) {
         if (from + n > size) return -1;
-        const void* hit = memmem(text.data() + from, static_cast<std::size_t>(size - from),
-                                 i.candidate.data(), i.candidate.size());
-        return hit ? static_cast<const char*>(hit) - text.data() : -1;
+        const std::size_t at =
+            find_bytes(text, static_cast<std::size_t>(from), i.candidate, !i.plain_candidate);
+        return at == std::string_view::npos ? -1 : static_cast<long>(at);
     }
     if (i.scanned_text != text.data() || i.scanned_size != text.size()) {
         i.scanned_text = text.data();

@@ -41,61 +41,72 @@ echo "tree: $(du -sm "$tree" | cut -f1) MB, $files files"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ms() { date +%s%3N; }
-
-# time_tool COMMAND...: the median wall milliseconds and the line count of the last run.
-time_tool() {
-    : >"$work/times"
-    "$@" | wc -l >/dev/null # from the page cache from here on
-    for ((r = 1; r <= rounds; r++)); do
-        local start
-        start=$(now_ms)
-        "$@" | wc -l >"$work/count"
-        echo $(($(now_ms) - start)) >>"$work/times"
-    done
-    echo "$(median <"$work/times") $(cat "$work/count")"
-}
-
-# time_ko WORD [expression]: median milliseconds, entries and first-entry milliseconds.
-time_ko() {
-    : >"$work/times"
-    : >"$work/first"
-    for ((r = 1; r <= rounds; r++)); do
-        env KO_BENCH_TREE="$tree" KO_BENCH_WORD="$1" ${2:+KO_BENCH_EXPRESSION=1} \
-            "$bench" --benchmark_filter='^BM_FindInFilesTree$' --benchmark_format=csv \
-            2>/dev/null | grep '^"BM_FindInFilesTree' >"$work/ko.csv" || true
-        # name,iterations,real_time,cpu_time,time_unit,...,entries,first_entry_ms
-        awk -F, '{ print $3 }' "$work/ko.csv" >>"$work/times"
-        awk -F, '{ print $(NF - 1) }' "$work/ko.csv" >>"$work/first"
-        awk -F, '{ print $(NF - 2) }' "$work/ko.csv" >"$work/entries"
-    done
-    printf '%.0f %.0f %.0f\n' "$(median <"$work/times")" "$(cat "$work/entries")" \
-        "$(median <"$work/first")"
-}
-
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
+# peer NAME COMMAND...: one run; appends wall ms, processor ms and the line count to NAME's
+# files.
+peer() {
+    local name=$1 start
+    shift
+    start=$(now_ms)
+    /usr/bin/time -f '%U %S' -o "$work/time" "$@" >"$work/out"
+    echo $(($(now_ms) - start)) >>"$work/$name.wall"
+    awk '{ printf "%.0f\n", ($1 + $2) * 1000 }' "$work/time" >>"$work/$name.cpu"
+    wc -l <"$work/out" >"$work/$name.count"
+}
+
+# ko WORD [expression]: one run of three searches in the benchmark; appends the mean wall ms,
+# processor ms a search (the process's, divided by three), the entries and the ms until the
+# first entry was listed.
+ko() {
+    env KO_BENCH_TREE="$tree" KO_BENCH_WORD="$1" ${2:+KO_BENCH_EXPRESSION=1} \
+        /usr/bin/time -f '%U %S' -o "$work/time" \
+        "$bench" --benchmark_filter='BM_FindInFilesTree' --benchmark_format=csv \
+        2>/dev/null | grep '^"BM_FindInFilesTree' >"$work/ko.csv"
+    # name,iterations,real_time,cpu_time,time_unit,...,"entries","first_entry_ms"
+    awk -F, '{ printf "%.0f\n", $3 }' "$work/ko.csv" >>"$work/ko.wall"
+    awk '{ printf "%.0f\n", ($1 + $2) * 1000 / 3 }' "$work/time" >>"$work/ko.cpu"
+    awk -F, '{ print $(NF - 1) }' "$work/ko.csv" >"$work/ko.count"
+    awk -F, '{ printf "%.0f\n", $NF }' "$work/ko.csv" >>"$work/ko.first"
+}
+
 check=0
-report() { # NAME KO_LINE RG_LINE GREP_LINE
-    read -r ko_ms ko_entries ko_first <<<"$2"
-    read -r rg_ms rg_count <<<"$3"
-    read -r grep_ms grep_count <<<"$4"
-    printf '%-28s ko %6s ms (first entry %s ms)  rg %6s ms  grep %6s ms  ko/rg %5s  ko/grep %5s\n' \
-        "$1" "$ko_ms" "$ko_first" "$rg_ms" "$grep_ms" "$(ratio "$ko_ms" "$rg_ms")" \
-        "$(ratio "$ko_ms" "$grep_ms")"
-    printf '%-28s lines: ko %s  rg %s  grep -rnI %s' "" "$ko_entries" "$rg_count" "$grep_count"
-    if [ "$ko_entries" = "$grep_count" ]; then echo "  (same as grep)"; else
-        echo "  DIFFERENT from grep"
+# measure TITLE RG_ARGS GREP_ARGS WORD [expression]: paired rounds of ko, rg and grep.
+measure() {
+    local title=$1 rg_args=$2 grep_args=$3 word=$4 expression=${5:-}
+    rm -f "$work"/*.wall "$work"/*.cpu "$work"/*.first
+    # shellcheck disable=SC2086
+    rg $rg_args -- "$word" "$tree" >/dev/null || true # the tree into the page cache
+    for ((r = 1; r <= rounds; r++)); do
+        ko "$word" $expression
+        # shellcheck disable=SC2086
+        peer rg rg $rg_args -- "$word" "$tree"
+        # shellcheck disable=SC2086
+        peer grep grep $grep_args -- "$word" "$tree"
+    done
+    local w c
+    echo "-- $title: \"$word\" (medians of $rounds paired rounds; wall ms / processor ms)"
+    for tool in ko rg grep; do
+        w=$(median <"$work/$tool.wall")
+        c=$(median <"$work/$tool.cpu")
+        printf '%-5s %6s / %6s  lines %s' "$tool" "$w" "$c" "$(cat "$work/$tool.count")"
+        if [ "$tool" = ko ]; then
+            printf '  first entry %s ms\n' "$(median <"$work/ko.first")"
+            ko_wall=$w
+            ko_cpu=$c
+        else
+            printf '  ko / %s: wall %s, processor %s\n' "$tool" "$(ratio "$ko_wall" "$w")" \
+                "$(ratio "$ko_cpu" "$c")"
+        fi
+    done
+    if [ "$(cat "$work/ko.count")" = "$(cat "$work/grep.count")" ]; then
+        echo "ko lists as many lines as grep -rnI"
+    else
+        echo "ko lists a different number of lines from grep -rnI"
         check=1
     fi
 }
 
-fixed=static
-expression='def [a-z_]+\(self'
-echo "-- fixed string \"$fixed\""
-# The benchmark's csv header names the counters; first_entry_ms is the last column.
-report "fixed string" "$(time_ko "$fixed")" "$(time_tool rg -n -F "$fixed" "$tree")" \
-    "$(time_tool grep -rnI -F "$fixed" "$tree")"
-echo "-- expression \"$expression\""
-report "expression" "$(time_ko "$expression" 1)" "$(time_tool rg -n "$expression" "$tree")" \
-    "$(time_tool grep -rnIE "$expression" "$tree")"
+measure "fixed string" "-n -F" "-rnIF" static
+measure "expression" "-n" "-rnIE" 'def [a-z_]+\(self' expression
 exit "$check"

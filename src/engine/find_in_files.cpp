@@ -411,6 +411,13 @@ struct StartedWalk {
 struct StartedWalks {
     std::mutex mutex;
     std::vector<StartedWalk> walks;
+    // A walk nobody waited for ends with the program: stopped, and its threads joined.
+    ~StartedWalks() {
+        for (StartedWalk& w : walks) {
+            w.list->request_stop();
+            w.thread.join();
+        }
+    }
 };
 StartedWalks g_started;
 

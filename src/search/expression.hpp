@@ -50,5 +50,8 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
 // register d when it is set (nothing otherwise); everything else is copied as it stands.
 std::string expand_replacement(std::string_view replacement, std::string_view line,
                                const Match& match);
+// The same into `text` (its room is kept for the next one).
+void expand_replacement(std::string_view replacement, std::string_view line, const Match& match,
+                        std::string& text);
 
 } // namespace ko::search

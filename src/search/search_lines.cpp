@@ -532,6 +532,27 @@ long LineSearch::next_hit(std::string_view line, long column) const {
     return i.matcher->forward(line, std::max(column, 1L), last_start);
 }
 
+long LineSearch::next_expression_hit(std::string_view line, long column, bool continuing,
+                                     int skip_empty_at, Match& match) {
+    Impl& i = *m_impl;
+    if (!i.expression) return 0;
+    const std::string_view seen = matched_text(i.request, line, i.copy);
+    const auto length = static_cast<long>(seen.size());
+    long from = std::max(column, 1L);
+    bool at_start = from == 1 && !continuing;
+    while (from <= length + 1) {
+        if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
+                           static_cast<std::size_t>(length), at_start, match))
+            return 0;
+        const long found = match.start[0] + 1;
+        const bool skipped = match.length() == 0 && found == skip_empty_at;
+        if (!skipped && word_accepted(i.request, seen, found, match.length())) return found;
+        from = found + 1;
+        at_start = false;
+    }
+    return 0;
+}
+
 SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_line,
                                     const std::function<bool(int line)>& interrupted) const {
     const Impl& i = *m_impl;

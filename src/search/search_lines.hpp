@@ -97,6 +97,12 @@ class LineSearch {
     // The first hit of a plain text search in `line` at `column` (1-based) or behind it, as
     // search_lines finds it going forward without a block; 0 when there is none.
     long next_hit(std::string_view line, long column) const;
+    // The first hit of an expression search in `line` at `column` (1-based) or behind it, as
+    // search_lines finds it going forward without a block: with `continuing` "^" cannot
+    // match at `column`, and an empty hit at `skip_empty_at` is passed over. Its column (0
+    // when there is none); the registers go to `match`.
+    long next_expression_hit(std::string_view line, long column, bool continuing, int skip_empty_at,
+                             Match& match);
     // The first hit of a plain text search in lines `line` … `last_line` of `list`, each
     // searched from its first column, walking the list; `interrupted` is asked as
     // search_lines asks it. A hit with line 0 when there is none.

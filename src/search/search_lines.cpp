@@ -157,10 +157,27 @@ class StringMatcher {
     bool m_plain = false;                  // no byte of the pattern compares other than as itself
 };
 
+// Whether an expression can tell a TAB from a space: it names either (or a byte below them
+// that may start a range over them), or a class or collating name, which may hold one and
+// not the other. Dots, "\s", "\w", word edges and brackets of other bytes take both alike
+// (whole words only compares them with the word characters, which may hold a space).
+bool tells_tab_from_space(std::string_view expression) {
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(expression[i]);
+        if (byte <= ' ') return true;
+        if (byte == '[' && i + 1 < expression.size() &&
+            (expression[i + 1] == ':' || expression[i + 1] == '.' || expression[i + 1] == '='))
+            return true;
+    }
+    return false;
+}
+
 // The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
-// that the stored line never changes.
-std::string_view matched_text(const SearchRequest& r, std::string_view text, std::string& copy) {
-    if (!r.keep_tabs || text.find('\t') == std::string_view::npos) return text;
+// that the stored line never changes (and no copy where the expression cannot tell them
+// apart).
+std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::string_view text,
+                              std::string& copy) {
+    if (!r.keep_tabs || !tabs_matter || text.find('\t') == std::string_view::npos) return text;
     copy.assign(text);
     std::replace(copy.begin(), copy.end(), '\t', ' ');
     return copy;
@@ -341,6 +358,8 @@ SearchHit search_lines(const SearchRequest& r) {
     }
     std::optional<StringMatcher> matcher;
     std::optional<ExpressionRunner> runner;
+    const bool tabs_matter =
+        expression && (r.find_word || tells_tab_from_space(expression_text(*r.expression)));
     if (expression) {
         runner.emplace(r);
     } else {
@@ -367,7 +386,7 @@ SearchHit search_lines(const SearchRequest& r) {
         const bool start_line = line == r.line;
         LineHit hit;
         if (expression) {
-            const std::string_view seen = matched_text(r, text, copy);
+            const std::string_view seen = matched_text(r, tabs_matter, text, copy);
             if (r.direction > 0) {
                 const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
                 const bool at_start = from == w.lo && !(start_line && r.continuing);
@@ -419,8 +438,9 @@ struct LineSearch::Impl {
     std::string candidate;
     std::optional<StringMatcher> matcher;
     std::optional<StringMatcher> candidates;
-    Expression expression; // this object's own copy
-    std::string copy;      // a line with TAB bytes as spaces, for the expression
+    Expression expression;    // this object's own copy
+    std::string copy;         // a line with TAB bytes as spaces, for the expression
+    bool tabs_matter = false; // the expression can tell a TAB from a space
     // The candidate scan over a large text: the next place of each byte that folds onto the
     // first search byte, so that no byte of the text is looked at twice for it.
     std::vector<unsigned char> variants;
@@ -441,6 +461,7 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
         i.expression = copy_expression(*request.expression);
         i.request.expression = i.expression.get();
         if (!i.expression) return;
+        i.tabs_matter = request.find_word || tells_tab_from_space(expression_text(*i.expression));
         // The piece is looked for byte for byte, letters folded as the expression folds them.
         i.candidate = required_literal(expression_text(*i.expression));
         i.candidate_request = SearchRequest{};
@@ -536,7 +557,7 @@ long LineSearch::next_expression_hit(std::string_view line, long column, bool co
                                      int skip_empty_at, Match& match) {
     Impl& i = *m_impl;
     if (!i.expression) return 0;
-    const std::string_view seen = matched_text(i.request, line, i.copy);
+    const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
     const auto length = static_cast<long>(seen.size());
     long from = std::max(column, 1L);
     bool at_start = from == 1 && !continuing;
@@ -591,7 +612,7 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
     const auto length = static_cast<long>(line.size());
     if (i.request.expression) {
         if (!i.expression) return false;
-        const std::string_view seen = matched_text(i.request, line, i.copy);
+        const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
         long from = 1;
         bool at_start = true;
         Match m;

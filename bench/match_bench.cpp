@@ -29,12 +29,14 @@
 #include "engine/search_state.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
+#include "search/expression.hpp"
 #include "storage/item_list.hpp"
 
 namespace {
 
 using namespace ko::engine;
 namespace storage = ko::storage;
+namespace search = ko::search;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLines = 1000000;
@@ -138,6 +140,16 @@ BENCHMARK(BM_CompareMillionLinesIgnoringBlanks)->UseManualTime()->Unit(benchmark
 void BM_FindInFilesTree(benchmark::State& state) {
     const char* tree = std::getenv("KO_BENCH_TREE");
     const char* word = std::getenv("KO_BENCH_WORD");
+    // KO_BENCH_EXPRESSION set: the word is an expression.
+    std::string error;
+    search::Expression expression;
+    if (std::getenv("KO_BENCH_EXPRESSION")) {
+        expression = search::compile_expression(word ? word : "static", false, error);
+        if (!expression) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         auto list = std::make_shared<MatchList>(MatchListKind::files, "w", "", 0, 0);
         FindInFilesRequest request;
@@ -145,6 +157,7 @@ void BM_FindInFilesTree(benchmark::State& state) {
         request.file_types = "*";
         request.subdirectories = true;
         request.search.bytes = word ? word : "static";
+        request.search.expression = expression.get();
         request.settings.eol_string = "\n"; // the UNIX line ends of the files searched
         const auto start = Clock::now();
         start_find_in_files(list, request);

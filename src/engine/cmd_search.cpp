@@ -232,14 +232,56 @@ struct AfterHit {
 struct LineRunBuffers {
     std::string text;
     std::vector<LinePiece> pieces;
+    std::string expanded; // an expression's replacement for one hit
+    std::string stored;   // the same in its stored form
 };
 
-// Replace all, forward, of a string: `hit` and every hit behind it in its line are replaced
-// one after the other exactly as replace_in_line replaces each (cut at the last column, line
-// ends trimmed, stray escapes dropped, marks moved), but on a copy of the line, which is then
-// recorded for undo as pieces and written back once. Counts the further hits it meets.
-AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSearch& finder,
-                              std::string_view replacement, bool group, LineRunBuffers& buffers) {
+// The hits of a replace-all run inside one line, and what replaces each: the search text and
+// its fixed replacement, or an expression and the replacement made from each match.
+class LineHits {
+  public:
+    LineHits(search::LineSearch& finder, std::string_view replacement, bool expression,
+             LineRunBuffers& buffers)
+        : m_finder(finder), m_replacement(replacement), m_expression(expression),
+          m_buffers(buffers) {}
+
+    void first(const search::SearchHit& hit) {
+        m_length = hit.length;
+        m_match = hit.match;
+    }
+    int length() const { return m_length; }
+    // The replacement of the hit last found in `text`.
+    std::string_view replacement(std::string_view text) {
+        if (!m_expression) return m_replacement;
+        search::expand_replacement(m_replacement, text, m_match, m_buffers.expanded);
+        if (options().escape_display != 1) return m_buffers.expanded;
+        m_buffers.stored = search::escape_display_form(m_buffers.expanded);
+        return m_buffers.stored;
+    }
+    // The column of the next hit in `text` from `start` on; 0 when there is none.
+    int next(std::string_view text, const SearchStart& start) {
+        if (!m_expression) return static_cast<int>(m_finder.next_hit(text, start.column));
+        const long column = m_finder.next_expression_hit(text, start.column, start.continuing,
+                                                         start.skip_empty_at, m_match);
+        m_length = static_cast<int>(m_match.length());
+        return static_cast<int>(column);
+    }
+
+  private:
+    search::LineSearch& m_finder;
+    std::string_view m_replacement;
+    const bool m_expression;
+    LineRunBuffers& m_buffers;
+    int m_length = 0;
+    search::Match m_match;
+};
+
+// Replace all, forward: `hit` and every hit behind it in its line are replaced one after the
+// other exactly as replace_in_line replaces each (cut at the last column, line ends trimmed,
+// stray escapes dropped, marks moved), but on a copy of the line, which is then recorded for
+// undo as pieces and written back once. Counts the further hits it meets.
+AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool group,
+                              LineRunBuffers& buffers) {
     SearchState& s = state();
     const int line = hit.line;
     const std::string_view original = line_view(line);
@@ -257,8 +299,10 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
     AfterHit after;
     int changed_column = 0;
     int column = hit.column;
-    const int length = hit.length;
+    hits.first(hit);
     while (true) {
+        const int length = hits.length();
+        const std::string_view replacement = hits.replacement(text);
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
         auto inserted = static_cast<long long>(replacement.size());
@@ -308,7 +352,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
             after.last_hit_length = std::max(length, 1);
             after.start = {line, column + std::max(length, 1), false, column + length};
         }
-        column = static_cast<int>(finder.next_hit(text, after.start.column));
+        column = hits.next(text, after.start);
         if (column == 0) break;
         ++s.hits;
     }
@@ -400,6 +444,7 @@ void run_search(bool next) {
     std::optional<search::LineSearch> line_finder;
     LineRunBuffers line_buffers;
     std::string stored_replacement;
+    std::optional<LineHits> line_hits;
     std::optional<search::SearchHit> found_ahead; // the next hit, found by the line walk
     bool first_change = true;
     int since_check = 0;
@@ -460,16 +505,18 @@ void run_search(bool next) {
             s.last_hit_length = std::max(hit.length, 1);
             return;
         }
-        const std::string replacement =
-            expression
-                ? search::expand_replacement(s.replacement_text, line_view(hit.line), hit.match)
-                : s.replacement_bytes;
+        // Made only where it is needed: a run over every line makes none of its own.
+        const auto replacement = [&] {
+            return expression ? search::expand_replacement(s.replacement_text, line_view(hit.line),
+                                                           hit.match)
+                              : s.replacement_bytes;
+        };
         bool yes = has_option('*');
         if (!yes) {
             reveal_hit(hit.line, hit.column, hit.length);
             asked_before = true;
             bool all = false;
-            const int answer = ask_yes_no(describe_hit(hit, true, replacement), false, 0, &all);
+            const int answer = ask_yes_no(describe_hit(hit, true, replacement()), false, 0, &all);
             if (answer == kAnswerEscape) {
                 settle();
                 show_message(s.replaced > 0 ? replaced_message().c_str() : nullptr);
@@ -485,17 +532,25 @@ void run_search(bool next) {
             }
             yes = answer == kAnswerYes;
         }
-        if (yes && has_option('*') && direction > 0 && !expression && !in_block) {
+        // An expression that refers back to a group goes hit by hit, where its matches can be
+        // given up.
+        if (yes && has_option('*') && direction > 0 && !in_block &&
+            !(expression && search::uses_back_references(*s.expression))) {
             if (!line_finder) {
                 rebuild_pinned();
                 line_finder.emplace(request);
-                stored_replacement = options().escape_display == 1
-                                         ? search::escape_display_form(replacement)
-                                         : replacement;
+                if (expression) {
+                    stored_replacement = s.replacement_text;
+                } else {
+                    stored_replacement = options().escape_display == 1
+                                             ? search::escape_display_form(replacement())
+                                             : replacement();
+                }
+                line_hits.emplace(*line_finder, stored_replacement, expression, line_buffers);
             }
             const int hits_before = s.hits;
-            const AfterHit after = replace_through_line(hit, *line_finder, stored_replacement,
-                                                        !first_change, line_buffers);
+            const AfterHit after =
+                replace_through_line(hit, *line_hits, !first_change, line_buffers);
             if (after.replaced) first_change = false;
             cursor = after.cursor;
             s.last_hit_length = after.last_hit_length;
@@ -503,15 +558,19 @@ void run_search(bool next) {
             since_check += s.hits - hits_before;
             if (stopped_by_break(hit.line)) break;
             // The rest of the line has been searched: the walk goes on from the next one.
-            found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1, request.last_line,
-                                                     request.interrupted);
+            if (expression) {
+                start = {hit.line + 1, 1, false, 0};
+            } else {
+                found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1,
+                                                         request.last_line, request.interrupted);
+            }
             continue;
         }
         int inserted = -1;
         const int truncated_before = s.truncated;
         if (yes)
             inserted =
-                replace_in_line(hit.line, hit.column, hit.length, replacement, !first_change);
+                replace_in_line(hit.line, hit.column, hit.length, replacement(), !first_change);
         if (inserted >= 0) {
             first_change = false;
             // Forward the cursor goes onto the replacement's last character; backward it

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -23,7 +25,7 @@ namespace ko::engine {
 
 namespace {
 
-constexpr std::size_t kReadSize = 1 << 20; // raw bytes read at a time on the fast path
+constexpr std::size_t kReadSize = 1 << 20; // raw bytes beyond a long line the scan holds
 // A line longer than this is searched piece by piece, so that no file needs memory of its
 // size (a 2 GB file without a line end among them).
 constexpr std::size_t kLongLine = 1 << 22;
@@ -31,6 +33,7 @@ constexpr std::size_t kPieceSize = 1 << 16;             // bytes the reader hand
 constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
 constexpr std::size_t kQueuedFiles = 512;               // files found but not yet searched, at most
 constexpr int kLinesPerStopCheck = 4096;
+constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
 // Closes the descriptor when the search of a file ends.
 class FileHandle {
@@ -52,13 +55,16 @@ bool dos_line_ends(const files::ReadWriteSettings& s) {
     return s.eol_string.empty() || s.eol_string[0] == '\r';
 }
 
-// Whether the raw bytes of a file may be scanned for the search text: a plain text whose
-// stored bytes no reading rule can make or change (no blanks or control bytes, no high bytes
-// while a character set is translated), and no line-end translation.
-bool raw_scan_allowed(const search::LineSearch& line_search, const search::SearchRequest& r,
-                      const files::ReadWriteSettings& s) {
-    if (r.expression || files::any_eol_translation(s) || s.force_unicode) return false;
-    const std::string_view bytes = line_search.stored_bytes();
+// Whether the raw bytes of a file may be scanned for the candidate bytes (the search text, or
+// the piece an expression requires): bytes no reading rule can make or change (no blanks or
+// control bytes, no high bytes while a character set is translated), no line-end
+// translation, and control bytes neither dropped nor shown as ESC and a letter (either could
+// make the candidate out of bytes that do not hold it).
+bool raw_scan_allowed(const search::LineSearch& line_search, const files::ReadWriteSettings& s) {
+    if (files::any_eol_translation(s) || s.force_unicode || s.delete_escapes ||
+        s.escape_display == 1)
+        return false;
+    const std::string_view bytes = line_search.candidate_bytes();
     if (bytes.empty()) return false;
     const bool translated = s.oem_to_ansi || s.ansi_to_oem || s.oem_file;
     for (const char c : bytes) {
@@ -66,6 +72,25 @@ bool raw_scan_allowed(const search::LineSearch& line_search, const search::Searc
         // A UTF-8 file's characters are narrowed: high bytes of the text may stand for two.
         if (byte <= ' ' || byte == 0x7F || (byte >= 0x80 && (translated || s.detect_utf8)))
             return false;
+    }
+    return true;
+}
+
+// Whether a file whose first bytes are `head` is a binary file, which find in files passes
+// over: it is no UTF-16 text (no FF FE mark) and a zero byte stands among its first 64 KiB.
+bool binary_file(std::string_view head) {
+    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+        static_cast<unsigned char>(head[1]) == 0xFE)
+        return false;
+    return std::memchr(head.data(), 0, std::min(head.size(), kBinaryLook)) != nullptr;
+}
+
+// Whether the stored form of a raw line is the line itself: no byte the reader expands,
+// shows, drops or translates.
+bool stored_as_read(std::string_view raw, bool translated) {
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || (translated && byte >= 0x80)) return false;
     }
     return true;
 }
@@ -96,6 +121,7 @@ class FileSearcher {
                  const MatchList& list, bool raw_scan)
         : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
           m_utf8(utf8_looked_for(settings)), m_dos(dos_line_ends(settings)),
+          m_translated(settings.oem_to_ansi || settings.ansi_to_oem || settings.oem_file),
           m_line_settings(settings) {
         m_piece.resize(kPieceSize);
         // A line taken out of the file is decoded on its own, in the mode found for the file.
@@ -110,11 +136,18 @@ class FileSearcher {
         struct stat st {};
         if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (m_raw_scan) {
-            const int outcome = scan_raw(file.fd(), matches);
+            const int outcome = scan_raw(file.fd(), static_cast<std::size_t>(st.st_size), matches);
+            if (outcome == 2) return true; // binary: passed over
             if (outcome >= 0) return outcome == 1;
             // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
             matches.entries.clear();
             if (lseek(file.fd(), 0, SEEK_SET) != 0) return false;
+        }
+        if (!m_settings.binary_mode) {
+            const ssize_t got = pread(file.fd(), m_raw.get(), kBinaryLook, 0);
+            if (got < 0) return false;
+            if (binary_file(std::string_view(m_raw.get(), static_cast<std::size_t>(got))))
+                return true;
         }
         return read_lines(file.fd(), matches);
     }
@@ -165,19 +198,45 @@ class FileSearcher {
         return floor;
     }
 
+    // The line ends in [from, to), which starts a line: LF bytes, or in the MS-DOS mode LF
+    // bytes behind a CR; eight bytes at a time.
     int count_ends(std::string_view bytes, std::size_t from, std::size_t to) const {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t kLF = 0x0A0A0A0A0A0A0A0AULL;
+        constexpr std::uint64_t kCR = 0x0D0D0D0D0D0D0D0DULL;
+        // The top bit of each byte of `word` that equals the byte of `pattern`.
+        const auto equal_bytes = [](std::uint64_t word, std::uint64_t pattern) {
+            const std::uint64_t x = word ^ pattern;
+            return ~(((x & kLow7) + kLow7) | x | kLow7);
+        };
+        const char* data = bytes.data();
         int count = 0;
-        while (from < to) {
-            const std::size_t end = next_end(bytes.substr(0, to), from);
-            if (end == std::string_view::npos) break;
-            ++count;
-            from = end + end_length();
+        std::size_t i = from;
+        if (m_dos && i < to) ++i; // a line's first byte ends no CR LF of its own
+        for (; i + 8 <= to; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, 8);
+            std::uint64_t ends = equal_bytes(word, kLF);
+            if (m_dos && ends != 0) {
+                std::uint64_t before = 0;
+                std::memcpy(&before, data + i - 1, 8);
+                ends &= equal_bytes(before, kCR);
+            }
+            // At most one top bit a byte: the multiplication adds them up in the top byte.
+            count += static_cast<int>(((ends >> 7) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; i < to; ++i) {
+            if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;
         }
         return count;
     }
 
     void decode(std::string_view raw, std::string& out) {
-        files::reset_reader(m_reader, m_line_settings);
+        if (stored_as_read(raw, m_translated)) {
+            out.assign(raw);
+            return;
+        }
+        files::restart_reader(m_reader, m_line_settings);
         files::ReadSource source = files::memory_source(raw.data(), raw.size());
         files::TextFlags flags;
         out.clear();
@@ -191,24 +250,30 @@ class FileSearcher {
     }
 
     // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
-    // are decoded and searched. 1 searched, 0 unreadable, −1 to be read by the reader.
-    int scan_raw(int fd, FileMatches& matches) {
+    // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
+    // read by the reader.
+    int scan_raw(int fd, std::size_t size, FileMatches& matches) {
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
         std::size_t fill = 0;
         int line = 1;
         bool first = true;
         bool at_end = false;
+        std::size_t read_total = 0;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
             ssize_t got = 0;
             do {
-                got = read(fd, buffer + fill, std::min(kReadSize, kRawSize - fill));
+                got = read(fd, buffer + fill, kRawSize - fill);
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
             fill += static_cast<std::size_t>(got);
-            at_end = got == 0;
+            read_total += static_cast<std::size_t>(got);
+            // A file read to the size it had needs no further read to find its end.
+            at_end = got == 0 || read_total >= size;
+            if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
+                return 2;
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
@@ -244,7 +309,8 @@ class FileSearcher {
                 from = static_cast<long>(std::min(stop + end_length(), region.size()));
                 if (static_cast<std::size_t>(from) >= region.size()) break;
             }
-            line += count_ends(region, counted, region.size());
+            // The last lines of a file need no numbers.
+            if (!at_end) line += count_ends(region, counted, region.size());
             std::memmove(buffer, buffer + end, fill - end);
             fill -= end;
         }
@@ -324,8 +390,9 @@ class FileSearcher {
     const files::ReadWriteSettings& m_settings;
     const MatchList& m_list;
     const bool m_raw_scan;
-    const bool m_utf8; // the reader narrows UTF-8 files
-    bool m_dos;        // the file's line ends are CR LF
+    const bool m_utf8;       // the reader narrows UTF-8 files
+    bool m_dos;              // the file's line ends are CR LF
+    const bool m_translated; // high bytes go through a character-set table
     files::ReadWriteSettings m_line_settings;
     files::ReaderState m_reader;
     std::vector<char> m_piece;
@@ -334,13 +401,25 @@ class FileSearcher {
     std::vector<search::HitRange> m_hits;
 };
 
-// The walks running, so that the end of the program can wait for them.
-struct RunningWalks {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
+// The walks started and not yet joined, so that the end of the program can stop them and
+// wait for every thread.
+struct StartedWalk {
+    std::shared_ptr<MatchList> list;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
 };
-RunningWalks g_running;
+struct StartedWalks {
+    std::mutex mutex;
+    std::vector<StartedWalk> walks;
+    // A walk nobody waited for ends with the program: stopped, and its threads joined.
+    ~StartedWalks() {
+        for (StartedWalk& w : walks) {
+            w.list->request_stop();
+            w.thread.join();
+        }
+    }
+};
+StartedWalks g_started;
 
 // One find in files: the walk on its own thread, the searches on the workers, the results
 // handed to the list in the order the walk found the files.
@@ -441,24 +520,44 @@ void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequ
     // The expression is copied here, on the engine's thread, for every worker.
     for (int i = 0; i < threads; ++i)
         walk->searches.push_back(std::make_unique<search::LineSearch>(request.search));
-    walk->raw_scan = raw_scan_allowed(*walk->searches.front(), request.search, request.settings);
+    walk->raw_scan = raw_scan_allowed(*walk->searches.front(), request.settings);
     request.search.expression = nullptr;
     walk->request = std::move(request);
-    {
-        const std::lock_guard lock(g_running.mutex);
-        ++g_running.count;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const std::lock_guard lock(g_started.mutex);
+    // Walks that have ended are joined here, so that the list stays short.
+    for (auto it = g_started.walks.begin(); it != g_started.walks.end();) {
+        if (*it->ended) {
+            it->thread.join();
+            it = g_started.walks.erase(it);
+        } else {
+            ++it;
+        }
     }
-    std::thread([walk] {
-        walk->run();
-        const std::lock_guard lock(g_running.mutex);
-        --g_running.count;
-        g_running.changed.notify_all();
-    }).detach();
+    g_started.walks.push_back({list, std::thread([walk, ended] {
+                                   walk->run();
+                                   *ended = true;
+                               }),
+                               ended});
 }
 
 void wait_for_find_in_files() {
-    std::unique_lock lock(g_running.mutex);
-    g_running.changed.wait(lock, [] { return g_running.count == 0; });
+    std::vector<StartedWalk> walks;
+    {
+        const std::lock_guard lock(g_started.mutex);
+        walks.swap(g_started.walks);
+    }
+    for (StartedWalk& w : walks)
+        w.thread.join();
+}
+
+void stop_find_in_files() {
+    {
+        const std::lock_guard lock(g_started.mutex);
+        for (StartedWalk& w : g_started.walks)
+            w.list->request_stop();
+    }
+    wait_for_find_in_files();
 }
 
 } // namespace ko::engine

@@ -32,7 +32,9 @@ bool search_file(const std::string& path, search::LineSearch& line_search,
 // Starts the walk; the list is finished (MatchList::finish) when it is done or stopped.
 void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequest request);
 
-// Waits until every walk started has ended (for the end of the program and for tests).
+// Waits until every walk started has ended and joins its threads (for tests).
 void wait_for_find_in_files();
+// Stops every walk still running and joins its threads (for the end of the program).
+void stop_find_in_files();
 
 } // namespace ko::engine

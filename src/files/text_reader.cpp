@@ -553,6 +553,41 @@ void reset_reader(ReaderState& reader, const ReadWriteSettings& settings) {
     reader.detecting_ends = settings.detect_line_ends && !reader.any_translation;
 }
 
+void restart_reader(ReaderState& reader, const ReadWriteSettings& settings) {
+    ReaderState& r = reader;
+    r.fill = 0;
+    r.pos = 0;
+    r.buffer_offset = 0;
+    r.next_offset = 0;
+    r.raw_total = 0;
+    r.unit = 1;
+    r.dangling = -1;
+    r.utf8 = false;
+    r.utf8_narrowed = false;
+    r.restart_as_bytes = false;
+    r.wide_utf8 = false;
+    r.carry = {};
+    r.carry_length = 0;
+    r.mapped = false;
+    r.source_done = false;
+    r.error = 0;
+    r.pending = ReaderState::Pending::None;
+    r.pushed = -1;
+    r.pushed_offset = -1;
+    r.pushed_last_in_buffer = false;
+    r.column = 1;
+    r.fill_owed = 0;
+    r.fill_byte = '\t';
+    r.tabs_converted = false;
+    r.found = false;
+    r.line = 1;
+    r.found_line = 0;
+    r.found_column = 0;
+    r.any_translation = any_eol_translation(settings);
+    r.dos_mode = settings.eol_string.empty() || settings.eol_string[0] == '\r';
+    r.detecting_ends = settings.detect_line_ends && !r.any_translation;
+}
+
 int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, TextFlags& flags,
                char* out, std::size_t size) {
     if (out == nullptr || size < 3) {

@@ -110,6 +110,9 @@ struct ReaderState {
 };
 
 void reset_reader(ReaderState& reader, const ReadWriteSettings& settings);
+// The same for a reader used again and again (a line at a time): every value as fresh, the
+// buffers left as they are, since each read fills them before they are looked at.
+void restart_reader(ReaderState& reader, const ReadWriteSettings& settings);
 
 // Delivers the next piece of a line into `out` (at most size − 1 bytes, size ≥ 3), stopping
 // early at a line end; `flags.line_end_seen` tells whether the piece ended its line, and the

@@ -98,6 +98,10 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
     return expression;
 }
 
+const std::string& expression_text(const CompiledExpression& expression) {
+    return expression.text;
+}
+
 bool compiled_ignoring_case(const CompiledExpression& expression) {
     return expression.ignore_case;
 }
@@ -147,6 +151,13 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
 std::string expand_replacement(std::string_view replacement, std::string_view line,
                                const Match& match) {
     std::string text;
+    expand_replacement(replacement, line, match, text);
+    return text;
+}
+
+void expand_replacement(std::string_view replacement, std::string_view line, const Match& match,
+                        std::string& text) {
+    text.clear();
     text.reserve(replacement.size());
     for (std::size_t i = 0; i < replacement.size(); ++i) {
         const char c = replacement[i];
@@ -165,7 +176,6 @@ std::string expand_replacement(std::string_view replacement, std::string_view li
             text.push_back(c);
         }
     }
-    return text;
 }
 
 } // namespace ko::search

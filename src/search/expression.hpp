@@ -30,6 +30,8 @@ struct Match {
 // Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal. Null with the
 // library's message in `error` when the text is no valid expression.
 Expression compile_expression(std::string_view text, bool ignore_case, std::string& error);
+// The text the expression was compiled from.
+const std::string& expression_text(const CompiledExpression& expression);
 // The ignore-case setting the expression was compiled with.
 bool compiled_ignoring_case(const CompiledExpression& expression);
 // Whether the expression refers back to a group ("\1" … "\9"): matching it may take time
@@ -48,5 +50,8 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
 // register d when it is set (nothing otherwise); everything else is copied as it stands.
 std::string expand_replacement(std::string_view replacement, std::string_view line,
                                const Match& match);
+// The same into `text` (its room is kept for the next one).
+void expand_replacement(std::string_view replacement, std::string_view line, const Match& match,
+                        std::string& text);
 
 } // namespace ko::search

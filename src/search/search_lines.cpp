@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "search/byte_find.hpp"
 #include "search/escape_syntax.hpp"
+#include "search/required_literal.hpp"
 
 namespace ko::search {
 
@@ -155,10 +157,27 @@ class StringMatcher {
     bool m_plain = false;                  // no byte of the pattern compares other than as itself
 };
 
+// Whether an expression can tell a TAB from a space: it names either (or a byte below them
+// that may start a range over them), or a class or collating name, which may hold one and
+// not the other. Dots, "\s", "\w", word edges and brackets of other bytes take both alike
+// (whole words only compares them with the word characters, which may hold a space).
+bool tells_tab_from_space(std::string_view expression) {
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(expression[i]);
+        if (byte <= ' ') return true;
+        if (byte == '[' && i + 1 < expression.size() &&
+            (expression[i + 1] == ':' || expression[i + 1] == '.' || expression[i + 1] == '='))
+            return true;
+    }
+    return false;
+}
+
 // The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
-// that the stored line never changes.
-std::string_view matched_text(const SearchRequest& r, std::string_view text, std::string& copy) {
-    if (!r.keep_tabs || text.find('\t') == std::string_view::npos) return text;
+// that the stored line never changes (and no copy where the expression cannot tell them
+// apart).
+std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::string_view text,
+                              std::string& copy) {
+    if (!r.keep_tabs || !tabs_matter || text.find('\t') == std::string_view::npos) return text;
     copy.assign(text);
     std::replace(copy.begin(), copy.end(), '\t', ' ');
     return copy;
@@ -339,6 +358,8 @@ SearchHit search_lines(const SearchRequest& r) {
     }
     std::optional<StringMatcher> matcher;
     std::optional<ExpressionRunner> runner;
+    const bool tabs_matter =
+        expression && (r.find_word || tells_tab_from_space(expression_text(*r.expression)));
     if (expression) {
         runner.emplace(r);
     } else {
@@ -365,7 +386,7 @@ SearchHit search_lines(const SearchRequest& r) {
         const bool start_line = line == r.line;
         LineHit hit;
         if (expression) {
-            const std::string_view seen = matched_text(r, text, copy);
+            const std::string_view seen = matched_text(r, tabs_matter, text, copy);
             if (r.direction > 0) {
                 const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
                 const bool at_start = from == w.lo && !(start_line && r.continuing);
@@ -410,18 +431,24 @@ SearchHit search_lines(const SearchRequest& r) {
 
 struct LineSearch::Impl {
     SearchRequest request;
-    SearchRequest candidate_request; // the same without the whole-word rule
+    SearchRequest candidate_request; // how the candidate bytes compare
     std::string stored;              // the search bytes in their stored form
+    // The bytes every hit holds: the stored search bytes, or a piece the expression
+    // requires; empty when there is none.
+    std::string candidate;
     std::optional<StringMatcher> matcher;
     std::optional<StringMatcher> candidates;
-    Expression expression; // this object's own copy
-    std::string copy;      // a line with TAB bytes as spaces, for the expression
+    Expression expression;    // this object's own copy
+    std::string copy;         // a line with TAB bytes as spaces, for the expression
+    bool tabs_matter = false; // the expression can tell a TAB from a space
     // The candidate scan over a large text: the next place of each byte that folds onto the
     // first search byte, so that no byte of the text is looked at twice for it.
     std::vector<unsigned char> variants;
     mutable std::array<long, 3> next_variant{};
     mutable const char* scanned_text = nullptr;
     mutable std::size_t scanned_size = 0;
+    bool plain_candidate = false;     // no byte of the candidate needs folding
+    bool letters_only_folded = false; // only letters of the candidate need folding
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -433,24 +460,39 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
     if (request.expression) {
         i.expression = copy_expression(*request.expression);
         i.request.expression = i.expression.get();
-        return;
+        if (!i.expression) return;
+        i.tabs_matter = request.find_word || tells_tab_from_space(expression_text(*i.expression));
+        // The piece is looked for byte for byte, letters folded as the expression folds them.
+        i.candidate = required_literal(expression_text(*i.expression));
+        i.candidate_request = SearchRequest{};
+        i.candidate_request.ignore_case = compiled_ignoring_case(*i.expression);
+    } else {
+        i.request.expression = nullptr;
+        i.stored = request.escape_display ? escape_display_form(request.bytes)
+                                          : std::string(request.bytes);
+        i.request.bytes = i.stored;
+        if (!i.stored.empty()) i.matcher.emplace(i.request, i.stored);
+        i.candidate = i.stored;
+        i.candidate_request = i.request;
+        i.candidate_request.find_word = false;
     }
-    i.request.expression = nullptr;
-    i.stored =
-        request.escape_display ? escape_display_form(request.bytes) : std::string(request.bytes);
-    i.request.bytes = i.stored;
-    i.candidate_request = i.request;
-    i.candidate_request.find_word = false;
-    if (!i.stored.empty()) {
-        i.matcher.emplace(i.request, i.stored);
-        i.candidates.emplace(i.candidate_request, i.stored);
-        const unsigned char first = fold_table(
-            i.request.ignore_case, i.request.keep_tabs)[static_cast<unsigned char>(i.stored[0])];
-        for (int c = 0; c < 256 && i.variants.size() < i.next_variant.size(); ++c) {
-            if (fold_table(i.request.ignore_case, i.request.keep_tabs)[c] == first)
-                i.variants.push_back(static_cast<unsigned char>(c));
-        }
+    if (i.candidate.empty()) return;
+    i.candidate_request.bytes = i.candidate;
+    i.candidates.emplace(i.candidate_request, i.candidate);
+    const FoldTable& fold =
+        fold_table(i.candidate_request.ignore_case, i.candidate_request.keep_tabs);
+    const unsigned char first = fold[static_cast<unsigned char>(i.candidate[0])];
+    for (int c = 0; c < 256 && i.variants.size() < i.next_variant.size(); ++c) {
+        if (fold[static_cast<std::size_t>(c)] == first)
+            i.variants.push_back(static_cast<unsigned char>(c));
     }
+    i.plain_candidate = std::none_of(i.candidate.begin(), i.candidate.end(), [&](char c) {
+        const unsigned char f = fold[static_cast<unsigned char>(c)];
+        return (i.candidate_request.ignore_case && f >= 'A' && f <= 'Z') ||
+               (i.candidate_request.keep_tabs && f == ' ');
+    });
+    i.letters_only_folded =
+        !(i.candidate_request.keep_tabs && i.candidate.find_first_of(" \t") != std::string::npos);
 }
 
 LineSearch::~LineSearch() = default;
@@ -459,22 +501,22 @@ std::string_view LineSearch::stored_bytes() const {
     return m_impl->stored;
 }
 
+std::string_view LineSearch::candidate_bytes() const {
+    return m_impl->candidate;
+}
+
 long LineSearch::find_candidate(std::string_view text, long from) const {
     const Impl& i = *m_impl;
     if (!i.candidates) return -1;
-    const auto n = static_cast<long>(i.stored.size());
+    const auto n = static_cast<long>(i.candidate.size());
     const auto size = static_cast<long>(text.size());
-    const FoldTable& fold = fold_table(i.request.ignore_case, i.request.keep_tabs);
-    // No byte of the text needs folding: a search for the bytes themselves.
-    const bool plain = std::none_of(i.stored.begin(), i.stored.end(), [&](char c) {
-        const unsigned char f = fold[static_cast<unsigned char>(c)];
-        return (i.request.ignore_case && f >= 'A' && f <= 'Z') || (i.request.keep_tabs && f == ' ');
-    });
-    if (plain) {
+    const FoldTable& fold =
+        fold_table(i.candidate_request.ignore_case, i.candidate_request.keep_tabs);
+    if (i.plain_candidate || i.letters_only_folded) {
         if (from + n > size) return -1;
-        const void* hit = memmem(text.data() + from, static_cast<std::size_t>(size - from),
-                                 i.stored.data(), i.stored.size());
-        return hit ? static_cast<const char*>(hit) - text.data() : -1;
+        const std::size_t at =
+            find_bytes(text, static_cast<std::size_t>(from), i.candidate, !i.plain_candidate);
+        return at == std::string_view::npos ? -1 : static_cast<long>(at);
     }
     if (i.scanned_text != text.data() || i.scanned_size != text.size()) {
         i.scanned_text = text.data();
@@ -496,7 +538,7 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
         long k = 1;
         while (k < n &&
                fold[static_cast<unsigned char>(text[static_cast<std::size_t>(best + k)])] ==
-                   fold[static_cast<unsigned char>(i.stored[static_cast<std::size_t>(k)])])
+                   fold[static_cast<unsigned char>(i.candidate[static_cast<std::size_t>(k)])])
             ++k;
         if (k == n) return best;
         from = best + 1;
@@ -509,6 +551,27 @@ long LineSearch::next_hit(std::string_view line, long column) const {
     if (!i.matcher) return 0;
     const long last_start = static_cast<long>(line.size()) - i.matcher->length() + 1;
     return i.matcher->forward(line, std::max(column, 1L), last_start);
+}
+
+long LineSearch::next_expression_hit(std::string_view line, long column, bool continuing,
+                                     int skip_empty_at, Match& match) {
+    Impl& i = *m_impl;
+    if (!i.expression) return 0;
+    const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
+    const auto length = static_cast<long>(seen.size());
+    long from = std::max(column, 1L);
+    bool at_start = from == 1 && !continuing;
+    while (from <= length + 1) {
+        if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
+                           static_cast<std::size_t>(length), at_start, match))
+            return 0;
+        const long found = match.start[0] + 1;
+        const bool skipped = match.length() == 0 && found == skip_empty_at;
+        if (!skipped && word_accepted(i.request, seen, found, match.length())) return found;
+        from = found + 1;
+        at_start = false;
+    }
+    return 0;
 }
 
 SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_line,
@@ -549,7 +612,7 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
     const auto length = static_cast<long>(line.size());
     if (i.request.expression) {
         if (!i.expression) return false;
-        const std::string_view seen = matched_text(i.request, line, i.copy);
+        const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
         long from = 1;
         bool at_start = true;
         Match m;

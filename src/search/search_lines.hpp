@@ -86,13 +86,23 @@ class LineSearch {
     // The search bytes in their stored form for a plain text search (empty for an
     // expression): what a raw scan for candidate lines may look for.
     std::string_view stored_bytes() const;
-    // Whether `text` (any bytes, line ends included) holds the stored bytes at some place,
-    // with letters folded and TAB as a space as the request says; from `from` on. Gives the
-    // offset or −1. Only for a plain text search.
+    // The bytes every hit holds, in its stored line: the stored search bytes of a plain text
+    // search, or the longest fixed piece an expression requires (only printable bytes other
+    // than the space). Empty when there are none: then every line is a candidate.
+    std::string_view candidate_bytes() const;
+    // Where `text` (any bytes, line ends included) holds the candidate bytes, from `from` on,
+    // with letters folded (and for a plain text TAB as a space) as the search compares them.
+    // Gives the offset or −1; −1 also when there are no candidate bytes.
     long find_candidate(std::string_view text, long from) const;
     // The first hit of a plain text search in `line` at `column` (1-based) or behind it, as
     // search_lines finds it going forward without a block; 0 when there is none.
     long next_hit(std::string_view line, long column) const;
+    // The first hit of an expression search in `line` at `column` (1-based) or behind it, as
+    // search_lines finds it going forward without a block: with `continuing` "^" cannot
+    // match at `column`, and an empty hit at `skip_empty_at` is passed over. Its column (0
+    // when there is none); the registers go to `match`.
+    long next_expression_hit(std::string_view line, long column, bool continuing, int skip_empty_at,
+                             Match& match);
     // The first hit of a plain text search in lines `line` … `last_line` of `list`, each
     // searched from its first column, walking the list; `interrupted` is asked as
     // search_lines asks it. A hit with line 0 when there is none.

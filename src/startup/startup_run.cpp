@@ -15,6 +15,7 @@
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/find_in_files.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/preloaded_text.hpp"
@@ -334,6 +335,8 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
 void shut_down(RunContext& context) {
     if (context.shut_down) return;
     context.shut_down = true;
+    // A find in files still running ends here: its threads are joined before the program.
+    engine::stop_find_in_files();
     write_store(context);
     engine::delete_backups_at_exit();
     if (g_store_run == &context) g_store_run = nullptr;

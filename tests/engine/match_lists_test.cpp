@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -199,6 +201,126 @@ TEST_F(MatchListsTest, ExpressionsFindEveryHitOfALine) {
     EXPECT_EQ(hits[1].length, 2);
 }
 
+TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheLines) {
+    struct ExpressionCase {
+        const char* what;
+        std::string bytes;
+        const char* expression;
+        bool ignore_case;
+        int escape_display;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const ExpressionCase cases[] = {
+        {"a piece, lines with and without it",
+         "def go(self):\r\ndef go(other):\r\n  def x(self\r\n",
+         "def [a-z_]+\\(self",
+         false,
+         2,
+         {{1, "def go(self):"}, {3, "  def x(self"}}},
+        {"letters folded",
+         "DEF Go(SELF)\r\nx\r\n",
+         "def [a-z_]+\\(self",
+         true,
+         2,
+         {{1, "DEF Go(SELF)"}}},
+        {"a TAB the matcher sees as a blank",
+         "int\tvalue;\r\nint value;\r\n",
+         "int +value",
+         false,
+         2,
+         {{1, "int\t\t\t\t\tvalue;"}, {2, "int value;"}}},
+        {"no piece: every line is matched",
+         "ab12\r\ncd\r\n3\r\n",
+         "[0-9]+",
+         false,
+         2,
+         {{1, "ab12"}, {3, "3"}}},
+        {"an alternation", "foo\r\nbar\r\nbaz\r\n", "foo|baz", false, 2, {{1, "foo"}, {3, "baz"}}},
+        {"a back reference", "abab x\r\nabba x\r\n", "(ab)\\1 x", false, 2, {{1, "abab x"}}},
+        {"anchors", "static x\r\n static\r\nstatic\r\n", "^static$", false, 2, {{3, "static"}}},
+        {"a control byte shown as ESC and a letter makes the piece",
+         std::string("x\x01"
+                     "BC\r\nABC\r\n"),
+         "ABC",
+         false,
+         1,
+         {{1, "x\x1b"
+              "ABC"},
+          {2, "ABC"}}},
+        {"a piece found in a binary file is not listed",
+         std::string("abc\0def\r\nabc\r\n", 14),
+         "abc",
+         false,
+         2,
+         {}},
+    };
+    int n = 0;
+    for (const ExpressionCase& c : cases) {
+        const std::string path = write("expr" + std::to_string(n++) + "/f.txt", c.bytes);
+        std::string error;
+        search::Expression expression =
+            search::compile_expression(c.expression, c.ignore_case, error);
+        ASSERT_TRUE(expression) << c.what;
+        search::SearchRequest request;
+        request.expression = expression.get();
+        request.ignore_case = c.ignore_case;
+        request.keep_tabs = true;
+        files::ReadWriteSettings settings;
+        settings.escape_display = c.escape_display;
+        EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
+    }
+}
+
+TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
+    const std::string binary = std::string("needle\0\r\n", 9) + "needle\r\n";
+    std::string late(70000, 'x');
+    late += std::string("\r\nneedle\0\r\n", 11);
+    const std::string utf16("\xFF\xFEn\0e\0e\0d\0l\0e\0\r\0\n\0", 18);
+    write("bin/a.txt", binary);
+    write("bin/b.txt", late);
+    write("bin/c.txt", utf16);
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "needle", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = (root / "bin").string();
+    r.file_types = "*.txt";
+    r.search.bytes = "needle";
+    start_find_in_files(list, r);
+    list->wait_finished();
+    ASSERT_EQ(list->size(), 2u);
+    // A zero byte behind the first 64 KiB leaves the file a text.
+    EXPECT_EQ(list->entry(0).path, (root / "bin" / "b.txt").string());
+    EXPECT_EQ(list->entry(0).line, 2);
+    EXPECT_EQ(list->entry(1).path, (root / "bin" / "c.txt").string());
+}
+
+TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {
+    for (const bool unix_mode : {false, true}) {
+        const std::string end = unix_mode ? "\n" : "\r\n";
+        std::string bytes;
+        std::vector<std::pair<int, std::string>> expected;
+        for (int line = 1; line <= 200000; ++line) {
+            // Lines of every length, a lone CR or LF now and then, the hit every 997 lines.
+            std::string text(static_cast<std::size_t>(line % 61), 'a' + line % 26);
+            if (line % 13 == 0) text += unix_mode ? "\r" : "\n";
+            if (line % 997 == 0) {
+                text += " hit";
+                expected.emplace_back(line, text);
+            }
+            bytes += text + end;
+        }
+        const std::string path = write(unix_mode ? "big_unix/f.txt" : "big_dos/f.txt", bytes);
+        search::SearchRequest request;
+        request.bytes = "hit";
+        files::ReadWriteSettings settings;
+        settings.eol_string = end;
+        settings.trim_trailing = false;
+        const auto found = lines_found(path, request, settings);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].first, expected[i].first) << i;
+    }
+}
+
 TEST_F(MatchListsTest, AHugeLineIsSearchedInPiecesAndKeepsOnlyItsHead) {
     std::string bytes(9u << 20, 'a');
     bytes += "needle";
@@ -234,6 +356,58 @@ TEST_F(MatchListsTest, FilesAreListedInWalkOrderWhateverThreadFinishesFirst) {
     ASSERT_EQ(list->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(list->entry(i).path, expected[i]);
+}
+
+TEST_F(MatchListsTest, EntriesSeenWhileTheSearchRunsAreAlwaysTheHeadOfTheWalkOrder) {
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "w%02d/f.txt", i);
+        write(name, std::string(static_cast<std::size_t>((i % 7) * 200000), 'x') + " hit\r\n");
+    }
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*.txt";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    r.threads = 3;
+    start_find_in_files(list, r);
+    std::vector<std::vector<std::string>> seen;
+    while (!list->finished()) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            paths.push_back(list->entry(i).path);
+        seen.push_back(std::move(paths));
+    }
+    ASSERT_EQ(list->size(), 40u);
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        all.push_back(list->entry(i).path);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    for (const std::vector<std::string>& paths : seen) {
+        ASSERT_LE(paths.size(), all.size());
+        EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
+    }
+}
+
+TEST_F(MatchListsTest, StoppingEveryWalkEndsThemAndJoinsTheirThreads) {
+    for (int i = 0; i < 200; ++i)
+        write("many/f" + std::to_string(i) + ".txt", std::string(100000, 'x') + "hit\r\n");
+    std::vector<std::shared_ptr<MatchList>> lists;
+    for (int k = 0; k < 2; ++k) {
+        lists.push_back(std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0));
+        FindInFilesRequest r;
+        r.directories = root.string();
+        r.file_types = "*";
+        r.subdirectories = true;
+        r.search.bytes = "hit";
+        start_find_in_files(lists.back(), r);
+    }
+    stop_find_in_files();
+    for (const auto& list : lists) {
+        EXPECT_TRUE(list->finished());
+        EXPECT_TRUE(list->stop_requested());
+    }
 }
 
 TEST_F(MatchListsTest, AStoppedWalkEndsWithTheEntriesFoundSoFar) {

@@ -669,5 +669,44 @@ INSTANTIATE_TEST_SUITE_P(Searching, PositionSearch,
                                                       {2, 1, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reader used again with restart_reader reads every memory text as a fresh one does,
+// whatever the text before left behind: a held CR, a TAB half filled, a cut piece.
+TEST(RestartReader, ReadsAsAFreshReader) {
+    const auto read_all = [](ReaderState& reader, std::string_view bytes,
+                             const ReadWriteSettings& s) {
+        ReadSource source = memory_source(bytes.data(), bytes.size());
+        TextFlags flags;
+        std::array<char, 5> piece{}; // small pieces leave TAB fills and pairs owed
+        std::string text;
+        int got;
+        while ((got = read_piece(reader, source, s, flags, piece.data(), piece.size())) > 0) {
+            text.append(piece.data(), static_cast<std::size_t>(got - 1));
+            if (flags.line_end_seen) text += '|';
+        }
+        return text;
+    };
+    const std::string texts[] = {"a\tb\r", "x\r\ny\r", "\t\t\x01z", "end\x1a",
+                                 "\r\r\n", "plain",    "",          "ab\tcd\tef\r\ngh"};
+    for (const char* eol : {"\r\n", "\n"}) {
+        ReadWriteSettings s;
+        s.eol_string = eol;
+        s.escape_display = 1;
+        ReaderState used;
+        reset_reader(used, s);
+        for (const std::string& text : texts) {
+            restart_reader(used, s);
+            ReaderState fresh;
+            reset_reader(fresh, s);
+            EXPECT_EQ(read_all(used, text, s), read_all(fresh, text, s)) << text;
+            // Stopped half way, so that the next text meets what this one left.
+            restart_reader(used, s);
+            ReadSource source = memory_source(text.data(), text.size());
+            TextFlags flags;
+            std::array<char, 3> piece{};
+            read_piece(used, source, s, flags, piece.data(), piece.size());
+        }
+    }
+}
+
 } // namespace
 } // namespace ko::files

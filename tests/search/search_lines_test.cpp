@@ -297,5 +297,38 @@ TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
 }
 
+// While tabs are kept an expression sees every TAB of a line as a space, whether or not it
+// can tell the two apart: the hits in "a<TAB>b" are the hits in "a b".
+TEST(SearchLines, KeptTabsMatchAsSpacesForEveryKindOfExpression) {
+    const char* expressions[] = {
+        " ",       "a b",    "a[ ]b", "a[[:blank:]]b", "a[[:print:]]b", "a[[:cntrl:]]b", "a.b",
+        "a\\sb",   "a[^x]b", "\\bb",  "a[\x01-\x1f]b", "a[^ ]b",        "[[:graph:]]+",  "a\\Wb",
+        "[[= =]]",
+    };
+    for (const bool find_word : {false, true}) {
+        for (const char* text : expressions) {
+            std::string error;
+            Expression expression = compile_expression(text, false, error);
+            ASSERT_TRUE(expression) << text << ": " << error;
+            SearchRequest r;
+            r.expression = expression.get();
+            r.keep_tabs = true;
+            r.find_word = find_word;
+            r.word_table = &kWords;
+            LineSearch search(r);
+            std::vector<HitRange> with_tab;
+            std::vector<HitRange> with_space;
+            const bool tab_hit = search.find_all("xa\tb y", with_tab);
+            const bool space_hit = search.find_all("xa b y", with_space);
+            EXPECT_EQ(tab_hit, space_hit) << text;
+            ASSERT_EQ(with_tab.size(), with_space.size()) << text;
+            for (std::size_t i = 0; i < with_tab.size(); ++i) {
+                EXPECT_EQ(with_tab[i].offset, with_space[i].offset) << text;
+                EXPECT_EQ(with_tab[i].length, with_space[i].length) << text;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ko::search

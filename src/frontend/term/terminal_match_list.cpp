@@ -1,9 +1,11 @@
-// The terminal host's result list: a box over the text that shows a match list once it is
-// filled (the progress of a find in files on the message line meanwhile, Esc stopping it),
-// from which an entry is chosen or the list saved. It closes when an entry is chosen.
+// The terminal host's result list: a box over the text that shows a match list as it fills
+// (the progress of a find in files on the message line meanwhile, Esc stopping it), from
+// which an entry is chosen or the list saved once it is filled. It closes when an entry is
+// chosen.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "engine/command_codes.hpp"
@@ -78,13 +80,20 @@ bool TerminalHost::show_match_list(const std::shared_ptr<MatchList>& /*list*/) {
 
 void TerminalHost::follow_match_list(const std::shared_ptr<MatchList>& list) {
     const auto interrupt = engine::engine().hooks.interrupt_requested;
+    MatchListView view{list};
+    // The entries are shown as they arrive, the running count in the title.
+    std::size_t shown = SIZE_MAX;
     while (!list->finished()) {
+        if (list->size() != shown) {
+            shown = list->size();
+            draw_view(view);
+        }
         show_listing_progress(*list);
+        if (auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen)) console->flush();
         if (interrupt && interrupt()) list->request_stop();
         std::this_thread::sleep_for(kFollowInterval);
     }
     end_of_listing(*list);
-    MatchListView view{list};
     m_redraw = [&view] { draw_view(view); };
     while (true) {
         draw_view(view);

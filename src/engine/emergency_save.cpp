@@ -14,6 +14,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/hex_emergency_copy.hpp"
 #include "engine/hex_session.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
@@ -512,7 +513,15 @@ void end_after_stop_signal() {
     platform::restore_terminal();
     // The hex editor's part buffer is not a text: its unsaved bytes cannot be kept, and the
     // user is told whether any were lost.
-    if (const hex::HexEditor* hex = active_hex_editor()) {
+    if (const hex::HexEditor* hex = active_hex_editor();
+        hex && hex->pieces_held && hex->pieces.modified()) {
+        // Insertions and deletions are held in memory: the edited file goes to a copy.
+        const std::string copy = write_hex_emergency_copy(*hex);
+        const std::string text =
+            copy.empty() ? "Stop signal received... Inserted and deleted bytes are lost !\n"
+                         : "Stop signal received... Edited file saved as \"" + copy + "\"\n";
+        platform::write_all(STDERR_FILENO, text.c_str());
+    } else if (hex) {
         const char* text = hex->sector_modified
                                ? "Stop signal received... Changed sector is lost !\n"
                                : "Stop signal received... File not changed.\n";

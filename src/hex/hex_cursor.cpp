@@ -1,5 +1,7 @@
 #include "hex/hex_cursor.hpp"
 
+#include "hex/hex_edits.hpp"
+
 namespace ko::hex {
 
 namespace {
@@ -107,6 +109,10 @@ void hex_switch_field(HexEditor& hex) {
 }
 
 void hex_type(HexEditor& hex, int character) {
+    if (hex.pieces_held || hex.insert_mode) {
+        hex_type_held(hex, character);
+        return;
+    }
     if (character <= 0 || character > 255 || !hex.edit_allowed) {
         hex.ui->message("Unknown command !");
         hex.ui->beep();
@@ -131,6 +137,7 @@ void hex_type(HexEditor& hex, int character) {
         if (hex.size_known && hex.handle.kind == platform::HandleKind::file) ++hex.file_size;
     }
     hex.changed[std::size_t(byte)] = true;
+    hex.typed.push_back({cursor_offset(hex), static_cast<std::uint8_t>(value)});
     hex.last_change = {true, hex.part_index, byte};
     hex.sector_modified = true;
     if (hex.held_as_text) hex.ui->text_changed();

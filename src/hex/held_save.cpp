@@ -33,16 +33,32 @@ bool pwrite_all(int fd, const unsigned char* bytes, std::uint64_t count, std::ui
     return true;
 }
 
+// Where bytes go when the kernel cannot copy between two files.
+struct Bounce {
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    std::vector<unsigned char> own; // taken only when the caller gave no buffer
+    std::size_t usable() {
+        if (bytes == nullptr) {
+            own.resize(std::size_t(1) << 20);
+            bytes = own.data();
+            size = own.size();
+        }
+        return size;
+    }
+};
+
 // Copies by reading and writing when the kernel cannot copy between these files.
-int copy_by_buffer(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count) {
-    std::vector<unsigned char> buffer(std::size_t(1) << 20);
+int copy_by_buffer(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count,
+                   Bounce& bounce) {
+    const std::size_t size = bounce.usable();
     while (count > 0) {
-        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(count, buffer.size()));
-        const ssize_t n = ::pread(from, buffer.data(), chunk, off_t(in));
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(count, size));
+        const ssize_t n = ::pread(from, bounce.bytes, chunk, off_t(in));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return EIO; // the file is shorter than its pieces: it changed meanwhile
-        if (!pwrite_all(to, buffer.data(), std::uint64_t(n), out)) return errno;
+        if (!pwrite_all(to, bounce.bytes, std::uint64_t(n), out)) return errno;
         in += std::uint64_t(n);
         out += std::uint64_t(n);
         count -= std::uint64_t(n);
@@ -50,7 +66,8 @@ int copy_by_buffer(int from, std::uint64_t in, int to, std::uint64_t out, std::u
     return 0;
 }
 
-int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count) {
+int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count,
+               Bounce& bounce) {
     while (count > 0) {
         auto in_off = loff_t(in);
         auto out_off = loff_t(out);
@@ -60,7 +77,7 @@ int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint6
         if (n < 0) {
             if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
                 errno == EBADF)
-                return copy_by_buffer(from, in, to, out, count);
+                return copy_by_buffer(from, in, to, out, count, bounce);
             return errno;
         }
         if (n == 0) return EIO;
@@ -73,7 +90,8 @@ int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint6
 
 // Copies the data of [start, start + count) of the file to `out`; its holes are skipped, so
 // they stay holes in the copy (the copy is cut to length at the end).
-int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, std::uint64_t out) {
+int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, std::uint64_t out,
+                    Bounce& bounce) {
     const std::uint64_t end = start + count;
     std::uint64_t at = start;
     while (at < end) {
@@ -88,7 +106,7 @@ int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, 
             hole < 0 ? end : std::min(end, std::max(std::uint64_t(hole), std::uint64_t(data) + 1));
         const int error =
             copy_range(from, std::uint64_t(data), to, out + (std::uint64_t(data) - start),
-                       stop - std::uint64_t(data));
+                       stop - std::uint64_t(data), bounce);
         if (error != 0) return error;
         at = stop;
     }
@@ -146,13 +164,20 @@ int replace_through_temporary(const PieceTable& table, int file_fd, const std::s
 
 } // namespace
 
-int write_pieces(const PieceTable& table, int file_fd, int out_fd) {
+int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char* buffer,
+                 std::size_t size) {
+    Bounce bounce;
+    if (buffer != nullptr && size > 0) {
+        bounce.bytes = buffer;
+        bounce.size = size;
+    }
     std::uint64_t out = 0;
     for (const Piece& p : table.pieces()) {
         if (p.added) {
             if (!pwrite_all(out_fd, table.added_bytes().data() + p.start, p.length, out))
                 return errno;
-        } else if (const int error = copy_file_piece(file_fd, p.start, p.length, out_fd, out)) {
+        } else if (const int error =
+                       copy_file_piece(file_fd, p.start, p.length, out_fd, out, bounce)) {
             return error;
         }
         out += p.length;

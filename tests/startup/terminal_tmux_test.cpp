@@ -970,6 +970,31 @@ TEST(TerminalTmux, StopSignalSavesHeldHexInsertions) {
     std::filesystem::remove(copy);
 }
 
+// A crash signal while insertions are held: the crash handler writes the edited file too.
+TEST(TerminalTmux, CrashSavesHeldHexInsertions) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F"));
+    editor.keys({"IC", "End"}); // the position after the last byte
+    editor.keys({"BSpace"});
+    ASSERT_TRUE(editor.wait_for_text("Hell"));
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Hello"); }));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    const std::string screen = editor.screen();
+    const std::size_t at = screen.find("Edited file saved as \"");
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::size_t begin = at + std::string("Edited file saved as \"").size();
+    const std::string copy = screen.substr(begin, screen.find('"', begin) - begin);
+    EXPECT_EQ(read_file(copy), "Hell");
+    EXPECT_EQ(read_file(file), "Hello");
+    std::filesystem::remove(copy);
+}
+
 TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

@@ -426,8 +426,7 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         if (code == FBEGIN) hex_part_begin(hex);
         return;
     }
-    if (leaves_file(code) && (code != FORMAT_T || hex.held_as_text) && !offer_held_save(hex))
-        return;
+    if (leaves_file(code) && !offer_held_save(hex)) return;
     if (code >= MARK_SET && code < MARK_SET + kMarkerCount) {
         hex_set_marker(hex, code - MARK_SET);
         return;

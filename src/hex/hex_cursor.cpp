@@ -131,13 +131,16 @@ void hex_type(HexEditor& hex, int character) {
         }
         value = hex.digit == 0 ? (digit << 4) | (old_value & 0x0F) : (old_value & 0xF0) | digit;
     }
+    hex.typed.push_back({cursor_offset(hex), static_cast<std::uint8_t>(value),
+                         static_cast<std::uint8_t>(old_value), hex.changed[std::size_t(byte)],
+                         hex.valid});
+    hex.untyped.clear();
     hex.part[std::size_t(byte)] = static_cast<std::uint8_t>(value);
     if (byte >= hex.valid) {
         hex.valid = byte + 1;
         if (hex.size_known && hex.handle.kind == platform::HandleKind::file) ++hex.file_size;
     }
     hex.changed[std::size_t(byte)] = true;
-    hex.typed.push_back({cursor_offset(hex), static_cast<std::uint8_t>(value)});
     hex.last_change = {true, hex.part_index, byte};
     hex.sector_modified = true;
     if (hex.held_as_text) hex.ui->text_changed();

@@ -74,6 +74,7 @@ void take_part(HexEditor& hex, std::uint64_t index,
     hex.changed.fill(false);
     hex.sector_modified = false;
     hex.typed.clear();
+    hex.untyped.clear();
     if (hex.pieces_held) mark_added_bytes(hex);
 }
 
@@ -162,6 +163,7 @@ int write_part(HexEditor& hex, bool report) {
     hex.changed.fill(false);
     hex.sector_modified = false;
     hex.typed.clear();
+    hex.untyped.clear();
     hex.ui->message("Sector saved");
     hex.ui->wait_seconds(1);
     hex.ui->redraw();

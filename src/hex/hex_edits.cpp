@@ -212,18 +212,80 @@ void hex_put_bytes_held(HexEditor& hex, std::string_view bytes) {
     show_edited(hex, at, 0);
 }
 
+namespace {
+
+// Puts the cursor on byte `offset` of the shown part, high digit.
+void cursor_to(HexEditor& hex, std::uint64_t offset) {
+    const int byte = int(offset - hex.part_offset);
+    hex.row = byte / kRowBytes;
+    hex.col = byte % kRowBytes;
+    hex.digit = 0;
+}
+
+// Overwrite mode keeps its parts: an undo takes back a byte typed over the shown part, in the
+// part buffer, and the part is saved or left as before.
+void undo_typed(HexEditor& hex) {
+    const TypedByte t = hex.typed.back();
+    hex.typed.pop_back();
+    const auto byte = std::size_t(t.offset - hex.part_offset);
+    hex.part[byte] = t.old_value;
+    hex.changed[byte] = t.was_changed;
+    if (t.old_valid < hex.valid) {
+        hex.valid = t.old_valid;
+        if (hex.size_known && hex.handle.kind == platform::HandleKind::file) --hex.file_size;
+    }
+    // Every byte typed since the part was read or saved is taken back: it is as on disk.
+    hex.sector_modified = !hex.typed.empty();
+    hex.untyped.push_back(t);
+    cursor_to(hex, t.offset);
+    if (hex.held_as_text) hex.ui->text_changed();
+    hex.ui->redraw();
+}
+
+void redo_typed(HexEditor& hex) {
+    const TypedByte t = hex.untyped.back();
+    hex.untyped.pop_back();
+    const auto byte = std::size_t(t.offset - hex.part_offset);
+    hex.part[byte] = t.value;
+    hex.changed[byte] = true;
+    if (int(byte) >= hex.valid) {
+        hex.valid = int(byte) + 1;
+        if (hex.size_known && hex.handle.kind == platform::HandleKind::file) ++hex.file_size;
+    }
+    hex.sector_modified = true;
+    hex.typed.push_back(t);
+    note_change(hex, t.offset);
+    cursor_to(hex, t.offset);
+    if (hex.held_as_text) hex.ui->text_changed();
+    hex.ui->redraw();
+}
+
+} // namespace
+
 void hex_undo(HexEditor& hex) {
-    const bool anything = hex.pieces_held ? hex.pieces.can_undo() : !hex.typed.empty();
-    if (!anything) {
+    if (!hex.pieces_held) {
+        if (hex.typed.empty())
+            refuse(hex, "Nothing to undo");
+        else
+            undo_typed(hex);
+        return;
+    }
+    if (!hex.pieces.can_undo()) {
         refuse(hex, "Nothing to undo");
         return;
     }
-    if (!hold_pieces(hex)) return;
     show_edited(hex, hex.pieces.undo(), 0);
 }
 
 void hex_redo(HexEditor& hex) {
-    if (!hex.pieces_held || !hex.pieces.can_redo()) {
+    if (!hex.pieces_held) {
+        if (hex.untyped.empty())
+            refuse(hex, "Nothing to redo");
+        else
+            redo_typed(hex);
+        return;
+    }
+    if (!hex.pieces.can_redo()) {
         refuse(hex, "Nothing to redo");
         return;
     }

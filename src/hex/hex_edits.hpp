@@ -1,6 +1,6 @@
 #pragma once
 // Insertion, deletion and undo in the hex editor. Overwriting a part goes on as before (the
-// part buffer, saved in place); the first insertion, deletion or undo moves the file's
+// part buffer, saved in place); the first insertion or deletion moves the file's
 // changes into the editor's piece table, from where the view, the search and the block
 // commands read them until the whole file is saved. Only a regular file of its own can
 // change size: a drive, a disk image reached through a drive name, a block device or a
@@ -38,8 +38,8 @@ void show_edited(HexEditor& hex, std::uint64_t offset, int digit);
 
 // INSREPL: insert mode on or off.
 void hex_toggle_insert(HexEditor& hex);
-// Typing while the pieces are held or in insert mode: `value` (a hex digit's value in the
-// hex field, else the character) at the cursor.
+// Typing while the pieces are held or in insert mode: `character` (a hex digit in the hex
+// field) at the cursor.
 void hex_type_held(HexEditor& hex, int character);
 // DELCHAR and BACKSPACE: the byte under the cursor, or the one before it.
 void hex_delete_byte(HexEditor& hex, bool before_cursor);
@@ -50,7 +50,8 @@ void hex_delete_block(HexEditor& hex);
 void hex_copy_block_held(HexEditor& hex);
 // BLOCK_R while the pieces are held or in insert mode: `bytes` (a file's) at the cursor.
 void hex_put_bytes_held(HexEditor& hex, std::string_view bytes);
-// MISC_U and MISC_R.
+// MISC_U and MISC_R: through the piece table while it holds edits, else the bytes typed
+// over the shown part (overwrite mode keeps its parts and their save question).
 void hex_undo(HexEditor& hex);
 void hex_redo(HexEditor& hex);
 // Throws the held edits away and reads the file as it is.

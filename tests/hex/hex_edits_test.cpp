@@ -81,9 +81,10 @@ TEST_F(HexEdits, SavesOverwritesInPlaceAndInsertionsThroughANewFile) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const ino_t inode = stat_of(path).st_ino;
     ASSERT_TRUE(test::open_editor(hex, ui, path));
+    hex_toggle_insert(hex);
     type("4A");
-    hex_undo(hex); // the part's typing goes to the pieces
-    type("4A");
+    hex_toggle_insert(hex);
+    hex_delete_byte(hex, false); // "J" took the place of "H"
     ASSERT_TRUE(hex.pieces_held);
     ASSERT_TRUE(hex_save_held(hex));
     EXPECT_EQ(read_bytes(path), "Jello world");
@@ -100,6 +101,39 @@ TEST_F(HexEdits, SavesOverwritesInPlaceAndInsertionsThroughANewFile) {
     hex_delete_byte(hex, true);
     ASSERT_TRUE(hex_save_held(hex));
     EXPECT_EQ(read_bytes(path), "Jello world");
+}
+
+// In overwrite mode an undo takes back the bytes typed over the part, one by one, and the
+// part is as on disk again once all are; a redo types them again. Typing after an undo
+// drops what could be done again.
+TEST_F(HexEdits, OverwriteModeUndoesAndRedoesTypedBytesInThePart) {
+    const std::string path = dir.write("f", "abc");
+    ASSERT_TRUE(test::open_editor(hex, ui, path));
+    hex_part_end(hex); // the position after the last byte: typing there appends
+    clamp_cursor(hex);
+    type("7A");
+    type("4");
+    ASSERT_EQ(std::string(hex.part.begin(), hex.part.begin() + hex.valid), "abcz@");
+    EXPECT_EQ(hex.file_size, 6u); // five bytes and the extra position
+    hex_undo(hex); // the "4", appended after the "z"
+    hex_undo(hex); // the "A"
+    hex_undo(hex); // the "7": the appended byte goes
+    EXPECT_EQ(hex.valid, 3);
+    EXPECT_EQ(hex.file_size, 4u);
+    EXPECT_FALSE(hex.sector_modified);
+    EXPECT_EQ(cursor_offset(hex), 3u);
+    hex_undo(hex);
+    EXPECT_EQ(ui.last_message(), "Nothing to undo");
+    hex_redo(hex);
+    hex_redo(hex);
+    EXPECT_EQ(std::string(hex.part.begin(), hex.part.begin() + hex.valid), "abcz");
+    EXPECT_TRUE(hex.sector_modified);
+    type("1"); // over the high digit of the "z", where the redo left the cursor
+    hex_redo(hex);
+    EXPECT_EQ(ui.last_message(), "Nothing to redo");
+    EXPECT_FALSE(hex.pieces_held);
+    ASSERT_EQ(write_part(hex, true), 0);
+    EXPECT_EQ(read_bytes(path), "abc\x1A");
 }
 
 // A save that cannot write its temporary file keeps every edit and leaves the original

@@ -115,9 +115,9 @@ TEST_F(HexEdits, OverwriteModeUndoesAndRedoesTypedBytesInThePart) {
     type("4");
     ASSERT_EQ(std::string(hex.part.begin(), hex.part.begin() + hex.valid), "abcz@");
     EXPECT_EQ(hex.file_size, 6u); // five bytes and the extra position
-    hex_undo(hex); // the "4", appended after the "z"
-    hex_undo(hex); // the "A"
-    hex_undo(hex); // the "7": the appended byte goes
+    hex_undo(hex);                // the "4", appended after the "z"
+    hex_undo(hex);                // the "A"
+    hex_undo(hex);                // the "7": the appended byte goes
     EXPECT_EQ(hex.valid, 3);
     EXPECT_EQ(hex.file_size, 4u);
     EXPECT_FALSE(hex.sector_modified);

@@ -15,6 +15,7 @@
 #include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
+#include "engine/hex_emergency_copy.hpp"
 #include "engine/hex_session.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/message_line.hpp"
@@ -23,6 +24,7 @@
 #include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
+#include "hex/held_save.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/fd_io.hpp"
@@ -290,6 +292,42 @@ void crash_save_window(int number) {
     g_emergency.phase = kBetweenWindows;
 }
 
+// The crash save of the hex editor's held insertions and deletions: the edited file goes to
+// a copy as a text does, with system calls only.
+void crash_save_held_hex() {
+    const hex::HexEditor* hex = active_hex_editor();
+    if (hex == nullptr || !hex->pieces_held || !hex->pieces.modified()) return;
+    write_text(2, hex->file_name.c_str());
+    write_text(2, ": ");
+    char* name = g_scratch.name.data();
+    bool saved = false;
+    const char* fallback =
+        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
+    for (const char* directory :
+         {static_cast<const char*>(g_emergency.temp_directory.data()), fallback}) {
+        const int fd = open_crash_temp(directory, name, g_scratch.name.size());
+        if (fd < 0) continue;
+        g_emergency.phase = kCopyOpen;
+        auto* buffer = reinterpret_cast<unsigned char*>(g_emergency.buffer.data());
+        saved = hex::write_pieces(hex->pieces, hex->handle.fd, fd, buffer,
+                                  g_emergency.buffer.size()) == 0 &&
+                synced(fd);
+        saved = ::close(fd) == 0 && saved;
+        saved = saved && platform::sync_directory(directory);
+        if (!saved) ::unlink(name);
+        g_emergency.phase = kBetweenWindows;
+        if (saved) break;
+    }
+    if (saved) {
+        write_text(2, "Edited file saved as \"");
+        write_text(2, name);
+        write_text(2, "\"\n");
+        files::append_emergency_log(g_emergency.log_path.data(), name);
+    } else {
+        write_text(2, "Sorry, unable to save file.\n");
+    }
+}
+
 // The crash save of the windows from record `first` down to 1. A crash while one of them is
 // written comes back here (through the handler) and the save goes on with the next.
 void crash_save_from(int first) {
@@ -347,6 +385,9 @@ void crash_handler(int signo, siginfo_t* info, void* /*context*/) {
     write_text(2, "\n");
     write_text(2, kSavingTexts);
     write_text(2, "\n");
+    // A crash while the hex editor's copy is written goes on with every window.
+    g_emergency.window = kMaxWindows + 1;
+    crash_save_held_hex();
     crash_save_from(kMaxWindows);
     ::_exit(1);
 }
@@ -580,7 +621,15 @@ void end_after_stop_signal() {
     platform::restore_terminal();
     // The hex editor's part buffer is not a text: its unsaved bytes cannot be kept, and the
     // user is told whether any were lost.
-    if (const hex::HexEditor* hex = active_hex_editor()) {
+    if (const hex::HexEditor* hex = active_hex_editor();
+        hex && hex->pieces_held && hex->pieces.modified()) {
+        // Insertions and deletions are held in memory: the edited file goes to a copy.
+        const std::string copy = write_hex_emergency_copy(*hex);
+        const std::string text =
+            copy.empty() ? "Stop signal received... Inserted and deleted bytes are lost !\n"
+                         : "Stop signal received... Edited file saved as \"" + copy + "\"\n";
+        platform::write_all(STDERR_FILENO, text.c_str());
+    } else if (hex) {
         const char* text = hex->sector_modified
                                ? "Stop signal received... Changed sector is lost !\n"
                                : "Stop signal received... File not changed.\n";

@@ -23,8 +23,10 @@
 #include "engine/shell_command.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_messages.hpp"
+#include "hex/held_save.hpp"
 #include "hex/hex_blocks.hpp"
 #include "hex/hex_cursor.hpp"
+#include "hex/hex_edits.hpp"
 #include "hex/hex_file_copy.hpp"
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
@@ -346,10 +348,31 @@ void copy_file(hex::HexEditor& hex, bool append) {
     hex::retake_size(hex);
 }
 
+// Commands that put another file (or the same one read again) in the editor's place, or
+// end it: held insertions and deletions are offered for saving first.
+bool leaves_file(int code) {
+    return code == FILE_Q || code == FILE_P || code == FILE_N || code == FILE_R || code == FORMAT_T;
+}
+
+// The question before held edits are left: false when the user kept them (Escape, or a
+// save that failed).
+bool offer_held_save(hex::HexEditor& hex) {
+    if (!hex.pieces_held || !hex.pieces.modified()) return true;
+    const int answer = hex.ui->ask_yes_no_escape("Bytes were inserted or deleted!\nSave the file?");
+    if (answer == hex::kHexYes) return hex::hex_save_held(hex);
+    if (answer == hex::kHexNo) {
+        hex::drop_held_edits(hex);
+        return true;
+    }
+    hex::hex_status(hex, nullptr);
+    return false;
+}
+
 // FILE_E: the shown part is saved without a question (the command says so) and the editor
 // ends; a failed write keeps it open with the bytes still changed.
 void save_and_exit(hex::HexEditor& hex) {
     if (hex.sector_modified && hex::write_part(hex, true) != 0) return;
+    if (hex.pieces_held && hex.pieces.modified() && !hex::hex_save_held(hex)) return;
     hex.done = true;
     hex.closed = !hex.held_as_text;
 }
@@ -382,9 +405,10 @@ bool hex_offer_save() {
     if (!g_session || !g_session->waiting) return false;
     HexSession& session = *g_session;
     hex::HexEditor& hex = session.editor;
-    if (!hex.sector_modified) return true;
+    if (!hex.sector_modified && !(hex.pieces_held && hex.pieces.modified())) return true;
     session.waiting = false;
-    const bool closing = hex::ask_save_part(hex) != hex::kHexEscape;
+    const bool closing =
+        hex.sector_modified ? hex::ask_save_part(hex) != hex::kHexEscape : offer_held_save(hex);
     session.waiting = true;
     return closing;
 }
@@ -403,6 +427,7 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         if (code == FBEGIN) hex_part_begin(hex);
         return;
     }
+    if (leaves_file(code) && !offer_held_save(hex)) return;
     if (code >= MARK_SET && code < MARK_SET + kMarkerCount) {
         hex_set_marker(hex, code - MARK_SET);
         return;
@@ -472,7 +497,39 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
             unknown_command(hex);
             break;
         }
-        write_part(hex, true);
+        if (hex.pieces_held)
+            hex_save_held(hex);
+        else
+            write_part(hex, true);
+        break;
+    case INSREPL:
+        hex_toggle_insert(hex);
+        break;
+    case DELCHAR:
+    case BACKSPACE:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        hex_delete_byte(hex, code == BACKSPACE);
+        break;
+    case MISC_U:
+    case MISC_R:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        if (code == MISC_U)
+            hex_undo(hex);
+        else
+            hex_redo(hex);
+        break;
+    case BLOCK_Y:
+        if (!hex.edit_allowed) {
+            unknown_command(hex);
+            break;
+        }
+        hex_delete_block(hex);
         break;
     case FILE_Q:
     case QUIT_ALL:

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "files/file_messages.hpp"
 #include "files/temp_copy.hpp"
+#include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
 
 namespace ko::hex {
@@ -65,6 +67,31 @@ CopyResult copy_bytes(platform::DevHandle& from, std::uint64_t from_offset, plat
         }
         result.written += chunk;
         align += chunk;
+    }
+    return result;
+}
+
+// Copies the block's bytes as the editor holds them to the start of `to`.
+CopyResult copy_held(HexEditor& hex, const HexByteRange& range, platform::DevHandle& to) {
+    CopyResult result;
+    const ByteSource source = hex_byte_source(hex);
+    std::vector<unsigned char> buffer(kChunk);
+    while (result.written < range.count) {
+        const std::size_t chunk =
+            std::size_t(std::min<std::uint64_t>(kChunk, range.count - result.written));
+        const std::int64_t n =
+            source.read(std::int64_t(range.offset + result.written), buffer.data(), chunk);
+        if (n <= 0) {
+            result.read_failed = true;
+            result.error = n < 0 ? errno : 0;
+            return result;
+        }
+        if (::pwrite(to.fd, buffer.data(), std::size_t(n), off_t(result.written)) != n) {
+            result.write_failed = true;
+            result.error = errno;
+            return result;
+        }
+        result.written += std::uint64_t(n);
     }
     return result;
 }
@@ -154,6 +181,44 @@ CopyResult write_over_file(HexEditor& hex, platform::DevHandle& source, std::uin
     return result;
 }
 
+// The bytes of a file put in at the cursor through the piece table: they are held in memory
+// until the save, so a file larger than kMaxHeldFile is refused.
+constexpr std::uint64_t kMaxHeldFile = std::uint64_t{256} << 20;
+
+void insert_file_held(HexEditor& hex, platform::DevHandle& source, const std::string& name) {
+    const std::uint64_t length = platform::file_length(source);
+    if (length > kMaxHeldFile) {
+        hex.ui->message("File too large to insert (256 MiB at most): \"" + name.substr(0, 40) +
+                        "\"");
+        hex.ui->beep();
+        return;
+    }
+    std::string bytes(std::size_t(length), '\0');
+    const CopyResult r = [&] {
+        CopyResult result;
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const std::int64_t n =
+                platform::dev_read(source, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) {
+                result.read_failed = true;
+                result.error = n < 0 ? errno : 0;
+                return result;
+            }
+            got += std::size_t(n);
+        }
+        return result;
+    }();
+    if (r.read_failed) {
+        report_copy_failure(hex, r, name, hex.file_name);
+        return;
+    }
+    hex_put_bytes_held(hex, bytes);
+    char text[120];
+    std::snprintf(text, sizeof text, "File \"%-.63s\" inserted", name.c_str());
+    hex.ui->message(text);
+}
+
 } // namespace
 
 int open_hex_temp_file() {
@@ -198,6 +263,10 @@ HexByteRange hex_block_range(const HexEditor& hex) {
 }
 
 void hex_copy_block(HexEditor& hex) {
+    if (hex.pieces_held || hex.insert_mode) {
+        hex_copy_block_held(hex);
+        return;
+    }
     if (!hex_block_marked(hex)) {
         hex_status(hex, nullptr);
         return;
@@ -232,6 +301,11 @@ void hex_read_file(HexEditor& hex) {
     if (!platform::is_open(source)) {
         hex.ui->message(read_error_message(name, errno));
         hex.ui->beep();
+        return;
+    }
+    if (hex.pieces_held || hex.insert_mode) {
+        insert_file_held(hex, source, name);
+        close_quietly(source);
         return;
     }
     if (hex.held_as_text) hex.ui->text_changed();
@@ -274,7 +348,8 @@ void hex_save_block(HexEditor& hex, bool append) {
         platform::DevHandle probe = platform::dev_open(name.c_str(), O_RDONLY);
         const bool same = platform::is_open(probe) && same_file(probe, hex.handle);
         close_quietly(probe);
-        if (same) {
+        // Held edits are not in the file: the block is read through them.
+        if (same || hex.pieces_held) {
             const int fd = open_hex_temp_file();
             if (fd < 0) {
                 hex.ui->message(std::string(files::kTempFileFailed));
@@ -282,8 +357,9 @@ void hex_save_block(HexEditor& hex, bool append) {
                 return;
             }
             staged = temp_handle(fd);
-            const CopyResult r =
-                copy_bytes(hex.handle, range.offset, staged, 0, range.count, false);
+            const CopyResult r = hex.pieces_held ? copy_held(hex, range, staged)
+                                                 : copy_bytes(hex.handle, range.offset, staged, 0,
+                                                              range.count, false);
             if (r.read_failed || r.write_failed) {
                 report_copy_failure(hex, r, hex.file_name, "temporary file");
                 close_quietly(staged);

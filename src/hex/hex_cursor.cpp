@@ -1,5 +1,7 @@
 #include "hex/hex_cursor.hpp"
 
+#include "hex/hex_edits.hpp"
+
 namespace ko::hex {
 
 namespace {
@@ -112,6 +114,10 @@ void hex_type(HexEditor& hex, int character) {
         hex.ui->beep();
         return;
     }
+    if (hex.pieces_held || hex.insert_mode) {
+        hex_type_held(hex, character);
+        return;
+    }
     if (character <= 0 || character > 255) {
         hex.ui->message("Unknown command !");
         hex.ui->beep();
@@ -130,6 +136,10 @@ void hex_type(HexEditor& hex, int character) {
         }
         value = hex.digit == 0 ? (digit << 4) | (old_value & 0x0F) : (old_value & 0xF0) | digit;
     }
+    hex.typed.push_back({cursor_offset(hex), static_cast<std::uint8_t>(value),
+                         static_cast<std::uint8_t>(old_value), hex.changed[std::size_t(byte)],
+                         hex.valid});
+    hex.untyped.clear();
     hex.part[std::size_t(byte)] = static_cast<std::uint8_t>(value);
     if (byte >= hex.valid) {
         hex.valid = byte + 1;

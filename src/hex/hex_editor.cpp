@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "hex/part_target.hpp"
+#include "hex/device_byte_io.hpp"
 
 namespace ko::hex {
 
@@ -25,6 +26,13 @@ bool load_part(HexEditor& hex, std::uint64_t index, std::array<std::uint8_t, kPa
     count = 0;
     if (index > kLastPartIndex) return false;
     const auto offset = static_cast<std::int64_t>(index * kPartSize);
+    if (hex.pieces_held) {
+        const std::int64_t n = hex.pieces.read(device_byte_source(hex.handle),
+                                               std::uint64_t(offset), buffer.data(), kPartSize);
+        if (n < 0) return false;
+        count = static_cast<int>(n);
+        return true;
+    }
     if (platform::dev_seek(hex.handle, offset, SEEK_SET) != offset) return false;
     while (count < kPartSize) {
         const std::int64_t n =
@@ -41,6 +49,22 @@ void show_read_failure(HexEditor& hex) {
     hex.ui->wait_seconds(2);
 }
 
+// Bytes of the shown part that were typed or read in since the last save show as changed.
+void mark_added_bytes(HexEditor& hex) {
+    std::uint64_t at = 0;
+    const std::uint64_t end = hex.part_offset + kPartSize;
+    for (const Piece& p : hex.pieces.pieces()) {
+        if (at >= end) break;
+        const std::uint64_t p_end = at + p.length;
+        if (p.added && p_end > hex.part_offset) {
+            const std::uint64_t from = std::max(at, hex.part_offset);
+            for (std::uint64_t n = from; n < std::min(p_end, end); ++n)
+                hex.changed[std::size_t(n - hex.part_offset)] = true;
+        }
+        at = p_end;
+    }
+}
+
 // Makes `buffer` the shown part `index`; the typed-byte records go with the old part.
 void take_part(HexEditor& hex, std::uint64_t index,
                const std::array<std::uint8_t, kPartSize>& buffer, int count) {
@@ -51,6 +75,9 @@ void take_part(HexEditor& hex, std::uint64_t index,
     hex.disk_valid = count;
     hex.changed.fill(false);
     hex.sector_modified = false;
+    hex.typed.clear();
+    hex.untyped.clear();
+    if (hex.pieces_held) mark_added_bytes(hex);
 }
 
 bool is_regular_file(const platform::DevHandle& handle) {
@@ -62,6 +89,11 @@ bool is_regular_file(const platform::DevHandle& handle) {
 } // namespace
 
 void retake_size(HexEditor& hex) {
+    if (hex.pieces_held) {
+        hex.file_size = hex.pieces.size() + std::uint64_t(hex.extra);
+        hex.size_known = true;
+        return;
+    }
     const std::uint64_t length = platform::file_length(hex.handle);
     if (length > 0 || is_regular_file(hex.handle)) {
         hex.file_size = length + std::uint64_t(hex.extra);
@@ -143,6 +175,8 @@ int write_part(HexEditor& hex, bool report) {
     }
     hex.changed.fill(false);
     hex.sector_modified = false;
+    hex.typed.clear();
+    hex.untyped.clear();
     hex.ui->message("Sector saved");
     hex.ui->wait_seconds(1);
     hex.ui->redraw();
@@ -299,7 +333,8 @@ std::string hex_status_line(const HexEditor& hex) {
                   "Block: %" PRIu64 " Part: %d Byte: %d(%02X) - %" PRIu64 "(%" PRIX64 ") ",
                   hex.part_offset / kBlockSize, hex.part_offset % kBlockSize != 0 ? 2 : 1, byte,
                   static_cast<unsigned>(byte), at, at);
-    std::string line = text + hex.file_name;
+    // Insert mode is named before the file, as text mode names its typing mode.
+    std::string line = text + std::string(hex.insert_mode ? "insert " : "") + hex.file_name;
     if (!hex.edit_allowed) line += " (Read-Only)";
     return line;
 }

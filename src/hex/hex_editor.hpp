@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hex/hex_ui.hpp"
+#include "hex/piece_table.hpp"
 #include "platform/device.hpp"
 
 namespace ko::hex {
@@ -32,6 +34,16 @@ struct HexMark {
 struct HexBlockEnd {
     std::uint64_t part = 0;
     int field = 0;
+};
+
+// A byte typed over the shown part since it was read, with what it replaced, kept so that
+// an undo can take it back and a redo do it again.
+struct TypedByte {
+    std::uint64_t offset = 0;
+    std::uint8_t value = 0;
+    std::uint8_t old_value = 0;
+    bool was_changed = false; // the byte showed as changed before
+    int old_valid = 0;        // the part's valid bytes before (typing past the end adds one)
 };
 
 struct HexEditor {
@@ -57,6 +69,15 @@ struct HexEditor {
 
     std::array<bool, kPartSize> changed{}; // bytes typed since the part was read or saved
     bool sector_modified = false;          // the part buffer holds unsaved changes
+    std::vector<TypedByte> typed;          // the part's changes in the order they were typed
+    std::vector<TypedByte> untyped;        // changes undone, the last undone at the back
+
+    // Insertions and deletions are held in `pieces` until the file is saved whole; while
+    // `pieces_held`, every read of the file's bytes goes through it and typing changes it
+    // directly (there is no part buffer to save).
+    PieceTable pieces;
+    bool pieces_held = false;
+    bool insert_mode = false; // typing inserts bytes instead of overwriting them
 
     int group_size = 1;          // bytes per group in the hex field: 1, 2, 4 or 8
     bool show_high_chars = true; // false: bytes from 80h up show as "." in the ASCII field

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "files/file_messages.hpp"
+#include "hex/held_save.hpp"
+#include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
 
 namespace ko::hex {
@@ -46,16 +48,11 @@ bool write_all(int fd, const unsigned char* bytes, std::size_t count, int& error
     return true;
 }
 
-// Copies the first `length` bytes of `from` to `fd` at its position. The length is taken
-// once by the caller, so a file that grows meanwhile is not chased. A long copy can be
-// stopped by the user between two chunks.
-CopyOutcome copy_from_handle(HexUi& ui, platform::DevHandle& from, std::uint64_t length, int fd) {
+// Copies the first `length` bytes of `from` (the bytes the editor holds) to `fd` at its position.
+// The length is taken once by the caller, so a file that grows meanwhile is not chased. A long copy
+// can be stopped by the user between two chunks.
+CopyOutcome copy_from_source(HexUi& ui, const ByteSource& from, std::uint64_t length, int fd) {
     CopyOutcome outcome;
-    if (platform::dev_seek(from, 0, SEEK_SET) != 0) {
-        outcome.read_failed = true;
-        outcome.error = errno;
-        return outcome;
-    }
     std::vector<unsigned char> buffer(kCopyChunk);
     std::uint64_t done = 0;
     while (done < length) {
@@ -68,7 +65,8 @@ CopyOutcome copy_from_handle(HexUi& ui, platform::DevHandle& from, std::uint64_t
         std::size_t got = 0;
         std::int64_t n = 0;
         while (got < chunk) {
-            n = platform::dev_read(from, buffer.data() + got, chunk - got);
+            errno = 0;
+            n = from.read(std::int64_t(done + got), buffer.data() + got, chunk - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -146,7 +144,7 @@ CopyOutcome save_copy(HexEditor& hex, std::uint64_t length, const std::string& t
         outcome.error = errno;
         return outcome;
     }
-    outcome = copy_from_handle(*hex.ui, hex.handle, length, fd);
+    outcome = copy_from_source(*hex.ui, hex_byte_source(hex), length, fd);
     const mode_t mode = existing ? (existing->st_mode & 07777) : creation_mode();
     if (!outcome.failed() && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
         outcome.write_failed = true;
@@ -182,7 +180,7 @@ CopyOutcome append_copy(HexEditor& hex, std::uint64_t length, const std::string&
         ::close(fd);
         return outcome;
     }
-    outcome = copy_from_handle(*hex.ui, hex.handle, length, fd);
+    outcome = copy_from_source(*hex.ui, hex_byte_source(hex), length, fd);
     if (!outcome.failed() && ::fsync(fd) != 0) {
         outcome.write_failed = true;
         outcome.error = errno;
@@ -228,7 +226,12 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
             hex.ui->beep();
             return result;
         }
-        // The shown part was offered for saving already: the file holds its bytes.
+        // Held insertions and deletions are saved as the save command does; the shown part
+        // was offered for saving already: the file holds its bytes.
+        if (hex.pieces_held) {
+            result.written = hex_save_held(hex);
+            return result;
+        }
         result.written = true;
         show_formatted(hex, "\"%-.71s\" saved", name);
         return result;
@@ -240,7 +243,7 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     std::snprintf(text, sizeof text, append ? "Appending \"%-.62s\" ..." : "Saving \"%-.65s\" ...",
                   name.c_str());
     hex.ui->progress(text);
-    const std::uint64_t length = platform::file_length(hex.handle);
+    const std::uint64_t length = held_size(hex);
     const CopyOutcome outcome = append ? append_copy(hex, length, name, exists)
                                        : save_copy(hex, length, name, exists ? &st : nullptr);
     if (outcome.failed()) {

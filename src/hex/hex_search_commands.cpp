@@ -2,6 +2,7 @@
 
 #include "hex/device_byte_io.hpp"
 #include "hex/hex_blocks.hpp"
+#include "hex/hex_edits.hpp"
 #include "hex/hex_search_state.hpp"
 #include "hex/replace_run.hpp"
 #include "hex/search_progress.hpp"
@@ -166,7 +167,7 @@ bool run_search(HexEditor& hex, bool next) {
                             [&hex](const std::string& text) { hex.ui->message(text); }, running,
                             hex.size_known ? hex.file_size : 0);
     const SearchPoll poll = [&progress](std::int64_t reached) { return progress(reached); };
-    const ByteSource source = device_byte_source(hex.handle);
+    const ByteSource source = hex_byte_source(hex);
 
     ReplaceResult run;
     if (!replacing) {
@@ -179,7 +180,7 @@ bool run_search(HexEditor& hex, bool next) {
         }
         run.end = run_end_of(hit.outcome);
     } else {
-        const PositionedWrite write = device_byte_writer(hex.handle);
+        const PositionedWrite write = hex_byte_writer(hex);
         ReplaceRequest request{s.search_bytes, s.replace_bytes, static_cast<std::int64_t>(from),
                                limit, s.options.replace_all || s.options.ask_each};
         ReplaceQuestion ask;

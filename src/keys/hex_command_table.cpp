@@ -78,6 +78,10 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
     if (search && edit_allowed) single(REPLSTR);
     if (search) single(NEXTSTR);
     single(HELP);
+    // Insert mode, deleting bytes and undo come beside the overwriting of the parts.
+    if (edit_allowed)
+        for (const int code : {INSREPL, DELCHAR, BACKSPACE})
+            single(code);
 
     // A text's copy belongs to its window: files are opened and saved from there. A file of
     // its own is also saved under another name or appended elsewhere, even in view mode.
@@ -101,14 +105,15 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
         add_group(table, FILE, kFilePrompt,
                   {{'Q', FILE_Q}, {'W', FILE_W}, {'A', FILE_A}, {'P', FILE_P}});
     if (edit_allowed)
-        add_group(table, BLOCK, "F4 BLOCK: Begin End Copy Save Append Read Unset",
+        add_group(table, BLOCK, "F4 BLOCK: Begin End Copy Save Append Read Unset Yank",
                   {{'B', BLOCK_B},
                    {'E', BLOCK_E},
                    {'C', BLOCK_C},
                    {'S', BLOCK_S},
                    {'A', BLOCK_A},
                    {'R', BLOCK_R},
-                   {'U', BLOCK_U}});
+                   {'U', BLOCK_U},
+                   {'Y', BLOCK_Y}});
     if (held_as_text)
         add_group(table, FORMAT, "F5 FORMAT: Text-edit  group Byte/Word/Dword/Qword",
                   {{'T', FORMAT_T},
@@ -120,8 +125,9 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
         add_group(table, FORMAT, "F5 FORMAT: group Byte/Word/Dword/Qword",
                   {{'B', kGroupByte}, {'W', kGroupWord}, {'D', kGroupDword}, {'Q', kGroupQword}});
     if (edit_allowed)
-        add_group(table, MISC, "F6 MISC: Last-changed-byte    Goto-block    goto-Byte",
-                  {{'L', MISC_L}, {'G', MISC_G}, {'B', MISC_B}});
+        add_group(table, MISC,
+                  "F6 MISC: Last-changed-byte    Goto-block    goto-Byte    Undo    Redo",
+                  {{'L', MISC_L}, {'G', MISC_G}, {'B', MISC_B}, {'U', MISC_U}, {'R', MISC_R}});
     else
         add_group(table, MISC, "F6 MISC: Goto-block    goto-Byte", {{'G', MISC_G}, {'B', MISC_B}});
     if (edit_allowed) single(SHELL);

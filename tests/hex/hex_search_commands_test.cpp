@@ -1,6 +1,9 @@
 #include "hex/hex_search_commands.hpp"
 
+#include "hex/held_save.hpp"
 #include "hex/hex_blocks.hpp"
+#include "hex/hex_cursor.hpp"
+#include "hex/hex_edits.hpp"
 #include "hex/hex_search_state.hpp"
 #include "hex/search_test_ui.hpp"
 #include "support/temp_dir.hpp"
@@ -371,6 +374,27 @@ TEST_F(HexSearchCommands, NextInABlockThatIsGoneAsksForABlock) {
     EXPECT_FALSE(hex_find_next(hex));
     EXPECT_EQ(ui.last_message(), "First mark a block !");
     EXPECT_EQ(on_disk(), "AB.AB.AB.");
+}
+
+// Bytes inserted but not saved are searched and replaced where they are held: a pattern
+// across the typed byte and the file is found, its replacement stays in memory until the
+// save writes the file whole.
+TEST_F(HexSearchCommands, FindsAndReplacesAcrossHeldInsertions) {
+    open(std::string(600, '.'), 300);
+    hex_toggle_insert(hex);
+    hex_type(hex, '4');
+    hex_type(hex, '1');
+    hex_toggle_insert(hex);
+    ASSERT_TRUE(goto_byte(hex, 0));
+    ui.answers = {std::string("2E412E")};
+    EXPECT_TRUE(hex_find(hex));
+    EXPECT_EQ(cursor(), 299u);
+    ASSERT_TRUE(goto_byte(hex, 0));
+    ui.answers = {std::string("412E"), std::string("7879"), std::string("*")};
+    EXPECT_TRUE(hex_replace(hex));
+    EXPECT_EQ(on_disk(), std::string(600, '.'));
+    ASSERT_TRUE(hex_save_held(hex));
+    EXPECT_EQ(on_disk(), std::string(300, '.') + "xy" + std::string(299, '.'));
 }
 
 // A floppy drive (an image file behind "a:") is searched and written through the device

@@ -59,18 +59,24 @@ TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
     // Search is offered only once this build carries it out.
     EXPECT_EQ(results(edit).count(FINDSTR) == 1, hex::hex_search_available());
     // Text editing commands have no meaning on bytes and are not offered.
-    for (const int code : {WLEFT, BACKSPACE, DELCHAR, ENTER, DELLINE, INSREPL})
+    for (const int code : {WLEFT, ENTER, DELLINE})
         EXPECT_FALSE(results(edit).count(code)) << code;
+    // Insert mode, deleting bytes and undo are offered where bytes may change.
+    for (const int code : {INSREPL, DELCHAR, BACKSPACE, BLOCK_Y, MISC_U, MISC_R}) {
+        EXPECT_TRUE(results(edit).count(code)) << code;
+        EXPECT_FALSE(results(view).count(code)) << code;
+    }
 
     EXPECT_EQ(prompt(edit, FILE),
               "F3 FILE: Quit  Write-to  Append-to  Save  save&Exit  Pick  New  Reload");
     EXPECT_EQ(prompt(view, FILE), "F3 FILE: Quit  Write-to  Append-to  Pick");
     EXPECT_EQ(prompt(text, FILE), "F3 FILE: Quit    Save");
-    EXPECT_EQ(prompt(edit, BLOCK), "F4 BLOCK: Begin End Copy Save Append Read Unset");
+    EXPECT_EQ(prompt(edit, BLOCK), "F4 BLOCK: Begin End Copy Save Append Read Unset Yank");
     EXPECT_EQ(prompt(view, BLOCK), "(none)");
     EXPECT_EQ(prompt(text, FORMAT), "F5 FORMAT: Text-edit  group Byte/Word/Dword/Qword");
     EXPECT_EQ(prompt(edit, FORMAT), "F5 FORMAT: group Byte/Word/Dword/Qword");
-    EXPECT_EQ(prompt(edit, MISC), "F6 MISC: Last-changed-byte    Goto-block    goto-Byte");
+    EXPECT_EQ(prompt(edit, MISC),
+              "F6 MISC: Last-changed-byte    Goto-block    goto-Byte    Undo    Redo");
     EXPECT_EQ(prompt(view, MISC), "F6 MISC: Goto-block    goto-Byte");
     EXPECT_EQ(prompt(edit, MARK_GO), "^G goto marker 0-9");
     EXPECT_LE(edit.entries.size(), max_command_entries);

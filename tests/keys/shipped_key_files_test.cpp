@@ -22,9 +22,9 @@ const std::set<int> menu_only = {FORMAT_F, FORMAT_CUR};
 // results of its second keys.
 const std::vector<std::pair<int, std::vector<int>>> hex_groups = {
     {FILE, {FILE_Q, FILE_P, FILE_S, FILE_N}},
-    {BLOCK, {BLOCK_B, BLOCK_E, BLOCK_C, BLOCK_S, BLOCK_A, BLOCK_R, BLOCK_U}},
+    {BLOCK, {BLOCK_B, BLOCK_E, BLOCK_C, BLOCK_S, BLOCK_A, BLOCK_R, BLOCK_U, BLOCK_Y}},
     {FORMAT, {FORMAT_T, 68, 69, 70, 71}},
-    {MISC, {MISC_L, MISC_G, MISC_B}},
+    {MISC, {MISC_L, MISC_G, MISC_B, MISC_U, MISC_R}},
     {MARK_SET, {MARK_SET}},
     {MARK_GO, {MARK_GO}},
 };

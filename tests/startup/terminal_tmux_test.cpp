@@ -800,6 +800,104 @@ TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
     EXPECT_EQ(read_file(file), ".AB.xy.AB.");
 }
 
+// Insert mode through the shipped keys: Insert, typed hex and characters, Delete, Backspace,
+// undo (Alt+Backspace, F6 U) and redo (F6 R), then the save writes the file whole.
+TEST(TerminalTmux, HexInsertDeleteUndoRedoAndSave) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello\x01");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F 01"));
+    editor.keys({"IC"});
+    ASSERT_TRUE(editor.wait_for_text(") insert /"));
+    editor.type("41");
+    ASSERT_TRUE(editor.wait_for_text("AHello."));
+    editor.keys({"Tab"});
+    editor.type("z");
+    ASSERT_TRUE(editor.wait_for_text("AzHello."));
+    editor.keys({"DC"});
+    ASSERT_TRUE(editor.wait_for_text("Azello."));
+    editor.keys({"BSpace"});
+    ASSERT_TRUE(editor.wait_for_text("Aello."));
+    editor.keys({"M-BSpace"});
+    ASSERT_TRUE(editor.wait_for_text("Azello."));
+    editor.keys({"F6"});
+    ASSERT_TRUE(editor.wait_for_text("Undo    Redo"));
+    editor.keys({"u"});
+    ASSERT_TRUE(editor.wait_for_text("AzHello."));
+    editor.keys({"F6"});
+    ASSERT_TRUE(editor.wait_for_text("Undo    Redo"));
+    editor.keys({"r"});
+    ASSERT_TRUE(editor.wait_for_text("Azello."));
+    EXPECT_EQ(read_file(file), "Hello\x01"); // nothing is written before the save
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for_text("File saved"));
+    EXPECT_EQ(read_file(file), "Azello\x01");
+    // Overwrite mode is as it was: a typed part is asked about when the editor ends.
+    editor.keys({"IC"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, ") insert /"); }));
+    editor.keys({"BTab", "Home"});
+    editor.type("5A");
+    ASSERT_TRUE(editor.wait_for_text("5A 7A 65 6C 6C 6F 01"));
+    editor.keys({"F3"});
+    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    editor.keys({"q"});
+    ASSERT_TRUE(editor.wait_for_text("Save it?"));
+    editor.type("y");
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), "Zzello\x01");
+}
+
+// A stop signal while insertions are held writes the edited file to an emergency copy.
+TEST(TerminalTmux, StopSignalSavesHeldHexInsertions) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F"));
+    editor.keys({"IC"});
+    editor.type("2A");
+    ASSERT_TRUE(editor.wait_for_text("*Hello"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(editor.wait_for_text("Edited file saved as"));
+    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_EQ(read_file(file), "Hello");
+    const std::string screen = editor.screen();
+    const std::size_t at = screen.find("Edited file saved as \"");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t begin = at + std::string("Edited file saved as \"").size();
+    const std::string copy = screen.substr(begin, screen.find('"', begin) - begin);
+    EXPECT_EQ(read_file(copy), "*Hello");
+    std::filesystem::remove(copy);
+}
+
+// A crash signal while insertions are held: the crash handler writes the edited file too.
+TEST(TerminalTmux, CrashSavesHeldHexInsertions) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F"));
+    editor.keys({"IC", "End"}); // the position after the last byte
+    editor.keys({"BSpace"});
+    ASSERT_TRUE(editor.wait_for_text("Hell"));
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Hello"); }));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    const std::string screen = editor.screen();
+    const std::size_t at = screen.find("Edited file saved as \"");
+    ASSERT_NE(at, std::string::npos) << screen;
+    const std::size_t begin = at + std::string("Edited file saved as \"").size();
+    const std::string copy = screen.substr(begin, screen.find('"', begin) - begin);
+    EXPECT_EQ(read_file(copy), "Hell");
+    EXPECT_EQ(read_file(file), "Hello");
+    std::filesystem::remove(copy);
+}
+
 TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

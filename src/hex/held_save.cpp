@@ -1,0 +1,223 @@
+#include "hex/held_save.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "files/file_messages.hpp"
+#include "platform/atomic_file.hpp"
+
+namespace ko::hex {
+
+namespace {
+
+bool pwrite_all(int fd, const unsigned char* bytes, std::uint64_t count, std::uint64_t at) {
+    while (count > 0) {
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(count, 1u << 30));
+        const ssize_t n = ::pwrite(fd, bytes, chunk, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= std::uint64_t(n);
+        at += std::uint64_t(n);
+    }
+    return true;
+}
+
+// Where bytes go when the kernel cannot copy between two files.
+struct Bounce {
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    std::vector<unsigned char> own; // taken only when the caller gave no buffer
+    std::size_t usable() {
+        if (bytes == nullptr) {
+            own.resize(std::size_t(1) << 20);
+            bytes = own.data();
+            size = own.size();
+        }
+        return size;
+    }
+};
+
+// Copies by reading and writing when the kernel cannot copy between these files.
+int copy_by_buffer(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count,
+                   Bounce& bounce) {
+    const std::size_t size = bounce.usable();
+    while (count > 0) {
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(count, size));
+        const ssize_t n = ::pread(from, bounce.bytes, chunk, off_t(in));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO; // the file is shorter than its pieces: it changed meanwhile
+        if (!pwrite_all(to, bounce.bytes, std::uint64_t(n), out)) return errno;
+        in += std::uint64_t(n);
+        out += std::uint64_t(n);
+        count -= std::uint64_t(n);
+    }
+    return 0;
+}
+
+int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint64_t count,
+               Bounce& bounce) {
+    while (count > 0) {
+        auto in_off = loff_t(in);
+        auto out_off = loff_t(out);
+        const std::size_t chunk = std::size_t(std::min<std::uint64_t>(count, 1u << 30));
+        const ssize_t n = ::copy_file_range(from, &in_off, to, &out_off, chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EBADF)
+                return copy_by_buffer(from, in, to, out, count, bounce);
+            return errno;
+        }
+        if (n == 0) return EIO;
+        in += std::uint64_t(n);
+        out += std::uint64_t(n);
+        count -= std::uint64_t(n);
+    }
+    return 0;
+}
+
+// Copies the data of [start, start + count) of the file to `out`; its holes are skipped, so
+// they stay holes in the copy (the copy is cut to length at the end).
+int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, std::uint64_t out,
+                    Bounce& bounce) {
+    const std::uint64_t end = start + count;
+    std::uint64_t at = start;
+    while (at < end) {
+        off_t data = ::lseek(from, off_t(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) return 0; // a hole up to the end of the file
+            data = off_t(at);             // no hole information: copy everything
+        }
+        if (std::uint64_t(data) >= end) return 0;
+        off_t hole = ::lseek(from, data, SEEK_HOLE);
+        const std::uint64_t stop =
+            hole < 0 ? end : std::min(end, std::max(std::uint64_t(hole), std::uint64_t(data) + 1));
+        const int error =
+            copy_range(from, std::uint64_t(data), to, out + (std::uint64_t(data) - start),
+                       stop - std::uint64_t(data), bounce);
+        if (error != 0) return error;
+        at = stop;
+    }
+    return 0;
+}
+
+// Writes the added pieces where they lie: the edits replaced bytes only.
+int write_in_place(const PieceTable& table, int fd) {
+    std::uint64_t at = 0;
+    for (const Piece& p : table.pieces()) {
+        if (p.added && !pwrite_all(fd, table.added_bytes().data() + p.start, p.length, at))
+            return errno;
+        at += p.length;
+    }
+    return 0;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file the name leads to (a symbolic link is followed), or the name itself.
+std::string real_path(const std::string& name) {
+    char resolved[PATH_MAX];
+    return ::realpath(name.c_str(), resolved) ? std::string(resolved) : name;
+}
+
+// Writes the pieces to a new file beside `path` and renames it over `path`; 0 or an errno.
+int replace_through_temporary(const PieceTable& table, int file_fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(file_fd, &st) != 0) return errno;
+    const std::string directory = directory_of(path);
+    std::string name = directory + "/.ko-save-XXXXXX";
+    const int out = ::mkstemp(name.data());
+    if (out < 0) return errno;
+    int error = 0;
+    // The new file is the old one's: owner and group (as far as allowed), then its mode.
+    if (::fchown(out, st.st_uid, st.st_gid) != 0 && ::fchown(out, uid_t(-1), st.st_gid) != 0) {
+        // Not allowed to give it away: it stays the user's, as any file the user writes.
+    }
+    if (::fchmod(out, st.st_mode & 07777) != 0) error = errno;
+    if (error == 0) error = write_pieces(table, file_fd, out);
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(name.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(name.c_str());
+        return error;
+    }
+    platform::sync_directory(directory);
+    return 0;
+}
+
+} // namespace
+
+int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char* buffer,
+                 std::size_t size) {
+    Bounce bounce;
+    if (buffer != nullptr && size > 0) {
+        bounce.bytes = buffer;
+        bounce.size = size;
+    }
+    std::uint64_t out = 0;
+    for (const Piece& p : table.pieces()) {
+        if (p.added) {
+            if (!pwrite_all(out_fd, table.added_bytes().data() + p.start, p.length, out))
+                return errno;
+        } else if (const int error =
+                       copy_file_piece(file_fd, p.start, p.length, out_fd, out, bounce)) {
+            return error;
+        }
+        out += p.length;
+    }
+    if (::ftruncate(out_fd, off_t(out)) != 0) return errno;
+    return 0;
+}
+
+bool hex_save_held(HexEditor& hex) {
+    hex.ui->progress("Saving file ...");
+    const PieceTable& table = hex.pieces;
+    const bool in_place = table.only_overwrites();
+    const std::string path = real_path(hex.file_name);
+    const int error = in_place ? write_in_place(table, hex.handle.fd)
+                               : replace_through_temporary(table, hex.handle.fd, path);
+    if (error != 0) {
+        hex.ui->message(files::write_error_message("writing", hex.file_name, error));
+        hex.ui->beep();
+        return false;
+    }
+    if (!in_place) {
+        // The name now leads to the new file; the old handle still reads the old one.
+        platform::DevHandle reopened = platform::dev_open(path.c_str(), O_RDWR);
+        if (!platform::is_open(reopened)) {
+            hex.ui->message("File saved, but it could not be opened again: the edits are kept");
+            hex.ui->beep();
+            return false;
+        }
+        platform::dev_close(hex.handle);
+        hex.handle = reopened;
+    }
+    hex.pieces.reset(0);
+    hex.pieces_held = false;
+    const std::uint64_t at = cursor_offset(hex);
+    retake_size(hex);
+    read_part(hex, at / kPartSize);
+    clamp_cursor(hex);
+    hex.ui->message("File saved");
+    hex.ui->redraw();
+    return true;
+}
+
+} // namespace ko::hex

@@ -1,0 +1,303 @@
+#include "hex/hex_edits.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "hex/device_byte_io.hpp"
+#include "hex/hex_blocks.hpp"
+#include "hex/hex_cursor.hpp"
+
+namespace ko::hex {
+
+namespace {
+
+int hex_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void refuse(HexEditor& hex, const char* message) {
+    hex.ui->message(message);
+    hex.ui->beep();
+}
+
+// The byte at `offset` as the editor holds it; 0 past the end.
+int held_byte(HexEditor& hex, std::uint64_t offset) {
+    unsigned char b = 0;
+    return hex.pieces.read(device_byte_source(hex.handle), offset, &b, 1) == 1 ? b : 0;
+}
+
+void note_change(HexEditor& hex, std::uint64_t offset) {
+    hex.last_change = {true, offset / kPartSize, int(offset % kPartSize)};
+}
+
+} // namespace
+
+ByteSource hex_byte_source(HexEditor& hex) {
+    if (!hex.pieces_held) return device_byte_source(hex.handle);
+    return {[&hex](std::int64_t offset, unsigned char* into, std::size_t count) {
+        return hex.pieces.read(device_byte_source(hex.handle), std::uint64_t(offset), into, count);
+    }};
+}
+
+PositionedWrite hex_byte_writer(HexEditor& hex) {
+    if (!hex.pieces_held) return device_byte_writer(hex.handle);
+    return [&hex](std::int64_t offset, std::string_view bytes) {
+        hex.pieces.overwrite(std::uint64_t(offset), bytes);
+        return true;
+    };
+}
+
+std::uint64_t held_size(HexEditor& hex) {
+    return hex.pieces_held ? hex.pieces.size() : platform::file_length(hex.handle);
+}
+
+bool insertion_allowed(HexEditor& hex) {
+    if (!hex.edit_allowed) {
+        refuse(hex, "Unknown command !");
+        return false;
+    }
+    if (hex.held_as_text) {
+        refuse(hex, kTextCopyMessage);
+        return false;
+    }
+    struct stat st {};
+    if (hex.handle.kind != platform::HandleKind::file || ::fstat(hex.handle.fd, &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        refuse(hex, kFixedSizeMessage);
+        return false;
+    }
+    return true;
+}
+
+bool hold_pieces(HexEditor& hex) {
+    if (hex.pieces_held) return true;
+    if (!insertion_allowed(hex)) return false;
+    hex.pieces.reset(platform::file_length(hex.handle));
+    // The part's typed bytes become steps of the history, one per byte, in typing order.
+    for (const TypedByte& t : hex.typed) {
+        const char b = static_cast<char>(t.value);
+        hex.pieces.overwrite(t.offset, std::string_view(&b, 1));
+    }
+    hex.pieces_held = true;
+    const int row = hex.row, col = hex.col, digit = hex.digit;
+    read_part(hex, hex.part_index);
+    retake_size(hex);
+    hex.row = row;
+    hex.col = col;
+    hex.digit = digit;
+    clamp_cursor(hex);
+    return true;
+}
+
+void show_edited(HexEditor& hex, std::uint64_t offset, int digit) {
+    retake_size(hex);
+    const std::uint64_t last = hex.file_size > 0 ? hex.file_size - 1 : 0;
+    offset = std::min(offset, last);
+    read_part(hex, offset / kPartSize);
+    const int byte = int(offset % kPartSize);
+    hex.row = byte / kRowBytes;
+    hex.col = byte % kRowBytes;
+    hex.digit = hex.hex_field ? digit : 0;
+    clamp_cursor(hex);
+    hex.ui->redraw();
+}
+
+void hex_toggle_insert(HexEditor& hex) {
+    if (!hex.insert_mode && !insertion_allowed(hex)) return;
+    hex.insert_mode = !hex.insert_mode;
+    hex_status(hex, nullptr);
+}
+
+void hex_type_held(HexEditor& hex, int character) {
+    if (character <= 0 || character > 255 || !hex.edit_allowed) {
+        refuse(hex, "Unknown command !");
+        return;
+    }
+    int digit_value = -1;
+    if (hex.hex_field) {
+        digit_value = hex_value(character);
+        if (digit_value < 0) {
+            refuse(hex, "Only hex digits are valid here !");
+            return;
+        }
+    }
+    if (!hold_pieces(hex)) return;
+    const std::uint64_t offset = cursor_offset(hex);
+    // A new byte starts at the high digit (or in the character field); the low digit
+    // finishes the byte just begun.
+    const bool inserting = hex.insert_mode && (!hex.hex_field || hex.digit == 0);
+    const int old_value = inserting ? 0 : held_byte(hex, offset);
+    int value = character;
+    if (hex.hex_field)
+        value = hex.digit == 0 ? (digit_value << 4) | (old_value & 0x0F)
+                               : (old_value & 0xF0) | digit_value;
+    const char b = static_cast<char>(value);
+    if (inserting)
+        hex.pieces.insert(offset, std::string_view(&b, 1));
+    else
+        hex.pieces.overwrite(offset, std::string_view(&b, 1));
+    note_change(hex, offset);
+    if (hex.hex_field && hex.digit == 0)
+        show_edited(hex, offset, 1);
+    else
+        show_edited(hex, offset + 1, 0);
+}
+
+void hex_delete_byte(HexEditor& hex, bool before_cursor) {
+    if (!hold_pieces(hex)) return;
+    std::uint64_t offset = cursor_offset(hex);
+    if (before_cursor) {
+        if (offset == 0) return;
+        --offset;
+    }
+    if (offset >= hex.pieces.size()) return;
+    hex.pieces.erase(offset, 1);
+    note_change(hex, offset);
+    show_edited(hex, offset, 0);
+}
+
+void hex_delete_block(HexEditor& hex) {
+    if (!hex_block_marked(hex)) {
+        refuse(hex, "First mark a block !");
+        return;
+    }
+    if (!hold_pieces(hex)) return;
+    const HexByteRange range = hex_block_range(hex);
+    hex.pieces.erase(range.offset, range.count);
+    hex.block_begin = {};
+    hex.block_end = {};
+    note_change(hex, range.offset);
+    show_edited(hex, range.offset, 0);
+}
+
+void hex_copy_block_held(HexEditor& hex) {
+    if (!hex_block_marked(hex)) {
+        hex_status(hex, nullptr);
+        return;
+    }
+    if (!hold_pieces(hex)) return;
+    const HexByteRange range = hex_block_range(hex);
+    const std::uint64_t at = cursor_offset(hex);
+    const std::uint64_t size = hex.pieces.size();
+    const std::uint64_t replaced =
+        hex.insert_mode || at >= size ? 0 : std::min(range.count, size - at);
+    hex.pieces.copy_range(at, replaced, range.offset, range.count);
+    if (range.count > 0) {
+        const std::uint64_t last = at + range.count - 1;
+        hex.block_begin = {at / kPartSize, int(at % kPartSize) + 1};
+        hex.block_end = {last / kPartSize, int(last % kPartSize) + 2};
+        note_change(hex, last);
+    }
+    show_edited(hex, at, 0);
+}
+
+void hex_put_bytes_held(HexEditor& hex, std::string_view bytes) {
+    if (!hold_pieces(hex)) return;
+    const std::uint64_t at = cursor_offset(hex);
+    if (hex.insert_mode)
+        hex.pieces.insert(at, bytes);
+    else
+        hex.pieces.overwrite(at, bytes);
+    if (!bytes.empty()) {
+        const std::uint64_t last = at + bytes.size() - 1;
+        hex.block_begin = {at / kPartSize, int(at % kPartSize) + 1};
+        hex.block_end = {last / kPartSize, int(last % kPartSize) + 2};
+        note_change(hex, last);
+    }
+    show_edited(hex, at, 0);
+}
+
+namespace {
+
+// Puts the cursor on byte `offset` of the shown part, high digit.
+void cursor_to(HexEditor& hex, std::uint64_t offset) {
+    const int byte = int(offset - hex.part_offset);
+    hex.row = byte / kRowBytes;
+    hex.col = byte % kRowBytes;
+    hex.digit = 0;
+}
+
+// Overwrite mode keeps its parts: an undo takes back a byte typed over the shown part, in the
+// part buffer, and the part is saved or left as before.
+void undo_typed(HexEditor& hex) {
+    const TypedByte t = hex.typed.back();
+    hex.typed.pop_back();
+    const auto byte = std::size_t(t.offset - hex.part_offset);
+    hex.part[byte] = t.old_value;
+    hex.changed[byte] = t.was_changed;
+    if (t.old_valid < hex.valid) {
+        hex.valid = t.old_valid;
+        if (hex.size_known && hex.handle.kind == platform::HandleKind::file) --hex.file_size;
+    }
+    // Every byte typed since the part was read or saved is taken back: it is as on disk.
+    hex.sector_modified = !hex.typed.empty();
+    hex.untyped.push_back(t);
+    cursor_to(hex, t.offset);
+    if (hex.held_as_text) hex.ui->text_changed();
+    hex.ui->redraw();
+}
+
+void redo_typed(HexEditor& hex) {
+    const TypedByte t = hex.untyped.back();
+    hex.untyped.pop_back();
+    const auto byte = std::size_t(t.offset - hex.part_offset);
+    hex.part[byte] = t.value;
+    hex.changed[byte] = true;
+    if (int(byte) >= hex.valid) {
+        hex.valid = int(byte) + 1;
+        if (hex.size_known && hex.handle.kind == platform::HandleKind::file) ++hex.file_size;
+    }
+    hex.sector_modified = true;
+    hex.typed.push_back(t);
+    note_change(hex, t.offset);
+    cursor_to(hex, t.offset);
+    if (hex.held_as_text) hex.ui->text_changed();
+    hex.ui->redraw();
+}
+
+} // namespace
+
+void hex_undo(HexEditor& hex) {
+    if (!hex.pieces_held) {
+        if (hex.typed.empty())
+            refuse(hex, "Nothing to undo");
+        else
+            undo_typed(hex);
+        return;
+    }
+    if (!hex.pieces.can_undo()) {
+        refuse(hex, "Nothing to undo");
+        return;
+    }
+    show_edited(hex, hex.pieces.undo(), 0);
+}
+
+void hex_redo(HexEditor& hex) {
+    if (!hex.pieces_held) {
+        if (hex.untyped.empty())
+            refuse(hex, "Nothing to redo");
+        else
+            redo_typed(hex);
+        return;
+    }
+    if (!hex.pieces.can_redo()) {
+        refuse(hex, "Nothing to redo");
+        return;
+    }
+    show_edited(hex, hex.pieces.redo(), 0);
+}
+
+void drop_held_edits(HexEditor& hex) {
+    if (!hex.pieces_held) return;
+    hex.pieces.reset(0);
+    hex.pieces_held = false;
+    const std::uint64_t at = cursor_offset(hex);
+    show_edited(hex, at, 0);
+}
+
+} // namespace ko::hex

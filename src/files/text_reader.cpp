@@ -929,7 +929,7 @@ constexpr std::size_t kBinaryProbe = 64 * 1024;
 
 // Whether the file behind `source` holds a NUL byte in its first 64 KiB and is no UTF-16 text
 // (which starts with its mark, or is read as UTF-16 anyway). The descriptor stays where it is.
-bool holds_binary_start(const ReadSource& source, const TextFlags& flags) {
+bool holds_binary_start(const ReadSource& source, const TextFlags& flags, bool utf8_texts) {
     if (source.from_memory || source.device != nullptr || flags.unicode_file) return false;
     const off_t at = ::lseek(source.fd, 0, SEEK_CUR);
     if (at < 0) return false;
@@ -941,6 +941,8 @@ bool holds_binary_start(const ReadSource& source, const TextFlags& flags) {
     if (got <= 0) return false;
     const auto size = static_cast<std::size_t>(got);
     if (at == 0 && size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return false;
+    // Big-endian UTF-16 is read as such where a UTF-8 text can take its characters.
+    if (at == 0 && size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF && utf8_texts) return false;
     return std::memchr(bytes.data(), 0, size) != nullptr;
 }
 
@@ -952,7 +954,8 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     // read as option b reads, and written back so, to come back byte for byte. Text inserted
     // into it is read the same way.
     if (lines.count() == 0)
-        flags.binary_file = !given.binary_mode && holds_binary_start(source, flags);
+        flags.binary_file =
+            !given.binary_mode && holds_binary_start(source, flags, given.utf8_texts);
     const ReadWriteSettings s = flags.binary_file ? binary_form(given) : given;
     LoadResult result;
     const std::int32_t count = lines.count();

@@ -369,6 +369,10 @@ void TerminalHost::beep() {
     if (ring) ring();
 }
 
+void TerminalHost::pause_after_message(int seconds) {
+    if (key_within && seconds > 0) key_within(seconds * 1000);
+}
+
 bool TerminalHost::set_clipboard_text(const std::string& utf8) {
     Host::set_clipboard_text(utf8);
     const std::string sequence = osc52_sequence(utf8);

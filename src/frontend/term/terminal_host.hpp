@@ -76,6 +76,8 @@ class TerminalHost : public Host {
     std::function<PromptKey()> read_key;
     // Rings the terminal's bell.
     std::function<void()> ring;
+    // Waits up to the milliseconds given for a key, without taking it; true when one came.
+    std::function<bool(int milliseconds)> key_within;
     // Writes bytes to the terminal; without it the copy for the terminal's clipboard goes to
     // the terminal of the raw mode, when there is one.
     std::function<void(const std::string& bytes)> write_terminal;
@@ -87,6 +89,9 @@ class TerminalHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // The message line is the prompts' line: a message that a prompt would cover at once
+    // stays until a key comes or the time is up.
+    void pause_after_message(int seconds) override;
     // Keeps the program's own copy and hands the text to the terminal (OSC 52), which puts
     // it on the desktop's clipboard where it allows that.
     bool set_clipboard_text(const std::string& utf8) override;

@@ -146,6 +146,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     host.read_key = [&reader, &input] { return prompt_key(reader, input); };
     const int output_fd = setup.output_fd;
     host.ring = [output_fd] { platform::write_all(output_fd, "\a"); };
+    host.key_within = [&input](int milliseconds) { return input.key_within(milliseconds); };
     input.after_resize = [&host] { host.redraw_prompt(); };
     host.help_directory = setup.help_directory;
     host.help_screen = &screen;

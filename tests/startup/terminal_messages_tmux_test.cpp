@@ -1,0 +1,93 @@
+// Messages and prompts on the terminal's message line, through the real program in tmux: a
+// refusal is read before its prompt comes back, and the prompt that follows leaves no stale
+// message behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tmux_editor.hpp"
+
+namespace ko::startup::testing {
+namespace {
+
+std::string first_line(TmuxEditor& editor) {
+    const std::vector<std::string> lines = editor.lines();
+    return lines.empty() ? std::string() : lines.front();
+}
+
+// Each refusal of the hex replace prompts stands alone on the message line, and its prompt
+// comes back only after the pause (or a key).
+TEST(TerminalMessages, HexReplaceRefusalsAreShownBeforeThePromptReturns) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("a.bin", "Hello world\x01");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    editor.keys({"C-r"});
+    ASSERT_TRUE(editor.wait_for_text("Find HEX pattern:"));
+    editor.keys({"48", "Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Repl HEX pattern:"));
+    struct Refusal {
+        std::string typed;
+        std::string message;
+        std::string prompt; // the prompt that comes back
+    };
+    const Refusal refusals[] = {
+        {"4142", "Replace string must have the same size as search string!", "Repl HEX pattern:"},
+        {"41", "", "Options (*?bB):"}, // accepted: the options are asked next
+        {"*?", "Use either ? OR *", "Options (*?bB):"},
+        {"x", "\"x\": Unknown option !", "Options (*?bB):"},
+        {"b", "First mark a block !", "Options (*?bB):"},
+    };
+    for (const Refusal& r : refusals) {
+        editor.keys({"C-u"});
+        editor.type(r.typed);
+        editor.keys({"Enter"});
+        if (!r.message.empty()) {
+            ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+                return first_line(editor) == r.message;
+            })) << r.typed;
+            // It stays for the pause: half a second later it is still there.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(first_line(editor), r.message) << r.typed;
+        }
+        ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+            return first_line(editor).starts_with(r.prompt);
+        })) << r.typed;
+    }
+    editor.keys({"C-u", "*", "Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Pattern 1 times replaced"));
+    EXPECT_TRUE(editor.wait_for_text("|Aello world."));
+}
+
+// "Illegal value" of the goto-block prompt is shown before the prompt asks again (a key ends
+// the pause early) and is gone once a good answer was given.
+TEST(TerminalMessages, GotoBlockRefusalIsShownAtOnceAndGoesWithAGoodAnswer) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", std::string(1300, 'x'));
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    editor.keys({"F6", "g"});
+    ASSERT_TRUE(editor.wait_for_text("Give block number:"));
+    editor.keys({"C-u"});
+    editor.type("zz");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(
+        editor.wait_for([&](const std::string&) { return first_line(editor) == "Illegal value"; }));
+    // A key ends the pause and is the prompt's first key.
+    editor.type("2");
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return first_line(editor) == "Give block number: 2"; }));
+    editor.keys({"Enter"});
+    // The status line comes back, on block 2.
+    ASSERT_TRUE(editor.wait_for_text("Block: 2 Part: 1"));
+    EXPECT_FALSE(contains(editor.screen(), "Illegal value")) << editor.screen();
+}
+
+} // namespace
+} // namespace ko::startup::testing

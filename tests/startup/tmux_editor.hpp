@@ -1,0 +1,207 @@
+#pragma once
+// The real program in a detached tmux session of a fixed size: keys typed with send-keys, the
+// screen read with capture-pane.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "startup_test_helpers.hpp"
+
+namespace ko::startup::testing {
+
+// Runs a program without a shell; its standard output (and error) in `output`. Returns the
+// exit status, or −1 when it could not run.
+inline int run_command(const std::vector<std::string>& argv, std::string* output = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool tmux_installed() {
+    return run_command({"tmux", "-V"}) == 0;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// The real program, told to use the terminal even where a display is there.
+inline std::string editor_command(const std::vector<std::string>& args) {
+    std::string command = quoted(program_binary()) + " -tty";
+    for (const std::string& a : args)
+        command += " " + quoted(a);
+    return command;
+}
+
+// One detached tmux server and session of its own, removed at the end.
+class TmuxEditor {
+  public:
+    TmuxEditor() {
+        static int counter = 0;
+        m_socket = "ko_term_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    }
+    // Starts the program with `args` in the home directory, on a terminal of the given size.
+    // `launcher`, when given, runs the program (a limit set with prlimit, say).
+    bool start(int columns, int rows, const std::vector<std::string>& args,
+               const std::string& launcher = "") {
+        const std::string shell_command =
+            "cd " + quoted(m_home.path()) +
+            " && env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME HOME=" +
+            quoted(m_home.path()) + " KO_CFG=" + quoted(m_home.path()) +
+            " KO_ARG=" + quoted(m_home.path()) + " XDG_CONFIG_HOME=" + quoted(m_home.path()) +
+            " TERM=xterm-256color " + launcher + (launcher.empty() ? "" : " ") +
+            editor_command(args) +
+            "; echo \"[exit $?]\"; stty -a | grep -q ' icanon' && echo '[terminal restored]'; "
+            "sleep 60";
+        m_started = tmux({"new-session", "-d", "-s", "ko", "-x", std::to_string(columns), "-y",
+                          std::to_string(rows), shell_command}) == 0;
+        return m_started;
+    }
+    ~TmuxEditor() { tmux({"kill-server"}); }
+    TmuxEditor(const TmuxEditor&) = delete;
+    TmuxEditor& operator=(const TmuxEditor&) = delete;
+
+    bool started() const { return m_started; }
+    const TempDir& home() const { return m_home; }
+
+    int tmux(std::vector<std::string> args, std::string* output = nullptr) {
+        args.insert(args.begin(), {"tmux", "-L", m_socket, "-f", "/dev/null"});
+        return run_command(args, output);
+    }
+    // Named keys as tmux knows them ("F3", "S-Right", "Enter", "C-s").
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> args = {"send-keys", "-t", "ko"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
+    }
+    // Text typed as it stands.
+    void type(const std::string& text) { tmux({"send-keys", "-t", "ko", "-l", text}); }
+    // Raw bytes, as a terminal would send them (mouse reports, pastes).
+    void bytes(const std::string& data) {
+        std::vector<std::string> args = {"send-keys", "-t", "ko", "-H"};
+        char hex[4];
+        for (const unsigned char c : data) {
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            args.push_back(hex);
+        }
+        tmux(args);
+    }
+    std::string screen() {
+        std::string text;
+        tmux({"capture-pane", "-p", "-t", "ko"}, &text);
+        return text;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        std::stringstream in(screen());
+        std::string line;
+        while (std::getline(in, line))
+            out.push_back(line);
+        return out;
+    }
+    // Polls the screen until `ready` holds; false after the deadline (the screen is then
+    // printed, so a failure shows what was there).
+    bool wait_for(const std::function<bool(const std::string&)>& ready, int seconds = 10) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string last;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last = screen();
+            if (ready(last)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "screen was:\n" << last;
+        return false;
+    }
+    bool wait_for_text(const std::string& text, int seconds = 10) {
+        return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
+                        seconds);
+    }
+    // The program has ended with status 0 and left the terminal as it found it.
+    bool wait_for_exit(int seconds = 10) {
+        return wait_for_text("[exit 0]", seconds) && wait_for_text("[terminal restored]", seconds);
+    }
+    // The program's process id: the child of the shell in the pane; 0 when not found.
+    int program_pid() {
+        std::string text;
+        tmux({"display-message", "-p", "-t", "ko", "#{pane_pid}"}, &text);
+        const int shell = std::atoi(text.c_str());
+        std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                               "/children");
+        int pid = 0;
+        children >> pid;
+        return pid;
+    }
+    // The cursor's cell, 0-based.
+    std::pair<int, int> cursor() {
+        std::string text;
+        tmux({"display-message", "-p", "-t", "ko", "#{cursor_x} #{cursor_y}"}, &text);
+        std::stringstream in(text);
+        int x = -1;
+        int y = -1;
+        in >> x >> y;
+        return {x, y};
+    }
+
+  private:
+    TempDir m_home;
+    std::string m_socket;
+    bool m_started = false;
+};
+
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+#define SKIP_WITHOUT_TMUX()                                                                        \
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed"
+
+} // namespace ko::startup::testing

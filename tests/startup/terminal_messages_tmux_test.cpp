@@ -89,5 +89,68 @@ TEST(TerminalMessages, GotoBlockRefusalIsShownAtOnceAndGoesWithAGoodAnswer) {
     EXPECT_FALSE(contains(editor.screen(), "Illegal value")) << editor.screen();
 }
 
+// The row of the form that shows `part`, or "" when none does.
+std::string row_with(TmuxEditor& editor, const std::string& part) {
+    for (const std::string& line : editor.lines()) {
+        if (contains(line, part)) return line;
+    }
+    return {};
+}
+
+// How many rows below the message line say "reg. string error".
+int error_rows_in_form(TmuxEditor& editor) {
+    const std::vector<std::string> lines = editor.lines();
+    int count = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        count += contains(lines[i], "reg. string error") ? 1 : 0;
+    return count;
+}
+
+// An expression that does not compile sends the user back to the form with the error in the
+// form's own row (the field keeps only its text); the next key clears it. The list of pieces
+// leaves nothing behind once a piece is chosen; Shift+Tab goes back a field; F1 opens the
+// page of the expressions and Esc comes back to the form.
+TEST(TerminalMessages, FindFormShowsErrorsInItsOwnRow) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("f.txt", "one cat\n");
+    ASSERT_TRUE(editor.start(80, 24, {"f.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    EXPECT_TRUE(editor.wait_for_text("Ctrl+U: clear the field"));
+    editor.type("a[");
+    editor.keys({"Tab", "Tab", "Tab", "Tab"});
+    ASSERT_TRUE(editor.wait_for_text("> [ ] Regular Expression"));
+    editor.keys({"BTab"});
+    ASSERT_TRUE(editor.wait_for_text("> [ ] Match Case"));
+    editor.keys({"Tab", "Space", "Enter"});
+    ASSERT_TRUE(editor.wait_for_text("reg. string error"));
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    const std::string field = row_with(editor, "> Find what:");
+    EXPECT_TRUE(contains(field, "> Find what:  a[")) << field;
+    EXPECT_FALSE(contains(field, "error")) << field;
+    EXPECT_EQ(error_rows_in_form(editor), 1) << editor.screen();
+    // The next key clears the form's row; the message line above the windows may keep it.
+    editor.keys({"C-u"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return !contains(row_with(editor, "> Find what:"), "a["); }));
+    EXPECT_EQ(error_rows_in_form(editor), 0) << editor.screen();
+    // A piece of the list goes into the field; the list's title goes with the list.
+    editor.keys({"Tab", "Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Pieces for the search text"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  ."));
+    EXPECT_FALSE(contains(editor.screen(), "Pieces for the search text")) << editor.screen();
+    // F1: the page of regular expressions; Esc brings the form back.
+    editor.keys({"F1"});
+    ASSERT_TRUE(editor.wait_for_text("Help: "));
+    EXPECT_FALSE(contains(editor.screen(), "> Find what:"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  ."));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Find what"); }));
+}
+
 } // namespace
 } // namespace ko::startup::testing

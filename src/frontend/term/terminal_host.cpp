@@ -127,6 +127,7 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
     case PromptKey::ended:
         return EditOutcome::cancelled;
     case PromptKey::tab:
+    case PromptKey::back_tab:
     case PromptKey::help:
     case PromptKey::other:
         return EditOutcome::unhandled;
@@ -367,6 +368,12 @@ void TerminalHost::redraw_prompt() {
 
 void TerminalHost::beep() {
     if (ring) ring();
+}
+
+void TerminalHost::show_error(const std::string& text) {
+    m_error = text;
+    set_line(text);
+    beep();
 }
 
 void TerminalHost::pause_after_message(int seconds) {

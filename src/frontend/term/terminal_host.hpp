@@ -32,6 +32,7 @@ struct PromptKey {
         up,
         down,
         tab,
+        back_tab, // Shift+Tab
         enter,
         escape,
         help,  // F1: the help page of the prompt
@@ -103,6 +104,9 @@ class TerminalHost : public Host {
     void follow_match_list(const std::shared_ptr<engine::MatchList>& list) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
+    // An error the engine would show in a box: on the message line, with a beep; the find
+    // form that opens next shows it in its own row.
+    void show_error(const std::string& text);
 
     // The terminal is handed to a child: before_child gives it back (cooked mode, the shell's
     // screen), after_child takes it again and draws every cell anew.
@@ -128,6 +132,7 @@ class TerminalHost : public Host {
     PromptKey next_key();
 
     std::function<void()> m_redraw; // shows the open prompt, null when none is open
+    std::string m_error;            // the last error shown, for the find form
 };
 
 // The message line text of a question: line breaks become blanks, and the answers follow.

@@ -23,6 +23,7 @@
 #include "frontend/term/terminal_start_message.hpp"
 #include "frontend/term/terminal_windows.hpp"
 #include "keys/key_command_source.hpp"
+#include "platform/error_box.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 #include "storage/fatal.hpp"
@@ -168,6 +169,11 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     e.host = &host;
     engine::MessageHook previous_hook = engine::message_hook();
     if (!previous_hook) engine::install_message_hook(&engine::status_writer);
+    // An error box would write to standard error over the screen: the message line shows it.
+    const platform::ErrorBoxHook previous_error_box = platform::g_error_box;
+    platform::g_error_box.show = [&host](std::string_view, std::string_view text) {
+        host.show_error(std::string(text));
+    };
 
     // What the terminal took over goes back to the caller's, whichever way the run ends.
     const auto give_back = [&] {
@@ -177,6 +183,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         e.host = previous_host;
         storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
         engine::install_message_hook(previous_hook);
+        platform::g_error_box = previous_error_box;
         reader.source = previous_source;
         reader.restore_cursor = previous_restore;
         reader.run_timed_backup = previous_backup;

@@ -42,6 +42,8 @@ PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
             return {PromptKey::enter, 0};
         case keys::KEY_F1:
             return {PromptKey::help, 0};
+        case keys::KEY_BTAB:
+            return {PromptKey::back_tab, 0};
         case 0:
             break;
         default:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,51 @@ TEST(TerminalMessages, FindFormShowsErrorsInItsOwnRow) {
     ASSERT_TRUE(editor.wait_for_text("> Find what:  ."));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Find what"); }));
+}
+
+// On 80 columns a prompt's question stands whole; a default too long for the rest of the line
+// shows its start and its end, and typing replaces it as before.
+TEST(TerminalMessages, PromptsKeepTheirQuestionAndShortenTheDefault) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string folder = "a_rather_long_folder_name_for_printing";
+    std::filesystem::create_directories(editor.home().file(folder));
+    editor.home().write(folder + "/document_with_a_long_name.txt", "text\n");
+    ASSERT_TRUE(editor.start(80, 24, {folder + "/document_with_a_long_name.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F5", "l"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return first_line(editor) == "Enter last column (now 0) (0=no last column): 0";
+    }));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 1"));
+    editor.keys({"F2", "p"});
+    ASSERT_TRUE(editor.wait_for_text("Print to (a printer, or a file name ending in .pdf): "));
+    const std::string line = first_line(editor);
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(contains(line, "...")) << line;
+    EXPECT_TRUE(line.ends_with("name.txt.pdf")) << line;
+    EXPECT_TRUE(line.starts_with("Print to (a printer, or a file name ending in .pdf): /")) << line;
+    editor.type("x.pdf");
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return first_line(editor) == "Print to (a printer, or a file name ending in .pdf): x.pdf";
+    }));
+    editor.keys({"Escape"});
+}
+
+// The hex editor's byte prompt stands whole as well.
+TEST(TerminalMessages, HexByteNumberPromptStandsWhole) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", "Hello");
+    ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("Displacement"));
+    editor.keys({"F6", "b"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return first_line(editor).starts_with(
+            "Give byte number (dec (ddd), hex (0xhh), oct (0ooo)):");
+    }));
+    editor.keys({"Escape"});
 }
 
 } // namespace

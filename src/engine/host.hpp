@@ -77,7 +77,8 @@ class Host {
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
-    // Runs a child while the editor waits; "" when it ran, else why it could not be started.
+    // Runs a child while the editor waits; "" when it ran and ended well, else why it could
+    // not be started or how it ended (child_end_message).
     virtual std::string run_child(const ChildRequest&) {
         return "Commands cannot be run from here";
     }

@@ -198,5 +198,26 @@ TEST(TerminalMessages, HexByteNumberPromptStandsWhole) {
     editor.keys({"Escape"});
 }
 
+// A command of a key assignment that ends with a status other than 0 says so on the message
+// line once the editor is back; one that ends well leaves the status line.
+TEST(TerminalMessages, KeyAssignmentCommandThatFailsIsReported) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-fKEY_F11=exit 3", "-fKEY_F12=true", "a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"F11"});
+    ASSERT_TRUE(editor.wait_for_text("Press Enter to return to the editor"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return first_line(editor) == "\"exit 3\" ended with status 3";
+    }));
+    editor.keys({"F12"});
+    ASSERT_TRUE(editor.wait_for_text("Press Enter to return to the editor"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return first_line(editor).starts_with("Line: 1"); }));
+}
+
 } // namespace
 } // namespace ko::startup::testing

@@ -13,6 +13,7 @@
 #include "engine/engine_state.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
+#include "engine/page_choice_text.hpp"
 #include "engine/print_commands.hpp"
 #include "engine/print_service.hpp"
 #include "files/item_list_lines.hpp"
@@ -58,7 +59,26 @@ std::string font_text(const platform::FontSettings& font) {
     return size + " " + font.face_name;
 }
 
-// The terminal's print: where to, and the block or the whole text.
+// Asks until `read` takes the answer; false when cancelled.
+bool ask_print_value(const char* prompt, std::string answer, PageChoice& choice,
+                     bool (*read)(std::string_view, PageChoice&)) {
+    while (true) {
+        if (ask_string(prompt, nullptr, answer, 16) != kPromptConfirmed) return false;
+        if (read(answer, choice)) return true;
+        show_message("Illegal value");
+        beep();
+        pause_after_message(2);
+    }
+}
+
+// The pages and the copies the window's print dialog offers, with its defaults: every page,
+// one copy.
+bool ask_page_choice(PageChoice& choice) {
+    return ask_print_value("Pages (all, a page, or from-to)", "all", choice, &parse_page_range) &&
+           ask_print_value("Copies", "1", choice, &parse_copies);
+}
+
+// The terminal's print: where to, the block or the whole text, the pages and the copies.
 void print_without_dialog(PrintRequest& request) {
     const std::string suggested = default_printer_name();
     std::string answer = suggested.empty() ? request.document_name + ".pdf" : suggested;
@@ -97,6 +117,10 @@ void print_without_dialog(PrintRequest& request) {
     if (!service) {
         show_message("Printing is not available: this program was built without a printer");
         beep();
+        return;
+    }
+    if (!ask_page_choice(request.choice)) {
+        show_message(nullptr);
         return;
     }
     show_progressf("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),

@@ -54,14 +54,18 @@ class EngineHexUi final : public hex::HexUi {
         message(text);
         present();
     }
-    // A message stays on the status line until the next key, so no pause is needed.
-    void wait_seconds(int) override {}
+    // The message stays on the status line until the next key; where the next prompt would
+    // take its place at once, the host lets it be read first.
+    void wait_seconds(int seconds) override { engine::pause_after_message(seconds); }
     void beep() override { engine::beep(); }
     void redraw() override {
         if (Screen* s = engine().screen) s->repaint_hex_view();
     }
     bool ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                     std::size_t max_length) override {
+        // A refusal shown before the prompt has been read by now: once the prompt is
+        // answered, the status line comes back instead of the old message.
+        message_shown = false;
         return engine::ask_string(prompt, help_topic, answer, max_length) == kPromptConfirmed;
     }
     bool ask_file_name(const std::string& title, std::string& answer) override {

@@ -28,6 +28,10 @@ void beep() {
     if (Host* host = engine().host) host->beep();
 }
 
+void pause_after_message(int seconds) {
+    if (Host* host = engine().host) host->pause_after_message(seconds);
+}
+
 bool set_clipboard_text(const std::string& utf8) {
     Host* host = engine().host;
     return host && host->set_clipboard_text(utf8);

@@ -60,6 +60,10 @@ class Host {
     virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all = nullptr) = 0;
     virtual void beep() = 0;
+    // A message that must be read before the next prompt takes its place stays for up to
+    // `seconds`; a key pressed meanwhile ends the wait and is kept for the prompt. Hosts that
+    // show prompts apart from the message line need no pause.
+    virtual void pause_after_message(int seconds) { (void)seconds; }
     // The find/replace dialog: kPromptConfirmed with the fields as the user left them, or
     // kPromptCancelled. Without a dialog of its own a host asks for the texts and the option
     // letters with ask_string.
@@ -74,7 +78,8 @@ class Host {
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
-    // Runs a child while the editor waits; "" when it ran, else why it could not be started.
+    // Runs a child while the editor waits; "" when it ran and ended well, else why it could
+    // not be started or how it ended (child_end_message).
     virtual std::string run_child(const ChildRequest&) {
         return "Commands cannot be run from here";
     }
@@ -118,6 +123,7 @@ void ask_file(const std::string& title, std::string& answer, int flags,
               storage::ItemList* current_list);
 int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all = nullptr);
 void beep();
+void pause_after_message(int seconds);
 // The clipboard through the installed host; without one there is no clipboard (Busy).
 bool set_clipboard_text(const std::string& utf8);
 ClipboardStatus clipboard_text(std::string& utf8);

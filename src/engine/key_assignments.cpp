@@ -29,6 +29,7 @@ void work_through_assignment() {
     // A copy: a command run from the text may not change it under our feet.
     const std::string text = loop.key_assignment_texts[static_cast<std::size_t>(number - 1)];
     std::size_t at = static_cast<std::size_t>(loop.key_assignment_position);
+    bool clean = true; // no command failed: the status line comes back at the end
     while (at < text.size()) {
         if (text[at] == '#') {
             const std::size_t close = text.find('#', at + 1);
@@ -41,17 +42,17 @@ void work_through_assignment() {
             }
             // A "#" without a partner is passed over; the rest is a shell command.
             const std::string rest = text.substr(at + 1);
-            run_shell(&rest);
+            clean = run_shell(&rest) && clean;
             break;
         }
         std::size_t end = text.find('#', at);
         if (end == std::string::npos) end = text.size();
         const std::string command = text.substr(at, end - at);
-        run_shell(&command);
+        clean = run_shell(&command) && clean;
         at = end;
     }
     end_assignment();
-    show_message(nullptr);
+    if (clean) show_message(nullptr);
 }
 
 } // namespace

@@ -29,12 +29,6 @@ std::string file_parameter() {
     return path;
 }
 
-void report_failure(const std::string& error) {
-    if (error.empty()) return;
-    show_message(error.c_str());
-    beep();
-}
-
 } // namespace
 
 std::vector<std::string> split_shell_commands(std::string_view text) {
@@ -101,15 +95,18 @@ std::string interactive_shell() {
     return shell && *shell ? shell : "/bin/sh";
 }
 
-void run_shell(const std::string* command) {
+bool run_shell(const std::string* command) {
     Host* host = engine().host;
-    if (!host) return;
+    if (!host) return true;
+    // The first failure (a part that could not start or ended badly) is shown once the screen
+    // is repainted, which would otherwise put the status line over it.
+    std::string failure;
     if (!command) {
         show_message("Shell, press exit to return ...");
         ChildRequest request;
         request.argv = {interactive_shell()};
         request.interactive = true;
-        report_failure(host->run_child(request));
+        failure = host->run_child(request);
     } else {
         const std::string file = file_parameter();
         const std::vector<std::string> parts = split_shell_commands(*command);
@@ -121,10 +118,14 @@ void run_shell(const std::string* command) {
             request.pause_after = i + 1 == parts.size();
             const std::string error = host->run_child(request);
             // A part that cannot be started is reported; the next one still runs.
-            report_failure(error);
+            if (failure.empty()) failure = error;
         }
     }
     if (current_record() > 0) repaint_all();
+    if (failure.empty()) return true;
+    show_message(failure.c_str());
+    beep();
+    return false;
 }
 
 } // namespace ko::engine
@@ -132,8 +133,7 @@ void run_shell(const std::string* command) {
 namespace ko::engine {
 
 void cmd_shell(CommandContext& /*context*/) {
-    run_shell(nullptr);
-    show_message(nullptr);
+    if (run_shell(nullptr)) show_message(nullptr);
 }
 
 void cmd_help(CommandContext& /*context*/) {

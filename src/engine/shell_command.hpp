@@ -20,7 +20,8 @@ std::string quote_file_parameter(std::string_view part);
 std::string interactive_shell();
 
 // Runs the interactive shell (`command` null) or the commands of `command`, with "$0"
-// standing for the current file's full name; the screen is repainted afterwards.
-void run_shell(const std::string* command);
+// standing for the current file's full name; the screen is repainted afterwards. False when
+// a part could not start or ended badly: its message is on the message line.
+bool run_shell(const std::string* command);
 
 } // namespace ko::engine

@@ -24,6 +24,7 @@ class RecordingService final : public PrintService {
         selections.push_back(request.selection);
         wraps.push_back(request.wrap);
         margins.push_back(request.margins);
+        choices.push_back(request.choice);
         PrintOutcome outcome;
         outcome.totals.pages_printed = 3;
         return outcome;
@@ -33,6 +34,7 @@ class RecordingService final : public PrintService {
     std::vector<bool> selections;
     std::vector<bool> wraps;
     std::vector<platform::PrinterMargins> margins;
+    std::vector<PageChoice> choices;
 };
 
 class PrintCommands : public EngineTest {
@@ -47,6 +49,11 @@ class PrintCommands : public EngineTest {
         engine().print_service = &service;
     }
     void answer(const std::string& text) { host.answers.push_back({ScriptedAnswer::Text, text}); }
+    // The pages and copies asked last, as the window's print dialog starts: all, once.
+    void answer_all_pages_once() {
+        answer("all");
+        answer("1");
+    }
     void run(int code) { execute_command(code, 0, nullptr, nullptr); }
 };
 
@@ -99,6 +106,7 @@ TEST_F(PrintCommands, PrintAsksWhereAndHandsTheTextToTheService) {
     open_text({"one", "two", "three"});
     platform::write_printer_margins(registry, {100, 200, 300, 400});
     answer(dir.file("out.pdf"));
+    answer_all_pages_once();
     run(PRINT_P);
     ASSERT_EQ(service.destinations.size(), 1u);
     EXPECT_EQ(service.destinations[0].pdf_file, dir.file("out.pdf"));
@@ -108,6 +116,7 @@ TEST_F(PrintCommands, PrintAsksWhereAndHandsTheTextToTheService) {
     EXPECT_EQ(screen.message_line(), "Printed 3 pages to " + dir.file("out.pdf"));
 
     answer("laser");
+    answer_all_pages_once();
     run(PRINT_P);
     ASSERT_EQ(service.destinations.size(), 2u);
     EXPECT_EQ(service.destinations[1].printer, "laser");
@@ -132,14 +141,16 @@ TEST_F(PrintCommands, AMarkedBlockCanBePrintedAlone) {
     run(BLOCK_ALL);
     answer("laser");
     host.answers.push_back({ScriptedAnswer::Yes, ""});
+    answer_all_pages_once();
     run(PRINT_P);
     ASSERT_EQ(service.selections.size(), 1u);
     EXPECT_TRUE(service.selections[0]);
     EXPECT_EQ(service.ranges[0].last_line, 3);
-    EXPECT_EQ(host.asked.back().prompt, "Print the marked block only ?");
+    EXPECT_EQ(host.asked[host.asked.size() - 3].prompt, "Print the marked block only ?");
 
     answer("laser");
     host.answers.push_back({ScriptedAnswer::No, ""});
+    answer_all_pages_once();
     run(PRINT_P);
     ASSERT_EQ(service.selections.size(), 2u);
     EXPECT_FALSE(service.selections[1]);
@@ -162,6 +173,39 @@ TEST_F(PrintCommands, BadDestinationsPrintNothingAndSaySo) {
     answer("laser");
     run(PRINT_P);
     EXPECT_NE(screen.message_line().find("Printing is not available"), std::string::npos);
+}
+
+// The pages and copies are asked on the message line, from the window dialog's defaults;
+// an answer that is none is refused and asked again, a cancel prints nothing.
+TEST_F(PrintCommands, PagesAndCopiesAreAskedWithTheDialogsDefaults) {
+    open_text({"one", "two", "three"});
+    answer("laser");
+    answer("2-3");
+    answer("2");
+    run(PRINT_P);
+    ASSERT_EQ(service.choices.size(), 1u);
+    EXPECT_EQ(service.choices[0].from_page, 2);
+    EXPECT_EQ(service.choices[0].to_page, 3);
+    EXPECT_EQ(service.choices[0].copies, 2);
+    ASSERT_GE(host.asked.size(), 2u);
+    EXPECT_EQ(host.asked[host.asked.size() - 2].prompt, "Pages (all, a page, or from-to)");
+    EXPECT_EQ(host.asked.back().prompt, "Copies");
+
+    answer("laser");
+    answer("3-1"); // refused
+    answer("4");
+    answer("none"); // refused
+    answer("1");
+    run(PRINT_P);
+    ASSERT_EQ(service.choices.size(), 2u);
+    EXPECT_EQ(service.choices[1].from_page, 4);
+    EXPECT_EQ(service.choices[1].to_page, 4);
+    EXPECT_EQ(service.choices[1].copies, 1);
+
+    answer("laser");
+    host.answers.push_back({ScriptedAnswer::Cancel, ""});
+    run(PRINT_P);
+    EXPECT_EQ(service.choices.size(), 2u);
 }
 
 TEST_F(PrintCommands, AnEmptyTextIsNotPrinted) {

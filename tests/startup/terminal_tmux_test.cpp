@@ -1037,6 +1037,11 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     editor.keys({"C-u"});
     editor.type("out.pdf");
     editor.keys({"Enter"});
+    // Every page, once: the defaults of the window's print dialog.
+    ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Copies: 1"));
+    editor.keys({"Enter"});
     ASSERT_TRUE(editor.wait_for_text("Printed 2 pages to out.pdf", 30));
     const std::string text_file = editor.home().file("out.txt");
     ASSERT_EQ(std::system(
@@ -1053,6 +1058,19 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
         squeezed += c;
     }
     EXPECT_EQ(squeezed, "page one\nstill one\n\fpage two\n\f");
+
+    // Only the second page.
+    editor.keys({"F2", "p"});
+    ASSERT_TRUE(editor.wait_for_text("Print to"));
+    editor.keys({"C-u"});
+    editor.type("two.pdf");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
+    editor.type("2");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Copies: 1"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Printed 1 page to two.pdf", 30));
 
     // A PDF file in a folder that does not exist is refused with the reason.
     editor.keys({"F2", "p"});
@@ -1081,6 +1099,10 @@ TEST(TerminalTmux, EscapeStopsAPrint) {
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
     editor.type("long.pdf");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Copies: 1"));
     editor.keys({"Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     editor.keys({"Escape"});

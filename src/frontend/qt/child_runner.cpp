@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "engine/child_status.hpp"
+
 namespace ko::frontend {
 
 namespace {
@@ -89,6 +91,10 @@ std::string run_child_in_window(const engine::ChildRequest& request, QWidget* fr
                     "\": " + process.errorString().toStdString();
         }
         if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
+        // A command that ended with a status other than 0 is reported (one run in a
+        // terminal window gives the terminal's status, which says nothing of the command).
+        if (error.empty() && process.exitStatus() == QProcess::NormalExit)
+            error = engine::child_end_message(request, process.exitCode());
     }
     if (guard) {
         guard->setEnabled(true);

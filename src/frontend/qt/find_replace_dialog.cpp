@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -40,6 +41,10 @@ QComboBox* make_text_field(const char* id, const std::vector<std::string>& histo
     combo->setObjectName(QString::fromLatin1(id));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed stays as typed: completion from the history, and the entry Enter picks,
+    // must match letter case too ("foo" is not "Foo").
+    if (QCompleter* completer = combo->completer())
+        completer->setCaseSensitivity(Qt::CaseSensitive);
     combo->setMinimumWidth(280);
     for (const std::string& entry : history)
         combo->addItem(local(entry));

@@ -1,4 +1,5 @@
 #include "frontend/qt/frame_window.hpp"
+#include "frontend/qt/message_label.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -80,8 +81,7 @@ FrameWindow::FrameWindow(FrontendContext& ctx, bool hex_mode, const keys::MenuMo
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &FrameWindow::on_subwindow_activated);
 
-    m_message = new QLabel(this);
-    m_message->setTextFormat(Qt::PlainText);
+    m_message = new MessageLabel(this);
     statusBar()->setSizeGripEnabled(true);
     statusBar()->addWidget(m_message, 1);
     // The way out and to help stay in sight whatever the message line says: the frame's own
@@ -629,11 +629,11 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 // ---- frame events ------------------------------------------------------------------------
 
 void FrameWindow::set_message(const QString& text) {
-    m_message->setText(text);
+    m_message->set_message(text);
 }
 
 QString FrameWindow::message() const {
-    return m_message->text();
+    return m_message->message();
 }
 
 bool FrameWindow::close_frame_windows() {

@@ -12,6 +12,7 @@
 
 #include "frontend/qt/frontend_context.hpp"
 #include "frontend/qt/menu_layout.hpp"
+#include "frontend/qt/message_label.hpp"
 
 class QAction;
 class QLabel;
@@ -123,7 +124,7 @@ class FrameWindow : public QMainWindow {
     MenuBarLayout m_text_layout;
     MenuBarLayout m_hex_layout;
     QMdiArea* m_mdi = nullptr;
-    QLabel* m_message = nullptr;
+    MessageLabel* m_message = nullptr;
     std::vector<QMenu*> m_popups; // of the current menu bar
     std::map<int, QAction*> m_actions;
     QMenu* m_recent = nullptr;

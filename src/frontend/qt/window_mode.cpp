@@ -18,6 +18,7 @@
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/hex_session.hpp"
+#include "engine/message_line.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/hex_child.hpp"
@@ -153,6 +154,10 @@ int run_window_mode(WindowModeSetup& setup) {
     QCoreApplication::processEvents();
     const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
     if (setup.open_files && !hex_only) setup.open_files(ctx);
+    // "Reading file" only says that the reading goes on: once the files are read, the status
+    // line takes its place. A message about the outcome (converted tabs, a unicode file, a
+    // read-only file) stays until the first key.
+    if (screen.message_line().starts_with("Reading file \"")) engine::show_message(nullptr);
     if (setup.nothing_to_edit) ctx.input.stop = true;
     if (setup.tile_windows) frame.run_command(kIdTileHorizontal);
     if (frame.mdi_area()->subWindowList().isEmpty()) frame.setFocus(Qt::OtherFocusReason);

@@ -225,6 +225,7 @@ FindForm make_find_form(const FindDialogFields& fields) {
 }
 
 EditOutcome find_form_key(FindForm& form, const PromptKey& key) {
+    form.message.clear();
     if (form.list_open) return list_key(form, key);
     // The history of the form's own copy survives moves of the form record.
     form.search.history = form.replacement.history = &form.history;
@@ -242,6 +243,7 @@ EditOutcome find_form_key(FindForm& form, const PromptKey& key) {
         return EditOutcome::editing;
     };
     if (key.kind == PromptKey::tab) return move(1);
+    if (key.kind == PromptKey::back_tab) return move(-1);
     if (text_item) {
         const EditOutcome outcome = edit_line(editor_for(form, item), key);
         if (outcome != EditOutcome::unhandled) return outcome;
@@ -306,7 +308,9 @@ std::vector<std::string> find_form_rows(const FindForm& form, int width) {
             }
             rows.push_back(row);
         }
-        rows.push_back("Tab: next  Space: change  Enter: run  Esc: cancel");
+        rows.push_back(form.message);
+        rows.push_back("Tab: next  Shift+Tab: back  Space: change  Enter: run  Esc: cancel");
+        rows.push_back("Ctrl+U: clear the field  F1: help");
     }
     for (std::string& row : rows) {
         if (row.size() > static_cast<std::size_t>(std::max(width, 1)))

@@ -40,6 +40,9 @@ struct FindForm {
     std::vector<std::string> history; // oldest first, as the line editor browses it
     std::vector<FormItem> items;      // the rows that take the focus, in order
     std::size_t focus = 0;
+    // A message in the form's own row: why the last run was refused (an expression that does
+    // not compile, a missing field). The next key clears it.
+    std::string message;
     bool list_open = false; // the pattern pieces are listed
     bool list_for_replacement = false;
     std::size_t list_index = 0;
@@ -48,12 +51,13 @@ struct FindForm {
 FindForm make_find_form(const FindDialogFields& fields);
 
 // Applies one key: editing, confirmed (Enter) or cancelled (Esc); `unhandled` for a key the
-// form has no use for, and for Enter while find in files has an empty field.
+// form has no use for, and for Enter while find in files has an empty field. Tab and
+// Shift+Tab go to the next and the previous control. Every key clears the message.
 EditOutcome find_form_key(FindForm& form, const PromptKey& key);
 
 // The rows of the form as shown: the title, one row per control (the focused one marked
-// with ">"), and a line of help; or the list of pattern pieces while it is open. Every row
-// is cut to `width`.
+// with ">"), the message row and two lines of help; or the list of pattern pieces while it
+// is open. Every row is cut to `width`.
 std::vector<std::string> find_form_rows(const FindForm& form, int width);
 // Where the caret stands: row index into the rows and column (both 0-based); −1 row when
 // the focus is on no text field.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "engine/child_status.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/child_process.hpp"
 #include "platform/fd_io.hpp"
@@ -22,7 +23,8 @@ std::string TerminalHost::run_child(const engine::ChildRequest& request) {
         }
     }
     if (after_child) after_child();
-    return result.error;
+    if (!result.started) return result.error;
+    return engine::child_end_message(request, result.status);
 }
 
 } // namespace ko::term

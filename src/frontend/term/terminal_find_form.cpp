@@ -56,15 +56,30 @@ void draw_form(const FindForm& form) {
 
 int TerminalHost::ask_find(FindDialogFields& fields) {
     FindForm form = make_find_form(fields);
+    // The error that sent the user back here (an expression that does not compile) is the
+    // form's message, as long as nothing came between.
+    if (!m_error.empty() && engine::engine().screen &&
+        engine::engine().screen->message_line() == m_error)
+        form.message = m_error;
+    m_error.clear();
     m_redraw = [&form] { draw_form(form); };
     EditOutcome outcome = EditOutcome::editing;
     while (outcome != EditOutcome::confirmed && outcome != EditOutcome::cancelled) {
         draw_form(form);
         const PromptKey key = next_key();
+        if (key.kind == PromptKey::help) {
+            // The page of the dialog's fields; the form comes back as it was.
+            show_help(form.fields.regex ? "regExp.htm" : "searchstring.htm", false);
+            repaint_all();
+            continue;
+        }
+        const bool list_was_open = form.list_open;
         outcome = find_form_key(form, key);
+        // The list and the form differ in size: what the larger one covered is drawn anew.
+        if (form.list_open != list_was_open) repaint_all();
         // Enter refused: find in files has an empty field.
         if (outcome == EditOutcome::unhandled && key.kind == PromptKey::enter)
-            show_message(kFindFilesFieldsMissing);
+            form.message = kFindFilesFieldsMissing;
         if (outcome == EditOutcome::unhandled && key.kind != PromptKey::other) beep();
     }
     m_redraw = nullptr;

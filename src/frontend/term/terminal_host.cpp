@@ -10,6 +10,7 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_fit.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_text.hpp"
@@ -54,6 +55,11 @@ int screen_columns() {
 
 void set_line(const std::string& text) {
     if (Screen* s = engine::engine().screen) s->set_message_line(text);
+}
+
+// The prompt as the line shows it in front of the answer: a colon of its own is not doubled.
+std::string prompt_label(const std::string& prompt) {
+    return prompt + (prompt.ends_with(':') ? " " : ": ");
 }
 
 std::string saved_line() {
@@ -127,6 +133,7 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
     case PromptKey::ended:
         return EditOutcome::cancelled;
     case PromptKey::tab:
+    case PromptKey::back_tab:
     case PromptKey::help:
     case PromptKey::page_up:
     case PromptKey::page_down:
@@ -220,12 +227,23 @@ PromptKey TerminalHost::next_key() {
 }
 
 void TerminalHost::show_line(const std::string& label, const LineEditor& editor) {
-    const int width = screen_columns();
-    std::string shown_label = label;
-    // The label takes at most half of the line, so there is room to type.
-    const auto half = static_cast<std::size_t>(std::max(width / 2, 1));
-    if (shown_label.size() > half) shown_label = shown_label.substr(0, half - 1) + " ";
-    const std::size_t room = static_cast<std::size_t>(std::max(width - 1, 1)) - shown_label.size();
+    const auto line = static_cast<std::size_t>(std::max(screen_columns() - 1, 1));
+    // The question stands whole; only a line too narrow for it and a few cells to type in
+    // shortens its middle.
+    constexpr std::size_t kLeastRoom = 8;
+    const std::string shown_label =
+        label.size() + kLeastRoom <= line
+            ? label
+            : engine::shorten_in_middle(label, line > kLeastRoom ? line - kLeastRoom : 1);
+    const std::size_t room = std::max<std::size_t>(line - std::min(line, shown_label.size()), 1);
+    if (editor.default_selected && editor.text.size() > room) {
+        // A default too long for the line shows its start and its end (a file's own name).
+        const std::string shown = engine::shorten_in_middle(editor.text, room);
+        set_line(shown_label + shown);
+        screen_goto(static_cast<int>(shown_label.size() + shown.size()) + 1, 1);
+        caret_show();
+        return;
+    }
     std::size_t first = 0;
     if (editor.cursor > room) first = editor.cursor - room;
     set_line(shown_label + editor.text.substr(first, room));
@@ -286,7 +304,7 @@ int TerminalHost::ask_string(const std::string& prompt, const char* help_topic, 
     std::vector<std::string>& list = history[prompt];
     editor.history = &list;
     editor.history_index = list.size();
-    const bool confirmed = run_editor(prompt + ": ", editor, false, help_topic);
+    const bool confirmed = run_editor(prompt_label(prompt), editor, false, help_topic);
     caret_hide();
     set_line(before);
     if (!confirmed) return kPromptCancelled;
@@ -312,7 +330,7 @@ void TerminalHost::ask_file(const std::string& title, std::string& answer, int /
     editor.history_index = list.size();
     std::string chosen;
     for (;;) {
-        if (!run_editor(title + ": ", editor, true)) break;
+        if (!run_editor(prompt_label(title), editor, true)) break;
         const std::string name =
             editor.text == shown_default ? answer : platform::file_name_from_text(editor.text);
         const std::string expanded = expand_home(name);
@@ -342,11 +360,10 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
     int answer = 0;
     bool chose_all = false;
     m_redraw = [&text] {
-        // A question longer than the line loses its beginning: the question itself and the
-        // answers stand at its end.
+        // A question longer than the line loses the middle of the name it quotes (or its own
+        // middle): its start, the question itself and the answers stay.
         const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
-        const std::string shown =
-            text.size() > width ? "..." + text.substr(text.size() - width + 3) : text;
+        const std::string shown = engine::shorten_in_middle(text, width);
         set_line(shown);
         screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();
@@ -369,6 +386,16 @@ void TerminalHost::redraw_prompt() {
 
 void TerminalHost::beep() {
     if (ring) ring();
+}
+
+void TerminalHost::show_error(const std::string& text) {
+    m_error = text;
+    set_line(text);
+    beep();
+}
+
+void TerminalHost::pause_after_message(int seconds) {
+    if (key_within && seconds > 0) key_within(seconds * 1000);
 }
 
 bool TerminalHost::set_clipboard_text(const std::string& utf8) {

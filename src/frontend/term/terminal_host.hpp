@@ -32,6 +32,7 @@ struct PromptKey {
         up,
         down,
         tab,
+        back_tab, // Shift+Tab
         enter,
         escape,
         help,      // F1: the help page of the prompt
@@ -78,6 +79,8 @@ class TerminalHost : public Host {
     std::function<PromptKey()> read_key;
     // Rings the terminal's bell.
     std::function<void()> ring;
+    // Waits up to the milliseconds given for a key, without taking it; true when one came.
+    std::function<bool(int milliseconds)> key_within;
     // Writes bytes to the terminal; without it the copy for the terminal's clipboard goes to
     // the terminal of the raw mode, when there is one.
     std::function<void(const std::string& bytes)> write_terminal;
@@ -89,6 +92,9 @@ class TerminalHost : public Host {
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
     void beep() override;
+    // The message line is the prompts' line: a message that a prompt would cover at once
+    // stays until a key comes or the time is up.
+    void pause_after_message(int seconds) override;
     // Keeps the program's own copy and hands the text to the terminal (OSC 52), which puts
     // it on the desktop's clipboard where it allows that.
     bool set_clipboard_text(const std::string& utf8) override;
@@ -100,6 +106,9 @@ class TerminalHost : public Host {
     void follow_match_list(const std::shared_ptr<engine::MatchList>& list) override;
     // Shows the open prompt again (the screen was drawn anew); nothing when none is open.
     void redraw_prompt();
+    // An error the engine would show in a box: on the message line, with a beep; the find
+    // form that opens next shows it in its own row.
+    void show_error(const std::string& text);
 
     // The terminal is handed to a child: before_child gives it back (cooked mode, the shell's
     // screen), after_child takes it again and draws every cell anew.
@@ -133,6 +142,7 @@ class TerminalHost : public Host {
     PromptKey next_key();
 
     std::function<void()> m_redraw; // shows the open prompt, null when none is open
+    std::string m_error;            // the last error shown, for the find form
 };
 
 // The message line text of a question: line breaks become blanks, and the answers follow.

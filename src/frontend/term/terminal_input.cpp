@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -159,6 +160,19 @@ bool TerminalInput::wait_for_key() {
         if (fill(-1) < 0) return false;
     }
     return true;
+}
+
+bool TerminalInput::key_within(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (!m_buffer.empty() || !m_paste.empty()) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
+        // A new size or a continue after a stop wakes the wait early; it goes on to the end.
+        if (fill(static_cast<int>(left)) < 0) return false;
+    }
 }
 
 bool TerminalInput::wait_for_input() {

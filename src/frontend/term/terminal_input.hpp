@@ -28,6 +28,9 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool key_waiting() override { return !m_buffer.empty() || fill(0) > 0; }
     bool discard_waiting_keys() override;
     bool wait_for_key() override;
+    // Waits up to `timeout_ms` for a key without taking it (the screen shows what was drawn
+    // meanwhile); true when one is there.
+    bool key_within(int timeout_ms);
     // No key will come any more: the input ended and every byte read is taken.
     bool ended() const override { return m_ended && m_buffer.empty(); }
 

@@ -26,6 +26,7 @@
 #include "frontend/term/terminal_start_message.hpp"
 #include "frontend/term/terminal_windows.hpp"
 #include "keys/key_command_source.hpp"
+#include "platform/error_box.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 #include "storage/fatal.hpp"
@@ -165,6 +166,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     host.read_key = [&reader, &input] { return prompt_key(reader, input); };
     const int output_fd = setup.output_fd;
     host.ring = [output_fd] { platform::write_all(output_fd, "\a"); };
+    host.key_within = [&input](int milliseconds) { return input.key_within(milliseconds); };
     input.after_resize = [&host] { host.redraw_prompt(); };
     host.help_directory = setup.help_directory;
     host.help_screen = &screen;
@@ -194,6 +196,11 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     g_status_screen = &screen;
     if (!previous_hook || previous_hook == &engine::status_writer)
         engine::install_message_hook(&terminal_message);
+    // An error box would write to standard error over the screen: the message line shows it.
+    const platform::ErrorBoxHook previous_error_box = platform::g_error_box;
+    platform::g_error_box.show = [&host](std::string_view, std::string_view text) {
+        host.show_error(std::string(text));
+    };
 
     // What the terminal took over goes back to the caller's, whichever way the run ends.
     const auto give_back = [&] {
@@ -204,6 +211,7 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         e.host = previous_host;
         storage::fatal_state().hooks.wait_for_key = previous_fatal_wait;
         engine::install_message_hook(previous_hook);
+        platform::g_error_box = previous_error_box;
         reader.source = previous_source;
         reader.restore_cursor = previous_restore;
         reader.run_timed_backup = previous_backup;

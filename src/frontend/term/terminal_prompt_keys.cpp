@@ -46,6 +46,8 @@ PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
             return {PromptKey::page_up, 0};
         case keys::KEY_NPAGE:
             return {PromptKey::page_down, 0};
+        case keys::KEY_BTAB:
+            return {PromptKey::back_tab, 0};
         case 0:
             break;
         default:

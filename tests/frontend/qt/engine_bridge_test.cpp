@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 #include <cstdio>
@@ -191,6 +196,47 @@ TEST_F(EngineBridgeTest, BlockWrapIsCheckedWhileBlocksAreStreams) {
     EXPECT_EQ(frame->message(), QStringLiteral("Blockwrap is off"));
     frame->update_check_marks();
     EXPECT_FALSE(wrap->isChecked());
+}
+
+// After a replace-all, the dialog opens again with the search text in "Find what" and the
+// replacement in "Replace by".
+TEST_F(EngineBridgeTest, ReplaceDialogOpensAgainWithTheSearchTextFirst) {
+    open_text({"foo boo"});
+    QString shown_search;
+    QString shown_replacement;
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* search = dialog->findChild<QComboBox*>(QStringLiteral("1004"));
+        auto* replacement = dialog->findChild<QComboBox*>(QStringLiteral("1005"));
+        ASSERT_TRUE(search && replacement);
+        QTest::keyClicks(search->lineEdit(), QStringLiteral("o"));
+        QTest::keyClicks(replacement->lineEdit(), QStringLiteral("0"));
+        dialog->findChild<QAbstractButton*>(QStringLiteral("1014"))->click(); // Replace All
+        QTest::keyClick(replacement->lineEdit(), Qt::Key_Return);
+    });
+    engine::execute_command(engine::REPLSTR, 0, nullptr, nullptr);
+    std::int32_t length = 0;
+    const char* line = storage::get_item(engine::engine().values.list, 1, &length);
+    EXPECT_EQ(std::string(line, static_cast<std::size_t>(length)), "f00 b00");
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        shown_search = dialog->findChild<QComboBox*>(QStringLiteral("1004"))->currentText();
+        shown_replacement = dialog->findChild<QComboBox*>(QStringLiteral("1005"))->currentText();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+    });
+    engine::execute_command(engine::REPLSTR, 0, nullptr, nullptr);
+    EXPECT_EQ(shown_search, QStringLiteral("o"));
+    EXPECT_EQ(shown_replacement, QStringLiteral("0"));
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        shown_search = dialog->findChild<QComboBox*>(QStringLiteral("1004"))->currentText();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+    });
+    engine::execute_command(engine::FINDSTR, 0, nullptr, nullptr);
+    EXPECT_EQ(shown_search, QStringLiteral("o"));
 }
 
 TEST_F(EngineBridgeTest, FileNamesShowAsUtf8AndTextBytesAsAnsi) {

@@ -178,6 +178,32 @@ TEST(FindReplaceDialog, F1OnAFieldAsksForTheTopicOfTheKind) {
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("regExp.htm"));
 }
 
+// A text typed into a field stays as typed, letter case included, also when the history holds
+// it in other letters; Enter in a field runs the dialog with it.
+TEST(FindReplaceDialog, TypedTextsKeepTheirLetterCase) {
+    engine::FindDialogFields f = find_fields();
+    f.replace = true;
+    f.search_text.clear();
+    f.replacement_text.clear();
+    f.history = {"Foo", "QQ", "bar"};
+    struct Case {
+        const char* search;
+        const char* replacement;
+    };
+    for (const Case c : {Case{"foo", "qq"}, Case{"QQ", "FOO"}, Case{"fo", "q"}}) {
+        FindReplaceDialog dialog(f, nullptr);
+        dialog.show();
+        QLineEdit* search = dialog.text_field(false)->lineEdit();
+        QLineEdit* replacement = dialog.text_field(true)->lineEdit();
+        QTest::keyClicks(search, QString::fromLatin1(c.search));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTest::keyClicks(replacement, QString::fromLatin1(c.replacement));
+        QTest::keyClick(replacement, Qt::Key_Return);
+        EXPECT_EQ(dialog.fields().search_text, c.search);
+        EXPECT_EQ(dialog.fields().replacement_text, c.replacement);
+    }
+}
+
 TEST(FindReplaceDialog, HostRunsTheDialogForTheEngine) {
     FrontendContext ctx;
     QWidget frame;

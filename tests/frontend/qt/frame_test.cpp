@@ -178,6 +178,29 @@ TEST_F(FrameTest, ItemsWithoutAHandlerAreNeverEnabled) {
     EXPECT_GT(items, 40); // the whole text menu was walked
 }
 
+// A message wider than the bar loses the middle of the name it quotes: its start and the
+// file's own name stay, and the whole message is still what the frame reports.
+TEST_F(FrameTest, StatusBarShortensANameInTheMiddle) {
+    const QString path = QStringLiteral("/home/someone/projects/editor/tests/data/example.txt");
+    const QString message = QStringLiteral("Reading file \"") + path + QStringLiteral("\"");
+    frame->resize(260, 300);
+    QApplication::processEvents();
+    frame->set_message(message);
+    QApplication::processEvents();
+    const QString shown = frame->message_label()->text();
+    EXPECT_EQ(frame->message(), message);
+    EXPECT_NE(shown, message);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Reading file \"/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("ample.txt\""))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(frame->message_label()->fontMetrics().horizontalAdvance(shown),
+              frame->message_label()->contentsRect().width());
+    // Wide enough again, the message shows whole.
+    frame->resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->message_label()->text(), message);
+}
+
 TEST_F(FrameTest, StatusBarShowsTheMessageLine) {
     frame->set_message(QStringLiteral("Line: 12    Col: 3   insert indent"));
     EXPECT_EQ(frame->message_label()->text(), QStringLiteral("Line: 12    Col: 3   insert indent"));

@@ -12,9 +12,11 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/cmd_file.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
@@ -171,6 +173,44 @@ TEST(WindowMode, ErrorsAreShownInABoxTitledKoWhileTheFrameIsUp) {
     EXPECT_EQ(title, QStringLiteral("ko"));
     EXPECT_EQ(text, QStringLiteral("Drive A: not ready"));
     EXPECT_FALSE(platform::g_error_box.show); // standard error again once the frame is gone
+    engine::reset_engine();
+}
+
+// Once the files are read, the status bar shows the status line instead of "Reading file".
+TEST(WindowMode, StatusBarShowsTheStatusLineOnceTheFilesAreRead) {
+    const char* data = std::getenv("KO_TEST_DATA");
+    if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string name = (dir.path() + "/read.txt").toStdString();
+    if (FILE* f = std::fopen(name.c_str(), "w")) {
+        std::fputs("first\nsecond\n", f);
+        std::fclose(f);
+    }
+    ShippedKeys keys;
+    ASSERT_TRUE(keys.load(data));
+    engine::reset_engine();
+    engine::install_message_hook(&engine::status_writer);
+    QString while_reading;
+    QString after_start;
+    WindowModeSetup setup;
+    setup.reader = &keys.reader;
+    setup.table = &keys.table;
+    setup.open_files = [&](FrontendContext&) {
+        ASSERT_EQ(engine::open_window(storage::kFanOut, name.c_str(), true, false), 1);
+        ASSERT_EQ(engine::read_file_into_window(name), 0);
+        if (FrameWindow* frame = find_frame()) while_reading = frame->message();
+        QTimer::singleShot(0, [&] {
+            if (FrameWindow* frame = find_frame()) {
+                after_start = frame->message();
+                frame->close();
+            }
+        });
+    };
+    EXPECT_EQ(run_window_mode(setup), 0);
+    EXPECT_TRUE(while_reading.startsWith(QStringLiteral("Reading file \"")))
+        << while_reading.toStdString();
+    EXPECT_TRUE(after_start.startsWith(QStringLiteral("Line: 1"))) << after_start.toStdString();
     engine::reset_engine();
 }
 

@@ -134,6 +134,35 @@ TEST(FindForm, BlockNeedsAMarkedBlock) {
     EXPECT_EQ(find_form_fields(form).replace_options, "?");
 }
 
+// Shift+Tab goes back the way Tab came, round the ends as well.
+TEST(FindForm, ShiftTabGoesBackAField) {
+    FindForm form = make_find_form(replace_fields());
+    const PromptKey tab = key(PromptKey::tab), back = key(PromptKey::back_tab);
+    feed(form, {tab, tab, tab, back});
+    EXPECT_EQ(form.items[form.focus], FormItem::replacement_text);
+    feed(form, {back, back, back});
+    EXPECT_EQ(form.focus, form.items.size() - 1);
+}
+
+// The message row tells why the last run was refused until the next key; the help rows name
+// the keys of the form, Ctrl+U among them.
+TEST(FindForm, MessageRowHoldsTheRefusalUntilTheNextKey) {
+    FindForm form = make_find_form(replace_fields());
+    const auto shown = [&form](const std::string& row) {
+        const std::vector<std::string> rows = find_form_rows(form, 72);
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    form.message = "reg. string error: Unmatched [";
+    EXPECT_TRUE(shown("reg. string error: Unmatched ["));
+    EXPECT_NE(find_form_rows(form, 72)[1], "reg. string error: Unmatched [");
+    feed(form, {key(PromptKey::clear_line)});
+    EXPECT_FALSE(shown("reg. string error: Unmatched ["));
+    EXPECT_TRUE(shown("Ctrl+U: clear the field  F1: help"));
+    EXPECT_TRUE(shown("Tab: next  Shift+Tab: back  Space: change  Enter: run  Esc: cancel"));
+    for (const std::string& row : find_form_rows(form, 72))
+        EXPECT_LE(row.size(), 72u) << row;
+}
+
 TEST(FindForm, TerminalHostRunsTheForm) {
     TerminalHost host;
     std::deque<PromptKey> keys = {text('z'), key(PromptKey::enter)};

@@ -1,13 +1,22 @@
 #include "engine/text_fit.hpp"
 
+#include <algorithm>
+
 namespace ko::engine {
 
 namespace {
 
 // `text` cut to `keep` characters by leaving out its middle; the tail keeps the odd one.
 std::string cut_middle(std::string_view text, std::size_t keep) {
-    const std::size_t head = keep / 2;
-    const std::size_t tail = keep - head;
+    std::size_t head = keep / 2;
+    std::size_t tail = keep - head;
+    // A path keeps the file's own name whole where it can: it says which file is meant.
+    const std::size_t slash = text.rfind('/');
+    if (slash != std::string_view::npos && keep > 1) {
+        const std::size_t own = text.size() - slash - 1;
+        if (own > tail) tail = std::min(own, keep - 1);
+        head = keep - tail;
+    }
     std::string out(text.substr(0, head));
     out += kLeftOut;
     out += text.substr(text.size() - tail);

@@ -128,10 +128,12 @@ TEST_F(PrintCommands, PrintWrapIsOnAtStartAndToggles) {
     EXPECT_TRUE(files::StoreSettings{}.print_wrap);
     open_text({std::string(300, 'x')});
     answer(dir.file("a.pdf"));
+    answer_all_pages_once();
     run(PRINT_P);
     run(PRINT_W);
     EXPECT_EQ(screen.message_line(), "Print wrap is off");
     answer(dir.file("b.pdf"));
+    answer_all_pages_once();
     run(PRINT_P);
     EXPECT_EQ(service.wraps, (std::vector<bool>{true, false}));
 }

@@ -183,7 +183,9 @@ TEST_F(FrameTest, ItemsWithoutAHandlerAreNeverEnabled) {
 TEST_F(FrameTest, StatusBarShortensANameInTheMiddle) {
     const QString path = QStringLiteral("/home/someone/projects/editor/tests/data/example.txt");
     const QString message = QStringLiteral("Reading file \"") + path + QStringLiteral("\"");
-    frame->resize(260, 300);
+    // Room for the message beside the key hint at the bar's right end.
+    const auto* hint = frame->findChild<QLabel*>(QStringLiteral("key hint"));
+    frame->resize(260 + (hint ? hint->sizeHint().width() : 0), 300);
     QApplication::processEvents();
     frame->set_message(message);
     QApplication::processEvents();

@@ -211,6 +211,8 @@ TEST_F(EngineBridgeTest, FileNamesShowAsUtf8AndTextBytesAsAnsi) {
         {"Reading file \"" + name + "\"",
          QString::fromUtf8("Reading file \"/tmp/\u00e9t\u00e9.txt\"")},
         {"Not found: caf\xE9 \x80", QString::fromUtf8("Not found: caf\u00e9 \u20ac")}, // text bytes
+        // A quote of a UTF-8 text shows its characters.
+        {"\"\xCE\xB1\xE6\x97\xA5\" not found", QString::fromUtf8("\"\u03b1\u65e5\" not found")},
     };
     for (const Case& c : cases) {
         engine::show_message(c.bytes.c_str());

@@ -307,21 +307,22 @@ TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
 }
 
 // The desktop clipboard both ways: a line copied with the shipped keys is read by another
-// program, and text another program put there is pasted and saved.
+// program, and text another program put there is pasted and saved, every character kept (a
+// UTF-8 text in a UTF-8 locale).
 TEST_F(WindowRun, BlockGoesToTheDesktopClipboardAndComesBack) {
     if (find_on_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
-    const std::string file = dir.write("clip.txt", "one\ntwo\n");
-    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    const std::string file = dir.write("clip.txt", "one \xCF\x89\ntwo\n");
+    ASSERT_FALSE(start({file}, {{"LC_ALL", "C.UTF-8"}}).empty()) << log_of(dir.file("log"));
     keys("F4 l ctrl+c");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string xclip = "DISPLAY=" + server->display() + " xclip -selection clipboard";
-    EXPECT_EQ(run_output(xclip + " -o"), "one\n");
+    EXPECT_EQ(run_output(xclip + " -o"), "one \xCF\x89\n");
 
-    run_output("printf 'from outside \\303\\251\\n' | " + xclip + " -i >/dev/null 2>&1");
+    run_output("printf 'from outside \\303\\251 \\316\\261\\n' | " + xclip + " -i >/dev/null 2>&1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     keys("Down ctrl+v ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one\nfrom outside \xe9\ntwo\n");
+    EXPECT_EQ(file_bytes(file), "one \xCF\x89\nfrom outside \xC3\xA9 \xCE\xB1\ntwo\n");
 }
 
 // F2 P opens the print dialog; with no printer installed it offers a PDF file beside the text,

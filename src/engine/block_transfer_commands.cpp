@@ -14,6 +14,7 @@
 #include "engine/host.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
@@ -102,7 +103,8 @@ void write_block_to_file(bool append) {
 bool copy_to_clipboard() {
     std::string bytes;
     if (!block_clipboard_bytes(bytes)) return false;
-    if (!set_clipboard_text(cp1252_bytes_to_utf8(bytes))) {
+    // A UTF-8 text's bytes are the clipboard's text as they are.
+    if (!set_clipboard_text(utf8_text() ? bytes : cp1252_bytes_to_utf8(bytes))) {
         show_error("Unable to open clipboard (already open)");
         return false;
     }
@@ -177,18 +179,25 @@ void cmd_paste_clip(CommandContext& /*context*/) {
         return;
     }
     const files::ReadWriteSettings settings = read_write_settings();
-    bool all_ansi = true;
     std::string bytes;
     if (settings.binary_mode) {
         bytes = utf8_to_utf16le(text);
-    } else {
+    } else if (utf8_text()) {
         // A big paste keeps at most two copies of its text at a time.
+        bytes = well_formed_utf8(with_line_ends(text, settings.eol_string));
+    } else {
+        // An 8-bit text takes nothing it cannot hold: the whole paste is refused.
+        if (const std::size_t missing = characters_without_byte(text); missing > 0) {
+            show_message(no_byte_paste_message(missing).c_str());
+            beep();
+            return;
+        }
         text = with_line_ends(text, settings.eol_string);
+        bool all_ansi = true;
         bytes = utf8_to_cp1252_bytes(text, all_ansi);
     }
     std::string().swap(text);
-    if (!insert_text_at_cursor(bytes.data(), bytes.size())) return;
-    if (!all_ansi) current_window_record().all_ansi = 0;
+    insert_text_at_cursor(bytes.data(), bytes.size());
 }
 
 } // namespace ko::engine

@@ -1,6 +1,7 @@
 #include "engine/clipboard_text.hpp"
 
 #include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace ko::engine {
@@ -42,6 +43,43 @@ std::string utf8_to_cp1252_bytes(std::string_view utf8, bool& all_ansi) {
         const int mapped = platform::cp1252_byte(ch);
         if (mapped < 0) all_ansi = false;
         out += mapped < 0 ? '?' : static_cast<char>(mapped);
+        i += length;
+    }
+    return out;
+}
+
+std::size_t characters_without_byte(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) continue;
+        std::size_t length = 0;
+        const char32_t ch = decode_utf8(utf8, i, length);
+        if (length == 0) continue;
+        if (platform::cp1252_byte(ch) < 0) ++count;
+        i += length - 1;
+    }
+    return count;
+}
+
+std::string no_byte_paste_message(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " character has" : " characters have") +
+           " no byte in this Windows-1252 text: F5 8 turns it to UTF-8";
+}
+
+std::string well_formed_utf8(std::string_view utf8) {
+    if (platform::is_valid_utf8(utf8)) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = 0;
+        if (byte >= 0x80) decode_utf8(utf8, i, length);
+        if (byte < 0x80 || length == 0) {
+            append_utf8(out, platform::cp1252_code_point(byte));
+            ++i;
+            continue;
+        }
+        out.append(utf8.substr(i, length));
         i += length;
     }
     return out;

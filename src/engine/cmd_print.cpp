@@ -16,6 +16,7 @@
 #include "engine/page_choice_text.hpp"
 #include "engine/print_commands.hpp"
 #include "engine/print_service.hpp"
+#include "engine/text_columns.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/registry.hpp"
 
@@ -145,6 +146,7 @@ PrintRequest current_print_request() {
     request.settings = read_write_settings();
     request.last_column = e.options.last_column;
     request.wrap = e.options.print_wrap != 0;
+    request.utf8 = utf8_text();
     request.margins = stored_margins();
     request.font = stored_font();
     BlockArea area;

@@ -10,6 +10,7 @@
 #include "engine/search_state.hpp"
 #include "engine/window_table.hpp"
 #include "files/learn_file.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::engine {
 
@@ -22,8 +23,10 @@ constexpr std::size_t kMaxRecordedItems = files::kMaxLearnFileBytes / 2;
 // Milliseconds between two looks at the keyboard while the buffer is played.
 constexpr long kInterruptCheckMs = 20;
 
-bool is_mouse_item(std::int16_t item) {
-    return item >= 256;
+// Items the player passes over: mouse results, and halves of a character's pair that lost
+// their other half.
+bool is_skipped_item(const std::vector<std::int16_t>& items, std::size_t i) {
+    return items[i] >= 256 && files::learn_character_at(items, i) < 0;
 }
 
 void sync_flags_of_buffer() {
@@ -34,19 +37,26 @@ void sync_flags_of_buffer() {
 }
 
 bool has_playable_item(const std::vector<std::int16_t>& items) {
-    for (const std::int16_t item : items)
-        if (!is_mouse_item(item)) return true;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!is_skipped_item(items, i)) return true;
     return false;
 }
 
-void decode(std::int16_t item, int& character, int& command) {
-    if (item <= 0) {
-        command = -item;
-        character = 0;
-    } else {
-        character = item;
-        command = 0;
+// The item at `items[i]` as a character or a command; `i` moves past it (past both items of
+// a character's pair).
+void decode(const std::vector<std::int16_t>& items, std::size_t& i, int& character, int& command) {
+    command = 0;
+    character = 0;
+    if (const long ch = files::learn_character_at(items, i); ch >= 0) {
+        character = platform::kUnicodeCharacter + static_cast<int>(ch);
+        i += 2;
+        return;
     }
+    const std::int16_t item = items[i++];
+    if (item <= 0)
+        command = -item;
+    else
+        character = item;
 }
 
 long now_ms() {
@@ -122,12 +132,19 @@ void learn_record_item(int mouse, int character, int command) {
     // Mouse results, key assignments and the private continuation are not learned: they
     // would not read back as what they were.
     if (mouse != 0 || command < 0 || command == kContinueAssignment) return;
-    if (command == 0 && (character < 1 || character > 255)) return;
-    if (b.items.size() >= kMaxRecordedItems) {
+    const bool wide = command == 0 && platform::is_unicode_character(character);
+    if (command == 0 && !wide && (character < 1 || character > 255)) return;
+    if (b.items.size() + (wide ? 2 : 1) > kMaxRecordedItems) {
         b.learning = false;
         sync_flags_of_buffer();
         show_message("Learn buffer full: learning stopped, the commands recorded are kept");
         beep();
+        return;
+    }
+    if (wide) {
+        const auto pair = files::learn_character_items(
+            static_cast<char32_t>(character - platform::kUnicodeCharacter));
+        b.items.insert(b.items.end(), pair.begin(), pair.end());
         return;
     }
     b.items.push_back(static_cast<std::int16_t>(command != 0 ? -command : character));
@@ -136,7 +153,7 @@ void learn_record_item(int mouse, int character, int command) {
 bool learn_item_ready() {
     LearnBuffer& b = g_buffer;
     if (b.file_playing) {
-        while (b.file_next < b.file_items.size() && is_mouse_item(b.file_items[b.file_next]))
+        while (b.file_next < b.file_items.size() && is_skipped_item(b.file_items, b.file_next))
             ++b.file_next;
         return true; // an item, or at the end the continuation of the assignment
     }
@@ -163,7 +180,7 @@ bool learn_item_ready() {
             }
             b.position = 0;
         }
-        if (is_mouse_item(b.items[static_cast<std::size_t>(b.position)])) {
+        if (is_skipped_item(b.items, static_cast<std::size_t>(b.position))) {
             ++b.position;
             continue;
         }
@@ -179,7 +196,7 @@ bool learn_next_played_item(int& character, int& command) {
     LearnBuffer& b = g_buffer;
     if (b.file_playing) {
         if (b.file_next < b.file_items.size()) {
-            decode(b.file_items[b.file_next++], character, command);
+            decode(b.file_items, b.file_next, character, command);
         } else {
             b.file_playing = false;
             b.file_items.clear();
@@ -189,7 +206,9 @@ bool learn_next_played_item(int& character, int& command) {
         }
         return true;
     }
-    decode(b.items[static_cast<std::size_t>(b.position++)], character, command);
+    auto next = static_cast<std::size_t>(b.position);
+    decode(b.items, next, character, command);
+    b.position = static_cast<int>(next);
     return true;
 }
 

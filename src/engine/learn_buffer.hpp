@@ -19,7 +19,8 @@ constexpr std::size_t kMaxStoredLearnItems = 65535;
 
 struct LearnBuffer {
     // 1 … 255 a typed character; 0 or below the negated command; 256 and above a mouse
-    // result (never recorded here, skipped on playback).
+    // result (never recorded here, skipped on playback), or one of the two items of a typed
+    // character beyond Windows-1252 (files::learn_character_items).
     std::vector<std::int16_t> items;
     bool learning = false;
     int last_recorded = 0; // command of the last result seen while learning

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/unicode_text.hpp"
+
 namespace ko::engine {
 
 namespace {
@@ -137,6 +139,15 @@ class PageRun final : public files::ByteSink {
             (fits(mid) ? lo : hi) = mid;
         }
         m_last_fit = lo;
+        // A row of a UTF-8 text ends at a character: a cut sequence measures as something else
+        // than its character, so the row is settled a whole cluster at a time.
+        if (m_painter.utf8 && lo < text.size()) {
+            lo = platform::cluster_start(text, lo);
+            for (std::size_t next = platform::next_cluster(text, lo);
+                 lo < text.size() && next <= most && fits(next);
+                 next = platform::next_cluster(text, lo))
+                lo = next;
+        }
         return lo;
     }
 
@@ -153,15 +164,19 @@ class PageRun final : public files::ByteSink {
             }
             std::size_t piece = form_feed == std::string_view::npos ? text.size() : form_feed;
             if (m_wrap && piece > 0) {
-                // A piece takes at least one byte, however narrow the page: the text always
-                // moves on.
-                piece = std::max<std::size_t>(fitting_prefix(text.substr(0, piece), width), 1);
+                // A piece takes at least one character, however narrow the page: the text
+                // always moves on.
+                const std::string_view rest = text.substr(0, piece);
+                piece = fitting_prefix(rest, width);
+                if (piece == 0) piece = m_painter.utf8 ? platform::next_cluster(rest, 0) : 1;
             }
             const bool at_form_feed = form_feed != std::string_view::npos && piece == form_feed;
             if (m_printing) {
                 // Without wrap the line is clipped at the right edge: what lies further right
                 // is never drawn, so it is not handed to the painter either.
-                const std::size_t shown = std::min(piece, static_cast<std::size_t>(width) + 1);
+                std::size_t shown = std::min(piece, static_cast<std::size_t>(width) + 1);
+                if (m_painter.utf8 && shown < piece)
+                    shown = platform::next_cluster(text, platform::cluster_start(text, shown));
                 m_rows.push_back(Row{m_y, std::string(text.substr(0, shown))});
             }
             m_y += m_frame.line_height;

@@ -59,11 +59,14 @@ struct PageChoice {
 class PagePainter {
   public:
     virtual ~PagePainter() = default;
-    // Width of Windows-1252 text in device units.
+    // The lines hold UTF-8 characters (a UTF-8 text): rows never end inside a character, and
+    // the painter measures and draws characters, not bytes.
+    bool utf8 = false;
+    // Width of text in device units: Windows-1252 bytes, or UTF-8 with `utf8`.
     virtual int text_width(std::string_view text) = 0;
     // Starts a printed page (the first call starts the document); false when that failed.
     virtual bool new_page() = 0;
-    // Draws text with its top at y.
+    // Draws text (as for text_width) with its top at y.
     virtual void draw_text(int x, int y, std::string_view text) = 0;
     // True once the user asked to stop; asked after every line, so it may pump events.
     virtual bool cancelled() { return false; }

@@ -37,6 +37,7 @@ struct PrintRequest {
     files::ReadWriteSettings settings;
     std::int32_t last_column = 0;
     bool wrap = true;
+    bool utf8 = false;                // the lines hold UTF-8 characters (a UTF-8 text)
     platform::PrinterMargins margins; // the user's margins, hundredths of a millimetre
     platform::FontSettings font;      // the printer font as the registry holds it
     PageChoice choice;

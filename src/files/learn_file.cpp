@@ -11,6 +11,19 @@
 
 namespace ko::files {
 
+std::array<std::int16_t, 2> learn_character_items(char32_t ch) {
+    return {static_cast<std::int16_t>(kLearnCharacterHigh + static_cast<int>(ch >> 12)),
+            static_cast<std::int16_t>(kLearnCharacterLow + static_cast<int>(ch & 0xFFF))};
+}
+
+long learn_character_at(const std::vector<std::int16_t>& items, std::size_t i) {
+    if (i + 1 >= items.size()) return -1;
+    const int high = items[i] - kLearnCharacterHigh;
+    const int low = items[i + 1] - kLearnCharacterLow;
+    if (high < 0 || high > 0x10F || low < 0 || low > 0xFFF) return -1;
+    return static_cast<long>(high) << 12 | low;
+}
+
 std::string encode_learn_items(const std::vector<std::int16_t>& items) {
     std::string bytes;
     bytes.reserve(items.size() * 2);
@@ -36,7 +49,12 @@ bool has_learn_file_shape(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
     for (std::size_t i = 1; i < bytes.size(); i += 2) {
         const auto high = static_cast<unsigned char>(bytes[i]);
-        if (high != 0x00 && high != 0xFE && high != 0xFF) return false;
+        if (high == 0x00 || high == 0xFE || high == 0xFF) continue;
+        // The first item of a character's pair, followed by its second.
+        if ((high != 0x0E && high != 0x0F) || i + 2 >= bytes.size()) return false;
+        const auto next = static_cast<unsigned char>(bytes[i + 2]);
+        if (next < 0x10 || next > 0x1F) return false;
+        i += 2;
     }
     return true;
 }

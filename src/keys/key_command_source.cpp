@@ -2,11 +2,18 @@
 
 #include <ctime>
 
+#include "engine/clipboard_text.hpp"
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/hex_session.hpp"
+#include "engine/host.hpp"
+#include "engine/message_line.hpp"
+#include "engine/text_columns.hpp"
 #include "keys/hex_command_table.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::keys {
 
@@ -35,6 +42,7 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             continue;
         }
         if (std::string text; m_port.take_paste(text)) {
+            if (!paste_fits_text(text)) continue;
             m_paste.erase(0, m_paste_next);
             m_paste_next = 0;
             m_paste += text;
@@ -78,11 +86,26 @@ void KeyCommandSource::use_hex_commands(bool hex, bool edit_allowed, bool held_a
     }
 }
 
+// An 8-bit text takes no paste that holds characters it has no byte for: the whole paste is
+// refused with a message, as the clipboard's is, instead of one refusal a character.
+bool KeyCommandSource::paste_fits_text(std::string_view text) {
+    if (!ko::engine::engine().values.list || ko::engine::active_hex_editor() ||
+        ko::engine::utf8_text())
+        return true;
+    const std::size_t missing = ko::engine::characters_without_byte(text);
+    if (missing == 0) return true;
+    ko::engine::show_message(ko::engine::no_byte_paste_message(missing).c_str());
+    ko::engine::beep();
+    return false;
+}
+
 // A paste is typed with auto-indent off, so that it keeps its own indentation; CR LF, CR and
-// LF each end a line.
+// LF each end a line. Its text is UTF-8: a character goes as its Windows-1252 byte or, beyond
+// that table, whole (a byte that begins no well-formed sequence as itself).
 bool KeyCommandSource::take_pasted(ko::engine::SourceCommand& command) {
     while (m_paste_next < m_paste.size()) {
-        const auto c = static_cast<unsigned char>(m_paste[m_paste_next++]);
+        const std::size_t at = m_paste_next++;
+        const auto c = static_cast<unsigned char>(m_paste[at]);
         if (c == '\n' && m_last_pasted == '\r') {
             m_last_pasted = c;
             continue;
@@ -96,6 +119,17 @@ bool KeyCommandSource::take_pasted(ko::engine::SourceCommand& command) {
         if (c == '\r' || c == '\n') {
             command.code = ko::engine::ENTER;
             return true;
+        }
+        if (c >= 0x80) {
+            std::size_t length = 0;
+            const char32_t ch = platform::decode_utf8(m_paste, at, length);
+            if (length > 0) {
+                m_paste_next = at + length;
+                const int byte = platform::cp1252_byte(ch);
+                command.character =
+                    byte >= 0 ? byte : platform::kUnicodeCharacter + static_cast<int>(ch);
+                return true;
+            }
         }
         if (c == '\t' || c >= 32) {
             command.character = c;

@@ -26,7 +26,7 @@ class InputPort {
     virtual bool take_menu_command(ko::engine::SourceCommand& command) = 0;
     // A mouse action on the current window, taken from the queue.
     virtual bool take_mouse_action(ko::engine::MouseAction&) { return false; }
-    // Text pasted into the window (Windows-1252 bytes), taken from the queue; it is typed.
+    // Text pasted into the window (UTF-8), taken from the queue; it is typed.
     virtual bool take_paste(std::string&) { return false; }
     // Window n was asked for (Alt+n): 0 when none.
     virtual int take_window_request() { return 0; }
@@ -54,6 +54,8 @@ class KeyCommandSource final : public ko::engine::CommandSource {
   private:
     // The next character or line end of a paste as a command; false when the paste is done.
     bool take_pasted(ko::engine::SourceCommand& command);
+    // False, with a message, when the current text cannot hold every character of `text`.
+    bool paste_fits_text(std::string_view text);
     void end_paste();
 
     KeyReader& m_reader;

@@ -8,7 +8,8 @@ namespace ko::keys {
 
 enum KeyEventKind : int {
     key_event_none = 0,
-    key_event_character = 1,   // code is the character (8-bit, Windows-1252)
+    key_event_character = 1,   // code is the character: its Windows-1252 byte, or beyond that
+                               // table platform::kUnicodeCharacter + its code point
     key_event_virtual_key = 2, // code is the Windows virtual-key code
     key_event_mouse_click = -2,
     key_event_mouse_double_click = -3,

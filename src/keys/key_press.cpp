@@ -1,6 +1,10 @@
 #include "keys/key_press.hpp"
 
 #include <array>
+#include <string>
+
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::keys {
 
@@ -190,7 +194,32 @@ std::optional<PcKey> pc_key_for(int key, bool keypad) {
     return std::nullopt;
 }
 
+namespace {
+
+// The code of a typed character's event: its Windows-1252 byte, or beyond that table the
+// character itself (kUnicodeCharacter + code point); the text it is typed into decides
+// whether it can hold it.
+int character_code(char32_t ch) {
+    const int byte = platform::cp1252_byte(ch);
+    if (byte >= 0) return byte;
+    return platform::kUnicodeCharacter + static_cast<int>(ch);
+}
+
+bool is_character(char32_t ch) {
+    return ch != 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
+}
+
+} // namespace
+
 KeyDecision decide_key_press(int key_code, unsigned modifiers, std::string_view text) {
+    std::u32string characters;
+    characters.reserve(text.size());
+    for (const char c : text)
+        characters += platform::cp1252_code_point(static_cast<unsigned char>(c));
+    return decide_key_press(key_code, modifiers, std::u32string_view(characters));
+}
+
+KeyDecision decide_key_press(int key_code, unsigned modifiers, std::u32string_view text) {
     KeyDecision out;
     const bool keypad = (modifiers & host_keypad) != 0;
     const bool alt = (modifiers & host_alt) != 0;
@@ -204,10 +233,11 @@ KeyDecision decide_key_press(int key_code, unsigned modifiers, std::string_view 
     }
     // AltGr comes as Ctrl+Alt on some systems: a key that types a printable character with
     // it types that character ("@" on many European keyboards).
-    if (alt && ctrl && !text.empty() && static_cast<unsigned char>(text[0]) >= 0x20) {
-        for (const char c : text)
-            out.events.push_back(make_event(key_event_character, static_cast<unsigned char>(c),
-                                            key.value_or(PcKey{}), modifiers));
+    if (alt && ctrl && !text.empty() && text[0] >= 0x20) {
+        for (const char32_t ch : text)
+            if (is_character(ch))
+                out.events.push_back(make_event(key_event_character, character_code(ch),
+                                                key.value_or(PcKey{}), modifiers));
         out.route = KeyRoute::engine;
         return out;
     }
@@ -251,8 +281,7 @@ KeyDecision decide_key_press(int key_code, unsigned modifiers, std::string_view 
     const PcKey scan = key.value_or(PcKey{});
     int own = key_character(key_code, ctrl);
     if (own < 0 && ctrl) own = key_code == ' ' ? 0x20 : control_character(key_code);
-    if (own < 0 && ctrl && text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x20)
-        own = static_cast<unsigned char>(text[0]);
+    if (own < 0 && ctrl && text.size() == 1 && text[0] < 0x20) own = static_cast<int>(text[0]);
     if (own >= 0) {
         if (key_code == host_key::tab && ctrl) return out; // Ctrl+Tab belongs to the window list
         out.route = KeyRoute::engine;
@@ -260,10 +289,9 @@ KeyDecision decide_key_press(int key_code, unsigned modifiers, std::string_view 
         return out;
     }
     if (ctrl) return out; // Ctrl with a key that types no control character
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0) continue;
-        out.events.push_back(make_event(key_event_character, byte, scan, modifiers));
+    for (const char32_t ch : text) {
+        if (!is_character(ch)) continue;
+        out.events.push_back(make_event(key_event_character, character_code(ch), scan, modifiers));
     }
     if (!out.events.empty()) out.route = KeyRoute::engine;
     return out;
@@ -271,7 +299,7 @@ KeyDecision decide_key_press(int key_code, unsigned modifiers, std::string_view 
 
 bool alt_key_for_engine(int key, unsigned modifiers) {
     if ((modifiers & host_alt) == 0) return false;
-    return decide_key_press(key, modifiers, {}).route == KeyRoute::engine;
+    return decide_key_press(key, modifiers, std::u32string_view{}).route == KeyRoute::engine;
 }
 
 } // namespace ko::keys

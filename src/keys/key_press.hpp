@@ -36,8 +36,11 @@ struct KeyDecision {
 };
 
 // Decides what a key press does. `key` is a host_key value, `modifiers` HostModifier bits,
-// `text` what the toolkit reports as typed, as Windows-1252 bytes (characters without a byte
-// left out; a control character as itself).
+// `text` the characters the toolkit reports as typed (a control character as itself). A
+// character event carries a character's Windows-1252 byte, or beyond that table
+// platform::kUnicodeCharacter + its code point.
+KeyDecision decide_key_press(int key, unsigned modifiers, std::u32string_view text);
+// The same with `text` as Windows-1252 bytes.
 KeyDecision decide_key_press(int key, unsigned modifiers, std::string_view text);
 
 // True when Alt+key is one the engine takes (so the menu bar must not see it first).

@@ -32,6 +32,35 @@ TEST(ClipboardText, BytesThatAreNoUtf8PassAsTheyAre) {
     EXPECT_TRUE(all_ansi);
 }
 
+// What an 8-bit text cannot hold is counted, so that a paste can be refused as a whole.
+TEST(ClipboardText, CharactersWithoutAByteAreCounted) {
+    struct Case {
+        std::string utf8;
+        std::size_t missing;
+    };
+    const Case cases[] = {
+        {"plain", 0},
+        {"\xE2\x82\xAC \xC3\xA9 \xC5\x93", 0}, // €, é, œ: all in Windows-1252
+        {"\xCE\xB1\xCE\xB2\xCE\xB3", 3},       // αβγ
+        {"x\xF0\x9F\x98\x80y\xE6\x97\xA5", 2}, // an emoji and a CJK character
+        {std::string("\xFF\xC3", 2), 0},       // bytes that are no UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(characters_without_byte(c.utf8), c.missing) << c.utf8;
+    EXPECT_EQ(no_byte_paste_message(1),
+              "1 character has no byte in this Windows-1252 text: F5 8 turns it to UTF-8");
+    EXPECT_EQ(no_byte_paste_message(3),
+              "3 characters have no byte in this Windows-1252 text: F5 8 turns it to UTF-8");
+}
+
+// A UTF-8 text takes well-formed UTF-8 as it is; a stray byte becomes its Windows-1252
+// character, so that the text stays valid.
+TEST(ClipboardText, WhatGoesIntoAUtf8TextIsWellFormed) {
+    EXPECT_EQ(well_formed_utf8("a\xCE\xB1\xF0\x9F\x98\x80"), "a\xCE\xB1\xF0\x9F\x98\x80");
+    EXPECT_EQ(well_formed_utf8(std::string("a\x80\xE6\x97", 4)),
+              "a\xE2\x82\xAC\xC3\xA6\xE2\x80\x94");
+}
+
 TEST(ClipboardText, LineEndsBecomeTheWindows) {
     EXPECT_EQ(with_line_ends("a\nb\r\nc", "\r\n"), "a\r\nb\r\nc");
     EXPECT_EQ(with_line_ends("a\r\nb\n", "\n"), "a\nb\n");

@@ -8,6 +8,8 @@
 #include "engine/run_loop.hpp"
 #include "engine/search_state.hpp"
 #include "engine_fixture.hpp"
+#include "files/learn_file.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -82,6 +84,36 @@ TEST_F(LearnBufferTest, PlaybackDecodesItemsAndSkipsMouseResults) {
         played.emplace_back(character, command);
     EXPECT_EQ(played, (std::vector<std::pair<int, int>>{{'h', 0}, {0, RIGHT}, {'i', 0}}));
     EXPECT_FALSE(engine().learn.playing);
+}
+
+// A typed character beyond Windows-1252 is recorded whole and played back whole, beside the
+// bytes and commands around it.
+TEST_F(LearnBufferTest, CharactersBeyondWindows1252AreRecordedAndPlayedWhole) {
+    open_text({""});
+    run(LEARN_B);
+    const int alpha = platform::kUnicodeCharacter + 0x3B1;
+    const int smile = platform::kUnicodeCharacter + 0x1F600;
+    learn_record_item(0, alpha, 0);
+    learn_record_item(0, 0xE9, 0);
+    learn_record_item(0, smile, 0);
+    learn_record_item(0, 0, RIGHT);
+    learn_record_item(0, 0, LEARN_E);
+    run(LEARN_E);
+    EXPECT_EQ(learn_buffer().items.size(), 6u);
+    run(LEARN_X);
+    std::vector<std::pair<int, int>> played;
+    int character = 0, command = 0;
+    while (learn_next_played_item(character, command))
+        played.emplace_back(character, command);
+    EXPECT_EQ(played,
+              (std::vector<std::pair<int, int>>{{alpha, 0}, {0xE9, 0}, {smile, 0}, {0, RIGHT}}));
+    // A buffer of such characters alone is played too.
+    const auto pair = files::learn_character_items(U'\u65E5');
+    learn_set_items({pair[0], pair[1]});
+    run(LEARN_X);
+    ASSERT_TRUE(learn_next_played_item(character, command));
+    EXPECT_EQ(character, platform::kUnicodeCharacter + 0x65E5);
+    EXPECT_FALSE(learn_next_played_item(character, command));
 }
 
 TEST_F(LearnBufferTest, EmptyBufferSaysSo) {

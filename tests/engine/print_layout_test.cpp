@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unicode_text.hpp"
+
 namespace ko::engine {
 namespace {
 
@@ -17,6 +19,8 @@ class RecordingPainter final : public PagePainter {
     int text_width(std::string_view text) override {
         ++measured;
         measured_bytes += static_cast<long long>(text.size());
+        // UTF-8: ten dots a display column.
+        if (utf8) return static_cast<int>(platform::display_width(text)) * 10;
         return static_cast<int>(text.size()) * 10;
     }
     bool new_page() override {
@@ -170,6 +174,29 @@ TEST(PrintLayout, NarrowPagesAlwaysMoveOn) {
     RecordingPainter painter;
     run({{"abcd"}}, painter, narrow);
     EXPECT_EQ(painter.pages, (Pages{{"a", "b", "c"}, {"d"}}));
+}
+
+// A UTF-8 text wraps by display columns and never inside a character: a wide one that does
+// not fit goes whole to the next row, a combining mark stays with its letter.
+TEST(PrintLayout, UnicodeRowsEndAtCharacters) {
+    RecordingPainter painter;
+    painter.utf8 = true;
+    // a b α 日 | 本 é x | 語語 | 語
+    run({{"ab\xCE\xB1\xE6\x97\xA5\xE6\x9C\xAC"
+          "e\xCC\x81x\xE8\xAA\x9E\xE8\xAA\x9E\xE8\xAA\x9E"}},
+        painter);
+    EXPECT_EQ(painter.pages, (Pages{{"ab\xCE\xB1\xE6\x97\xA5",
+                                     "\xE6\x9C\xAC"
+                                     "e\xCC\x81x",
+                                     "\xE8\xAA\x9E\xE8\xAA\x9E"},
+                                    {"\xE8\xAA\x9E"}}));
+    // A page narrower than a wide character still prints it, one a row.
+    PageFrame narrow = small_frame();
+    narrow.right_edge = narrow.x + 15;
+    RecordingPainter tight;
+    tight.utf8 = true;
+    run({{"\xE6\x97\xA5\xE6\x9C\xAC"}}, tight, narrow);
+    EXPECT_EQ(tight.pages, (Pages{{"\xE6\x97\xA5", "\xE6\x9C\xAC"}}));
 }
 
 TEST(PrintLayout, NoRoomOnThePagePrintsNothing) {

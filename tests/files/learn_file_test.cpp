@@ -46,6 +46,31 @@ TEST(LearnFile, ShapeOfALearnFileAgainstText) {
         EXPECT_FALSE(has_learn_file_shape(c.bytes)) << c.why;
 }
 
+// A typed character beyond Windows-1252 is a pair of items that a file written before never
+// holds: every plane comes back whole, and a half of a pair is no character.
+TEST(LearnFile, ACharacterBeyondWindows1252TakesAPairOfItems) {
+    for (const char32_t ch :
+         {U'\u0100', U'\u03B1', U'\u65E5', U'\uFFFD', U'\U0001F600', U'\U0010FFFF'}) {
+        const auto pair = learn_character_items(ch);
+        const std::vector<std::int16_t> items{'a', pair[0], pair[1], -22};
+        const std::vector<std::int16_t> read = decode_learn_items(encode_learn_items(items));
+        EXPECT_EQ(learn_character_at(read, 1), static_cast<long>(ch))
+            << std::hex << static_cast<long>(ch);
+        EXPECT_EQ(learn_character_at(read, 0), -1);
+        EXPECT_EQ(learn_character_at(read, 2), -1);
+        EXPECT_TRUE(has_learn_file_shape(encode_learn_items(items)));
+    }
+    const auto pair = learn_character_items(U'\u03B1');
+    EXPECT_EQ(learn_character_at({pair[0]}, 0), -1);      // cut off at the end
+    EXPECT_EQ(learn_character_at({pair[0], 'x'}, 0), -1); // no second half
+    EXPECT_FALSE(has_learn_file_shape(encode_learn_items({'a', pair[0]})));
+    EXPECT_FALSE(has_learn_file_shape(encode_learn_items({pair[1], 'a'})));
+    // Text that happens to hold the high bytes of a pair at its odd places is still text.
+    EXPECT_FALSE(has_learn_file_shape(std::string("a\x0e"
+                                                  "b\x41",
+                                                  4)));
+}
+
 TEST(LearnFile, WriteAndReadBack) {
     ScratchDir dir;
     const std::vector<std::int16_t> items{120, -3, 300, -85};

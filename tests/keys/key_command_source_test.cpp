@@ -15,6 +15,7 @@
 #include "key_test_support.hpp"
 #include "keys/key_script.hpp"
 #include "keys/window_input.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::keys {
 namespace {
@@ -120,6 +121,19 @@ TEST_F(CommandSourceTest, PasteIsTypedWithAutoIndentOffAndOneLineEndPerBreak) {
                                                      {0, '\t'},
                                                      {0, 'd'}}));
     EXPECT_EQ(options.auto_indent, 1); // given back once the paste is typed
+}
+
+// A paste is UTF-8: a character of Windows-1252 comes as its byte, any other whole, and a
+// byte that begins no character as itself.
+TEST_F(CommandSourceTest, PastedCharactersComeWhole) {
+    KeyCommandSource source(f.reader, table, port);
+    port.paste = "a\xC3\xA9\xE2\x82\xAC\xCE\xB1\xF0\x9F\x98\x80\xFF";
+    ko::engine::SourceCommand c;
+    std::vector<int> typed;
+    while (source.next_command(c))
+        typed.push_back(c.character);
+    const int unicode = platform::kUnicodeCharacter;
+    EXPECT_EQ(typed, (std::vector<int>{'a', 0xE9, 0x80, unicode + 0x3B1, unicode + 0x1F600, 0xFF}));
 }
 
 TEST_F(CommandSourceTest, PlayedItemsTakeTheKeyPathAndUnknownOnesStillCountAsSteps) {

@@ -43,8 +43,10 @@ class WindowRun : public ::testing::Test {
     }
     void TearDown() override { stop_process(program); }
 
-    // Starts the editor on `files` and waits for its frame; the frame's window id.
-    std::string start(const std::vector<std::string>& files) {
+    // Starts the editor on `files` and waits for its frame; the frame's window id. `extra`
+    // adds to the environment (a locale).
+    std::string start(const std::vector<std::string>& files,
+                      const std::map<std::string, std::string>& extra = {}) {
         std::vector<std::string> argv = {program_binary()};
         argv.insert(argv.end(), files.begin(), files.end());
         const std::map<std::string, std::string> env = {{"DISPLAY", server->display()},
@@ -63,6 +65,8 @@ class WindowRun : public ::testing::Test {
                                                         {"WAYLAND_DISPLAY", ""},
                                                         {"QT_QPA_PLATFORM", ""}};
         std::map<std::string, std::string> full_env = env;
+        for (const auto& [name, value] : extra)
+            full_env[name] = value;
         // Under the leak checker: the D-Bus library the window system loads keeps a buffer
         // until the process ends, which is not the program's leak.
         const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
@@ -107,6 +111,18 @@ TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
     const std::string registry = file_bytes(dir.file("config/kowin/registry"));
     EXPECT_NE(registry.find("Software\\kowin\\MDIWindow]"), std::string::npos);
     EXPECT_NE(registry.find("\"width\""), std::string::npos);
+}
+
+// In a UTF-8 locale characters of every script typed in the window go into the UTF-8 text
+// whole and are saved as exactly their UTF-8 bytes.
+TEST_F(WindowRun, CharactersOfEveryScriptAreSavedAsTheirUtf8Bytes) {
+    const std::string file = dir.write("utf8.txt", "caf\xC3\xA9\n");
+    ASSERT_FALSE(start({file}, {{"LC_ALL", "C.UTF-8"}}).empty()) << log_of(dir.file("log"));
+    keys("End");
+    type(" \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "caf\xC3\xA9 \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80\n");
 }
 
 // A file with MS-DOS line ends keeps them: the text typed at a line's end goes in front of
@@ -291,21 +307,22 @@ TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
 }
 
 // The desktop clipboard both ways: a line copied with the shipped keys is read by another
-// program, and text another program put there is pasted and saved.
+// program, and text another program put there is pasted and saved, every character kept (a
+// UTF-8 text in a UTF-8 locale).
 TEST_F(WindowRun, BlockGoesToTheDesktopClipboardAndComesBack) {
     if (find_on_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
-    const std::string file = dir.write("clip.txt", "one\ntwo\n");
-    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    const std::string file = dir.write("clip.txt", "one \xCF\x89\ntwo\n");
+    ASSERT_FALSE(start({file}, {{"LC_ALL", "C.UTF-8"}}).empty()) << log_of(dir.file("log"));
     keys("F4 l ctrl+c");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string xclip = "DISPLAY=" + server->display() + " xclip -selection clipboard";
-    EXPECT_EQ(run_output(xclip + " -o"), "one\n");
+    EXPECT_EQ(run_output(xclip + " -o"), "one \xCF\x89\n");
 
-    run_output("printf 'from outside \\303\\251\\n' | " + xclip + " -i >/dev/null 2>&1");
+    run_output("printf 'from outside \\303\\251 \\316\\261\\n' | " + xclip + " -i >/dev/null 2>&1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     keys("Down ctrl+v ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one\nfrom outside \xe9\ntwo\n");
+    EXPECT_EQ(file_bytes(file), "one \xCF\x89\nfrom outside \xC3\xA9 \xCE\xB1\ntwo\n");
 }
 
 // F2 P opens the print dialog; with no printer installed it offers a PDF file beside the text,

@@ -89,8 +89,11 @@ ViewCells EngineBridge::render(engine::ChildWindow* child, int rows, int columns
             const int n = std::min(columns, static_cast<int>(row.size()));
             for (int c = 0; c < n; ++c) {
                 const auto& cell = row[static_cast<std::size_t>(c)];
-                out.cells[static_cast<std::size_t>(r * columns + c)] =
-                    Cell{cell.byte, cell.attribute};
+                Cell& shown = out.cells[static_cast<std::size_t>(r * columns + c)];
+                shown.byte = cell.byte;
+                shown.attr = cell.attribute;
+                shown.width = cell.width;
+                shown.text.assign(cell.text, cell.length);
             }
         }
     }

@@ -15,10 +15,13 @@ class ChildWindow;
 
 namespace ko::frontend {
 
-// One cell of a text row: its byte and how it is drawn.
+// One cell of a text row: its character and how it is drawn. A cell of an 8-bit text shows
+// a byte (Windows-1252); a cell of a UTF-8 text may show a cluster of code points instead.
 struct Cell {
     unsigned char byte = ' ';
-    std::uint8_t attr = 0; // kCellBlock, kCellControl
+    std::uint8_t attr = 0;  // kCellBlock, kCellControl
+    std::uint8_t width = 1; // 2: first cell of a wide character; 0: the cell behind it
+    std::string text;       // the UTF-8 cluster shown instead of the byte, when not empty
 };
 inline constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
 inline constexpr std::uint8_t kCellControl = 2; // control character: its own colours

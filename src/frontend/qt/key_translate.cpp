@@ -3,8 +3,6 @@
 #include <QList>
 #include <string>
 
-#include "frontend/qt/win1252.hpp"
-
 namespace ko::frontend {
 namespace {
 
@@ -17,14 +15,14 @@ unsigned host_modifiers(Qt::KeyboardModifiers mods) {
     return bits;
 }
 
-// The typed text as Windows-1252 bytes; characters without a byte are left out.
-std::string text_bytes(const QString& text) {
-    std::string bytes;
-    for (const char32_t ch : text.toUcs4()) {
-        const int byte = ansi_byte(ch);
-        if (byte > 0) bytes += static_cast<char>(byte);
-    }
-    return bytes;
+// The typed text as code points.
+std::u32string text_characters(const QString& text) {
+    const QList<uint> units = text.toUcs4();
+    std::u32string characters;
+    characters.reserve(static_cast<std::size_t>(units.size()));
+    for (const uint ch : units)
+        characters += static_cast<char32_t>(ch);
+    return characters;
 }
 
 } // namespace
@@ -34,15 +32,18 @@ std::optional<PcKey> pc_key_for(int qt_key, bool keypad) {
 }
 
 KeyDecision translate_key(int qt_key, Qt::KeyboardModifiers mods, const QString& text) {
-    return keys::decide_key_press(qt_key, host_modifiers(mods), text_bytes(text));
+    return keys::decide_key_press(qt_key, host_modifiers(mods),
+                                  std::u32string_view(text_characters(text)));
 }
 
 std::vector<WinKeyEvent> translate_commit(const QString& text) {
     std::vector<WinKeyEvent> out;
-    for (const char byte : text_bytes(text)) {
+    // Committed text is typed as it is: the same characters as a key press without keys.
+    for (const keys::KeyEvent& typed :
+         keys::decide_key_press(0, 0, std::u32string_view(text_characters(text))).events) {
         WinKeyEvent ev;
         ev.kind = keys::key_event_character;
-        ev.code = static_cast<unsigned char>(byte);
+        ev.code = typed.code;
         out.push_back(ev);
     }
     return out;

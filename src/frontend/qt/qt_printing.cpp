@@ -69,6 +69,9 @@ class QtPagePainter final : public engine::PagePainter {
     }
 
     int text_width(std::string_view text) override {
+        // Characters of a UTF-8 text are shaped by Qt, with its font fallback for the scripts
+        // the printer font lacks.
+        if (unicode_line(text)) return m_metrics.horizontalAdvance(utf8_text(text));
         if (!m_glyph_runs) return m_metrics.horizontalAdvance(ansi_text(text));
         double width = 0;
         for (const char c : text)
@@ -97,6 +100,10 @@ class QtPagePainter final : public engine::PagePainter {
     void draw_text(int x, int y, std::string_view text) override {
         // Qt draws text from its baseline; the layout gives the top of the row.
         const QPointF at(x, y + m_metrics.ascent());
+        if (unicode_line(text)) {
+            m_painter.drawText(at, utf8_text(text));
+            return;
+        }
         if (!m_glyph_runs) {
             m_painter.drawText(at, ansi_text(text));
             return;
@@ -124,6 +131,18 @@ class QtPagePainter final : public engine::PagePainter {
     }
 
     bool started() const { return m_started && !m_begin_failed; }
+
+  private:
+    // A line of a UTF-8 text beyond ASCII: its bytes are no Windows-1252 glyphs.
+    bool unicode_line(std::string_view text) const {
+        return utf8 && std::any_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }
+    static QString utf8_text(std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+
+  public:
     bool begin_failed() const { return m_begin_failed; }
     bool end() { return m_painter.end(); }
 
@@ -238,6 +257,7 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
         engine::page_frame(device, engine::effective_margins(request.margins, device.unprintable),
                            metrics.lineSpacing());
     QtPagePainter painter(printer, font, frame, request.cancelled);
+    painter.utf8 = request.utf8;
     outcome.totals =
         engine::print_pages(*request.lines, request.range(), request.settings, request.last_column,
                             frame, request.wrap, request.choice, painter);

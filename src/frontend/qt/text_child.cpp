@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "engine/command_codes.hpp"
+#include "frontend/qt/cell_painter.hpp"
 #include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/popup_menu.hpp"
@@ -148,48 +149,20 @@ void TextChild::paintEvent(QPaintEvent* /*event*/) {
     measure();
     QPainter p(viewport());
     p.setFont(m_ctx.font);
-    const QColor text = palette().color(QPalette::Text);
-    const QColor base = palette().color(QPalette::Base);
-    p.fillRect(viewport()->rect(), base);
+    CellGrid grid;
+    grid.font = m_ctx.font;
+    grid.cell_width = m_cell_width;
+    grid.cell_height = m_cell_height;
+    grid.uniform_advance = m_uniform_advance;
+    grid.text = palette().color(QPalette::Text);
+    grid.base = palette().color(QPalette::Base);
+    p.fillRect(viewport()->rect(), grid.base);
     if (!m_ctx.link) return;
     // One more row and column than fit whole, so partly visible cells are drawn too.
     const ViewCells view = m_ctx.link->render(this, m_rows + 1, m_columns + 1);
-    const QFontMetrics fm(m_ctx.font);
-    const int ascent = fm.ascent();
     for (int r = 0; r < view.rows; ++r) {
-        const Cell* row = view.cells.data() + static_cast<std::size_t>(r * view.columns);
-        int c = 0;
-        while (c < view.columns) {
-            const std::uint8_t attr = row[c].attr;
-            int end = c;
-            QString run;
-            while (end < view.columns && row[end].attr == attr) {
-                run += ansi_char(row[end].byte);
-                ++end;
-            }
-            QColor fg = text, bg = base;
-            if (attr & kCellBlock) std::swap(fg, bg);
-            if (attr & kCellControl) {
-                const QColor run_fg = fg;
-                fg = QColor::fromRgb(bg.rgb() | 0x808080u);
-                bg = run_fg;
-            }
-            const QRect area(c * m_cell_width, r * m_cell_height, (end - c) * m_cell_width,
-                             m_cell_height);
-            p.fillRect(area, bg);
-            p.setPen(fg);
-            if (m_uniform_advance) {
-                p.drawText(c * m_cell_width, r * m_cell_height + ascent, run);
-                c = end;
-                continue;
-            }
-            // Each cell at its own place, so that columns stay aligned with any font.
-            for (int i = 0; i < run.size(); ++i) {
-                if (run[i] == QLatin1Char(' ')) continue;
-                p.drawText((c + i) * m_cell_width, r * m_cell_height + ascent, QString(run[i]));
-            }
-            c = end;
-        }
+        paint_cell_row(p, grid, view.cells.data() + static_cast<std::size_t>(r * view.columns),
+                       view.columns, r * m_cell_height);
     }
     if (m_has_caret && m_caret_shown && m_blink_on) {
         p.setCompositionMode(QPainter::CompositionMode_Difference);

@@ -14,6 +14,7 @@
 #include "engine/window_table.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::term {
 
@@ -376,16 +377,43 @@ void ConsoleScreen::set_message_line(std::string_view text) {
 }
 
 void ConsoleScreen::paint_message_line(std::string_view text) {
-    std::string line(text.substr(0, static_cast<std::size_t>(m_columns)));
-    line.resize(static_cast<std::size_t>(m_columns), ' ');
     const int column = m_cursor_column;
     const int row = m_cursor_row;
     const bool reverse = m_reverse;
     m_reverse = true;
     const std::uint8_t attribute = current_attribute();
-    for (int c = 1; c <= m_columns; ++c) {
-        at(c, 1) = {static_cast<std::uint8_t>(line[static_cast<std::size_t>(c - 1)]), attribute};
+    // The line carries file names and quotes of UTF-8 texts (UTF-8) as well as bytes of 8-bit
+    // texts (Windows-1252): a line that is valid UTF-8 beyond ASCII shows its characters, any
+    // other one byte a cell, as the window's status bar does.
+    int c = 1;
+    if (!platform::is_ascii(text) && platform::is_valid_utf8(text)) {
+        for (std::size_t i = 0; i < text.size() && c <= m_columns;) {
+            const std::size_t end = platform::next_cluster(text, i);
+            if (end - i == 1 && static_cast<unsigned char>(text[i]) < 0x80) {
+                at(c++, 1) = {static_cast<std::uint8_t>(text[i]), attribute};
+                i = end;
+                continue;
+            }
+            const int width = std::max(platform::cluster_width(text, i, end), 1);
+            if (c + width - 1 > m_columns) break;
+            const Cell shown = engine::cluster_cell(text.substr(i, end - i), width, attribute);
+            ScreenCell& first = at(c, 1);
+            first = {shown.byte, attribute, shown.width, shown.length, {}};
+            std::memcpy(first.text, shown.text, shown.length);
+            if (width == 2) {
+                ScreenCell& second = at(c + 1, 1);
+                second = {' ', attribute, 0, 0, {}};
+            }
+            c += width;
+            i = end;
+        }
+    } else {
+        for (; c <= m_columns && static_cast<std::size_t>(c) <= text.size(); ++c)
+            at(c, 1) = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - 1)]),
+                        attribute};
     }
+    for (; c <= m_columns; ++c)
+        at(c, 1) = {' ', attribute};
     m_reverse = reverse;
     m_cursor_column = column;
     m_cursor_row = row;

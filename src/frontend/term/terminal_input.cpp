@@ -370,7 +370,8 @@ void TerminalInput::take_paste_from_stream() {
             break;
         }
     }
-    m_paste += utf8_to_cp1252(text);
+    // The paste stays UTF-8: the text it goes into decides what it can hold.
+    m_paste += text;
 }
 
 } // namespace ko::term

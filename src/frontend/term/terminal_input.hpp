@@ -46,7 +46,7 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     void set_backup_period(int seconds);
     // How long the rest of a begun escape sequence is waited for (ESCDELAY, else 50 ms).
     void set_sequence_wait(int ms) { m_sequence_wait_ms = ms; }
-    // Pasted text not typed yet (Windows-1252); a prompt types it too.
+    // Pasted text not typed yet (UTF-8); a prompt types it too.
     std::string& paste() { return m_paste; }
     // Runs after the screen followed a new terminal size (an open prompt is shown again).
     std::function<void()> after_resize;

@@ -1,5 +1,10 @@
 #include "frontend/term/terminal_prompt_keys.hpp"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "frontend/term/terminal_text.hpp"
 #include "keys/key_codes.hpp"
 
 namespace ko::term {
@@ -14,8 +19,13 @@ constexpr unsigned char kEsc = 0x1B;
 PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
     for (;;) {
         if (!input.paste().empty()) {
-            const auto c = static_cast<unsigned char>(input.paste().front());
-            input.paste().erase(0, 1);
+            // A prompt's line holds Windows-1252 bytes: a pasted character without one is "?".
+            std::string& paste = input.paste();
+            const std::size_t length = std::max<std::size_t>(utf8_sequence_at(paste), 1);
+            const int c = length > 1 ? cp1252_from_utf8(std::string_view(paste).substr(0, length))
+                                     : static_cast<unsigned char>(paste.front());
+            paste.erase(0, length);
+            if (c < 0) return {PromptKey::text, '?'};
             if (c >= 32) return {PromptKey::text, c};
             continue; // line ends and tabs of a paste do not end the prompt
         }

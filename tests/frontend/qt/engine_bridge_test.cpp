@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -25,6 +27,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/execute_command.hpp"
+#include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/window_table.hpp"
 #include "frontend/qt/frame_window.hpp"
@@ -254,6 +257,8 @@ TEST_F(EngineBridgeTest, FileNamesShowAsUtf8AndTextBytesAsAnsi) {
         {"Reading file \"" + name + "\"",
          QString::fromUtf8("Reading file \"/tmp/\u00e9t\u00e9.txt\"")},
         {"Not found: caf\xE9 \x80", QString::fromUtf8("Not found: caf\u00e9 \u20ac")}, // text bytes
+        // A quote of a UTF-8 text shows its characters.
+        {"\"\xCE\xB1\xE6\x97\xA5\" not found", QString::fromUtf8("\"\u03b1\u65e5\" not found")},
     };
     for (const Case& c : cases) {
         engine::show_message(c.bytes.c_str());
@@ -444,6 +449,105 @@ TEST(MouseActionOf, QueuedEventsBecomeCellsOfTheView) {
         EXPECT_EQ(action.wheel_rows, 0);
         EXPECT_EQ(action.wheel_columns, 0);
     }
+}
+
+} // namespace
+} // namespace ko::frontend
+
+namespace ko::frontend {
+namespace {
+
+// The text of line `line` of the current window.
+std::string line_text(int line) {
+    return std::string(engine::line_view(line));
+}
+
+// A UTF-8 text's clusters reach the window as cells of Unicode text, a wide character as a
+// cell of width 2 and the one behind it.
+TEST_F(EngineBridgeTest, CellsOfAUtf8TextCarryTheirClusters) {
+    TextChild* child = open_text({"a\xCE\xB1\xE6\x97\xA5"
+                                  "e\xCC\x81\xF0\x9F\x98\x80z"});
+    engine::current_window_record().utf8_text = 1;
+    const ViewCells view = bridge.render(child, 1, 10);
+    struct Expected {
+        const char* text;
+        int width;
+    };
+    const Expected expected[] = {{"", 1}, {"\xCE\xB1", 1},  {"\xE6\x97\xA5", 2},
+                                 {"", 0}, {"e\xCC\x81", 1}, {"\xF0\x9F\x98\x80", 2},
+                                 {"", 0}, {"", 1}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(view.cells[i].width, expected[i].width);
+        if (expected[i].width != 0) {
+            EXPECT_EQ(view.cells[i].text, expected[i].text);
+        }
+    }
+    EXPECT_EQ(view.cells[0].byte, 'a');
+    EXPECT_EQ(view.cells[7].byte, 'z');
+}
+
+// Typed and committed characters of every plane reach a UTF-8 text through the key reader,
+// each whole; the clipboard takes the text back as it is and gives it again.
+TEST_F(EngineBridgeTest, UnicodeKeysAndTheClipboardKeepEveryCharacter) {
+    const char* data = std::getenv("KO_TEST_DATA");
+    if (!data) GTEST_SKIP() << "KO_TEST_DATA not set";
+    keys::KeyTables tables;
+    keys::KeyLoadSettings load;
+    load.key_directory = std::string(data) + "/";
+    load.terminal_name = keys::terminal_name(true);
+    ASSERT_EQ(keys::load_terminal_table(tables, load), 0);
+    ASSERT_EQ(keys::load_key_files(tables, load), 0);
+    keys::CommandTable table;
+    ASSERT_EQ(keys::build_text_command_table(table, true, 0), 0);
+    keys::WindowKeySource key_source(ctx.input.keys);
+    keys::KeyReader reader;
+    reader.source = &key_source;
+    reader.tables = &tables;
+    WindowPort port(ctx);
+    keys::KeyCommandSource source(reader, table, port);
+    const auto run_queued = [&] {
+        engine::SourceCommand command;
+        while (!ctx.input.keys.events.empty() && source.next_command(command))
+            engine::execute_command(command.code, command.character, nullptr, nullptr);
+    };
+
+    TextChild* child = open_text({""});
+    engine::current_window_record().utf8_text = 1;
+    child->setFocus();
+    QKeyEvent alpha(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u03b1"));
+    QApplication::sendEvent(child, &alpha);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"\u65e5\U0001F600\u00e9"));
+    QApplication::sendEvent(child, &commit);
+    run_queued();
+    EXPECT_EQ(line_text(1), "\xCE\xB1\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9");
+    EXPECT_EQ(engine::cursor_column(), 12);
+
+    // Copied as UTF-8 (the whole line, with its line end); a paste over the block comes in
+    // whole.
+    engine::execute_command(engine::BLOCK_ALL, 0, nullptr, nullptr);
+    engine::execute_command(engine::COPYCLIP, 0, nullptr, nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromUtf16(u"\u03b1\u65e5\U0001F600\u00e9\r\n"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"\u03b2\U0001F600"));
+    engine::execute_command(engine::PASTECLIP, 0, nullptr, nullptr);
+    EXPECT_EQ(line_text(1), "\xCE\xB2\xF0\x9F\x98\x80");
+}
+
+// An 8-bit text takes no paste it cannot hold: the message says how many characters and
+// how to convert, and the text stays as it was.
+TEST_F(EngineBridgeTest, APasteAnEightBitTextCannotHoldIsRefused) {
+    open_text({"x"});
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"\u20ac \u03b1\u03b2\u03b3 \u00e9"));
+    engine::execute_command(engine::PASTECLIP, 0, nullptr, nullptr);
+    EXPECT_EQ(line_text(1), "x");
+    EXPECT_EQ(frame->message(),
+              QStringLiteral("3 characters have no byte in this Windows-1252 text: F5 8 turns it "
+                             "to UTF-8"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"\u20ac \u00e9"));
+    engine::execute_command(engine::PASTECLIP, 0, nullptr, nullptr);
+    EXPECT_EQ(line_text(1), "\x80 \xE9x");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <vector>
+
+#include "platform/unicode_text.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -60,8 +63,15 @@ const KeyCase key_cases[] = {
     {"application key", Qt::Key_Menu, Qt::NoModifier, u"", KeyRoute::popup_menu, 0, 0, 0, false},
     {"e acute", Qt::Key_Eacute, Qt::NoModifier, u"\u00e9", KeyRoute::engine, 1, 0xE9, 0, false},
     {"euro sign", Qt::Key_unknown, Qt::NoModifier, u"\u20ac", KeyRoute::engine, 1, 0x80, 0, false},
-    {"omega has no byte", Qt::Key_unknown, Qt::NoModifier, u"\u03a9", KeyRoute::ignored, 0, 0, 0,
-     false},
+    // Beyond Windows-1252 a character goes on as itself; the text decides whether it fits.
+    {"omega", Qt::Key_unknown, Qt::NoModifier, u"\u03a9", KeyRoute::engine, 1,
+     platform::kUnicodeCharacter + 0x3A9, 0, false},
+    {"CJK", Qt::Key_unknown, Qt::NoModifier, u"\u65e5", KeyRoute::engine, 1,
+     platform::kUnicodeCharacter + 0x65E5, 0, false},
+    {"emoji beyond 16 bits", Qt::Key_unknown, Qt::NoModifier, u"\U0001F600", KeyRoute::engine, 1,
+     platform::kUnicodeCharacter + 0x1F600, 0, false},
+    {"AltGr omega", Qt::Key_W, Qt::AltModifier | Qt::ControlModifier, u"\u03a9", KeyRoute::engine,
+     1, platform::kUnicodeCharacter + 0x3A9, 0x11, false},
     {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, u"", KeyRoute::ignored, 0, 0, 0, false},
     {"Ctrl+1 types nothing", Qt::Key_1, Qt::ControlModifier, u"", KeyRoute::ignored, 0, 0, 0,
      false},
@@ -88,12 +98,17 @@ TEST(KeyTranslate, QtKeysBecomeTheKeyEventsOfThePcKeyboard) {
     }
 }
 
-TEST(KeyTranslate, CommittedTextGivesOneCharacterPerByte) {
-    const auto events = translate_commit(QString::fromUtf16(u"\u00eaa\u03a9"));
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].code, 0xEA);
-    EXPECT_EQ(events[1].code, 'a');
-    EXPECT_EQ(events[1].kind, keys::key_event_character);
+TEST(KeyTranslate, CommittedTextGivesOneEventPerCharacter) {
+    // A character of Windows-1252 as its byte, the others whole (one event for the emoji's
+    // two UTF-16 units).
+    const auto events = translate_commit(QString::fromUtf16(u"\u00eaa\u03a9\U0001F600\u20ac"));
+    const std::vector<int> codes = {0xEA, 'a', platform::kUnicodeCharacter + 0x3A9,
+                                    platform::kUnicodeCharacter + 0x1F600, 0x80};
+    ASSERT_EQ(events.size(), codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(events[i].kind, keys::key_event_character);
+        EXPECT_EQ(events[i].code, codes[i]) << i;
+    }
 }
 
 TEST(KeyTranslate, OnlyAltKeysOfTheEngineOverrideMenuMnemonics) {

@@ -165,6 +165,29 @@ TEST_F(ConsoleTest, MessageLineIsPaddedAndReversed) {
     EXPECT_EQ(screen.cursor_row(), 3);
 }
 
+// A message quoting a UTF-8 text shows its characters (a wide one over two cells); one
+// holding bytes of an 8-bit text shows a byte a cell.
+TEST_F(ConsoleTest, MessageLineShowsTheCharactersOfUtf8Quotes) {
+    ConsoleScreen screen(fds[1], 12, 3, false);
+    screen.set_message_line("\"\xCE\xB1\xE6\x97\xA5"
+                            "e\xCC\x81\" x");
+    EXPECT_EQ(screen.cell(1, 1).byte, '"');
+    EXPECT_EQ(std::string(screen.cell(2, 1).text, screen.cell(2, 1).length), "\xCE\xB1");
+    EXPECT_EQ(std::string(screen.cell(3, 1).text, screen.cell(3, 1).length), "\xE6\x97\xA5");
+    EXPECT_EQ(screen.cell(3, 1).width, 2);
+    EXPECT_EQ(screen.cell(4, 1).width, 0);
+    EXPECT_EQ(std::string(screen.cell(5, 1).text, screen.cell(5, 1).length), "e\xCC\x81");
+    EXPECT_EQ(screen.cell(6, 1).byte, '"');
+    EXPECT_EQ(screen.cell(8, 1).byte, 'x');
+    EXPECT_EQ(screen.cell(12, 1).attribute, 0x70);
+    screen.set_message_line("caf\xE9 \xCE");
+    EXPECT_EQ(screen.cell(4, 1).byte, 0xE9);
+    EXPECT_EQ(screen.cell(4, 1).length, 0);
+    EXPECT_EQ(screen.cell(6, 1).byte, 0xCE);
+    EXPECT_EQ(screen.cell(3, 1).width, 1); // the wide character's cells are gone
+    EXPECT_EQ(screen.cell(4, 1).width, 1);
+}
+
 TEST_F(ConsoleTest, HighBytesAreWrittenAsUtf8) {
     ConsoleScreen screen(fds[1], 10, 3, false);
     screen.screen_goto(1, 1);

@@ -87,7 +87,7 @@ TEST_F(TerminalInputTest, ABracketedPasteWaitsForItsEndMarkHoweverSlow) {
     EXPECT_EQ(r.kind, keys::RawRead::nothing);
     std::string paste;
     ASSERT_TRUE(input.take_paste(paste));
-    EXPECT_EQ(paste, "caf\xE9\nsecond");
+    EXPECT_EQ(paste, "caf\xC3\xA9\nsecond"); // as it came: the text decides what it takes
     end_input();
     EXPECT_EQ(read_all(input, true), "x"); // what follows the paste is typed
 }

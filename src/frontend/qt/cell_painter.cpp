@@ -1,0 +1,95 @@
+#include "frontend/qt/cell_painter.hpp"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <utility>
+
+#include "frontend/qt/win1252.hpp"
+
+namespace ko::frontend {
+namespace {
+
+// Foreground and background of a cell with attribute bits `attr`.
+std::pair<QColor, QColor> cell_colours(const CellGrid& grid, std::uint8_t attr) {
+    QColor fg = grid.text;
+    QColor bg = grid.base;
+    if (attr & kCellBlock) std::swap(fg, bg);
+    if (attr & kCellControl) {
+        const QColor run_fg = fg;
+        fg = QColor::fromRgb(bg.rgb() | 0x808080u);
+        bg = run_fg;
+    }
+    return {fg, bg};
+}
+
+// Draws `text` into the `cells` cells from x: squeezed when wider, centred when narrower and
+// `centre` (a glyph of a fallback font), else at the cell's left edge.
+void draw_fitted(QPainter& p, const QFontMetricsF& fm, const CellGrid& grid, const QString& text,
+                 int x, int baseline, int cells, bool centre) {
+    const qreal room = static_cast<qreal>(cells * grid.cell_width);
+    const qreal advance = fm.horizontalAdvance(text);
+    if (advance <= room) {
+        p.drawText(QPointF(x + (centre ? (room - advance) / 2 : 0), baseline), text);
+        return;
+    }
+    p.save();
+    p.translate(x, baseline);
+    p.scale(room / advance, 1.0);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
+}
+
+bool has_clusters(const Cell* cells, int count) {
+    return std::any_of(cells, cells + count,
+                       [](const Cell& cell) { return !cell.text.empty() || cell.width != 1; });
+}
+
+} // namespace
+
+QString cell_text(const Cell& cell) {
+    if (cell.text.empty()) return QString(ansi_char(cell.byte));
+    return QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+}
+
+void paint_cell_row(QPainter& p, const CellGrid& grid, const Cell* row, int columns, int y) {
+    const QFontMetricsF fm(grid.font, p.device());
+    const int baseline = y + static_cast<int>(fm.ascent());
+    p.setFont(grid.font);
+    // The backgrounds first: a wide character whose second cell has other colours stays
+    // whole.
+    for (int c = 0; c < columns;) {
+        int end = c;
+        while (end < columns && row[end].attr == row[c].attr)
+            ++end;
+        p.fillRect(QRect(c * grid.cell_width, y, (end - c) * grid.cell_width, grid.cell_height),
+                   cell_colours(grid, row[c].attr).second);
+        c = end;
+    }
+    const bool by_runs = grid.uniform_advance && !has_clusters(row, columns);
+    for (int c = 0; c < columns;) {
+        int end = c;
+        while (end < columns && row[end].attr == row[c].attr)
+            ++end;
+        p.setPen(cell_colours(grid, row[c].attr).first);
+        if (by_runs) {
+            // With a truly fixed-pitch font a run of bytes is drawn in one go and stays on
+            // the grid.
+            QString run;
+            for (int i = c; i < end; ++i)
+                run += ansi_char(row[i].byte);
+            p.drawText(c * grid.cell_width, baseline, run);
+            c = end;
+            continue;
+        }
+        for (int i = c; i < end; ++i) {
+            const Cell& cell = row[i];
+            if (cell.width == 0) continue; // covered by the wide character before it
+            if (cell.text.empty() && cell.byte == ' ') continue;
+            draw_fitted(p, fm, grid, cell_text(cell), i * grid.cell_width, baseline,
+                        cell.width == 2 ? 2 : 1, !cell.text.empty());
+        }
+        c = end;
+    }
+}
+
+} // namespace ko::frontend

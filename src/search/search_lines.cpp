@@ -172,21 +172,16 @@ struct LineHit {
 
 enum class MatchOutcome { none, found, interrupted };
 
-// Runs the expression over pieces of lines. An expression with back references can take
-// exponential time on a long line, which the library cannot stop: such matches run on a
-// worker thread while this one keeps asking the interrupt hook, and an interrupted match is
-// left to finish on its own copies of the expression and the line.
+// Runs the expression over pieces of lines. The library cannot stop a match once it runs,
+// and a match can take time that grows with the square of a long line ("(a|aa)*c") or
+// exponentially with back references: such matches (every match of an expression with back
+// references, and every match on a line longer than kLongLine) run on a worker thread while
+// this one keeps asking the interrupt hook, and an interrupted match is left to finish on its
+// own copies of the expression and the line. Short lines are matched here, at full speed.
 class ExpressionRunner {
   public:
     explicit ExpressionRunner(const SearchRequest& r) : m_request(r) {
-        if (!uses_back_references(*r.expression) || !r.interrupted) return;
-        m_shared = std::make_shared<Shared>();
-        m_shared->expression = copy_expression(*r.expression);
-        if (!m_shared->expression) {
-            m_shared.reset();
-            return;
-        }
-        m_worker = std::thread([shared = m_shared] { work(*shared); });
+        if (uses_back_references(*r.expression)) start_worker();
     }
     ~ExpressionRunner() {
         if (!m_shared) return;
@@ -206,6 +201,7 @@ class ExpressionRunner {
 
     MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
                        Match& m, int line) {
+        if (!m_shared && text.size() > kLongLine) start_worker();
         if (!m_shared)
             return match_in_line(*m_request.expression, text, start, end, at_start, m)
                        ? MatchOutcome::found
@@ -237,6 +233,22 @@ class ExpressionRunner {
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
 
   private:
+    // A line this long may keep one match busy for seconds.
+    static constexpr std::size_t kLongLine = 2048;
+
+    // Nothing to stop a match for without the hook; a worker that cannot be had leaves the
+    // matches on this thread.
+    void start_worker() {
+        if (!m_request.interrupted || m_shared) return;
+        m_shared = std::make_shared<Shared>();
+        m_shared->expression = copy_expression(*m_request.expression);
+        if (!m_shared->expression) {
+            m_shared.reset();
+            return;
+        }
+        m_worker = std::thread([shared = m_shared] { work(*shared); });
+    }
+
     struct Shared {
         std::mutex mutex;
         std::condition_variable wake;

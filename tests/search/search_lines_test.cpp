@@ -297,5 +297,27 @@ TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
 }
 
+// Without back references a match can still take time that grows with the square of a long
+// line; such lines are matched where Esc stops them, short ones as before.
+TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
+    const Lines lines({"aac", std::string(60000, 'a')});
+    std::string error;
+    Expression quadratic = compile_expression("(a|aa)*c", false, error);
+    ASSERT_TRUE(quadratic) << error;
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 2;
+    r.expression = quadratic.get();
+    int asked = 0;
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 2; };
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 1);
+    EXPECT_EQ(hit.length, 3);
+    EXPECT_EQ(asked, 0);
+    r.line = 2;
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(asked, 2);
+}
+
 } // namespace
 } // namespace ko::search

@@ -434,6 +434,10 @@ struct LineSearch::Impl {
     mutable std::array<long, 3> next_variant{};
     mutable const char* scanned_text = nullptr;
     mutable std::size_t scanned_size = 0;
+    // set_stop: the expression's matches that may run long go through the runner.
+    SearchRequest runner_request;
+    std::optional<ExpressionRunner> runner;
+    bool stopped = false;
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -466,6 +470,23 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
 }
 
 LineSearch::~LineSearch() = default;
+
+void LineSearch::set_stop(std::function<bool()> stop) {
+    Impl& i = *m_impl;
+    if (!i.expression || !stop) return;
+    i.runner.reset();
+    i.runner_request = i.request;
+    i.runner_request.interrupted = [stop = std::move(stop)](int /*line*/) { return stop(); };
+    i.runner.emplace(i.runner_request);
+}
+
+bool LineSearch::stopped() const {
+    return m_impl->stopped;
+}
+
+bool LineSearch::take_stop_asked() {
+    return m_impl->runner && m_impl->runner->take_hook_asked();
+}
 
 std::string_view LineSearch::stored_bytes() const {
     return m_impl->stored;
@@ -565,10 +586,21 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
         long from = 1;
         bool at_start = true;
         Match m;
+        if (i.stopped) return false;
         while (from <= length + 1) {
-            if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
-                               static_cast<std::size_t>(length), at_start, m))
+            const std::size_t start = static_cast<std::size_t>(from - 1);
+            const auto end = static_cast<std::size_t>(length);
+            if (i.runner) {
+                const MatchOutcome outcome = i.runner->match(seen, start, end, at_start, m, 0);
+                if (outcome == MatchOutcome::interrupted) {
+                    i.stopped = true;
+                    hits.clear();
+                    return false;
+                }
+                if (outcome == MatchOutcome::none) break;
+            } else if (!match_in_line(*i.expression, seen, start, end, at_start, m)) {
                 break;
+            }
             const long column = m.start[0] + 1;
             const long size = m.length();
             if (word_accepted(i.request, seen, column, size)) {

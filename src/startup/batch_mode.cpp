@@ -26,6 +26,7 @@
 #include "engine/tab_stops.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
+#include "files/file_identity.hpp"
 #include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
 #include "keys/command_script.hpp"
@@ -146,8 +147,14 @@ class BatchSteps final : public keys::ScriptSteps {
     // output: the copy's bytes go there at the end.
     bool copy_saved = false;
 
-    // The window's own file was written, by a step or by a command of the script.
+    std::string path; // the file the run opened (standard input's copy)
+
+    // The window's own file was written, by a step or by a command of the script; after a
+    // save under another name (FILE_W) that is another file, which the report is not about.
     void note_saved() {
+        if (engine::current_record() < 1 ||
+            !files::same_file(engine::current_window_record().name, path))
+            return;
         ++saves;
         saved_line = executor ? executor->current_line() : 0;
         if (from_standard_input) copy_saved = true;
@@ -444,6 +451,7 @@ bool run_file(const std::string& name, FileRun& run) {
     run.screen.messages.clear();
     run.screen.set_message_line("");
     run.steps.from_standard_input = from_stdin;
+    run.steps.path = path;
     run.steps.saves = 0;
     run.steps.saved_line = 0;
     run.steps.copy_saved = false;

@@ -148,11 +148,17 @@ def identity(path):
         return (st.st_ino, st.st_mtime_ns, st.st_size, f.read())
 
 
-def check_case(names, before, after, err, status, stopped, case_dir):
+def check_case(names, before, after, err, status, sent, case_dir):
     """The problems of one run: an empty list when the report matches the disk."""
     problems = []
+    stopped = sent != 0
     if status < 0:
-        problems.append("killed by signal %d" % -status)
+        # A stop signal sent before the program has set up its handlers ends it as it ends
+        # any program; it cannot have written anything by then.
+        early = -status == sent and not os.listdir(os.path.join(case_dir, "tmp")) and all(
+            before[name] == after[name] for name in names)
+        if not early:
+            problems.append("killed by signal %d" % -status)
         return problems
     if status not in (0, 1, 2):
         problems.append("exit status %d" % status)
@@ -222,6 +228,7 @@ def run_case(args, rng, case, corpus, work):
     for variable in ("KO_CFG", "KO_ARG", "KO_PATH", "EOL_TR", "TEMP", "TMPDIR"):
         env.pop(variable, None)
     stop = rng.random() < args.stop_share
+    sent = 0
     process = subprocess.Popen([args.ko, "-x", "script"] + names, cwd=case_dir, env=env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
@@ -230,13 +237,14 @@ def run_case(args, rng, case, corpus, work):
         if stop:
             time.sleep(rng.uniform(0.0, 0.3))
             if process.poll() is None:
-                process.send_signal(rng.choice([signal.SIGTERM, signal.SIGINT, signal.SIGHUP]))
+                sent = rng.choice([signal.SIGTERM, signal.SIGINT, signal.SIGHUP])
+                process.send_signal(sent)
         _, err_bytes = process.communicate(timeout=args.timeout)
     except subprocess.TimeoutExpired:
         # A learn file that never fails plays until it is stopped: the stop signal must end
         # it at once.
-        stop = True
-        process.send_signal(signal.SIGTERM)
+        sent = signal.SIGTERM
+        process.send_signal(sent)
         try:
             _, err_bytes = process.communicate(timeout=5)
         except subprocess.TimeoutExpired:
@@ -246,7 +254,7 @@ def run_case(args, rng, case, corpus, work):
     err = err_bytes.decode("utf-8", "replace")
     after = {name: identity(os.path.join(case_dir, name)) for name in names}
     problems = ["no end within 5 s of SIGTERM"] if hung else check_case(
-        names, before, after, err, process.returncode, stop, case_dir)
+        names, before, after, err, process.returncode, int(sent), case_dir)
     if problems:
         with open(os.path.join(case_dir, "stderr"), "w") as f:
             f.write(err)

@@ -317,6 +317,18 @@ TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     r.line = 2;
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
     EXPECT_EQ(asked, 2);
+    // The match lists' search of single lines stops the same way.
+    LineSearch lines_search(r);
+    asked = 0;
+    lines_search.set_stop([&asked] { return ++asked == 2; });
+    std::vector<HitRange> hits;
+    EXPECT_TRUE(lines_search.find_all("aac", hits));
+    EXPECT_FALSE(lines_search.take_stop_asked());
+    EXPECT_FALSE(lines_search.find_all(std::string(60000, 'a'), hits));
+    EXPECT_TRUE(lines_search.stopped());
+    EXPECT_TRUE(lines_search.take_stop_asked());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(lines_search.find_all("aac", hits));
 }
 
 } // namespace

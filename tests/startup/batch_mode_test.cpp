@@ -412,6 +412,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     ASSERT_EQ(files::write_learn_file(file("hex.lrn").string(), {-FORMAT_H}), "");
     ASSERT_EQ(files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER}), "");
     put("expression", "FINDSTR\n?find:r\n?text:(a|aa)*c\n");
+    put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
     put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
     put("long.txt", std::string(200000, 'a') + "\n");
     struct Case {
@@ -423,6 +424,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
         {"hex.lrn", "a.txt", false},
         {"grow.lrn", "a.txt", true},
         {"expression", "long.txt", false},
+        {"list", "long.txt", false},
         {"moves", "a.txt", true},
     };
     for (const Case& c : cases) {
@@ -465,6 +467,8 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
         {"\"X\nFILE_E\n", 0, "Xalpha\n", "a.txt: saved\n"},
         {"\"X\nFILE_Q\n?yes\n", 0, "Xalpha\n", "a.txt: saved\n"},
         {"\"X\nFILE_Q\n?no\n", 0, "alpha\n", "a.txt: unchanged\n"},
+        // Saved under another name: that file is written, this one is not.
+        {"\"X\nFILE_W\n?text:b.txt\n!save\n", 0, "alpha\n", "a.txt: unchanged\n"},
         {"\"X\nFILE_S\n\"Y\n", 0, "Xalpha\n", "a.txt: saved at line 2; changed since, not saved\n"},
         {"!on-failure stop\n\"X\n!save\nREPLSTR\n?find:*\n?text:zzz\n?text:y\n", 1, "Xalpha\n",
          "a.txt: failed, line 4: the command failed: \"zzz\" not found; saved at line 3\n"},

@@ -243,7 +243,12 @@ void ScriptExecutor::start_count(const ScriptItem& item) {
 
 bool ScriptExecutor::known_code(const ScriptItem& item) {
     m_current_line = item.line;
-    if (ko::engine::find_command(item.code)) return true;
+    // A code among the commands' codes that names none is the program's own to answer
+    // ("Unknown command !"); one beyond them all can only be a slip of the script.
+    int highest = 0;
+    for (const ko::engine::CommandRow& row : ko::engine::command_rows())
+        highest = std::max(highest, row.code);
+    if (item.code <= highest) return true;
     const std::string text = "No command has the code " + std::to_string(item.code);
     ko::engine::show_message(text.c_str());
     return false;
@@ -360,6 +365,9 @@ bool ScriptExecutor::wait_for_input() {
                 ko::engine::show_message("There is no result window to choose from");
                 return end_run(ScriptOutcome::StepFailed);
             }
+            // A find in files may still be filling its list: its entries are counted when
+            // it is done.
+            if (item.kind == ScriptItem::Choose) m_host.lists.back()->wait_finished();
             if (item.kind == ScriptItem::Choose &&
                 static_cast<std::size_t>(item.code) > m_host.lists.back()->size()) {
                 const std::string text = "!choose " + std::to_string(item.code) +

@@ -115,7 +115,7 @@ class ScriptExecutor final : public InputPort {
     bool run_step(const ScriptItem& item);
     void hand_out(const ScriptItem& item);
     bool end_run(ScriptOutcome::End end);
-    // True when the engine knows the item's command code; otherwise says so.
+    // False, with a message, for a code beyond every command code of the program.
     bool known_code(const ScriptItem& item);
 
     const std::vector<ScriptItem>& m_items;

@@ -421,11 +421,8 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
         bool changed; // the text at hand is changed: it has an emergency copy
     };
     const Case cases[] = {
-        {"hex.lrn", "a.txt", false},
-        {"grow.lrn", "a.txt", true},
-        {"expression", "long.txt", false},
-        {"list", "long.txt", false},
-        {"moves", "a.txt", true},
+        {"hex.lrn", "a.txt", false}, {"grow.lrn", "a.txt", true}, {"expression", "long.txt", false},
+        {"list", "long.txt", false}, {"moves", "a.txt", true},
     };
     for (const Case& c : cases) {
         for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {

@@ -12,6 +12,8 @@ Every case checks what a user of batch mode relies on:
 
 Some cases send a stop signal at a random moment; their lines must say "stopped by signal".
 
+A sanitizer build of the program may be given: its reports on standard error fail the case.
+
 Usage: batch_fuzz.py --ko PATH [--cases N] [--seed S] [--timeout SECONDS] [--keep DIR]
 The default of 200 cases suits CI; run 10000 or more by hand. Exit status 1 on a failed case,
 whose files are kept (under --keep, else a temporary folder) and named on standard error.
@@ -162,6 +164,10 @@ def check_case(names, before, after, err, status, sent, case_dir):
         return problems
     if status not in (0, 1, 2):
         problems.append("exit status %d" % status)
+    # A sanitizer build reports on standard error and may go on.
+    for report in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
+        if report in err:
+            problems.append("sanitizer: %s" % report)
     lines = [line for line in err.splitlines() if line.startswith("ko: ")]
     if status == 2:
         # A script or usage error: nothing ran, nothing may be written.

@@ -57,7 +57,18 @@ bool stop_signal_came() {
     return g_stop_signal != 0;
 }
 
+// Standard input's copy while a run has it, so that no way out of the run leaves it behind.
+std::string g_standard_input_copy;
+
+void remove_standard_input_copy() {
+    if (g_standard_input_copy.empty()) return;
+    ::unlink(g_standard_input_copy.c_str());
+    g_standard_input_copy.clear();
+}
+
+// The end of the fatal path (memory that ran out, among others).
 void exit_hook(int status) {
+    remove_standard_input_copy();
     exit_program(status);
 }
 
@@ -439,6 +450,7 @@ bool run_file(const std::string& name, FileRun& run) {
     if (from_stdin) {
         std::string error;
         path = copy_standard_input(error);
+        g_standard_input_copy = path;
         if (path.empty()) {
             report(label + ": failed: " + error);
             return false;
@@ -460,7 +472,7 @@ bool run_file(const std::string& name, FileRun& run) {
     if (!opened) {
         const std::string message = run.screen.message_line();
         report(label + ": failed: cannot be read" + (message.empty() ? "" : ": " + message));
-        if (from_stdin) ::unlink(path.c_str());
+        if (from_stdin) remove_standard_input_copy();
         return false;
     }
     engine::show_message(nullptr);
@@ -484,7 +496,7 @@ bool run_file(const std::string& name, FileRun& run) {
         report(label + ": stopped by signal " + std::to_string(g_stop_signal) +
                (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") + on_disk());
         close_all_windows();
-        if (from_stdin) ::unlink(path.c_str());
+        if (from_stdin) remove_standard_input_copy();
         return false;
     }
     const bool changed = BatchSteps::changed();
@@ -499,7 +511,7 @@ bool run_file(const std::string& name, FileRun& run) {
     // After the last file the process ends: its memory goes back without freeing every line
     // and undo record one by one, which takes a third of a big replacement's time.
     if (!run.last_file) close_all_windows();
-    if (from_stdin) ::unlink(path.c_str());
+    if (from_stdin) remove_standard_input_copy();
     if (output_failed && outcome.end == keys::ScriptOutcome::Completed) {
         outcome.end = keys::ScriptOutcome::StepFailed;
         outcome.line = run.steps.saved_line;

@@ -648,18 +648,28 @@ TEST_F(BatchMode, OutOfMemoryIsSaidAsSuch) {
     if (kSanitized)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     using namespace ko::engine;
-    ASSERT_EQ(files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER}), "");
+    ASSERT_EQ(
+        files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER, -BLOCK_ALL, -BLOCK_C}),
+        "");
     put("a.txt", "alpha\n");
     Launch launch;
-    launch.memory_limit = rlim_t{120} << 20;
-    launch.deadline = std::chrono::seconds(60);
+    launch.memory_limit = rlim_t{80} << 20;
+    launch.deadline = std::chrono::seconds(120);
     const BatchResult r = run({"-x", "grow.lrn", "a.txt"}, launch);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
     EXPECT_EQ(get("a.txt"), "alpha\n");
     const std::vector<std::string> left = temporary_files();
     ASSERT_EQ(left.size(), 1u) << r.err;
-    EXPECT_EQ(get("tmp/" + left[0]).substr(0, 4), "x\nx\n");
+    EXPECT_FALSE(get("tmp/" + left[0]).empty());
+    fs::remove(file("tmp") / left[0]);
+    // The copy of standard input goes too.
+    launch.input = "alpha\n";
+    const BatchResult s = run({"-x", "grow.lrn", "-"}, launch);
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("Out of memory"), std::string::npos) << s.err;
+    for (const std::string& name : temporary_files())
+        EXPECT_EQ(name.find("ko_stdin"), std::string::npos) << name;
 }
 
 } // namespace

@@ -196,6 +196,7 @@ bool save_command(SaveKind kind) {
                      static_cast<std::uint8_t>(rec.change_flags & ~kChangedSinceSaved));
     files::forget_backup(fc.backups, target);
     if (fc.remember_recent_file) fc.remember_recent_file(target);
+    if (own_file && fc.own_file_saved) fc.own_file_saved();
     set_title(current_record());
     show_messagef("\"%-.71s\" saved", target.c_str());
     return true;

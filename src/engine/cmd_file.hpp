@@ -45,6 +45,9 @@ struct FileCommands {
     // emergency save; the recent-file list is told of every file read or saved.
     void (*write_store)() = nullptr;
     void (*remember_recent_file)(const std::string& name) = nullptr;
+    // Told each time a window's text was written to the window's own file (batch mode
+    // reports what happened on disk).
+    void (*own_file_saved)() = nullptr;
 };
 
 FileCommands& file_commands();

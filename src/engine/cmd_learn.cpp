@@ -33,6 +33,12 @@ void start_execution(int mode) {
         show_message("Nothing in learn buffer!");
         return;
     }
+    // Typing alone never fails and never leaves the file: it would type for ever.
+    if (mode == kExecuteFile && files::learn_items_only_type(b.items)) {
+        show_message("The learn buffer only types: executed over the file it would never end !");
+        beep();
+        return;
+    }
     if (mode == kExecuteBlock) {
         const EngineValues& v = engine().values;
         show_position(v.block_begin.line, v.block_begin.column, false);
@@ -80,6 +86,10 @@ void cmd_learn_end(CommandContext& /*context*/) {
 
 void cmd_learn_execute(CommandContext& /*context*/) {
     if (refused_while_learning()) return;
+    if (learn_buffer().items.empty()) {
+        show_message("Nothing in learn buffer!");
+        return;
+    }
     learn_buffer().position = 0;
     learn_sync_flags();
 }

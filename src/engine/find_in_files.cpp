@@ -518,8 +518,11 @@ void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequ
     int threads = request.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     // The expression is copied here, on the engine's thread, for every worker.
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < threads; ++i) {
         walk->searches.push_back(std::make_unique<search::LineSearch>(request.search));
+        // A long line's match can take minutes: closing the list or Esc ends it too.
+        walk->searches.back()->set_stop([list] { return list->stop_requested(); });
+    }
     walk->raw_scan = raw_scan_allowed(*walk->searches.front(), request.settings);
     request.search.expression = nullptr;
     walk->request = std::move(request);

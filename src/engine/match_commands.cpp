@@ -65,12 +65,21 @@ void fill_from_current_text(MatchList& list, const search::SearchRequest& reques
     std::vector<search::HitRange> hits;
     const int count = e.values.line_count;
     const auto interrupt = e.hooks.interrupt_requested;
+    // A long line's match can take minutes: Esc and a stop signal end it too.
+    line_search.set_stop(
+        [&list, interrupt] { return (interrupt && interrupt()) || list.stop_requested(); });
+    bool placed = true;
     for (int line = 1; line <= count; ++line) {
         std::int32_t length = 0;
-        const char* data = line == 1 ? nullptr : storage::next_item(text, &length);
+        const char* data = line == 1 || !placed ? nullptr : storage::next_item(text, &length);
         if (!data) data = storage::get_item(text, line, &length);
-        if (line_search.find_all(std::string_view(data, static_cast<std::size_t>(length)), hits))
+        const bool found =
+            line_search.find_all(std::string_view(data, static_cast<std::size_t>(length)), hits);
+        if (line_search.stopped()) break;
+        if (found)
             list.add_line(line, std::string_view(data, static_cast<std::size_t>(length)), hits);
+        // The hook may have looked at the text while the line was matched.
+        placed = !line_search.take_stop_asked();
         if (line % kLinesPerCheck == 0 && interrupt) {
             const bool stop = interrupt() || list.stop_requested();
             // The hook may have looked at the text: the walk is placed anew.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/file_messages.hpp"
@@ -57,6 +58,11 @@ bool has_learn_file_shape(std::string_view bytes) {
         i += 2;
     }
     return true;
+}
+
+bool learn_items_only_type(const std::vector<std::int16_t>& items) {
+    return !items.empty() &&
+           std::none_of(items.begin(), items.end(), [](std::int16_t item) { return item < 0; });
 }
 
 LearnFileRead read_learn_file(const std::string& path) {

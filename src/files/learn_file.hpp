@@ -39,6 +39,10 @@ std::vector<std::int16_t> decode_learn_items(std::string_view bytes);
 // never has this shape unless it is two bytes long.
 bool has_learn_file_shape(std::string_view bytes);
 
+// True when `items` hold no command, only typed characters (and mouse results, which playback
+// skips): nothing of them can fail, so played over a file they would type for ever.
+bool learn_items_only_type(const std::vector<std::int16_t>& items);
+
 struct LearnFileRead {
     bool ok = false;
     std::vector<std::int16_t> items; // filled only when ok

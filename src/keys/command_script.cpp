@@ -172,12 +172,20 @@ bool parse_prompt_answer(const std::string& text, ScriptedAnswer& answer) {
 
 bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
                           std::string& error) {
-    std::istringstream in(text);
-    std::string raw;
     int line_number = 0;
-    while (std::getline(in, raw)) {
+    for (std::size_t at = 0; at < text.size();) {
+        // A line ends at CR, LF or CR LF, however the script was saved.
+        const std::size_t end = text.find_first_of("\r\n", at);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        const std::string raw = text.substr(at, stop - at);
+        at = stop;
+        if (at < text.size() && text[at] == '\r') {
+            ++at;
+            if (at < text.size() && text[at] == '\n') ++at;
+        } else if (at < text.size()) {
+            ++at;
+        }
         ++line_number;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         ScriptItem item;
         item.line = line_number;
         if (!raw.empty() && raw[0] == '"') {
@@ -217,9 +225,8 @@ bool parse_command_script(const std::string& text, std::vector<ScriptItem>& item
         } else if (!parse_command_word(word, item, error)) {
             return false;
         }
-        int repeat = 1;
-        if (!read_repeat(words, line_number, repeat, error)) return false;
-        items.insert(items.end(), static_cast<std::size_t>(repeat), item);
+        if (!read_repeat(words, line_number, item.repeat, error)) return false;
+        items.push_back(item);
     }
     return true;
 }

@@ -33,10 +33,12 @@ struct ScriptItem {
     std::string text;                  // Text: the characters; Key: the key name; Open: the name
     ko::engine::ScriptedAnswer answer; // Answer
     int line = 0;                      // line of the script, for messages
+    int repeat = 1;                    // Command, Key: run this many times in a row
 };
 
-// Parses a whole script; a repeat count gives that many items. False with "line N: reason"
-// in `error` for the first line that is not understood.
+// Parses a whole script; a repeat count stays a count of its one item, so that a short script
+// cannot ask for millions of items. CR, LF and CR LF all end a line. False with "line N:
+// reason" in `error` for the first line that is not understood.
 bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
                           std::string& error);
 

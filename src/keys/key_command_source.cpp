@@ -20,7 +20,7 @@ namespace ko::keys {
 bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
     for (;;) {
         command = ko::engine::SourceCommand{};
-        if (m_port.stopped()) return false;
+        if (m_port.stopped() || m_port.stop_requested()) return false;
         if (take_pasted(command)) return true;
         end_paste();
         if (m_port.take_menu_command(command)) {

@@ -22,6 +22,10 @@ class InputPort {
     virtual bool wait_for_input() = 0;
     // True once the front end was closed: no further command is taken, queued or not.
     virtual bool stopped() const { return false; }
+    // Asked before every command, played ones included: true when the run is to end at once
+    // (a stop signal came), so that no loop of commands (the hex editor's, a playback that
+    // never fails) outlasts it.
+    virtual bool stop_requested() { return false; }
     // A command chosen from a menu, an accelerator or a scroll bar, taken from the queue.
     virtual bool take_menu_command(ko::engine::SourceCommand& command) = 0;
     // A mouse action on the current window, taken from the queue.

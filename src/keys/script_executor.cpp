@@ -8,11 +8,13 @@
 #include "engine/cmd_file.hpp"
 #include "engine/command_codes.hpp"
 #include "engine/commands.hpp"
+#include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
 #include "engine/file_command_support.hpp"
 #include "engine/hex_session.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/match_commands.hpp"
+#include "engine/message_line.hpp"
 #include "engine/search_state.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_saving.hpp"
@@ -21,6 +23,9 @@
 namespace ko::keys {
 
 namespace {
+
+// Commands handed out between two questions whether the run is to stop.
+constexpr unsigned kCommandsBetweenStopChecks = 16;
 
 // The run whose commands the engine's stop_execution reports to; the hook is a plain function.
 ScriptExecutor* g_running = nullptr;
@@ -50,6 +55,12 @@ std::vector<long long> progress_state() {
 } // namespace
 
 bool ScriptSteps::switch_window(int record) {
+    if (record < 1 || record > ko::engine::kMaxWindows ||
+        !ko::engine::engine().windows[record].list) {
+        const std::string text = "!switch " + std::to_string(record) + ": there is no such window";
+        ko::engine::show_message(text.c_str());
+        return false;
+    }
     ko::engine::switch_window(record);
     return true;
 }
@@ -140,6 +151,8 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
     m_ended = false;
     m_stopped = m_interrupted = m_execution_ended = false;
     m_repeat = nullptr;
+    m_pending_count = 0;
+    m_commands_since_check = 0;
     m_host.unanswered = false;
     m_host.before_prompt = &ScriptExecutor::queue_following_answers;
     m_host.before_prompt_context = this;
@@ -179,10 +192,19 @@ void ScriptExecutor::command_stopped(bool interrupted) {
 // The key reader waits for a further key: the next item's keys, if it has any.
 bool ScriptExecutor::more_keys(void* context) {
     auto* self = static_cast<ScriptExecutor*>(context);
-    if (self->m_ended || self->m_next >= self->m_items.size()) return false;
+    if (self->m_ended) return false;
+    if (self->m_pending_count > 0) {
+        // The rest of a count: keys go on at once, a command waits for the loop.
+        if (self->m_pending->kind != ScriptItem::Key) return false;
+        --self->m_pending_count;
+        self->push_keys(*self->m_pending);
+        return true;
+    }
+    if (self->m_next >= self->m_items.size()) return false;
     const ScriptItem& item = self->m_items[self->m_next];
     if (item.kind != ScriptItem::Key && item.kind != ScriptItem::Text) return false;
     ++self->m_next;
+    self->start_count(item);
     self->push_keys(item);
     return true;
 }
@@ -214,11 +236,30 @@ void ScriptExecutor::push_keys(const ScriptItem& item) {
         m_keys.push(item.text);
 }
 
+void ScriptExecutor::start_count(const ScriptItem& item) {
+    m_pending = &item;
+    m_pending_count = item.repeat - 1;
+}
+
+bool ScriptExecutor::known_code(const ScriptItem& item) {
+    m_current_line = item.line;
+    // A code among the commands' codes that names none is the program's own to answer
+    // ("Unknown command !"); one beyond them all can only be a slip of the script.
+    int highest = 0;
+    for (const ko::engine::CommandRow& row : ko::engine::command_rows())
+        highest = std::max(highest, row.code);
+    if (item.code <= highest) return true;
+    const std::string text = "No command has the code " + std::to_string(item.code);
+    ko::engine::show_message(text.c_str());
+    return false;
+}
+
 bool ScriptExecutor::end_run(ScriptOutcome::End end) {
     m_outcome.end = end;
     m_outcome.line = m_current_line;
     m_ended = true;
     m_repeat = nullptr;
+    m_pending_count = 0;
     return false;
 }
 
@@ -286,13 +327,24 @@ bool ScriptExecutor::wait_for_input() {
         hand_out(*m_repeat);
         return true;
     }
+    if (m_pending_count > 0) {
+        --m_pending_count;
+        if (m_pending->kind == ScriptItem::Command)
+            hand_out(*m_pending);
+        else
+            push_keys(*m_pending);
+        return true;
+    }
     while (m_next < m_items.size()) {
         const ScriptItem& item = m_items[m_next++];
         switch (item.kind) {
         case ScriptItem::Command:
+            if (!known_code(item)) return end_run(ScriptOutcome::StepFailed);
+            start_count(item);
             hand_out(item);
             return true;
         case ScriptItem::Repeat:
+            if (!known_code(item)) return end_run(ScriptOutcome::StepFailed);
             m_repeat = &item;
             m_repeat_answers = m_next;
             while (m_next < m_items.size() && m_items[m_next].kind == ScriptItem::Answer)
@@ -302,12 +354,28 @@ bool ScriptExecutor::wait_for_input() {
             return true;
         case ScriptItem::Text:
         case ScriptItem::Key:
+            start_count(item);
             push_keys(item);
             return true;
         case ScriptItem::Choose:
         case ScriptItem::SaveList:
             // As a result window does it: the request, then its command as input.
-            if (m_host.lists.empty()) break;
+            m_current_line = item.line;
+            if (m_host.lists.empty()) {
+                ko::engine::show_message("There is no result window to choose from");
+                return end_run(ScriptOutcome::StepFailed);
+            }
+            // A find in files may still be filling its list: its entries are counted when
+            // it is done.
+            if (item.kind == ScriptItem::Choose) m_host.lists.back()->wait_finished();
+            if (item.kind == ScriptItem::Choose &&
+                static_cast<std::size_t>(item.code) > m_host.lists.back()->size()) {
+                const std::string text = "!choose " + std::to_string(item.code) +
+                                         ": the result window has " +
+                                         std::to_string(m_host.lists.back()->size()) + " entries";
+                ko::engine::show_message(text.c_str());
+                return end_run(ScriptOutcome::StepFailed);
+            }
             ko::engine::request_match_action(m_host.lists.back(),
                                              static_cast<std::size_t>(std::max(item.code - 1, 0)));
             m_current_line = item.line;
@@ -316,13 +384,34 @@ bool ScriptExecutor::wait_for_input() {
                          0, false};
             return true;
         default:
-            if (!run_step(item)) return end_run(ScriptOutcome::StepFailed);
+            if (!run_step(item)) {
+                // A question of the step that the script did not answer is told as such.
+                if (m_host.unanswered && m_settings.unanswered_ends) {
+                    m_host.unanswered = false;
+                    return end_run(ScriptOutcome::Unanswered);
+                }
+                return end_run(ScriptOutcome::StepFailed);
+            }
             // A step may ask (the save questions): its prompt is settled like a command's.
             if (!settle_last_commands()) return false;
             break;
         }
     }
     return false;
+}
+
+bool ScriptExecutor::stop_requested() {
+    if (m_ended) return m_outcome.end == ScriptOutcome::Stopped;
+    // A stop signal stays in its pipe until taken, so a look every few commands misses none
+    // and keeps a playback of millions of commands at its speed.
+    if (++m_commands_since_check < kCommandsBetweenStopChecks) return false;
+    m_commands_since_check = 0;
+    if (!m_steps.should_stop()) return false;
+    // Whatever plays ends with the run: the hex editor's loop and the text loop see no
+    // further command and come back.
+    ko::engine::learn_end_playback();
+    end_run(ScriptOutcome::Stopped);
+    return true;
 }
 
 bool ScriptExecutor::take_menu_command(ko::engine::SourceCommand& command) {

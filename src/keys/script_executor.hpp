@@ -99,29 +99,40 @@ class ScriptExecutor final : public InputPort {
 
     bool wait_for_input() override;
     bool take_menu_command(ko::engine::SourceCommand& command) override;
+    bool stop_requested() override;
+    // The script line of the item being run.
+    int current_line() const { return m_current_line; }
 
   private:
     static bool more_keys(void* context);
     static void queue_following_answers(void* context);
     static void command_stopped(bool interrupted);
     void push_keys(const ScriptItem& item);
+    // The item was taken: the rest of its repeat count follows it.
+    void start_count(const ScriptItem& item);
     // Looks at what the commands since the last wait did; false when the run ends here.
     bool settle_last_commands();
     bool run_step(const ScriptItem& item);
     void hand_out(const ScriptItem& item);
     bool end_run(ScriptOutcome::End end);
+    // False, with a message, for a code beyond every command code of the program.
+    bool known_code(const ScriptItem& item);
 
     const std::vector<ScriptItem>& m_items;
     ScriptHost& m_host;
     ScriptSteps& m_steps;
     ScriptKeyPath m_keys;
     std::size_t m_next = 0;
+    // The item of a repeat count and how many more times it runs (0: none).
+    const ScriptItem* m_pending = nullptr;
+    int m_pending_count = 0;
     ko::engine::SourceCommand m_command;
     ScriptRunSettings m_settings;
     ScriptOutcome m_outcome;
     bool m_stop_on_failure = false;
     bool m_ended = false;
     int m_current_line = 0;
+    unsigned m_commands_since_check = 0; // commands handed out since the steps were asked
     // Set by the engine's stop_execution during the commands since the last wait.
     bool m_stopped = false;
     bool m_interrupted = false;

@@ -191,21 +191,16 @@ struct LineHit {
 
 enum class MatchOutcome { none, found, interrupted };
 
-// Runs the expression over pieces of lines. An expression with back references can take
-// exponential time on a long line, which the library cannot stop: such matches run on a
-// worker thread while this one keeps asking the interrupt hook, and an interrupted match is
-// left to finish on its own copies of the expression and the line.
+// Runs the expression over pieces of lines. The library cannot stop a match once it runs,
+// and a match can take time that grows with the square of a long line ("(a|aa)*c") or
+// exponentially with back references: such matches (every match of an expression with back
+// references, and every match on a line longer than kLongLine) run on a worker thread while
+// this one keeps asking the interrupt hook, and an interrupted match is left to finish on its
+// own copies of the expression and the line. Short lines are matched here, at full speed.
 class ExpressionRunner {
   public:
     explicit ExpressionRunner(const SearchRequest& r) : m_request(r) {
-        if (!uses_back_references(*r.expression) || !r.interrupted) return;
-        m_shared = std::make_shared<Shared>();
-        m_shared->expression = copy_expression(*r.expression);
-        if (!m_shared->expression) {
-            m_shared.reset();
-            return;
-        }
-        m_worker = std::thread([shared = m_shared] { work(*shared); });
+        if (uses_back_references(*r.expression)) start_worker();
     }
     ~ExpressionRunner() {
         if (!m_shared) return;
@@ -225,6 +220,7 @@ class ExpressionRunner {
 
     MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
                        Match& m, int line) {
+        if (!m_shared && text.size() > kLongLine) start_worker();
         if (!m_shared)
             return match_in_line(*m_request.expression, text, start, end, at_start, m)
                        ? MatchOutcome::found
@@ -256,6 +252,22 @@ class ExpressionRunner {
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
 
   private:
+    // A line this long may keep one match busy for seconds.
+    static constexpr std::size_t kLongLine = 2048;
+
+    // Nothing to stop a match for without the hook; a worker that cannot be had leaves the
+    // matches on this thread.
+    void start_worker() {
+        if (!m_request.interrupted || m_shared) return;
+        m_shared = std::make_shared<Shared>();
+        m_shared->expression = copy_expression(*m_request.expression);
+        if (!m_shared->expression) {
+            m_shared.reset();
+            return;
+        }
+        m_worker = std::thread([shared = m_shared] { work(*shared); });
+    }
+
     struct Shared {
         std::mutex mutex;
         std::condition_variable wake;
@@ -449,6 +461,10 @@ struct LineSearch::Impl {
     mutable std::size_t scanned_size = 0;
     bool plain_candidate = false;     // no byte of the candidate needs folding
     bool letters_only_folded = false; // only letters of the candidate need folding
+    // set_stop: the expression's matches that may run long go through the runner.
+    SearchRequest runner_request;
+    std::optional<ExpressionRunner> runner;
+    bool stopped = false;
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -496,6 +512,23 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
 }
 
 LineSearch::~LineSearch() = default;
+
+void LineSearch::set_stop(std::function<bool()> stop) {
+    Impl& i = *m_impl;
+    if (!i.expression || !stop) return;
+    i.runner.reset();
+    i.runner_request = i.request;
+    i.runner_request.interrupted = [stop = std::move(stop)](int /*line*/) { return stop(); };
+    i.runner.emplace(i.runner_request);
+}
+
+bool LineSearch::stopped() const {
+    return m_impl->stopped;
+}
+
+bool LineSearch::take_stop_asked() {
+    return m_impl->runner && m_impl->runner->take_hook_asked();
+}
 
 std::string_view LineSearch::stored_bytes() const {
     return m_impl->stored;
@@ -616,10 +649,21 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
         long from = 1;
         bool at_start = true;
         Match m;
+        if (i.stopped) return false;
         while (from <= length + 1) {
-            if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
-                               static_cast<std::size_t>(length), at_start, m))
+            const std::size_t start = static_cast<std::size_t>(from - 1);
+            const auto end = static_cast<std::size_t>(length);
+            if (i.runner) {
+                const MatchOutcome outcome = i.runner->match(seen, start, end, at_start, m, 0);
+                if (outcome == MatchOutcome::interrupted) {
+                    i.stopped = true;
+                    hits.clear();
+                    return false;
+                }
+                if (outcome == MatchOutcome::none) break;
+            } else if (!match_in_line(*i.expression, seen, start, end, at_start, m)) {
                 break;
+            }
             const long column = m.start[0] + 1;
             const long size = m.length();
             if (word_accepted(i.request, seen, column, size)) {

@@ -81,8 +81,15 @@ class LineSearch {
     LineSearch& operator=(const LineSearch&) = delete;
 
     // The hits of `line` from left to right (an empty hit counts and the search goes on one
-    // byte behind it); false when there is none.
+    // byte behind it); false when there is none, or when the search was stopped.
     bool find_all(std::string_view line, std::vector<HitRange>& hits);
+    // An expression's matches on long lines (or with back references) then run where `stop`
+    // is asked every 50 ms; true abandons the match, and from then on stopped() is true and
+    // find_all finds nothing. Without it such a match cannot be stopped.
+    void set_stop(std::function<bool()> stop);
+    bool stopped() const;
+    // Whether `stop` was asked since the last call (it may have walked the text).
+    bool take_stop_asked();
     // The search bytes in their stored form for a plain text search (empty for an
     // expression): what a raw scan for candidate lines may look for.
     std::string_view stored_bytes() const;

@@ -1,15 +1,19 @@
 #include "startup/batch_mode.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,11 +26,13 @@
 #include "engine/tab_stops.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
+#include "files/file_identity.hpp"
 #include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
 #include "keys/command_script.hpp"
 #include "keys/load_errors.hpp"
 #include "keys/script_executor.hpp"
+#include "keys/script_text.hpp"
 #include "startup/startup_run.hpp"
 #include "storage/fatal.hpp"
 
@@ -40,13 +46,58 @@ constexpr const char* kStandardStream = "-";
 // A stop signal that came during the run (0: none); the engine's pipe is read once.
 int g_stop_signal = 0;
 
+// A script larger than this is no script anybody wrote: it is refused before it is read.
+constexpr off_t kMaxScriptBytes = off_t{16} << 20;
+
+// The last message of the engine, for the reasons of errors found before the screen is there.
+std::string g_last_message;
+
 bool stop_signal_came() {
     if (g_stop_signal == 0) g_stop_signal = engine::take_stop_signal();
     return g_stop_signal != 0;
 }
 
+// Standard input's copy while a run has it, so that no way out of the run leaves it behind.
+std::string g_standard_input_copy;
+
+void remove_standard_input_copy() {
+    if (g_standard_input_copy.empty()) return;
+    ::unlink(g_standard_input_copy.c_str());
+    g_standard_input_copy.clear();
+}
+
+// The end of the fatal path (memory that ran out, among others).
 void exit_hook(int status) {
+    remove_standard_input_copy();
     exit_program(status);
+}
+
+void report(const std::string& text);
+
+// Memory held back from the start, so that the emergency save still has some once memory
+// has run out.
+constexpr std::size_t kMemoryReserve = std::size_t{4} << 20;
+void* g_memory_reserve = nullptr;
+
+// operator new found no memory: the fatal path ends the run with "out of memory" and the
+// emergency copies.
+void out_of_memory() {
+    std::set_new_handler(nullptr);
+    storage::fatal_error(storage::kMallocOutOfMemory);
+}
+
+// A fatal error of the run on standard error, where batch mode says everything; memory that
+// ran out is said as such.
+void fatal_message(const char* format) {
+    // The reserve goes back first: the report and the save need a little memory.
+    std::free(g_memory_reserve);
+    g_memory_reserve = nullptr;
+    const std::string_view text = storage::fatal_text(format);
+    if (text.find("out of memory") != std::string_view::npos)
+        report("Out of memory (" + std::string(text) +
+               "); the changed text goes to emergency copies");
+    else
+        report(std::string(text));
 }
 
 // With a terminal on standard error, one line that is rewritten as the run goes on: the file
@@ -80,6 +131,7 @@ void clear_progress() {
 // The message line of the headless screen, followed on the progress line at most ten times
 // a second.
 void batch_message(const char* text) {
+    g_last_message = text ? text : "";
     engine::status_writer(text);
     if (!g_progress.shown || !text || !*text) return;
     const auto now = std::chrono::steady_clock::now();
@@ -99,7 +151,25 @@ void report(const std::string& text) {
 class BatchSteps final : public keys::ScriptSteps {
   public:
     bool from_standard_input = false;
-    int saves = 0; // texts written by !save, !save-changed or !stdout
+    const keys::ScriptExecutor* executor = nullptr; // the run, for the line of a save
+    int saves = 0;      // the file written (standard output for standard input)
+    int saved_line = 0; // the script line of the last one
+    // Standard input's copy was saved by a command since the text last went to standard
+    // output: the copy's bytes go there at the end.
+    bool copy_saved = false;
+
+    std::string path; // the file the run opened (standard input's copy)
+
+    // The window's own file was written, by a step or by a command of the script; after a
+    // save under another name (FILE_W) that is another file, which the report is not about.
+    void note_saved() {
+        if (engine::current_record() < 1 ||
+            !files::same_file(engine::current_window_record().name, path))
+            return;
+        ++saves;
+        saved_line = executor ? executor->current_line() : 0;
+        if (from_standard_input) copy_saved = true;
+    }
 
     bool open_window(const std::string& name) override {
         engine::show_message(("!open " + name + " is a step of the scripted tests only").c_str());
@@ -109,9 +179,8 @@ class BatchSteps final : public keys::ScriptSteps {
         // A filter always passes its text on, changed or not.
         if (from_standard_input) return write_stdout();
         if (only_changed && !changed()) return true;
-        if (!ScriptSteps::save(false)) return false;
-        ++saves;
-        return true;
+        // The save tells note_saved itself, as a command's save does.
+        return ScriptSteps::save(false);
     }
     bool write_stdout() override {
         if (!ScriptSteps::write_stdout()) {
@@ -120,7 +189,12 @@ class BatchSteps final : public keys::ScriptSteps {
                     .c_str());
             return false;
         }
-        ++saves;
+        // Standard output is where standard input's text is saved; a named file's text
+        // written there leaves the file as it is.
+        if (from_standard_input) {
+            note_saved();
+            copy_saved = false;
+        }
         return true;
     }
     bool should_stop() override { return stop_signal_came(); }
@@ -130,6 +204,56 @@ class BatchSteps final : public keys::ScriptSteps {
                (engine::current_window_record().change_flags & engine::kChangedSinceSaved) != 0;
     }
 };
+
+BatchSteps* g_steps = nullptr; // the steps of the run, told of every save of the file
+
+void own_file_saved() {
+    if (g_steps) g_steps->note_saved();
+}
+
+// Passes the bytes of file `path` to standard output; false with errno set when they could
+// not all be written.
+bool copy_to_stdout(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n && ok;) {
+            const ssize_t w =
+                ::write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+    }
+    const int saved_errno = errno;
+    ::close(fd);
+    errno = saved_errno;
+    return ok;
+}
+
+// Waits until standard input can be read or a stop signal came; false on a stop signal.
+bool wait_for_standard_input() {
+    const int stop_fd = engine::stop_signal_fd();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    while (true) {
+        if (stop_signal_came()) return false;
+        const int n = ::poll(fds, stop_fd >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno != EINTR) return true; // the read says what is wrong
+        if (n > 0 && (fds[1].revents & POLLIN) != 0) continue;
+        if (n > 0) return true;
+    }
+}
 
 // Reads standard input into a temporary file that the window is read from, so that the
 // reading options apply to it as to any file. "" with `error` set when that fails.
@@ -144,6 +268,10 @@ std::string copy_standard_input(std::string& error) {
     }
     char buffer[65536];
     while (true) {
+        if (!wait_for_standard_input()) {
+            error = "stopped by signal " + std::to_string(g_stop_signal);
+            break;
+        }
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
@@ -215,6 +343,10 @@ bool load_learn_file(const std::string& path, BatchScript& script) {
         report(read.message);
         return false;
     }
+    if (files::learn_items_only_type(read.items)) {
+        report("learn file \"" + path + "\" only types: played over a file it would never end");
+        return false;
+    }
     script.learn = true;
     script.learn_items = std::move(read.items);
     keys::ScriptItem play;
@@ -230,19 +362,35 @@ bool load_learn_file(const std::string& path, BatchScript& script) {
 
 // The script of -x: read and parsed, or the reason on standard error and false.
 bool load_script(const std::string& path, BatchScript& script) {
+    const auto refuse = [&path](const std::string& reason) {
+        report("script \"" + path + "\" cannot be read: " + reason);
+        return false;
+    };
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         report("script \"" + path + "\" is a directory");
         return false;
     }
-    std::string text;
+    // A device or a pipe could be read for ever (-x /dev/zero).
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse("not a regular file");
+    if (st.st_size > kMaxScriptBytes) return refuse("larger than 16 MiB");
+    std::string bytes;
     int error_number = 0;
-    if (!keys::read_whole_file(path, text, &error_number)) {
-        report("script \"" + path + "\" cannot be read: " + std::strerror(error_number));
-        return false;
-    }
-    if (is_learn_file(text)) return load_learn_file(path, script);
+    if (!keys::read_whole_file(path, bytes, &error_number))
+        return refuse(std::strerror(error_number));
+    if (static_cast<off_t>(bytes.size()) > kMaxScriptBytes) return refuse("larger than 16 MiB");
+    const keys::ScriptForm form = keys::script_form(bytes);
+    const bool marked_utf16 =
+        bytes.rfind("\xFF\xFE", 0) == 0 ||
+        (bytes.rfind("\xFE\xFF", 0) == 0 && !files::has_learn_file_shape(bytes));
+    const bool unmarked_utf16 =
+        form == keys::ScriptForm::Utf16Le || form == keys::ScriptForm::Utf16Be;
+    if (!marked_utf16 && !unmarked_utf16 && form != keys::ScriptForm::Utf8Marked &&
+        is_learn_file(bytes))
+        return load_learn_file(path, script);
+    std::string text;
     std::string error;
+    if (!keys::decode_script_text(bytes, text, error)) return refuse(error);
     if (!keys::parse_command_script(text, script.items, error)) {
         report(path + ": " + error);
         return false;
@@ -255,17 +403,31 @@ bool load_script(const std::string& path, BatchScript& script) {
 bool prepare_engine(const StartupOptions& options) {
     if (!engine::install_signal_handlers())
         report("the stop signals cannot be watched; an interrupt ends the run without saving");
+    // A reader of standard output that goes away (| head) makes writes fail, which is
+    // reported, instead of ending the run with the copy of standard input left behind.
+    ::signal(SIGPIPE, SIG_IGN);
     storage::fatal_state().hooks.exit_program = exit_hook;
-    engine::install_fatal_writer();
+    storage::fatal_state().hooks.write_message = fatal_message;
+    g_memory_reserve = std::malloc(kMemoryReserve);
+    std::set_new_handler(out_of_memory);
     engine::install_message_hook(batch_message);
-    if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0) return false;
-    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0) return false;
-    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return false;
-    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
+    // A wrong setting is a usage error: its reason, and the run does not start.
+    const auto wrong = [](const std::string& where, const char* what) {
+        report(where + ": wrong " + what + (g_last_message.empty() ? "" : ": " + g_last_message));
         return false;
+    };
+    if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0)
+        return wrong("KO_TAB=" + *options.env_tabs, "tab settings");
+    if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0)
+        return wrong("KO_WORDCHARS=" + *options.env_wordchars, "word characters");
+    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0)
+        return wrong("option -t=" + *options.option_tabs, "tab settings");
+    if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
+        return wrong("option -w=" + *options.option_wordchars, "word characters");
     apply_options_to_engine(options);
     apply_options_to_files(options, "");
     engine::install_file_commands();
+    engine::file_commands().own_file_saved = own_file_saved;
     engine::engine().hooks.interrupt_requested = stop_signal_came;
     return true;
 }
@@ -288,6 +450,7 @@ bool run_file(const std::string& name, FileRun& run) {
     if (from_stdin) {
         std::string error;
         path = copy_standard_input(error);
+        g_standard_input_copy = path;
         if (path.empty()) {
             report(label + ": failed: " + error);
             return false;
@@ -300,13 +463,16 @@ bool run_file(const std::string& name, FileRun& run) {
     run.screen.messages.clear();
     run.screen.set_message_line("");
     run.steps.from_standard_input = from_stdin;
+    run.steps.path = path;
     run.steps.saves = 0;
+    run.steps.saved_line = 0;
+    run.steps.copy_saved = false;
     const bool opened = engine::open_window(storage::kFanOut, path.c_str(), true, true) != 0 &&
                         engine::current_record() > 0;
     if (!opened) {
         const std::string message = run.screen.message_line();
         report(label + ": failed: cannot be read" + (message.empty() ? "" : ": " + message));
-        if (from_stdin) ::unlink(path.c_str());
+        if (from_stdin) remove_standard_input_copy();
         return false;
     }
     engine::show_message(nullptr);
@@ -317,23 +483,39 @@ bool run_file(const std::string& name, FileRun& run) {
         engine::learn_set_items(run.script.learn_items);
         settings.execution_end_succeeds = true;
     }
-    const keys::ScriptOutcome outcome = run.executor.run(settings);
+    keys::ScriptOutcome outcome = run.executor.run(settings);
+    // What happened on disk, whatever ended the run: the file was written at a line, or not.
+    const auto on_disk = [&run] {
+        return run.steps.saves > 0 ? "; saved at line " + std::to_string(run.steps.saved_line)
+                                   : std::string("; not saved");
+    };
     if (outcome.end == keys::ScriptOutcome::Stopped) {
-        // What the window holds goes to the emergency copies; the file itself stays as it was.
+        // What the window holds goes to the emergency copies; the file itself stays as it
+        // was last saved.
         engine::emergency_save();
         report(label + ": stopped by signal " + std::to_string(g_stop_signal) +
-               (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") +
-               "; not saved");
+               (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") + on_disk());
         close_all_windows();
-        if (from_stdin) ::unlink(path.c_str());
+        if (from_stdin) remove_standard_input_copy();
         return false;
     }
     const bool changed = BatchSteps::changed();
-    const std::string last = run.screen.message_line();
+    std::string last = run.screen.message_line();
+    // A command saved standard input's copy after the text last went out: what it saved
+    // goes out now.
+    bool output_failed = false;
+    if (from_stdin && run.steps.copy_saved && !copy_to_stdout(path)) {
+        output_failed = true;
+        last = std::string("standard output cannot be written: ") + std::strerror(errno);
+    }
     // After the last file the process ends: its memory goes back without freeing every line
     // and undo record one by one, which takes a third of a big replacement's time.
     if (!run.last_file) close_all_windows();
-    if (from_stdin) ::unlink(path.c_str());
+    if (from_stdin) remove_standard_input_copy();
+    if (output_failed && outcome.end == keys::ScriptOutcome::Completed) {
+        outcome.end = keys::ScriptOutcome::StepFailed;
+        outcome.line = run.steps.saved_line;
+    }
 
     std::string counted;
     if (outcome.replacements > 0)
@@ -344,25 +526,28 @@ bool run_file(const std::string& name, FileRun& run) {
     switch (outcome.end) {
     case keys::ScriptOutcome::Completed:
         if (!run.quiet) {
-            const char* what = run.steps.saves > 0 ? "saved"
-                               : changed           ? "changed, not saved"
-                                                   : "unchanged";
+            const std::string what =
+                run.steps.saves == 0 ? (changed ? "changed, not saved" : "unchanged")
+                : changed            ? "saved at line " + std::to_string(run.steps.saved_line) +
+                                "; changed since, not saved"
+                          : "saved";
             report(label + ": " + what + counted);
         }
         return true;
     case keys::ScriptOutcome::Failed:
         report(label + ": failed, " + at + "the command failed" +
-               (last.empty() ? "" : ": " + last) + "; not saved" + counted);
+               (last.empty() ? "" : ": " + last) + on_disk() + counted);
         return false;
     case keys::ScriptOutcome::Unanswered: {
         std::string prompt = run.host.asked.empty() ? "" : run.host.asked.back().prompt;
         std::replace(prompt.begin(), prompt.end(), '\n', ' ');
-        report(label + ": failed, " + at + "no answer to the prompt \"" + prompt + "\"; not saved" +
-               counted);
+        report(label + ": failed, " + at + "no answer to the prompt \"" + prompt + "\"" +
+               on_disk() + counted);
         return false;
     }
     case keys::ScriptOutcome::StepFailed:
-        report(label + ": failed, " + at + (last.empty() ? "the step failed" : last) + counted);
+        report(label + ": failed, " + at + (last.empty() ? "the step failed" : last) + on_disk() +
+               counted);
         return false;
     case keys::ScriptOutcome::Stopped:
         break;
@@ -383,7 +568,7 @@ int run_batch(const StartupOptions& options) {
         report("batch mode needs the files to run the script over");
         return kBatchBadScript;
     }
-    if (!prepare_engine(options)) return kBatchFileFailed;
+    if (!prepare_engine(options)) return kBatchBadScript;
 
     engine::HeadlessScreen screen(80, 25);
     keys::ScriptHost host;
@@ -391,6 +576,8 @@ int run_batch(const StartupOptions& options) {
     engine::engine().host = &host;
     BatchSteps steps;
     keys::ScriptExecutor executor(script.items, host, steps);
+    steps.executor = &executor;
+    g_steps = &steps;
     std::string error;
     if (!executor.load_keys(options.home_dir, options.key_file, options.edit_allowed, error)) {
         report(error);

@@ -11,7 +11,8 @@ namespace ko::startup {
 // Exit statuses of a batch run.
 constexpr int kBatchAllDone = 0;    // every file was processed
 constexpr int kBatchFileFailed = 1; // a file could not be read or written, or a command failed
-constexpr int kBatchBadScript = 2;  // the script does not exist, is a directory or has an error
+constexpr int kBatchBadScript = 2;  // the script cannot be read or has an error, or an option
+                                    // or setting of the command line is wrong
 
 // Runs the script of options.batch_script over options.files (in the order given); one line
 // per file on standard error unless options.batch_quiet (failures are always reported).

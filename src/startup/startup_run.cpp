@@ -44,6 +44,10 @@ RunContext* g_store_run = nullptr;
 // Esc or Ctrl+C typed during a long search or replacement stops it: the window host sees
 // the keys of its windows, the key reader those of the terminal.
 bool run_interrupt_requested() {
+    // A stop signal during a long search or replacement ends the program from here: the
+    // text is whole between two questions to this hook, and the emergency save does not
+    // wait for a match that may run for minutes.
+    engine::check_stop_signal();
     engine::Host* host = engine::engine().host;
     if (host && host->poll_interrupt()) return true;
     return g_store_run && keys::interrupt_requested(g_store_run->reader);

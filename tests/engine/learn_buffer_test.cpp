@@ -151,10 +151,11 @@ bool interrupt_at_once() {
     return true;
 }
 
-TEST_F(LearnBufferTest, EscStopsAnExecutionOfTypedCharactersOnly) {
-    // Typing never fails, so only the interrupt check ends this execution.
+TEST_F(LearnBufferTest, EscStopsAnExecutionThatNeverFails) {
+    // Typing and going to the line's start never fail, so only the interrupt check ends this
+    // execution. (A buffer that only types is refused before it starts.)
     open_text({""});
-    learn_set_items({'z'});
+    learn_set_items({'z', -LBEGIN});
     g_interrupt_calls = 0;
     engine().hooks.interrupt_requested = interrupt_at_once;
     run(LEARN_FILE);

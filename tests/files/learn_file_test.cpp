@@ -71,6 +71,20 @@ TEST(LearnFile, ACharacterBeyondWindows1252TakesAPairOfItems) {
                                                   4)));
 }
 
+// Typing alone never fails: such a buffer played over a file would never end.
+TEST(LearnFile, ItemsThatOnlyType) {
+    struct Case {
+        std::vector<std::int16_t> items;
+        bool only_type;
+    };
+    const Case cases[] = {
+        {{'a', 'b'}, true}, {{'a', 300}, true}, // a mouse result is skipped on playback
+        {{'a', -3}, false}, {{-66}, false},     {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(learn_items_only_type(c.items), c.only_type) << c.items.size();
+}
+
 TEST(LearnFile, WriteAndReadBack) {
     ScratchDir dir;
     const std::vector<std::int16_t> items{120, -3, 300, -85};

@@ -31,12 +31,14 @@ TEST(CommandScript, EveryKindOfLine) {
     std::vector<ScriptItem> items;
     std::string error;
     ASSERT_TRUE(parse_command_script(script, items, error)) << error;
-    ASSERT_EQ(items.size(), 16u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(items[i].kind, ScriptItem::Command);
-        EXPECT_EQ(items[i].code, ko::engine::DOWN);
-        EXPECT_EQ(items[i].line, 3);
-    }
+    // The repeat count stays on its one item; the items behind it keep their places.
+    ASSERT_EQ(items.size(), 14u);
+    EXPECT_EQ(items[0].kind, ScriptItem::Command);
+    EXPECT_EQ(items[0].code, ko::engine::DOWN);
+    EXPECT_EQ(items[0].line, 3);
+    EXPECT_EQ(items[0].repeat, 3);
+    EXPECT_EQ(items[1].repeat, 1);
+    items.insert(items.begin(), 2, items[0]);
     EXPECT_TRUE(items[3].scroll_mode);
     EXPECT_EQ(items[3].code, ko::engine::UP);
     EXPECT_EQ(items[4].code, 201);
@@ -59,6 +61,22 @@ TEST(CommandScript, EveryKindOfLine) {
     EXPECT_EQ(items[15].kind, ScriptItem::Open);
     EXPECT_EQ(items[15].text, "other");
     EXPECT_EQ(items[15].line, 16);
+}
+
+// CR, LF and CR LF each end a line, so a line number counts the same in every form.
+TEST(CommandScript, EveryLineEndEndsALine) {
+    for (const char* script :
+         {"DOWN 1000000\n\"typed \n\nNO_SUCH\n", "DOWN 1000000\r\"typed \r\rNO_SUCH\r",
+          "DOWN 1000000\r\n\"typed \r\n\r\nNO_SUCH\r\n"}) {
+        SCOPED_TRACE(script);
+        std::vector<ScriptItem> items;
+        std::string error;
+        EXPECT_FALSE(parse_command_script(script, items, error));
+        EXPECT_EQ(error, "line 4: unknown command NO_SUCH");
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].repeat, 1000000);
+        EXPECT_EQ(items[1].text, "typed ");
+    }
 }
 
 TEST(CommandScript, FirstBadLineIsNamed) {

@@ -330,5 +330,39 @@ TEST(SearchLines, KeptTabsMatchAsSpacesForEveryKindOfExpression) {
     }
 }
 
+// Without back references a match can still take time that grows with the square of a long
+// line; such lines are matched where Esc stops them, short ones as before.
+TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
+    const Lines lines({"aac", std::string(60000, 'a')});
+    std::string error;
+    Expression quadratic = compile_expression("(a|aa)*c", false, error);
+    ASSERT_TRUE(quadratic) << error;
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 2;
+    r.expression = quadratic.get();
+    int asked = 0;
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 2; };
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 1);
+    EXPECT_EQ(hit.length, 3);
+    EXPECT_EQ(asked, 0);
+    r.line = 2;
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(asked, 2);
+    // The match lists' search of single lines stops the same way.
+    LineSearch lines_search(r);
+    asked = 0;
+    lines_search.set_stop([&asked] { return ++asked == 2; });
+    std::vector<HitRange> hits;
+    EXPECT_TRUE(lines_search.find_all("aac", hits));
+    EXPECT_FALSE(lines_search.take_stop_asked());
+    EXPECT_FALSE(lines_search.find_all(std::string(60000, 'a'), hits));
+    EXPECT_TRUE(lines_search.stopped());
+    EXPECT_TRUE(lines_search.take_stop_asked());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(lines_search.find_all("aac", hits));
+}
+
 } // namespace
 } // namespace ko::search

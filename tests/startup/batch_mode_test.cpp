@@ -2,10 +2,13 @@
 // screen; the bytes on disk and on standard output, the lines on standard error and the exit
 // status are compared.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +40,35 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
 }
 
 struct BatchResult {
-    int status = -1;
+    int status = -1; // the exit status; −1 killed by a signal, −2 still running at the deadline
+    int signal = 0;  // the signal that killed it
     std::string out; // standard output
     std::string err; // standard error
 };
+
+// How the program is started: its standard input and output, limits, a signal sent later.
+struct Launch {
+    std::string input;             // standard input's bytes
+    bool input_stays_open = false; // standard input is a pipe that never ends
+    bool output_closed = false;    // standard output is a pipe nobody reads
+    rlim_t memory_limit = 0;       // address space in bytes; 0: none
+    int stop_signal = 0;           // sent after `stop_after`
+    std::chrono::milliseconds stop_after{0};
+    std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
+};
+
+// Address-space limits cannot be combined with the sanitizer's shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A working directory of its own, which is also the home, the configuration directory and
 // the directory of ko.cfg, so that a run that wrote settings would leave them here.
@@ -50,6 +78,7 @@ class BatchMode : public ::testing::Test {
         char pattern[] = "/tmp/ko_batchXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_dir = pattern;
+        fs::create_directory(m_dir / "tmp");
     }
     void TearDown() override {
         std::error_code error;
@@ -63,21 +92,52 @@ class BatchMode : public ::testing::Test {
     }
     std::string get(const std::string& name) const { return read_bytes(file(name)); }
 
+    // The files left in the temporary directory.
+    std::vector<std::string> temporary_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir / "tmp"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
     // Runs `ko ARGS` in the directory, standard input from `input`.
     BatchResult run(const std::vector<std::string>& args, const std::string& input = "") const {
-        write_bytes(m_dir / ".stdin", input);
+        Launch launch;
+        launch.input = input;
+        return run(args, launch);
+    }
+
+    BatchResult run(const std::vector<std::string>& args, const Launch& launch) const {
+        write_bytes(m_dir / ".stdin", launch.input);
+        int input_pipe[2] = {-1, -1};
+        if (launch.input_stays_open && ::pipe(input_pipe) != 0) return {};
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(m_dir.c_str()) != 0) ::_exit(126);
+            if (launch.memory_limit != 0) {
+                const rlimit limit{launch.memory_limit, launch.memory_limit};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            ::setenv("TMP", (m_dir / "tmp").c_str(), 1);
             ::setenv("HOME", m_dir.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (m_dir / ".config").c_str(), 1);
             ::unsetenv("KO_CFG");
             ::unsetenv("KO_ARG");
             ::unsetenv("KO_PATH");
             ::unsetenv("EOL_TR");
-            const int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
-            const int out = ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
+            int out = ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open((m_dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (launch.input_stays_open) {
+                ::close(input_pipe[1]);
+                in = input_pipe[0];
+            }
+            if (launch.output_closed) {
+                int output_pipe[2];
+                if (::pipe(output_pipe) != 0) ::_exit(126);
+                ::close(output_pipe[0]);
+                out = output_pipe[1];
+            }
             if (in < 0 || out < 0 || err < 0) ::_exit(126);
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
@@ -90,10 +150,35 @@ class BatchMode : public ::testing::Test {
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (input_pipe[0] >= 0) ::close(input_pipe[0]);
         BatchResult result;
         int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
+        const auto start = std::chrono::steady_clock::now();
+        bool signalled = launch.stop_signal == 0;
+        bool waited = false;
+        while (pid > 0) {
+            const pid_t got = ::waitpid(pid, &status, WNOHANG);
+            if (got == pid) {
+                waited = true;
+                break;
+            }
+            if (got < 0) break;
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            if (!signalled && elapsed >= launch.stop_after) {
+                ::kill(pid, launch.stop_signal);
+                signalled = true;
+            }
+            if (elapsed >= launch.deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                result.status = -2;
+                break;
+            }
+            ::usleep(10000);
+        }
+        if (input_pipe[1] >= 0) ::close(input_pipe[1]);
+        if (waited && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        if (waited && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         result.out = read_bytes(m_dir / ".stdout");
         result.err = read_bytes(m_dir / ".stderr");
         return result;
@@ -317,6 +402,274 @@ TEST_F(BatchMode, ScriptsAndLearnFilesAreToldApartByTheirBytes) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("odd: line 1"), std::string::npos) << r.err;
     EXPECT_EQ(get("a.txt"), "alpha\n");
+}
+
+// Loops that never end by themselves: the hex editor's (a learn file that enters it), a
+// playback that types and enters, a long expression match, a million moves. Each stop signal
+// ends the run at once with the file as it was and no temporary file but the emergency copy.
+TEST_F(BatchMode, StopSignalsEndEveryLoop) {
+    using namespace ko::engine;
+    ASSERT_EQ(files::write_learn_file(file("hex.lrn").string(), {-FORMAT_H}), "");
+    ASSERT_EQ(files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER}), "");
+    put("expression", "FINDSTR\n?find:r\n?text:(a|aa)*c\n");
+    put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
+    put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
+    put("long.txt", std::string(200000, 'a') + "\n");
+    struct Case {
+        const char* script;
+        const char* file;
+        bool changed; // the text at hand is changed: it has an emergency copy
+    };
+    const Case cases[] = {
+        {"hex.lrn", "a.txt", false}, {"grow.lrn", "a.txt", true}, {"expression", "long.txt", false},
+        {"list", "long.txt", false}, {"moves", "a.txt", true},
+    };
+    for (const Case& c : cases) {
+        for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.script) + " signal " + std::to_string(signo));
+            put("a.txt", "alpha\n");
+            const std::string before = get(c.file);
+            Launch launch;
+            launch.stop_signal = signo;
+            launch.stop_after = std::chrono::milliseconds(700);
+            const auto start = std::chrono::steady_clock::now();
+            const BatchResult r = run({"-x", c.script, c.file}, launch);
+            const auto took = std::chrono::steady_clock::now() - start;
+            ASSERT_EQ(r.status, 1) << r.err;
+            EXPECT_LT(took, std::chrono::seconds(5));
+            EXPECT_NE(
+                r.err.find(std::string(c.file) + ": stopped by signal " + std::to_string(signo)),
+                std::string::npos)
+                << r.err;
+            EXPECT_EQ(get(c.file), before);
+            const std::vector<std::string> left = temporary_files();
+            EXPECT_EQ(left.size(), c.changed ? 1u : 0u) << r.err;
+            for (const std::string& name : left) {
+                EXPECT_NE(r.err.find(name), std::string::npos) << r.err; // the reported copy
+                fs::remove(file("tmp") / name);
+            }
+        }
+    }
+}
+
+TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* after; // the file on disk
+        const char* line;  // the report line
+    };
+    const Case cases[] = {
+        {"\"X\nFILE_S\n", 0, "Xalpha\n", "a.txt: saved\n"},
+        {"\"X\nFILE_E\n", 0, "Xalpha\n", "a.txt: saved\n"},
+        {"\"X\nFILE_Q\n?yes\n", 0, "Xalpha\n", "a.txt: saved\n"},
+        {"\"X\nFILE_Q\n?no\n", 0, "alpha\n", "a.txt: unchanged\n"},
+        // Saved under another name: that file is written, this one is not.
+        {"\"X\nFILE_W\n?text:b.txt\n!save\n", 0, "alpha\n", "a.txt: unchanged\n"},
+        {"\"X\nFILE_S\n\"Y\n", 0, "Xalpha\n", "a.txt: saved at line 2; changed since, not saved\n"},
+        {"!on-failure stop\n\"X\n!save\nREPLSTR\n?find:*\n?text:zzz\n?text:y\n", 1, "Xalpha\n",
+         "a.txt: failed, line 4: the command failed: \"zzz\" not found; saved at line 3\n"},
+        {"\"X\n!save\nREPLSTR\n", 1, "Xalpha\n",
+         "a.txt: failed, line 3: no answer to the prompt \"Replace\"; saved at line 2\n"},
+        {"\"X\nFILE_S\n!switch 7\n", 1, "Xalpha\n",
+         "a.txt: failed, line 3: !switch 7: there is no such window; saved at line 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        put("a.txt", "alpha\n");
+        const BatchResult r = run({"-x", "script", "a.txt"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(get("a.txt"), c.after);
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    }
+    // Standard input saved by a command goes to standard output, as !save sends it there.
+    put("script", "\"X\nFILE_S\n");
+    const BatchResult r = run({"-x", "script", "-"}, "alpha\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Xalpha\n");
+    EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// A repeat count is one item run that many times: a million moves in a few lines of script
+// need no more memory than one.
+TEST_F(BatchMode, RepeatCountsStayCounts) {
+    std::string script = "!on-failure stop\n";
+    for (int i = 0; i < 40; ++i)
+        script += "UP 1000000\n";
+    put("script", script);
+    put("a.txt", "alpha\n");
+    Launch launch;
+    if (!kSanitized) launch.memory_limit = rlim_t{1} << 30;
+    const BatchResult r = run({"-x", "script", "a.txt"}, launch);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("a.txt: failed, line 2: the command failed"), std::string::npos) << r.err;
+    // Counts still count: the cursor goes two lines down, the text is typed there.
+    put("script", "DOWN 2\n\"X\n!save\n");
+    put("a.txt", "one\ntwo\nthree\nfour\n");
+    const BatchResult d = run({"-x", "script", "a.txt"});
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(get("a.txt"), "one\ntwo\nXthree\nfour\n");
+}
+
+TEST_F(BatchMode, ScriptMustBeARegularFileOfSaneSize) {
+    put("a.txt", "alpha\n");
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream big(file("big"), std::ios::binary);
+        big << "# a comment\n";
+    }
+    fs::resize_file(file("big"), (std::uintmax_t{16} << 20) + 1);
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "script \"/dev/zero\" cannot be read: not a regular file"},
+        {"fifo", "script \"fifo\" cannot be read: not a regular file"},
+        {"big", "script \"big\" cannot be read: larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Launch launch;
+        launch.deadline = std::chrono::milliseconds(10000);
+        const BatchResult r = run({"-x", c.script, "a.txt"}, launch);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(get("a.txt"), "alpha\n");
+    }
+}
+
+// One script saved in the forms editors save text in: each types "U" and saves.
+TEST_F(BatchMode, ScriptsInEveryTextFormRun) {
+    const std::string le = std::string("\"\0U\0\r\0\n\0!\0s\0a\0v\0e\0\r\0\n\0", 22);
+    std::string be;
+    for (std::size_t i = 0; i < le.size(); i += 2)
+        be += std::string{le[i + 1], le[i]};
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16 LE with mark", "\xFF\xFE" + le}, {"UTF-16 BE with mark", "\xFE\xFF" + be},
+        {"UTF-16 LE without mark", le},           {"UTF-8 with mark", "\xEF\xBB\xBF\"U\n!save\n"},
+        {"CR line ends", "\"U\r!save\r"},         {"CR LF line ends", "\"U\r\n!save\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("script", c.bytes);
+        put("a.txt", "alpha\n");
+        Launch launch;
+        launch.deadline = std::chrono::milliseconds(10000);
+        const BatchResult r = run({"-x", "script", "a.txt"}, launch);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("a.txt"), "Ualpha\n");
+    }
+}
+
+TEST_F(BatchMode, LearnFileThatOnlyTypesIsRefused) {
+    ASSERT_EQ(files::write_learn_file(file("typing.lrn").string(), {'a', 'b'}), "");
+    put("a.txt", "alpha\n");
+    Launch launch;
+    launch.deadline = std::chrono::milliseconds(10000);
+    const BatchResult r = run({"-x", "typing.lrn", "a.txt"}, launch);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("learn file \"typing.lrn\" only types"), std::string::npos) << r.err;
+    EXPECT_EQ(get("a.txt"), "alpha\n");
+}
+
+// A reader of standard output that went away, and standard input that never ends: the
+// failure or the stop is reported and the copy of standard input is gone.
+TEST_F(BatchMode, StandardStreamsFailOrStopWithoutLeavingTheCopy) {
+    put("script", "\"X\n!save\n");
+    Launch closed;
+    closed.input = std::string(1 << 20, 'a') + "\n";
+    closed.output_closed = true;
+    const BatchResult r = run({"-x", "script", "-"}, closed);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("standard output cannot be written: Broken pipe"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(temporary_files().empty());
+
+    Launch open;
+    open.input_stays_open = true;
+    open.stop_signal = SIGTERM;
+    open.stop_after = std::chrono::milliseconds(500);
+    open.deadline = std::chrono::milliseconds(5000);
+    const BatchResult s = run({"-x", "script", "-"}, open);
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("stopped by signal 15"), std::string::npos) << s.err;
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(BatchMode, UsageErrorsAndStepsThatCannotActSayWhy) {
+    put("script", "\"X\n!save\n");
+    put("a.txt", "alpha\n");
+    struct Usage {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Usage usages[] = {
+        {{"-t=0", "-x", "script", "a.txt"}, "option -t=0: wrong tab settings: "},
+        {{"-w=", "-x", "script", "a.txt"}, "option -w=: wrong word characters: "},
+    };
+    for (const Usage& u : usages) {
+        SCOPED_TRACE(u.message);
+        const BatchResult r = run(u.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
+        EXPECT_EQ(get("a.txt"), "alpha\n");
+    }
+    struct Step {
+        const char* script;
+        const char* message;
+    };
+    const Step steps[] = {
+        {"!choose 99999\n!save\n", "line 1: There is no result window to choose from; not saved"},
+        {"!switch 99\n!save\n", "line 1: !switch 99: there is no such window; not saved"},
+        {"@99999\n!save\n", "line 1: No command has the code 99999; not saved"},
+        {"FINDSTR\n?find:l\n?text:alpha\n!choose 99999\n!save\n",
+         "line 4: !choose 99999: the result window has 1 entries; not saved"},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        const BatchResult r = run({"-x", "script", "a.txt"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(get("a.txt"), "alpha\n");
+    }
+}
+
+// Memory that runs out is said as such, and the changed text still goes to its copy.
+TEST_F(BatchMode, OutOfMemoryIsSaidAsSuch) {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    using namespace ko::engine;
+    ASSERT_EQ(
+        files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER, -BLOCK_ALL, -BLOCK_C}),
+        "");
+    put("a.txt", "alpha\n");
+    Launch launch;
+    launch.memory_limit = rlim_t{80} << 20;
+    launch.deadline = std::chrono::seconds(120);
+    const BatchResult r = run({"-x", "grow.lrn", "a.txt"}, launch);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(get("a.txt"), "alpha\n");
+    const std::vector<std::string> left = temporary_files();
+    ASSERT_EQ(left.size(), 1u) << r.err;
+    EXPECT_FALSE(get("tmp/" + left[0]).empty());
+    fs::remove(file("tmp") / left[0]);
+    // The copy of standard input goes too.
+    launch.input = "alpha\n";
+    const BatchResult s = run({"-x", "grow.lrn", "-"}, launch);
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("Out of memory"), std::string::npos) << s.err;
+    for (const std::string& name : temporary_files())
+        EXPECT_EQ(name.find("ko_stdin"), std::string::npos) << name;
 }
 
 } // namespace

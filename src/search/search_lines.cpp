@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unicode_text.hpp"
 #include "search/escape_syntax.hpp"
+#include "search/utf8_matching.hpp"
 
 namespace ko::search {
 
@@ -65,8 +67,26 @@ bool is_word_at(const SearchRequest& r, std::string_view text, long index) {
     return (*r.word_table)[static_cast<unsigned char>(text[static_cast<std::size_t>(index)])];
 }
 
+bool is_utf8_word(const SearchRequest& r, char32_t ch) {
+    if (ch < 0x80) return r.word_table && (*r.word_table)[ch];
+    return r.utf8_word_char ? r.utf8_word_char(ch) : platform::is_alphanumeric_code_point(ch);
+}
+
+// In a UTF-8 text: the hit [column, column + length) splits no character, and with whole
+// words only no word character touches it.
+bool utf8_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
+    const auto begin = static_cast<std::size_t>(column - 1);
+    const auto end = static_cast<std::size_t>(column - 1 + length);
+    if (!is_character_start(text, begin) || !is_character_start(text, end)) return false;
+    if (!r.find_word) return true;
+    char32_t ch = 0;
+    if (code_point_before(text, begin, ch) && is_utf8_word(r, ch)) return false;
+    return !(code_point_from(text, end, ch) && is_utf8_word(r, ch));
+}
+
 // Whole words only: nothing of a word touches the hit [column, column + length).
 bool word_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
+    if (r.utf8) return utf8_accepted(r, text, column, length);
     if (!r.find_word) return true;
     return !is_word_at(r, text, column - 2) && !is_word_at(r, text, column - 1 + length);
 }
@@ -155,6 +175,52 @@ class StringMatcher {
     bool m_plain = false;                  // no byte of the pattern compares other than as itself
 };
 
+struct LineHit {
+    long column = 0; // 0: none
+    long length = 0;
+    bool interrupted = false;
+};
+
+// A string search within the lines of a UTF-8 text with case ignored: characters folded by
+// Unicode's rules, so that a hit's length in bytes may differ from the search text's.
+class FoldedMatcher {
+  public:
+    FoldedMatcher(const SearchRequest& r, std::string_view pattern)
+        : m_request(r), m_pattern(pattern, r.keep_tabs) {}
+
+    // First hit beginning in [from, hi] and ending at or before column `hi`.
+    LineHit forward(std::string_view text, long from, long hi) const {
+        const auto end = static_cast<std::size_t>(std::max(hi, 0L));
+        for (long s = std::max(from, 1L); s <= hi; ++s) {
+            const LineHit hit = at(text, s, end);
+            if (hit.column > 0) return hit;
+        }
+        return {};
+    }
+
+    // Last hit beginning in [lo, from] and ending at or before column `hi`.
+    LineHit backward(std::string_view text, long from, long lo, long hi) const {
+        const auto end = static_cast<std::size_t>(std::max(hi, 0L));
+        for (long s = std::min(from, hi); s >= std::max(lo, 1L); --s) {
+            const LineHit hit = at(text, s, end);
+            if (hit.column > 0) return hit;
+        }
+        return {};
+    }
+
+  private:
+    LineHit at(std::string_view text, long column, std::size_t end) const {
+        const auto offset = static_cast<std::size_t>(column - 1);
+        if (!m_pattern.may_begin_with(static_cast<unsigned char>(text[offset]))) return {};
+        const long length = m_pattern.match_at(text, offset, end);
+        if (length < 0 || !word_accepted(m_request, text, column, length)) return {};
+        return {column, length};
+    }
+
+    const SearchRequest& m_request;
+    FoldedString m_pattern;
+};
+
 // The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
 // that the stored line never changes.
 std::string_view matched_text(const SearchRequest& r, std::string_view text, std::string& copy) {
@@ -163,12 +229,6 @@ std::string_view matched_text(const SearchRequest& r, std::string_view text, std
     std::replace(copy.begin(), copy.end(), '\t', ' ');
     return copy;
 }
-
-struct LineHit {
-    long column = 0; // 0: none
-    long length = 0;
-    bool interrupted = false;
-};
 
 enum class MatchOutcome { none, found, interrupted };
 
@@ -338,13 +398,16 @@ SearchHit search_lines(const SearchRequest& r) {
         }
     }
     std::optional<StringMatcher> matcher;
+    std::optional<FoldedMatcher> folded;
     std::optional<ExpressionRunner> runner;
     if (expression) {
         runner.emplace(r);
+    } else if (r.utf8 && r.ignore_case) {
+        folded.emplace(r, bytes);
     } else {
         matcher.emplace(r, bytes);
     }
-    const long n = expression ? 0 : matcher->length();
+    const long n = matcher ? matcher->length() : 0;
     std::string copy;
     SearchHit result;
     int since_check = 0;
@@ -374,6 +437,13 @@ SearchHit search_lines(const SearchRequest& r) {
             } else {
                 hit = expression_backward(r, *runner, line, seen, w,
                                           start_line ? r.column : w.hi + 1, result.match);
+            }
+        } else if (folded) {
+            if (r.direction > 0) {
+                hit =
+                    folded->forward(text, start_line ? std::max<long>(r.column, w.lo) : w.lo, w.hi);
+            } else {
+                hit = folded->backward(text, start_line ? r.column : w.hi, w.lo, w.hi);
             }
         } else if (r.direction > 0) {
             const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
@@ -414,8 +484,9 @@ struct LineSearch::Impl {
     std::string stored;              // the search bytes in their stored form
     std::optional<StringMatcher> matcher;
     std::optional<StringMatcher> candidates;
-    Expression expression; // this object's own copy
-    std::string copy;      // a line with TAB bytes as spaces, for the expression
+    std::optional<FoldedMatcher> folded; // instead of matcher: ignoring case in a UTF-8 text
+    Expression expression;               // this object's own copy
+    std::string copy;                    // a line with TAB bytes as spaces, for the expression
     // The candidate scan over a large text: the next place of each byte that folds onto the
     // first search byte, so that no byte of the text is looked at twice for it.
     std::vector<unsigned char> variants;
@@ -441,7 +512,9 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
     i.request.bytes = i.stored;
     i.candidate_request = i.request;
     i.candidate_request.find_word = false;
-    if (!i.stored.empty()) {
+    if (!i.stored.empty() && i.request.utf8 && i.request.ignore_case) {
+        i.folded.emplace(i.request, i.stored);
+    } else if (!i.stored.empty()) {
         i.matcher.emplace(i.request, i.stored);
         i.candidates.emplace(i.candidate_request, i.stored);
         const unsigned char first = fold_table(
@@ -504,9 +577,16 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
     return -1;
 }
 
-long LineSearch::next_hit(std::string_view line, long column) const {
+long LineSearch::next_hit(std::string_view line, long column, long* length) const {
     const Impl& i = *m_impl;
+    if (i.folded) {
+        const LineHit hit =
+            i.folded->forward(line, std::max(column, 1L), static_cast<long>(line.size()));
+        if (length) *length = hit.length;
+        return hit.column;
+    }
     if (!i.matcher) return 0;
+    if (length) *length = i.matcher->length();
     const long last_start = static_cast<long>(line.size()) - i.matcher->length() + 1;
     return i.matcher->forward(line, std::max(column, 1L), last_start);
 }
@@ -515,7 +595,7 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
                                     const std::function<bool(int line)>& interrupted) const {
     const Impl& i = *m_impl;
     SearchHit result;
-    if (!i.matcher) return result;
+    if (!i.matcher && !i.folded) return result;
     last_line = std::min(last_line, storage::item_count(list));
     int since_check = 0;
     bool placed = false;
@@ -524,11 +604,13 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
         const char* data = placed ? storage::next_item(list, &length) : nullptr;
         if (!data) data = storage::get_item(list, l, &length);
         placed = true;
-        const long column = next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1);
+        long hit_length = 0;
+        const long column =
+            next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1, &hit_length);
         if (column > 0) {
             result.line = l;
             result.column = static_cast<int>(column);
-            result.length = static_cast<int>(i.matcher->length());
+            result.length = static_cast<int>(hit_length);
             return result;
         }
         if (++since_check >= kInterruptInterval) {
@@ -566,6 +648,16 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
                 from = column + 1;
             }
             at_start = false;
+        }
+        return !hits.empty();
+    }
+    if (i.folded) {
+        long from = 1;
+        while (from <= length) {
+            const LineHit hit = i.folded->forward(line, from, length);
+            if (hit.column == 0) break;
+            hits.push_back({static_cast<int>(hit.column - 1), static_cast<int>(hit.length)});
+            from = hit.column + std::max(hit.length, 1L);
         }
         return !hits.empty();
     }

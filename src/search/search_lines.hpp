@@ -44,6 +44,11 @@ struct SearchRequest {
     bool keep_tabs = false;                            // TAB bytes compare (and match) as spaces
     bool escape_display = false;                       // control bytes are stored as ESC + letter
     const std::array<bool, 256>* word_table = nullptr; // the word characters for find_word
+    // The text is UTF-8: hits begin and end only between characters, case is folded by
+    // Unicode's rules, and word characters are characters. `utf8_word_char` tells them
+    // beyond ASCII (unset: letters and digits); below 80h the word table does.
+    bool utf8 = false;
+    bool (*utf8_word_char)(char32_t) = nullptr;
     // The piece of the start line from `column` on does not begin the line ("^" cannot
     // match there), as when a search goes on behind an empty replacement.
     bool continuing = false;
@@ -91,8 +96,10 @@ class LineSearch {
     // offset or −1. Only for a plain text search.
     long find_candidate(std::string_view text, long from) const;
     // The first hit of a plain text search in `line` at `column` (1-based) or behind it, as
-    // search_lines finds it going forward without a block; 0 when there is none.
-    long next_hit(std::string_view line, long column) const;
+    // search_lines finds it going forward without a block; 0 when there is none. Its length
+    // goes to `length` when given (ignoring case in a UTF-8 text it may differ from the
+    // search text's).
+    long next_hit(std::string_view line, long column, long* length = nullptr) const;
     // The first hit of a plain text search in lines `line` … `last_line` of `list`, each
     // searched from its first column, walking the list; `interrupted` is asked as
     // search_lines asks it. A hit with line 0 when there is none.

@@ -21,11 +21,13 @@
 #include "engine/screen.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "platform/error_box.hpp"
+#include "platform/unicode_text.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/search_lines.hpp"
 #include "storage/item_list.hpp"
@@ -61,15 +63,50 @@ template <typename... Args> std::string format(const char* pattern, Args... args
     return text;
 }
 
-// Compiles the search text with the ignore-case setting in force; shows the library's
-// message and gives false when it is no valid expression.
-bool compile_search_text() {
-    SearchState& s = state();
-    std::string error;
-    s.expression = search::compile_expression(s.search_text, options().ignore_case != 0, error);
-    if (s.expression) return true;
-    platform::show_error_box("reg. string error: " + error);
-    return false;
+// Makes the typed texts ready for the current text with the ignore-case setting in force;
+// shows why and gives false when they cannot be.
+bool prepare_current_search() {
+    return prepare_search_shown(utf8_text());
+}
+
+// At most `count` characters from the start of `text` (whole clusters in a UTF-8 text).
+std::string_view first_characters(std::string_view text, int count) {
+    if (!utf8_text()) return text.substr(0, static_cast<std::size_t>(count));
+    std::size_t end = 0;
+    for (int i = 0; i < count && end < text.size(); ++i)
+        end = platform::next_cluster(text, end);
+    return text.substr(0, end);
+}
+
+// How many bytes of `replacement` go in for the `length` bytes at `column` of `text`: all,
+// or what fits up to the last column (counted in display columns over whole characters in a
+// UTF-8 text); `cut` tells which.
+long long fitting_bytes(std::string_view text, int column, int length, std::string_view replacement,
+                        bool& cut) {
+    const int last_column = options().last_column;
+    const long long kept_around = static_cast<long long>(text.size()) - length;
+    auto inserted = static_cast<long long>(replacement.size());
+    if (!utf8_text()) {
+        cut = last_column != 0 && kept_around + inserted > last_column;
+        if (cut) inserted = std::max(0LL, last_column - kept_around);
+        return inserted;
+    }
+    cut = false;
+    if (last_column == 0) return inserted;
+    const auto offset = static_cast<std::size_t>(column - 1);
+    std::string line;
+    const auto width_with = [&](std::size_t bytes) {
+        line.assign(text.substr(0, offset));
+        line.append(replacement.substr(0, bytes));
+        line.append(text.substr(offset + static_cast<std::size_t>(length)));
+        return platform::display_width(line);
+    };
+    auto bytes = replacement.size();
+    while (bytes > 0 && width_with(bytes) > static_cast<std::size_t>(last_column)) {
+        bytes = platform::previous_cluster(replacement, bytes);
+        cut = true;
+    }
+    return static_cast<long long>(bytes);
 }
 
 // A long run shows how far it got, and stops when the user asks.
@@ -123,13 +160,15 @@ struct SearchStart {
 void reveal_hit(int line, int column, int length) {
     EngineValues& v = engine().values;
     const int width = v.columns - 1;
-    const auto line_length = static_cast<int>(line_view(line).size());
+    // The view scrolls by display columns.
+    const int shown = display_column(line, column);
+    const int shown_end = display_column(line, column + length) - 1;
+    const int line_length = display_column(line, static_cast<int>(line_view(line).size()) + 1) - 1;
     bool force = false;
     if (width > 0 && (v.left > 0 || line_length >= width) &&
-        (column <= v.left + kScrollMargin ||
-         column + length - 1 >= v.left + width - kScrollMargin)) {
-        int left = column <= width / 2 ? 0 : column - width / 2;
-        if (column + length - 1 > left + width) left = column + length - 1 - width;
+        (shown <= v.left + kScrollMargin || shown_end >= v.left + width - kScrollMargin)) {
+        int left = shown <= width / 2 ? 0 : shown - width / 2;
+        if (shown_end > left + width) left = shown_end - width;
         force = left != v.left;
         v.left = std::max(left, 0);
         v.col = column - v.left;
@@ -143,17 +182,17 @@ std::string describe_hit(const search::SearchHit& hit, bool replace,
                          const std::string& replacement) {
     const std::string_view text = line_view(hit.line);
     const int shown = replace ? kHitShownReplace : kHitShownFind;
-    const std::string_view found =
-        text.substr(static_cast<std::size_t>(hit.column - 1),
-                    static_cast<std::size_t>(std::min(hit.length, shown)));
+    const std::string_view found = first_characters(
+        text.substr(static_cast<std::size_t>(hit.column - 1), static_cast<std::size_t>(hit.length)),
+        shown);
     std::string description = replace ? "Replace\n\"" : "\"";
     description.append(found);
     description += replace ? "\"\n" : "\" ";
-    description +=
-        format("on line %ld col %ld", static_cast<long>(hit.line), static_cast<long>(hit.column));
+    description += format("on line %ld col %ld", static_cast<long>(hit.line),
+                          static_cast<long>(display_column(hit.line, hit.column)));
     if (replace) {
         description += " by\n\"";
-        description.append(replacement, 0, static_cast<std::size_t>(kHitShownReplace));
+        description.append(first_characters(replacement, kHitShownReplace));
         description += "\"";
     }
     return description;
@@ -171,10 +210,8 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     }
     const auto old_length = static_cast<long long>(line_view(line).size());
     const long long kept_around = old_length - length;
-    auto inserted = static_cast<long long>(replacement.size());
-    const int last_column = options().last_column;
-    const bool cut = last_column != 0 && kept_around + inserted > last_column;
-    if (cut) inserted = std::max(0LL, last_column - kept_around);
+    bool cut = false;
+    const long long inserted = fitting_bytes(line_view(line), column, length, replacement, cut);
     const long long new_length = kept_around + inserted;
     if (!line_length_allowed(new_length)) return -1;
     if (cut) ++s.truncated;
@@ -225,19 +262,17 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
     // otherwise the whole line is recorded.
     bool exact = true;
     long long growth = 0; // bytes the replacements so far added to the line
-    const int last_column = options().last_column;
     // The run rebuilt the pinned positions when it began; most lines hold none of them.
     const bool pinned_here = pinned_on_line(line);
     AfterHit after;
     int changed_column = 0;
     int column = hit.column;
-    const int length = hit.length;
+    int length = hit.length; // ignoring case in a UTF-8 text, hits differ in length
     while (true) {
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
-        auto inserted = static_cast<long long>(replacement.size());
-        const bool cut = last_column != 0 && kept_around + inserted > last_column;
-        if (cut) inserted = std::max(0LL, last_column - kept_around);
+        bool cut = false;
+        const long long inserted = fitting_bytes(text, column, length, replacement, cut);
         if (line_length_allowed(kept_around + inserted)) {
             if (cut) ++s.truncated;
             const auto offset = static_cast<std::size_t>(column - 1);
@@ -273,8 +308,10 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
             after.last_hit_length = std::max(length, 1);
             after.start = {line, column + std::max(length, 1), false, column + length};
         }
-        column = static_cast<int>(finder.next_hit(text, after.start.column));
+        long next_length = 0;
+        column = static_cast<int>(finder.next_hit(text, after.start.column, &next_length));
         if (column == 0) break;
+        length = static_cast<int>(next_length);
         ++s.hits;
     }
     if (!after.replaced) return after;
@@ -324,10 +361,7 @@ void run_search(bool next) {
         stop_execution(false);
         return;
     }
-    if (expression &&
-        search::compiled_ignoring_case(*s.expression) != (options().ignore_case != 0) &&
-        !compile_search_text())
-        return;
+    if (!prepare_current_search()) return;
     const bool replace = is_replace_kind(s.kind);
     if (replace && !options().edit_allowed) return;
     const int direction = options().find_direction < 0 ? -1 : 1;
@@ -358,6 +392,8 @@ void run_search(bool next) {
     request.keep_tabs = options().keep_tabs != 0;
     request.escape_display = options().escape_display == 1;
     request.word_table = &word_chars().table;
+    request.utf8 = utf8_text();
+    request.utf8_word_char = &is_utf8_word_char;
     request.interrupted = [&watch](int line) { return watch.interrupted(line); };
 
     bool asked_before = false; // a question was asked: the view follows each hit
@@ -426,9 +462,9 @@ void run_search(bool next) {
             return;
         }
         const std::string replacement =
-            expression
-                ? search::expand_replacement(s.replacement_text, line_view(hit.line), hit.match)
-                : s.replacement_bytes;
+            expression ? search::expand_replacement(s.replacement_expression, line_view(hit.line),
+                                                    hit.match)
+                       : s.replacement_bytes;
         bool yes = has_option('*');
         if (!yes) {
             reveal_hit(hit.line, hit.column, hit.length);
@@ -558,11 +594,16 @@ void run_dialog_command(bool replace) {
         }
         if (e.screen) e.screen->update_check_marks();
         s.expression.reset();
-        if (!fields.regex) {
-            s.search_bytes = search::decode_escapes(s.search_text);
+        s.form = -1;
+        // An invalid expression brings the dialog back; the texts are made ready for the
+        // text (or, finding in files, the files) they are used on.
+        if (!fields.regex || s.search_text.empty()) break;
+        const bool in_files = !replace && s.scope == 2;
+        const bool utf8 = in_files ? files_form_utf8() : utf8_text();
+        std::string message;
+        if (prepare_search(utf8, o.ignore_case != 0, message) != SearchProblem::invalid_expression)
             break;
-        }
-        if (s.search_text.empty() || compile_search_text()) break;
+        platform::show_error_box(message);
     }
     s.last_hit_length = 0;
     if (s.search_text.empty()) return;
@@ -571,7 +612,6 @@ void run_dialog_command(bool replace) {
         return;
     }
     if (!e.values.list) return;
-    if (replace && !fields.regex) s.replacement_bytes = search::decode_escapes(s.replacement_text);
     if (replace && has_option('B') && block_marked(e.values.line_count)) {
         const search::BlockLimits b = block_limits();
         if (o.find_direction > 0) {

@@ -14,12 +14,12 @@
 #include "engine/message_line.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
-#include "platform/error_box.hpp"
 #include "search/escape_syntax.hpp"
 #include "storage/item_list.hpp"
 
@@ -30,21 +30,15 @@ namespace {
 constexpr int kLinesPerCheck = 1024;
 
 // The search of the current text and settings, for the line search of a list.
-bool search_request(search::SearchRequest& request) {
+bool search_request(search::SearchRequest& request, bool utf8) {
     SearchState& s = search_state();
     const Options& o = engine().options;
     const bool expression = is_expression_kind(s.kind);
     if (s.search_text.empty()) return false;
+    if (!prepare_search_shown(utf8)) return false;
+    request.utf8 = utf8;
+    request.utf8_word_char = &is_utf8_word_char;
     if (expression) {
-        if (!s.expression ||
-            search::compiled_ignoring_case(*s.expression) != (o.ignore_case != 0)) {
-            std::string error;
-            s.expression = search::compile_expression(s.search_text, o.ignore_case != 0, error);
-            if (!s.expression) {
-                platform::show_error_box("reg. string error: " + error);
-                return false;
-            }
-        }
         request.expression = s.expression.get();
     } else {
         request.bytes = s.search_bytes;
@@ -145,9 +139,9 @@ void list_matches() {
     SearchState& s = search_state();
     const int scope = s.scope;
     search::SearchRequest request;
-    if (!search_request(request)) return;
-    s.scope = 0;
     const bool in_files = scope == 2;
+    if (!search_request(request, in_files ? files_form_utf8() : utf8_text())) return;
+    s.scope = 0;
     if (!in_files && !e.values.list) return;
     auto list = std::make_shared<MatchList>(
         in_files ? MatchListKind::files : MatchListKind::list_all, s.search_text,

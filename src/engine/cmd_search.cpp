@@ -147,6 +147,21 @@ search::BlockLimits block_limits() {
     return b;
 }
 
+// The block as the search of the current text takes it: in a UTF-8 text the inclusive end
+// names a character by its first byte and takes all its bytes, and a column block is a
+// rectangle of display columns.
+search::BlockLimits search_block_limits() {
+    search::BlockLimits b = block_limits();
+    if (!b.active || !utf8_text()) return b;
+    if (b.end_column > 0) b.end_column = next_char_column(b.end_line, b.end_column) - 1;
+    if (b.column_block) {
+        b.display_columns = true;
+        b.begin_column = display_column(b.begin_line, b.begin_column);
+        if (b.end_column != -1) b.end_column = display_column(b.end_line, b.end_column + 1) - 1;
+    }
+    return b;
+}
+
 // Where the next search of a run starts.
 struct SearchStart {
     int line = 0;
@@ -382,7 +397,7 @@ void run_search(bool next) {
     request.first_line = 1;
     request.last_line = e.values.line_count;
     if (in_block) {
-        request.block = block_limits();
+        request.block = search_block_limits();
         request.first_line = request.block.begin_line;
         request.last_line = request.block.end_line;
     }
@@ -424,7 +439,7 @@ void run_search(bool next) {
     };
     while (true) {
         // The block's end follows the replacements made on its last line.
-        if (in_block && block_marked(e.values.line_count)) request.block = block_limits();
+        if (in_block && block_marked(e.values.line_count)) request.block = search_block_limits();
         request.line = start.line;
         request.column = start.column;
         // A start outside the block begins at the block's near end.

@@ -92,11 +92,19 @@ int window_of_file(const std::string& path) {
     return 0;
 }
 
-// The cursor on the entry's line (clamped to the text) at its first hit.
-void go_to_entry(const MatchEntry& entry) {
+// The cursor on the entry's line (clamped to the text) at its first hit. An entry of UTF-8
+// characters found in a file that is an 8-bit text counts one byte a character there.
+void go_to_entry(const MatchList& list, const MatchEntry& entry) {
     const int count = engine().values.line_count;
     const int line = std::clamp(entry.line, 1, std::max(count, 1));
-    const int column = entry.hits.empty() ? 1 : entry.hits.front().offset + 1;
+    int column = entry.hits.empty() ? 1 : entry.hits.front().offset + 1;
+    if (list.utf8() && !utf8_text()) {
+        const std::string_view before =
+            std::string_view(entry.text).substr(0, static_cast<std::size_t>(column - 1));
+        column = 1 + static_cast<int>(std::count_if(before.begin(), before.end(), [](char c) {
+                     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                 }));
+    }
     cancel_block();
     show_position(line, column, true);
 }
@@ -147,6 +155,7 @@ void list_matches() {
         in_files ? MatchListKind::files : MatchListKind::list_all, s.search_text,
         in_files ? std::string() : e.current_name, in_files ? 0U : current_window_record().serial,
         in_files ? 0 : e.values.line_count);
+    list->set_utf8(request.utf8);
     if (!e.host || !e.host->show_match_list(list)) {
         show_message("Match lists cannot be shown here");
         beep();
@@ -204,7 +213,7 @@ void cmd_match_choose(CommandContext& /*context*/) {
             return;
         }
         if (window != 1) switch_window(window);
-        go_to_entry(entry);
+        go_to_entry(*action.list, entry);
         return;
     }
     const int window = window_of_file(entry.path);
@@ -213,7 +222,7 @@ void cmd_match_choose(CommandContext& /*context*/) {
     } else if (window == 0 && open_window(storage::kFanOut, entry.path.c_str(), true, true) == 0) {
         return;
     }
-    go_to_entry(entry);
+    go_to_entry(*action.list, entry);
 }
 
 void cmd_match_save(CommandContext& /*context*/) {

@@ -54,4 +54,18 @@ std::string whole_characters(std::string_view bytes) {
     return out;
 }
 
+std::string eight_bit_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            platform::append_utf8(out, platform::cp1252_code_point(byte));
+        }
+    }
+    return out;
+}
+
 } // namespace ko::engine

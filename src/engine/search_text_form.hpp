@@ -16,4 +16,7 @@ bool typed_text_in_form(std::string_view typed, bool utf8, std::string& out, cha
 // character stands for its Windows-1252 character, so that no hit or replacement splits one.
 std::string whole_characters(std::string_view bytes);
 
+// The bytes of an 8-bit line as the UTF-8 form of their Windows-1252 characters.
+std::string eight_bit_to_utf8(std::string_view bytes);
+
 } // namespace ko::engine

@@ -26,10 +26,28 @@ struct Window {
     long hi = 0;
 };
 
-Window window_of(const SearchRequest& r, int line, long length) {
+// The byte column of the first character of `text` whose first cell is at or right of
+// display column `display` (1-based); behind the end one byte a cell.
+long first_at_display(std::string_view text, long display) {
+    const std::size_t offset =
+        platform::offset_at_display_column(text, static_cast<std::size_t>(display - 1));
+    if (offset < text.size() &&
+        static_cast<long>(platform::display_width(text, offset)) + 1 < display)
+        return static_cast<long>(platform::next_cluster(text, offset)) + 1;
+    return static_cast<long>(offset) + 1;
+}
+
+Window window_of(const SearchRequest& r, int line, std::string_view text) {
+    const auto length = static_cast<long>(text.size());
     Window w{1, length};
     const BlockLimits& b = r.block;
     if (!b.active) return w;
+    if (b.column_block && b.display_columns) {
+        w.lo = first_at_display(text, b.begin_column);
+        if (b.end_column != -1)
+            w.hi = std::min<long>(length, first_at_display(text, b.end_column + 1L) - 1);
+        return w;
+    }
     if (b.column_block) {
         w.lo = b.begin_column;
         if (b.end_column != -1) w.hi = std::min<long>(length, b.end_column);
@@ -424,7 +442,7 @@ SearchHit search_lines(const SearchRequest& r) {
         if (!data) data = storage::get_item(r.list, line, &length);
         placed = true;
         const std::string_view text(data, static_cast<std::size_t>(length));
-        const Window w = window_of(r, line, length);
+        const Window w = window_of(r, line, text);
         const bool start_line = line == r.line;
         LineHit hit;
         if (expression) {
@@ -512,10 +530,12 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
     i.request.bytes = i.stored;
     i.candidate_request = i.request;
     i.candidate_request.find_word = false;
-    if (!i.stored.empty() && i.request.utf8 && i.request.ignore_case) {
-        i.folded.emplace(i.request, i.stored);
-    } else if (!i.stored.empty()) {
-        i.matcher.emplace(i.request, i.stored);
+    const bool folded = i.request.utf8 && i.request.ignore_case;
+    if (!i.stored.empty() && folded) i.folded.emplace(i.request, i.stored);
+    if (!i.stored.empty() && !folded) i.matcher.emplace(i.request, i.stored);
+    // Folded by Unicode's rules, an ASCII text is found in ASCII bytes by ASCII folding: the
+    // raw scan may look for it in files of plain ASCII.
+    if (!i.stored.empty() && (!folded || platform::is_ascii(i.stored))) {
         i.candidates.emplace(i.candidate_request, i.stored);
         const unsigned char first = fold_table(
             i.request.ignore_case, i.request.keep_tabs)[static_cast<unsigned char>(i.stored[0])];
@@ -527,6 +547,10 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
 }
 
 LineSearch::~LineSearch() = default;
+
+bool LineSearch::searches_utf8() const {
+    return m_impl->request.utf8;
+}
 
 std::string_view LineSearch::stored_bytes() const {
     return m_impl->stored;

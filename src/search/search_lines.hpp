@@ -27,6 +27,9 @@ struct BlockLimits {
     int begin_column = 0;
     int end_line = 0;
     int end_column = 0; // inclusive; −1 = to the end of the line
+    // A column block of a UTF-8 text: the columns are display columns, and a character whose
+    // first cell lies inside belongs to the block.
+    bool display_columns = false;
 };
 
 struct SearchRequest {
@@ -88,6 +91,8 @@ class LineSearch {
     // The hits of `line` from left to right (an empty hit counts and the search goes on one
     // byte behind it); false when there is none.
     bool find_all(std::string_view line, std::vector<HitRange>& hits);
+    // Whether the search is one of UTF-8 texts (SearchRequest::utf8).
+    bool searches_utf8() const;
     // The search bytes in their stored form for a plain text search (empty for an
     // expression): what a raw scan for candidate lines may look for.
     std::string_view stored_bytes() const;

@@ -316,6 +316,11 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
             changed_column = column;
             const auto shift = static_cast<int>(inserted);
             after.cursor = {line, column + std::max(shift - 1, 0), 0};
+            // In a UTF-8 text the cursor goes onto the start of that last character.
+            if (utf8_text() && shift > 1)
+                after.cursor.column = static_cast<int>(platform::cluster_start(
+                                          text, static_cast<std::size_t>(column + shift - 2))) +
+                                      1;
             after.last_hit_length = shift > 0 ? 1 : 0;
             after.start = {line, column + shift, shift == 0, column + shift};
         } else {
@@ -533,7 +538,8 @@ void run_search(bool next) {
             // Forward the cursor goes onto the replacement's last character; backward it
             // stays on the hit's column, and the next search starts left of it.
             const int cursor_column =
-                direction > 0 ? hit.column + std::max(inserted - 1, 0) : hit.column;
+                direction > 0 ? char_start_column(hit.line, hit.column + std::max(inserted - 1, 0))
+                              : hit.column;
             mark_changed(hit.line, hit.column, hit.line, cursor_column);
             cursor = {hit.line, cursor_column, 0};
             s.last_hit_length = direction > 0 && inserted > 0 ? 1 : 0;

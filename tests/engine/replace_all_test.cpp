@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ReplaceAllWalk, ::testing::Range(1u, 21u));
 TEST_P(ReplaceAllWalk, Utf8TextsGiveWhatReplacingOneByOneGives) {
     random.seed(GetParam());
     engine().options.default_utf8 = 1;
-    static const char* const words[] = {"σ", "Σ", "ς",  "k", "K",  "\u212A", "日",
+    static const char* const words[] = {"σ", "Σ", "ς", "k",  "K",  "\u212A", "日",
                                         "é", "É", " ", "ab", "Σk", "e\u0301"};
     static const char* const searches[] = {"σ", "k", "σk", "é", "日", "ςK", "e"};
     static const char* const replacements[] = {"", "x", "日本", "Σ", "\u212A", "é"};

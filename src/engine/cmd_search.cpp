@@ -21,6 +21,7 @@
 #include "engine/screen.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/search_text_form.hpp"
 #include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
@@ -355,17 +356,17 @@ AfterHit replace_through_line(const search::SearchHit& hit, const search::LineSe
 std::string replaced_message() {
     const SearchState& s = state();
     std::string message = format("\"%-.27s\" %d time(s) replaced by \"%-.27s\"",
-                                 s.search_text.c_str(), s.replaced, s.replacement_text.c_str());
+                                 cut_at_character(s.search_text, 27).c_str(), s.replaced,
+                                 cut_at_character(s.replacement_text, 27).c_str());
     if (s.truncated > 0) message += format(" (%d time(s) truncated !)", s.truncated);
-    if (message.size() > kMessageLimit) message.resize(kMessageLimit);
-    return message;
+    return cut_at_character(message, kMessageLimit);
 }
 
 // The message behind the last hit of a run.
 void show_run_end(bool replace, bool many) {
     const SearchState& s = state();
     if (!replace || !many || s.replaced == 0) {
-        show_messagef("\"%-.67s\" not found", s.search_text.c_str());
+        show_messagef("\"%-.67s\" not found", cut_at_character(s.search_text, 67).c_str());
     } else {
         show_message(replaced_message().c_str());
     }
@@ -386,9 +387,11 @@ void run_search(bool next) {
     if (replace && !options().edit_allowed) return;
     const int direction = options().find_direction < 0 ? -1 : 1;
     s.hits = s.replaced = s.truncated = 0;
-    const std::string label = replace ? format("Replacing \"%-.80s\" by \"%-.80s\" ...",
-                                               s.search_text.c_str(), s.replacement_text.c_str())
-                                      : format("Searching \"%-.80s\" ...", s.search_text.c_str());
+    const std::string label =
+        replace ? format("Replacing \"%-.80s\" by \"%-.80s\" ...",
+                         cut_at_character(s.search_text, 80).c_str(),
+                         cut_at_character(s.replacement_text, 80).c_str())
+                : format("Searching \"%-.80s\" ...", cut_at_character(s.search_text, 80).c_str());
     show_message(label.c_str());
     WorkWatch watch(label);
 

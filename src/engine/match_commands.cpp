@@ -14,6 +14,7 @@
 #include "engine/message_line.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/search_text_form.hpp"
 #include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -162,7 +163,7 @@ void list_matches() {
         return;
     }
     if (!in_files) {
-        show_messagef("Searching \"%-.80s\" ...", s.search_text.c_str());
+        show_messagef("Searching \"%-.80s\" ...", cut_at_character(s.search_text, 80).c_str());
         fill_from_current_text(*list, request);
         list->finish();
         e.host->follow_match_list(list);

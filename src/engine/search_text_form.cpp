@@ -54,6 +54,15 @@ std::string whole_characters(std::string_view bytes) {
     return out;
 }
 
+std::string cut_at_character(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return std::string(text);
+    if (platform::is_valid_utf8(text)) {
+        while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+            --bytes;
+    }
+    return std::string(text.substr(0, bytes));
+}
+
 std::string eight_bit_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

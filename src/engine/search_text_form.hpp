@@ -16,6 +16,9 @@ bool typed_text_in_form(std::string_view typed, bool utf8, std::string& out, cha
 // character stands for its Windows-1252 character, so that no hit or replacement splits one.
 std::string whole_characters(std::string_view bytes);
 
+// At most `bytes` bytes of `text` for a message; a UTF-8 text is cut between characters.
+std::string cut_at_character(std::string_view text, std::size_t bytes);
+
 // The bytes of an 8-bit line as the UTF-8 form of their Windows-1252 characters.
 std::string eight_bit_to_utf8(std::string_view bytes);
 

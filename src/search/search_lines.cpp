@@ -90,12 +90,24 @@ bool is_utf8_word(const SearchRequest& r, char32_t ch) {
     return r.utf8_word_char ? r.utf8_word_char(ch) : platform::is_alphanumeric_code_point(ch);
 }
 
+// Whether a character (a letter with its combining marks, an emoji sequence: what the cursor
+// steps over as one) begins at byte offset `offset` of `text`, or the text ends there.
+bool is_cluster_start(std::string_view text, std::size_t offset) {
+    if (!is_character_start(text, offset)) return false;
+    if (offset == 0 || offset >= text.size()) return true;
+    // Plain ASCII on both sides is always a boundary (CR LF aside, which lines never hold).
+    if (static_cast<unsigned char>(text[offset]) < 0x80 &&
+        static_cast<unsigned char>(text[offset - 1]) < 0x80)
+        return true;
+    return platform::cluster_start(text, offset) == offset;
+}
+
 // In a UTF-8 text: the hit [column, column + length) splits no character, and with whole
 // words only no word character touches it.
 bool utf8_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
     const auto begin = static_cast<std::size_t>(column - 1);
     const auto end = static_cast<std::size_t>(column - 1 + length);
-    if (!is_character_start(text, begin) || !is_character_start(text, end)) return false;
+    if (!is_cluster_start(text, begin) || !is_cluster_start(text, end)) return false;
     if (!r.find_word) return true;
     char32_t ch = 0;
     if (code_point_before(text, begin, ch) && is_utf8_word(r, ch)) return false;

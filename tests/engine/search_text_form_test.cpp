@@ -44,5 +44,13 @@ TEST(SearchTextForm, EscapedBytesBecomeWholeCharacters) {
     EXPECT_EQ(eight_bit_to_utf8("\xC3\xA9 x"), "Ã© x");
 }
 
+TEST(SearchTextForm, MessagesCutTextsBetweenCharacters) {
+    EXPECT_EQ(cut_at_character("日本語", 7), "日本");
+    EXPECT_EQ(cut_at_character("日本語", 9), "日本語");
+    EXPECT_EQ(cut_at_character("ab", 1), "a");
+    // Bytes that are no UTF-8 are cut where the limit says.
+    EXPECT_EQ(cut_at_character("\xE6\x97\xE6", 2), "\xE6\x97");
+}
+
 } // namespace
 } // namespace ko::engine

@@ -52,6 +52,7 @@ const std::vector<std::string> kText = {
     "naïve café Café", // 3
     "Kelvin \u212A k", // 4: the Kelvin sign folds onto k
     "οδός ΟΔΌΣ",       // 5: final sigma and capital sigma fold alike
+    "cafe\u0301 e",    // 6: an e with a combining acute is one character
 };
 
 struct Case {
@@ -112,6 +113,12 @@ TEST(Utf8Search, KindsCaseWordsAndForms) {
          true, 2, 1, 6},
         {"whole word: ï is a letter", false, true, "na", 3, 1, 1, false, true, 0, 0, 0},
         {"whole word: between blanks", false, true, "café", 3, 1, 1, true, true, 3, 8, 5},
+        {"a base letter under a combining mark is no hit", false, true, "e", 6, 1, 1, false, false,
+         6, 8, 1},
+        {"the mark alone is none either", false, true, "\u0301", 6, 1, 1, false, false, 0, 0, 0},
+        {"the whole character is", false, true, "E\u0301", 6, 1, 1, true, false, 6, 4, 3},
+        {"regex: a dot never ends inside a character", true, true, "caf.", 6, 1, 1, false, false, 0,
+         0, 0},
         // Expressions.
         {"regex: a dot is one character", true, true, "日.語", 2, 1, 1, false, false, 2, 1, 9},
         {"8-bit regex: a dot is one byte", true, false, "日.語", 2, 1, 1, false, false, 0, 0, 0},

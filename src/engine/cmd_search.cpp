@@ -22,12 +22,14 @@
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
 #include "engine/tab_run_flow.hpp"
+#include "engine/search_text_form.hpp"
 #include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "platform/error_box.hpp"
+#include "platform/unicode_text.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/search_lines.hpp"
 #include "storage/item_list.hpp"
@@ -87,15 +89,50 @@ template <typename... Args> std::string format(const char* pattern, Args... args
     return text;
 }
 
-// Compiles the search text with the ignore-case setting in force; shows the library's
-// message and gives false when it is no valid expression.
-bool compile_search_text() {
-    SearchState& s = state();
-    std::string error;
-    s.expression = search::compile_expression(s.search_text, options().ignore_case != 0, error);
-    if (s.expression) return true;
-    platform::show_error_box("reg. string error: " + error);
-    return false;
+// Makes the typed texts ready for the current text with the ignore-case setting in force;
+// shows why and gives false when they cannot be.
+bool prepare_current_search() {
+    return prepare_search_shown(utf8_text());
+}
+
+// At most `count` characters from the start of `text` (whole clusters in a UTF-8 text).
+std::string_view first_characters(std::string_view text, int count) {
+    if (!utf8_text()) return text.substr(0, static_cast<std::size_t>(count));
+    std::size_t end = 0;
+    for (int i = 0; i < count && end < text.size(); ++i)
+        end = platform::next_cluster(text, end);
+    return text.substr(0, end);
+}
+
+// How many bytes of `replacement` go in for the `length` bytes at `column` of `text`: all,
+// or what fits up to the last column (counted in display columns over whole characters in a
+// UTF-8 text); `cut` tells which.
+long long fitting_bytes(std::string_view text, int column, int length, std::string_view replacement,
+                        bool& cut) {
+    const int last_column = options().last_column;
+    const long long kept_around = static_cast<long long>(text.size()) - length;
+    auto inserted = static_cast<long long>(replacement.size());
+    if (!utf8_text()) {
+        cut = last_column != 0 && kept_around + inserted > last_column;
+        if (cut) inserted = std::max(0LL, last_column - kept_around);
+        return inserted;
+    }
+    cut = false;
+    if (last_column == 0) return inserted;
+    const auto offset = static_cast<std::size_t>(column - 1);
+    std::string line;
+    const auto width_with = [&](std::size_t bytes) {
+        line.assign(text.substr(0, offset));
+        line.append(replacement.substr(0, bytes));
+        line.append(text.substr(offset + static_cast<std::size_t>(length)));
+        return platform::display_width(line);
+    };
+    auto bytes = replacement.size();
+    while (bytes > 0 && width_with(bytes) > static_cast<std::size_t>(last_column)) {
+        bytes = platform::previous_cluster(replacement, bytes);
+        cut = true;
+    }
+    return static_cast<long long>(bytes);
 }
 
 // A long run shows how far it got, and stops when the user asks.
@@ -136,6 +173,21 @@ search::BlockLimits block_limits() {
     return b;
 }
 
+// The block as the search of the current text takes it: in a UTF-8 text the inclusive end
+// names a character by its first byte and takes all its bytes, and a column block is a
+// rectangle of display columns.
+search::BlockLimits search_block_limits() {
+    search::BlockLimits b = block_limits();
+    if (!b.active || !utf8_text()) return b;
+    if (b.end_column > 0) b.end_column = next_char_column(b.end_line, b.end_column) - 1;
+    if (b.column_block) {
+        b.display_columns = true;
+        b.begin_column = display_column(b.begin_line, b.begin_column);
+        if (b.end_column != -1) b.end_column = display_column(b.end_line, b.end_column + 1) - 1;
+    }
+    return b;
+}
+
 // Where the next search of a run starts.
 struct SearchStart {
     int line = 0;
@@ -149,13 +201,15 @@ struct SearchStart {
 void reveal_hit(int line, int column, int length) {
     EngineValues& v = engine().values;
     const int width = v.columns - 1;
-    const auto line_length = static_cast<int>(line_view(line).size());
+    // The view scrolls by display columns.
+    const int shown = display_column(line, column);
+    const int shown_end = display_column(line, column + length) - 1;
+    const int line_length = display_column(line, static_cast<int>(line_view(line).size()) + 1) - 1;
     bool force = false;
     if (width > 0 && (v.left > 0 || line_length >= width) &&
-        (column <= v.left + kScrollMargin ||
-         column + length - 1 >= v.left + width - kScrollMargin)) {
-        int left = column <= width / 2 ? 0 : column - width / 2;
-        if (column + length - 1 > left + width) left = column + length - 1 - width;
+        (shown <= v.left + kScrollMargin || shown_end >= v.left + width - kScrollMargin)) {
+        int left = shown <= width / 2 ? 0 : shown - width / 2;
+        if (shown_end > left + width) left = shown_end - width;
         force = left != v.left;
         v.left = std::max(left, 0);
         v.col = column - v.left;
@@ -169,17 +223,17 @@ std::string describe_hit(const search::SearchHit& hit, bool replace,
                          const std::string& replacement) {
     const std::string_view text = line_view(hit.line);
     const int shown = replace ? kHitShownReplace : kHitShownFind;
-    const std::string_view found =
-        text.substr(static_cast<std::size_t>(hit.column - 1),
-                    static_cast<std::size_t>(std::min(hit.length, shown)));
+    const std::string_view found = first_characters(
+        text.substr(static_cast<std::size_t>(hit.column - 1), static_cast<std::size_t>(hit.length)),
+        shown);
     std::string description = replace ? "Replace\n\"" : "\"";
     description.append(found);
     description += replace ? "\"\n" : "\" ";
-    description +=
-        format("on line %ld col %ld", static_cast<long>(hit.line), static_cast<long>(hit.column));
+    description += format("on line %ld col %ld", static_cast<long>(hit.line),
+                          static_cast<long>(display_column(hit.line, hit.column)));
     if (replace) {
         description += " by\n\"";
-        description.append(replacement, 0, static_cast<std::size_t>(kHitShownReplace));
+        description.append(first_characters(replacement, kHitShownReplace));
         description += "\"";
     }
     return description;
@@ -197,10 +251,8 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     }
     const auto old_length = static_cast<long long>(line_view(line).size());
     const long long kept_around = old_length - length;
-    auto inserted = static_cast<long long>(replacement.size());
-    const int last_column = options().last_column;
-    const bool cut = last_column != 0 && kept_around + inserted > last_column;
-    if (cut) inserted = std::max(0LL, last_column - kept_around);
+    bool cut = false;
+    const long long inserted = fitting_bytes(line_view(line), column, length, replacement, cut);
     const long long new_length = kept_around + inserted;
     if (!line_length_allowed(new_length)) return -1;
     if (cut) ++s.truncated;
@@ -260,7 +312,13 @@ class LineHits {
     }
     // The column of the next hit in `text` from `start` on; 0 when there is none.
     int next(std::string_view text, const SearchStart& start) {
-        if (!m_expression) return static_cast<int>(m_finder.next_hit(text, start.column));
+        if (!m_expression) {
+            // Ignoring case in a UTF-8 text, hits differ in length from the search text.
+            long length = 0;
+            const auto column = static_cast<int>(m_finder.next_hit(text, start.column, &length));
+            m_length = static_cast<int>(length);
+            return column;
+        }
         const long column = m_finder.next_expression_hit(text, start.column, start.continuing,
                                                          start.skip_empty_at, m_match);
         m_length = static_cast<int>(m_match.length());
@@ -293,7 +351,6 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     // otherwise the whole line is recorded.
     bool exact = true;
     long long growth = 0; // bytes the replacements so far added to the line
-    const int last_column = options().last_column;
     // The run rebuilt the pinned positions when it began; most lines hold none of them.
     const bool pinned_here = pinned_on_line(line);
     AfterHit after;
@@ -305,9 +362,8 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         const std::string_view replacement = hits.replacement(text);
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
-        auto inserted = static_cast<long long>(replacement.size());
-        const bool cut = last_column != 0 && kept_around + inserted > last_column;
-        if (cut) inserted = std::max(0LL, last_column - kept_around);
+        bool cut = false;
+        const long long inserted = fitting_bytes(text, column, length, replacement, cut);
         if (line_length_allowed(kept_around + inserted)) {
             if (cut) ++s.truncated;
             const auto offset = static_cast<std::size_t>(column - 1);
@@ -345,6 +401,11 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             changed_column = column;
             const auto shift = static_cast<int>(inserted);
             after.cursor = {line, column + std::max(shift - 1, 0), 0};
+            // In a UTF-8 text the cursor goes onto the start of that last character.
+            if (utf8_text() && shift > 1)
+                after.cursor.column = static_cast<int>(platform::cluster_start(
+                                          text, static_cast<std::size_t>(column + shift - 2))) +
+                                      1;
             after.last_hit_length = shift > 0 ? 1 : 0;
             after.start = {line, column + shift, shift == 0, column + shift};
         } else {
@@ -377,17 +438,17 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
 std::string replaced_message() {
     const SearchState& s = state();
     std::string message = format("\"%-.27s\" %d time(s) replaced by \"%-.27s\"",
-                                 s.search_text.c_str(), s.replaced, s.replacement_text.c_str());
+                                 cut_at_character(s.search_text, 27).c_str(), s.replaced,
+                                 cut_at_character(s.replacement_text, 27).c_str());
     if (s.truncated > 0) message += format(" (%d time(s) truncated !)", s.truncated);
-    if (message.size() > kMessageLimit) message.resize(kMessageLimit);
-    return message;
+    return cut_at_character(message, kMessageLimit);
 }
 
 // The message behind the last hit of a run.
 void show_run_end(bool replace, bool many) {
     const SearchState& s = state();
     if (!replace || !many || s.replaced == 0) {
-        show_messagef("\"%-.67s\" not found", s.search_text.c_str());
+        show_messagef("\"%-.67s\" not found", cut_at_character(s.search_text, 67).c_str());
     } else {
         show_message(replaced_message().c_str());
     }
@@ -403,17 +464,16 @@ void run_search(bool next) {
         stop_execution(false);
         return;
     }
-    if (expression &&
-        search::compiled_ignoring_case(*s.expression) != (options().ignore_case != 0) &&
-        !compile_search_text())
-        return;
+    if (!prepare_current_search()) return;
     const bool replace = is_replace_kind(s.kind);
     if (replace && !options().edit_allowed) return;
     const int direction = options().find_direction < 0 ? -1 : 1;
     s.hits = s.replaced = s.truncated = 0;
-    const std::string label = replace ? format("Replacing \"%-.80s\" by \"%-.80s\" ...",
-                                               s.search_text.c_str(), s.replacement_text.c_str())
-                                      : format("Searching \"%-.80s\" ...", s.search_text.c_str());
+    const std::string label =
+        replace ? format("Replacing \"%-.80s\" by \"%-.80s\" ...",
+                         cut_at_character(s.search_text, 80).c_str(),
+                         cut_at_character(s.replacement_text, 80).c_str())
+                : format("Searching \"%-.80s\" ...", cut_at_character(s.search_text, 80).c_str());
     show_message(label.c_str());
     WorkWatch watch(label);
 
@@ -427,7 +487,7 @@ void run_search(bool next) {
     request.first_line = 1;
     request.last_line = e.values.line_count;
     if (in_block) {
-        request.block = block_limits();
+        request.block = search_block_limits();
         request.first_line = request.block.begin_line;
         request.last_line = request.block.end_line;
     }
@@ -437,6 +497,8 @@ void run_search(bool next) {
     request.keep_tabs = options().keep_tabs != 0;
     request.escape_display = options().escape_display == 1;
     request.word_table = &word_chars().table;
+    request.utf8 = utf8_text();
+    request.utf8_word_char = &is_utf8_word_char;
     request.interrupted = [&watch](int line) { return watch.interrupted(line); };
 
     bool asked_before = false; // a question was asked: the view follows each hit
@@ -468,7 +530,7 @@ void run_search(bool next) {
     };
     while (true) {
         // The block's end follows the replacements made on its last line.
-        if (in_block && block_marked(e.values.line_count)) request.block = block_limits();
+        if (in_block && block_marked(e.values.line_count)) request.block = search_block_limits();
         request.line = start.line;
         request.column = start.column;
         // A start outside the block begins at the block's near end.
@@ -507,7 +569,7 @@ void run_search(bool next) {
         }
         // Made only where it is needed: a run over every line makes none of its own.
         const auto replacement = [&] {
-            return expression ? search::expand_replacement(s.replacement_text, line_view(hit.line),
+            return expression ? search::expand_replacement(s.replacement_expression, line_view(hit.line),
                                                            hit.match)
                               : s.replacement_bytes;
         };
@@ -540,7 +602,7 @@ void run_search(bool next) {
                 rebuild_pinned();
                 line_finder.emplace(request);
                 if (expression) {
-                    stored_replacement = s.replacement_text;
+                    stored_replacement = s.replacement_expression;
                 } else {
                     stored_replacement = options().escape_display == 1
                                              ? search::escape_display_form(replacement())
@@ -576,7 +638,8 @@ void run_search(bool next) {
             // Forward the cursor goes onto the replacement's last character; backward it
             // stays on the hit's column, and the next search starts left of it.
             const int cursor_column =
-                direction > 0 ? hit.column + std::max(inserted - 1, 0) : hit.column;
+                direction > 0 ? char_start_column(hit.line, hit.column + std::max(inserted - 1, 0))
+                              : hit.column;
             mark_changed(hit.line, hit.column, hit.line, cursor_column);
             cursor = {hit.line, cursor_column, 0};
             s.last_hit_length = direction > 0 && inserted > 0 ? 1 : 0;
@@ -652,11 +715,16 @@ void run_dialog_command(bool replace) {
         }
         if (e.screen) e.screen->update_check_marks();
         s.expression.reset();
-        if (!fields.regex) {
-            s.search_bytes = search::decode_escapes(s.search_text);
+        s.form = -1;
+        // An invalid expression brings the dialog back; the texts are made ready for the
+        // text (or, finding in files, the files) they are used on.
+        if (!fields.regex || s.search_text.empty()) break;
+        const bool in_files = !replace && s.scope == 2;
+        const bool utf8 = in_files ? files_form_utf8() : utf8_text();
+        std::string message;
+        if (prepare_search(utf8, o.ignore_case != 0, message) != SearchProblem::invalid_expression)
             break;
-        }
-        if (s.search_text.empty() || compile_search_text()) break;
+        platform::show_error_box(message);
     }
     s.last_hit_length = 0;
     if (s.search_text.empty()) return;
@@ -665,7 +733,6 @@ void run_dialog_command(bool replace) {
         return;
     }
     if (!e.values.list) return;
-    if (replace && !fields.regex) s.replacement_bytes = search::decode_escapes(s.replacement_text);
     if (replace && has_option('B') && block_marked(e.values.line_count)) {
         const search::BlockLimits b = block_limits();
         if (o.find_direction > 0) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/search_text_form.hpp"
 #include "files/text_reader.hpp"
 #include "search/file_walk.hpp"
 
@@ -120,7 +121,8 @@ class FileSearcher {
     FileSearcher(search::LineSearch& line_search, const files::ReadWriteSettings& settings,
                  const MatchList& list, bool raw_scan)
         : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
-          m_utf8(utf8_looked_for(settings)), m_dos(dos_line_ends(settings)),
+          m_utf8(utf8_looked_for(settings)), m_search_utf8(line_search.searches_utf8()),
+          m_dos(dos_line_ends(settings)),
           m_translated(settings.oem_to_ansi || settings.ansi_to_oem || settings.oem_file),
           m_line_settings(settings) {
         m_piece.resize(kPieceSize);
@@ -154,8 +156,18 @@ class FileSearcher {
 
   private:
     void add(FileMatches& matches, int line, std::string_view text) {
+        text = searched(text);
         if (!m_search.find_all(text, m_hits)) return;
         matches.entries.push_back({{}, line, std::string(text.substr(0, kEntryTextLimit)), m_hits});
+    }
+
+    // A line as the search sees it: searching UTF-8 texts, the line of a file read as 8-bit
+    // becomes its Windows-1252 characters, so that every file is searched (and shown) in
+    // characters whatever its form.
+    std::string_view searched(std::string_view text) {
+        if (!m_search_utf8 || m_lines_utf8) return text;
+        m_utf8_line = eight_bit_to_utf8(text);
+        return m_utf8_line;
     }
 
     // The line ends of the raw bytes: CR LF in the MS-DOS mode, LF in the UNIX mode. The
@@ -253,6 +265,7 @@ class FileSearcher {
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
     int scan_raw(int fd, std::size_t size, FileMatches& matches) {
+        m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
         std::size_t fill = 0;
@@ -335,6 +348,9 @@ class FileSearcher {
     int read_lines_once(int fd, FileMatches& matches, bool utf8) {
         files::reset_reader(m_reader, m_settings);
         m_reader.utf8 = utf8;
+        // Searching UTF-8 texts, a UTF-8 file is kept as it is and a UTF-16 one decoded, as
+        // the program reads them into UTF-8 texts.
+        m_reader.keep_utf8 = m_search_utf8 && m_settings.utf8_texts && utf8;
         files::ReadSource source = files::file_source(fd);
         files::TextFlags flags;
         flags.unicode_file = m_settings.force_unicode;
@@ -351,7 +367,7 @@ class FileSearcher {
             if (!long_line) {
                 add(matches, number, line);
             } else {
-                if (!long_hit && m_search.find_all(line, m_hits)) long_hit = true;
+                if (!long_hit && m_search.find_all(searched(line), m_hits)) long_hit = true;
                 if (long_hit) matches.entries.push_back({{}, number, head, head_hits});
             }
             line.clear();
@@ -363,6 +379,9 @@ class FileSearcher {
         while (true) {
             const int got = files::read_piece(m_reader, source, m_settings, flags, m_piece.data(),
                                               m_piece.size());
+            // The reader goes on as bytes where a file of plain ASCII so far turns out not to
+            // be UTF-8: the lines before were the same in either form.
+            m_lines_utf8 = m_reader.keep_utf8 && (m_reader.utf8 || m_reader.decode_utf16);
             if (got < 0) return utf8 && m_reader.restart_as_bytes ? -1 : 0;
             if (got == 0) {
                 if (!line.empty() || long_line) end_line();
@@ -373,9 +392,9 @@ class FileSearcher {
                 end_line();
                 if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return 1;
             } else if (line.size() > kLongLine) {
-                const bool hit = m_search.find_all(line, m_hits);
+                const bool hit = m_search.find_all(searched(line), m_hits);
                 if (!long_line) {
-                    head = line.substr(0, kEntryTextLimit);
+                    head = std::string(searched(line).substr(0, kEntryTextLimit));
                     head_hits = m_hits;
                 }
                 long_line = true;
@@ -390,7 +409,11 @@ class FileSearcher {
     const files::ReadWriteSettings& m_settings;
     const MatchList& m_list;
     const bool m_raw_scan;
-    const bool m_utf8;       // the reader narrows UTF-8 files
+    const bool m_utf8; // the reader narrows UTF-8 files
+    // The search is one of UTF-8 texts, and the lines read now hold UTF-8 (else 8-bit bytes).
+    const bool m_search_utf8;
+    bool m_lines_utf8 = true;
+    std::string m_utf8_line; // an 8-bit line in UTF-8
     bool m_dos;              // the file's line ends are CR LF
     const bool m_translated; // high bytes go through a character-set table
     files::ReadWriteSettings m_line_settings;

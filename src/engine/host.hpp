@@ -47,7 +47,9 @@ class Host {
   public:
     virtual ~Host() = default;
     // Asks for a string; `answer` holds the default. kPromptConfirmed with the answer (cut to
-    // `max_length`) in `answer`, or kPromptCancelled with `answer` unchanged.
+    // `max_length`) in `answer`, or kPromptCancelled with `answer` unchanged. Answers are
+    // UTF-8; one that is not valid UTF-8 is taken as Windows-1252 bytes (search texts are
+    // then put in the form of the text searched).
     virtual int ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                            std::size_t max_length) = 0;
     // Asks for a file name; `answer` holds the default and receives the chosen name, or is

@@ -14,12 +14,13 @@
 #include "engine/message_line.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
+#include "engine/search_text_form.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
 #include "engine/word_chars.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
-#include "platform/error_box.hpp"
 #include "search/escape_syntax.hpp"
 #include "storage/item_list.hpp"
 
@@ -30,21 +31,15 @@ namespace {
 constexpr int kLinesPerCheck = 1024;
 
 // The search of the current text and settings, for the line search of a list.
-bool search_request(search::SearchRequest& request) {
+bool search_request(search::SearchRequest& request, bool utf8) {
     SearchState& s = search_state();
     const Options& o = engine().options;
     const bool expression = is_expression_kind(s.kind);
     if (s.search_text.empty()) return false;
+    if (!prepare_search_shown(utf8)) return false;
+    request.utf8 = utf8;
+    request.utf8_word_char = &is_utf8_word_char;
     if (expression) {
-        if (!s.expression ||
-            search::compiled_ignoring_case(*s.expression) != (o.ignore_case != 0)) {
-            std::string error;
-            s.expression = search::compile_expression(s.search_text, o.ignore_case != 0, error);
-            if (!s.expression) {
-                platform::show_error_box("reg. string error: " + error);
-                return false;
-            }
-        }
         request.expression = s.expression.get();
     } else {
         request.bytes = s.search_bytes;
@@ -107,11 +102,19 @@ int window_of_file(const std::string& path) {
     return 0;
 }
 
-// The cursor on the entry's line (clamped to the text) at its first hit.
-void go_to_entry(const MatchEntry& entry) {
+// The cursor on the entry's line (clamped to the text) at its first hit. An entry of UTF-8
+// characters found in a file that is an 8-bit text counts one byte a character there.
+void go_to_entry(const MatchList& list, const MatchEntry& entry) {
     const int count = engine().values.line_count;
     const int line = std::clamp(entry.line, 1, std::max(count, 1));
-    const int column = entry.hits.empty() ? 1 : entry.hits.front().offset + 1;
+    int column = entry.hits.empty() ? 1 : entry.hits.front().offset + 1;
+    if (list.utf8() && !utf8_text()) {
+        const std::string_view before =
+            std::string_view(entry.text).substr(0, static_cast<std::size_t>(column - 1));
+        column = 1 + static_cast<int>(std::count_if(before.begin(), before.end(), [](char c) {
+                     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                 }));
+    }
     cancel_block();
     show_position(line, column, true);
 }
@@ -154,21 +157,22 @@ void list_matches() {
     SearchState& s = search_state();
     const int scope = s.scope;
     search::SearchRequest request;
-    if (!search_request(request)) return;
-    s.scope = 0;
     const bool in_files = scope == 2;
+    if (!search_request(request, in_files ? files_form_utf8() : utf8_text())) return;
+    s.scope = 0;
     if (!in_files && !e.values.list) return;
     auto list = std::make_shared<MatchList>(
         in_files ? MatchListKind::files : MatchListKind::list_all, s.search_text,
         in_files ? std::string() : e.current_name, in_files ? 0U : current_window_record().serial,
         in_files ? 0 : e.values.line_count);
+    list->set_utf8(request.utf8);
     if (!e.host || !e.host->show_match_list(list)) {
         show_message("Match lists cannot be shown here");
         beep();
         return;
     }
     if (!in_files) {
-        show_messagef("Searching \"%-.80s\" ...", s.search_text.c_str());
+        show_messagef("Searching \"%-.80s\" ...", cut_at_character(s.search_text, 80).c_str());
         fill_from_current_text(*list, request);
         list->finish();
         e.host->follow_match_list(list);
@@ -219,7 +223,7 @@ void cmd_match_choose(CommandContext& /*context*/) {
             return;
         }
         if (window != 1) switch_window(window);
-        go_to_entry(entry);
+        go_to_entry(*action.list, entry);
         return;
     }
     const int window = window_of_file(entry.path);
@@ -228,7 +232,7 @@ void cmd_match_choose(CommandContext& /*context*/) {
     } else if (window == 0 && open_window(storage::kFanOut, entry.path.c_str(), true, true) == 0) {
         return;
     }
-    go_to_entry(entry);
+    go_to_entry(*action.list, entry);
 }
 
 void cmd_match_save(CommandContext& /*context*/) {

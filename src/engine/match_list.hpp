@@ -47,6 +47,10 @@ class MatchList {
     // "Search for "<text>"", followed for a list all by " in file <name>".
     const std::string& title() const { return m_title; }
     std::uint32_t window_serial() const { return m_window_serial; }
+    // The entries hold UTF-8 characters (a list all of a UTF-8 text, a find in files that
+    // searched UTF-8 texts), else 8-bit bytes. Set before the list is shown.
+    void set_utf8(bool utf8) { m_utf8 = utf8; }
+    bool utf8() const { return m_utf8; }
 
     // Appending (from any thread).
     void add_line(int line, std::string_view text, const std::vector<search::HitRange>& hits);
@@ -91,6 +95,7 @@ class MatchList {
     const MatchListKind m_kind;
     const std::string m_title;
     const std::uint32_t m_window_serial;
+    bool m_utf8 = false;
     const int m_number_width;
 
     mutable std::mutex m_mutex;

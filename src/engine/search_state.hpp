@@ -25,6 +25,10 @@ struct SearchState {
     std::string search_bytes;     // the search text after the escape syntax
     std::string replacement_bytes;
     search::Expression expression; // compiled search text of a regular-expression kind
+    // The form of text the bytes, the expression and the expression's replacement were made
+    // for: 1 UTF-8, 0 8-bit, −1 not made from the typed texts yet.
+    int form = -1;
+    std::string replacement_expression; // the replacement text of an expression, in that form
     // How far NEXTSTR moves past the cursor: at least 1 after a hit, so that an empty hit
     // is never found again at the same place; 0 after other commands and empty replacements.
     int last_hit_length = 0;
@@ -47,6 +51,24 @@ void reset_search_state();
 void restore_search(const std::string& search_text, const std::string& replacement_text,
                     const std::string& replace_options, bool regex,
                     const std::vector<std::string>& history);
+
+// Why prepare_search failed.
+enum class SearchProblem { none, no_byte, invalid_expression };
+
+// Makes the search and replacement bytes and, for an expression kind, the compiled
+// expression from the typed texts for a text of the given form (`utf8`) with the given
+// ignore-case setting; nothing is made again when they were made so already. On failure the
+// message to show goes to `message`: a character an 8-bit text has no byte for, or the
+// library's word on an invalid expression.
+SearchProblem prepare_search(bool utf8, bool ignore_case, std::string& message);
+
+// prepare_search with the ignore-case option; shows what went wrong (the error box for an
+// invalid expression; a message, a beep and the end of an execution for a character without
+// a byte) and gives false.
+bool prepare_search_shown(bool utf8);
+// Whether find in files searches the files as UTF-8 texts (as the program reads files where
+// valid UTF-8 files are UTF-8 texts) rather than as 8-bit ones.
+bool files_form_utf8();
 
 inline bool is_expression_kind(int kind) {
     return kind > 2;

@@ -1,5 +1,8 @@
 // The compare of two windows: both texts are walked line by line from the cursors on, with
-// the blanks the switches say to ignore passed over, until the first difference.
+// the blanks the switches say to ignore passed over, until the first difference. Two 8-bit
+// texts compare bytes; where a UTF-8 text takes part, characters are compared (an 8-bit
+// side's bytes as their Windows-1252 characters), folded by Unicode's rules when case is
+// ignored, and a difference is shown at the start of its character.
 
 #include "engine/window_compare.hpp"
 
@@ -14,8 +17,12 @@
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/screen.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "search/utf8_matching.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -48,6 +55,7 @@ struct CompareSide {
     // both windows show the same list, nor after the interrupt hook (which may repaint).
     bool placed = false;
     bool own_list = true;
+    bool utf8 = false; // a UTF-8 text: positions step over characters
 };
 
 bool blank(unsigned char c, const CompareRules& rules) {
@@ -70,7 +78,14 @@ void load_line(CompareSide& side, int column, const CompareRules& rules, bool fo
     side.data = data ? data : storage::get_item(side.list, side.line, &length);
     side.placed = true;
     int end = length;
-    if (rules.last_column != 0) end = std::min(end, rules.last_column);
+    if (rules.last_column != 0 && side.utf8) {
+        // The last column counts display columns: the characters in front of it are kept.
+        const std::string_view text(side.data, static_cast<std::size_t>(length));
+        end = std::min(end, static_cast<int>(platform::offset_at_display_column(
+                                text, static_cast<std::size_t>(rules.last_column))));
+    } else if (rules.last_column != 0) {
+        end = std::min(end, rules.last_column);
+    }
     int start = std::clamp(column - 1, 0, end);
     const auto* bytes = reinterpret_cast<const unsigned char*>(side.data);
     if (rules.ignore_leading) {
@@ -98,6 +113,60 @@ bool remainder_blank(const CompareSide& side, const CompareRules& rules) {
     return true;
 }
 
+// The character at offset `i` of a side's line and its length in bytes.
+char32_t character_at(const CompareSide& side, int i, int& length) {
+    const auto byte = static_cast<unsigned char>(side.data[i]);
+    length = 1;
+    if (!side.utf8) return platform::cp1252_code_point(byte);
+    if (byte < 0x80) return byte;
+    std::size_t n = 0;
+    const char32_t ch =
+        platform::code_point_at(std::string_view(side.data, static_cast<std::size_t>(side.end)),
+                                static_cast<std::size_t>(i), n);
+    length = static_cast<int>(n);
+    return ch;
+}
+
+// The start of the character (cluster) of a UTF-8 side that holds offset `i`.
+int character_start(const CompareSide& side, int i) {
+    if (!side.utf8) return i;
+    return static_cast<int>(
+        platform::cluster_start(std::string_view(side.data, static_cast<std::size_t>(side.end)),
+                                static_cast<std::size_t>(i)));
+}
+
+// find_difference where a UTF-8 text takes part: character by character.
+bool find_character_difference(const CompareSide& a, const CompareSide& b,
+                               const CompareRules& rules, int& at_a, int& at_b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a.data);
+    const auto* y = reinterpret_cast<const unsigned char*>(b.data);
+    int i = a.start;
+    int j = b.start;
+    while (true) {
+        if (rules.ignore_spaces) {
+            while (i < a.end && blank(x[i], rules))
+                ++i;
+            while (j < b.end && blank(y[j], rules))
+                ++j;
+        }
+        if (i >= a.end || j >= b.end) break;
+        int length_a = 1;
+        int length_b = 1;
+        char32_t ca = character_at(a, i, length_a);
+        char32_t cb = character_at(b, j, length_b);
+        if (rules.ignore_case) {
+            ca = search::fold_code_point(ca);
+            cb = search::fold_code_point(cb);
+        }
+        if (ca != cb && !(blank(x[i], rules) && blank(y[j], rules))) break;
+        i += length_a;
+        j += length_b;
+    }
+    at_a = character_start(a, i);
+    at_b = character_start(b, j);
+    return i < a.end || j < b.end;
+}
+
 // The offsets of the first difference of the two remainders, or false when they are equal.
 bool find_difference(const CompareSide& a, const CompareSide& b, const CompareRules& rules,
                      int& at_a, int& at_b) {
@@ -105,8 +174,10 @@ bool find_difference(const CompareSide& a, const CompareSide& b, const CompareRu
     const auto* y = reinterpret_cast<const unsigned char*>(b.data);
     int i = a.start;
     int j = b.start;
-    // The same bytes are equal whatever the switches say.
-    if (a.end - i == b.end - j && std::equal(x + i, x + a.end, y + j)) return false;
+    // The same bytes are equal whatever the switches say, when both texts have one form.
+    if (a.utf8 == b.utf8 && a.end - i == b.end - j && std::equal(x + i, x + a.end, y + j))
+        return false;
+    if (a.utf8 || b.utf8) return find_character_difference(a, b, rules, at_a, at_b);
     while (true) {
         if (rules.ignore_spaces) {
             while (i < a.end && blank(x[i], rules))
@@ -129,12 +200,27 @@ bool find_difference(const CompareSide& a, const CompareSide& b, const CompareRu
 
 // The start of a compare in a window: its cursor, one column further on a repeated compare.
 CompareSide start_side(storage::ItemList* list, Position cursor, bool repeated,
-                       const CompareRules& rules) {
+                       const CompareRules& rules, bool utf8) {
     CompareSide side;
     side.list = list;
     side.count = storage::item_count(list);
     side.line = std::clamp(cursor.line, 1, std::max(side.count, 1));
-    load_line(side, std::max(cursor.column, 1) + (repeated ? 1 : 0), rules);
+    side.utf8 = utf8;
+    int column = std::max(cursor.column, 1);
+    if (repeated && utf8 && side.line <= side.count) {
+        // One character further.
+        std::int32_t length = 0;
+        const char* data = storage::get_item(list, side.line, &length);
+        const std::string_view text(data, static_cast<std::size_t>(length));
+        column = static_cast<std::size_t>(column - 1) < text.size()
+                     ? static_cast<int>(
+                           platform::next_cluster(text, static_cast<std::size_t>(column - 1))) +
+                           1
+                     : column + 1;
+    } else if (repeated) {
+        ++column;
+    }
+    load_line(side, column, rules);
     return side;
 }
 
@@ -211,8 +297,9 @@ void compare_windows(int previous) {
     rules.last_column = o.last_column;
 
     const bool repeated = previous == WINDOW_C;
-    CompareSide a = start_side(v.list, {cursor_line(), cursor_column(), 0}, repeated, rules);
-    CompareSide b = start_side(other.list, other.cursor, repeated, rules);
+    CompareSide a =
+        start_side(v.list, {cursor_line(), cursor_column(), 0}, repeated, rules, utf8_text());
+    CompareSide b = start_side(other.list, other.cursor, repeated, rules, record_utf8(2));
     a.own_list = b.own_list = a.list != b.list;
     const auto interrupt = e.hooks.interrupt_requested;
     int lines = 0;

@@ -14,6 +14,7 @@ struct CompiledExpression {
     std::array<regoff_t, kRegisterCount> starts{};
     std::array<regoff_t, kRegisterCount> ends{};
     bool ignore_case = false;
+    bool utf8 = false; // compiled in the C.UTF-8 locale, for UTF-8 texts
     bool compiled = false;
     bool back_references = false;
     std::string text; // as compiled
@@ -35,11 +36,13 @@ void ExpressionDeleter::operator()(CompiledExpression* expression) const {
 
 namespace {
 
-// The C locale for the calling thread while it lives; the program's locale comes back after.
+// The C locale (C.UTF-8 for a UTF-8 expression) for the calling thread while it lives; the
+// program's locale comes back after.
 class CLocaleScope {
   public:
-    CLocaleScope() {
-        if (m_c_locale != locale_t{}) m_previous = uselocale(m_c_locale);
+    explicit CLocaleScope(bool utf8 = false) {
+        const locale_t locale = utf8 ? m_utf8_locale : m_c_locale;
+        if (locale != locale_t{}) m_previous = uselocale(locale);
     }
     ~CLocaleScope() {
         if (m_previous != locale_t{}) uselocale(m_previous);
@@ -47,27 +50,38 @@ class CLocaleScope {
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
+    static bool utf8_available() { return m_utf8_locale != locale_t{}; }
+
   private:
-    // Made once and kept for the program's life: it never changes.
+    // Made once and kept for the program's life: they never change.
     static inline const locale_t m_c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    static inline const locale_t m_utf8_locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t{});
     locale_t m_previous{};
 };
 
 } // namespace
 
-Expression compile_expression(std::string_view text, bool ignore_case, std::string& error) {
+Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
+                              bool utf8) {
+    if (utf8 && !CLocaleScope::utf8_available()) {
+        error = "The C.UTF-8 locale is missing";
+        return nullptr;
+    }
     Expression expression(new CompiledExpression);
     CompiledExpression& e = *expression;
     e.ignore_case = ignore_case;
+    e.utf8 = utf8;
     for (int i = 0; i < 256; ++i) {
         e.translate[static_cast<std::size_t>(i)] =
             static_cast<unsigned char>(ignore_case && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
     }
-    e.buffer.translate = ignore_case ? e.translate.data() : nullptr;
+    // A translate table works on bytes: a UTF-8 expression folds characters with the
+    // library's RE_ICASE instead.
+    e.buffer.translate = ignore_case && !utf8 ? e.translate.data() : nullptr;
     e.buffer.fastmap = e.fastmap.data();
-    const CLocaleScope locale;
+    const CLocaleScope locale(utf8);
     // The syntax is a process-wide setting of the library: set it right before compiling.
-    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED;
+    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (ignore_case && utf8 ? RE_ICASE : 0);
     const char* message = re_compile_pattern(text.data(), text.size(), &e.buffer);
     if (message) {
         error = message;
@@ -106,13 +120,17 @@ bool compiled_ignoring_case(const CompiledExpression& expression) {
     return expression.ignore_case;
 }
 
+bool compiled_for_utf8(const CompiledExpression& expression) {
+    return expression.utf8;
+}
+
 bool uses_back_references(const CompiledExpression& expression) {
     return expression.back_references;
 }
 
 Expression copy_expression(const CompiledExpression& expression) {
     std::string error;
-    return compile_expression(expression.text, expression.ignore_case, error);
+    return compile_expression(expression.text, expression.ignore_case, error, expression.utf8);
 }
 
 bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
@@ -121,9 +139,14 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     match.end.fill(-1);
     end = std::min(end, line.size());
     if (start > end) return false;
-    // The byte before the piece comes along as context, so that "^" cannot match at the
+    // The character before the piece comes along as context, so that "^" cannot match at the
     // piece's start and word edges see it; at the line's first byte there is none.
-    const std::size_t origin = at_line_start || start == 0 ? start : start - 1;
+    std::size_t origin = at_line_start || start == 0 ? start : start - 1;
+    if (expression.utf8) {
+        while (origin > 0 && origin + 3 >= start &&
+               (static_cast<unsigned char>(line[origin]) & 0xC0) == 0x80)
+            --origin;
+    }
     const auto size = static_cast<regoff_t>(end - origin);
     const auto from = static_cast<regoff_t>(start - origin);
     CompiledExpression& e = expression;
@@ -136,7 +159,7 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     e.ends.fill(-1);
     regoff_t found = -1;
     {
-        const CLocaleScope locale;
+        const CLocaleScope locale(e.utf8);
         found = re_search(&e.buffer, line.data() + origin, size, from, size - from, &registers);
     }
     if (found < 0) return false;

@@ -1,8 +1,10 @@
 #pragma once
 // The thin layer over the GNU regular-expression interface of the C library: POSIX extended
-// syntax, letters folded through a translate table when case is ignored, 30 match registers,
-// and the C locale around every call so that "." and "\w" treat each byte the same whatever
-// the user's locale is.
+// syntax and 30 match registers. An expression for an 8-bit text runs in the C locale, so
+// that "." and "\w" treat each byte the same whatever the user's locale is, with letters
+// folded through a translate table when case is ignored; one for a UTF-8 text runs in the
+// C.UTF-8 locale, so that "." and bracket expressions match whole characters, with the
+// library's own case folding.
 
 #include <array>
 #include <memory>
@@ -27,13 +29,18 @@ struct Match {
     long length() const { return end[0] - start[0]; }
 };
 
-// Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal. Null with the
-// library's message in `error` when the text is no valid expression.
-Expression compile_expression(std::string_view text, bool ignore_case, std::string& error);
+// Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal (in a UTF-8
+// expression every letter and its other case). `utf8`: the text and the lines it will run
+// over are UTF-8. Null with the library's message in `error` when the text is no valid
+// expression.
+Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
+                              bool utf8 = false);
 // The text the expression was compiled from.
 const std::string& expression_text(const CompiledExpression& expression);
 // The ignore-case setting the expression was compiled with.
 bool compiled_ignoring_case(const CompiledExpression& expression);
+// Whether the expression was compiled for UTF-8 texts.
+bool compiled_for_utf8(const CompiledExpression& expression);
 // Whether the expression refers back to a group ("\1" … "\9"): matching it may take time
 // that grows exponentially with the line.
 bool uses_back_references(const CompiledExpression& expression);

@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unicode_text.hpp"
 #include "search/byte_find.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/required_literal.hpp"
+#include "search/utf8_matching.hpp"
 
 namespace ko::search {
 
@@ -26,10 +28,28 @@ struct Window {
     long hi = 0;
 };
 
-Window window_of(const SearchRequest& r, int line, long length) {
+// The byte column of the first character of `text` whose first cell is at or right of
+// display column `display` (1-based); behind the end one byte a cell.
+long first_at_display(std::string_view text, long display) {
+    const std::size_t offset =
+        platform::offset_at_display_column(text, static_cast<std::size_t>(display - 1));
+    if (offset < text.size() &&
+        static_cast<long>(platform::display_width(text, offset)) + 1 < display)
+        return static_cast<long>(platform::next_cluster(text, offset)) + 1;
+    return static_cast<long>(offset) + 1;
+}
+
+Window window_of(const SearchRequest& r, int line, std::string_view text) {
+    const auto length = static_cast<long>(text.size());
     Window w{1, length};
     const BlockLimits& b = r.block;
     if (!b.active) return w;
+    if (b.column_block && b.display_columns) {
+        w.lo = first_at_display(text, b.begin_column);
+        if (b.end_column != -1)
+            w.hi = std::min<long>(length, first_at_display(text, b.end_column + 1L) - 1);
+        return w;
+    }
     if (b.column_block) {
         w.lo = b.begin_column;
         if (b.end_column != -1) w.hi = std::min<long>(length, b.end_column);
@@ -67,8 +87,38 @@ bool is_word_at(const SearchRequest& r, std::string_view text, long index) {
     return (*r.word_table)[static_cast<unsigned char>(text[static_cast<std::size_t>(index)])];
 }
 
+bool is_utf8_word(const SearchRequest& r, char32_t ch) {
+    if (ch < 0x80) return r.word_table && (*r.word_table)[ch];
+    return r.utf8_word_char ? r.utf8_word_char(ch) : platform::is_alphanumeric_code_point(ch);
+}
+
+// Whether a character (a letter with its combining marks, an emoji sequence: what the cursor
+// steps over as one) begins at byte offset `offset` of `text`, or the text ends there.
+bool is_cluster_start(std::string_view text, std::size_t offset) {
+    if (!is_character_start(text, offset)) return false;
+    if (offset == 0 || offset >= text.size()) return true;
+    // Plain ASCII on both sides is always a boundary (CR LF aside, which lines never hold).
+    if (static_cast<unsigned char>(text[offset]) < 0x80 &&
+        static_cast<unsigned char>(text[offset - 1]) < 0x80)
+        return true;
+    return platform::cluster_start(text, offset) == offset;
+}
+
+// In a UTF-8 text: the hit [column, column + length) splits no character, and with whole
+// words only no word character touches it.
+bool utf8_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
+    const auto begin = static_cast<std::size_t>(column - 1);
+    const auto end = static_cast<std::size_t>(column - 1 + length);
+    if (!is_cluster_start(text, begin) || !is_cluster_start(text, end)) return false;
+    if (!r.find_word) return true;
+    char32_t ch = 0;
+    if (code_point_before(text, begin, ch) && is_utf8_word(r, ch)) return false;
+    return !(code_point_from(text, end, ch) && is_utf8_word(r, ch));
+}
+
 // Whole words only: nothing of a word touches the hit [column, column + length).
 bool word_accepted(const SearchRequest& r, std::string_view text, long column, long length) {
+    if (r.utf8) return utf8_accepted(r, text, column, length);
     if (!r.find_word) return true;
     return !is_word_at(r, text, column - 2) && !is_word_at(r, text, column - 1 + length);
 }
@@ -172,6 +222,52 @@ bool tells_tab_from_space(std::string_view expression) {
     return false;
 }
 
+struct LineHit {
+    long column = 0; // 0: none
+    long length = 0;
+    bool interrupted = false;
+};
+
+// A string search within the lines of a UTF-8 text with case ignored: characters folded by
+// Unicode's rules, so that a hit's length in bytes may differ from the search text's.
+class FoldedMatcher {
+  public:
+    FoldedMatcher(const SearchRequest& r, std::string_view pattern)
+        : m_request(r), m_pattern(pattern, r.keep_tabs) {}
+
+    // First hit beginning in [from, hi] and ending at or before column `hi`.
+    LineHit forward(std::string_view text, long from, long hi) const {
+        const auto end = static_cast<std::size_t>(std::max(hi, 0L));
+        for (long s = std::max(from, 1L); s <= hi; ++s) {
+            const LineHit hit = at(text, s, end);
+            if (hit.column > 0) return hit;
+        }
+        return {};
+    }
+
+    // Last hit beginning in [lo, from] and ending at or before column `hi`.
+    LineHit backward(std::string_view text, long from, long lo, long hi) const {
+        const auto end = static_cast<std::size_t>(std::max(hi, 0L));
+        for (long s = std::min(from, hi); s >= std::max(lo, 1L); --s) {
+            const LineHit hit = at(text, s, end);
+            if (hit.column > 0) return hit;
+        }
+        return {};
+    }
+
+  private:
+    LineHit at(std::string_view text, long column, std::size_t end) const {
+        const auto offset = static_cast<std::size_t>(column - 1);
+        if (!m_pattern.may_begin_with(static_cast<unsigned char>(text[offset]))) return {};
+        const long length = m_pattern.match_at(text, offset, end);
+        if (length < 0 || !word_accepted(m_request, text, column, length)) return {};
+        return {column, length};
+    }
+
+    const SearchRequest& m_request;
+    FoldedString m_pattern;
+};
+
 // The line as an expression sees it: TAB bytes as spaces while tabs are kept, on a copy so
 // that the stored line never changes (and no copy where the expression cannot tell them
 // apart).
@@ -182,12 +278,6 @@ std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::str
     std::replace(copy.begin(), copy.end(), '\t', ' ');
     return copy;
 }
-
-struct LineHit {
-    long column = 0; // 0: none
-    long length = 0;
-    bool interrupted = false;
-};
 
 enum class MatchOutcome { none, found, interrupted };
 
@@ -369,15 +459,18 @@ SearchHit search_lines(const SearchRequest& r) {
         }
     }
     std::optional<StringMatcher> matcher;
+    std::optional<FoldedMatcher> folded;
     std::optional<ExpressionRunner> runner;
     const bool tabs_matter =
         expression && (r.find_word || tells_tab_from_space(expression_text(*r.expression)));
     if (expression) {
         runner.emplace(r);
+    } else if (r.utf8 && r.ignore_case) {
+        folded.emplace(r, bytes);
     } else {
         matcher.emplace(r, bytes);
     }
-    const long n = expression ? 0 : matcher->length();
+    const long n = matcher ? matcher->length() : 0;
     std::string copy;
     SearchHit result;
     int since_check = 0;
@@ -394,7 +487,7 @@ SearchHit search_lines(const SearchRequest& r) {
         if (!data) data = storage::get_item(r.list, line, &length);
         placed = true;
         const std::string_view text(data, static_cast<std::size_t>(length));
-        const Window w = window_of(r, line, length);
+        const Window w = window_of(r, line, text);
         const bool start_line = line == r.line;
         LineHit hit;
         if (expression) {
@@ -407,6 +500,13 @@ SearchHit search_lines(const SearchRequest& r) {
             } else {
                 hit = expression_backward(r, *runner, line, seen, w,
                                           start_line ? r.column : w.hi + 1, result.match);
+            }
+        } else if (folded) {
+            if (r.direction > 0) {
+                hit =
+                    folded->forward(text, start_line ? std::max<long>(r.column, w.lo) : w.lo, w.hi);
+            } else {
+                hit = folded->backward(text, start_line ? r.column : w.hi, w.lo, w.hi);
             }
         } else if (r.direction > 0) {
             const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
@@ -450,9 +550,10 @@ struct LineSearch::Impl {
     std::string candidate;
     std::optional<StringMatcher> matcher;
     std::optional<StringMatcher> candidates;
-    Expression expression;    // this object's own copy
-    std::string copy;         // a line with TAB bytes as spaces, for the expression
-    bool tabs_matter = false; // the expression can tell a TAB from a space
+    std::optional<FoldedMatcher> folded; // instead of matcher: ignoring case in a UTF-8 text
+    Expression expression;               // this object's own copy
+    std::string copy;                    // a line with TAB bytes as spaces, for the expression
+    bool tabs_matter = false;            // the expression can tell a TAB from a space
     // The candidate scan over a large text: the next place of each byte that folds onto the
     // first search byte, so that no byte of the text is looked at twice for it.
     std::vector<unsigned char> variants;
@@ -487,8 +588,12 @@ LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<I
         i.stored = request.escape_display ? escape_display_form(request.bytes)
                                           : std::string(request.bytes);
         i.request.bytes = i.stored;
-        if (!i.stored.empty()) i.matcher.emplace(i.request, i.stored);
-        i.candidate = i.stored;
+        const bool folded = i.request.utf8 && i.request.ignore_case;
+        if (!i.stored.empty() && folded) i.folded.emplace(i.request, i.stored);
+        if (!i.stored.empty() && !folded) i.matcher.emplace(i.request, i.stored);
+        // Folded by Unicode's rules, an ASCII text is found in ASCII bytes by ASCII folding: the
+        // raw scan may look for it in files of plain ASCII.
+        if (!folded || platform::is_ascii(i.stored)) i.candidate = i.stored;
         i.candidate_request = i.request;
         i.candidate_request.find_word = false;
     }
@@ -528,6 +633,10 @@ bool LineSearch::stopped() const {
 
 bool LineSearch::take_stop_asked() {
     return m_impl->runner && m_impl->runner->take_hook_asked();
+}
+
+bool LineSearch::searches_utf8() const {
+    return m_impl->request.utf8;
 }
 
 std::string_view LineSearch::stored_bytes() const {
@@ -579,9 +688,16 @@ long LineSearch::find_candidate(std::string_view text, long from) const {
     return -1;
 }
 
-long LineSearch::next_hit(std::string_view line, long column) const {
+long LineSearch::next_hit(std::string_view line, long column, long* length) const {
     const Impl& i = *m_impl;
+    if (i.folded) {
+        const LineHit hit =
+            i.folded->forward(line, std::max(column, 1L), static_cast<long>(line.size()));
+        if (length) *length = hit.length;
+        return hit.column;
+    }
     if (!i.matcher) return 0;
+    if (length) *length = i.matcher->length();
     const long last_start = static_cast<long>(line.size()) - i.matcher->length() + 1;
     return i.matcher->forward(line, std::max(column, 1L), last_start);
 }
@@ -611,7 +727,7 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
                                     const std::function<bool(int line)>& interrupted) const {
     const Impl& i = *m_impl;
     SearchHit result;
-    if (!i.matcher) return result;
+    if (!i.matcher && !i.folded) return result;
     last_line = std::min(last_line, storage::item_count(list));
     int since_check = 0;
     bool placed = false;
@@ -620,11 +736,13 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
         const char* data = placed ? storage::next_item(list, &length) : nullptr;
         if (!data) data = storage::get_item(list, l, &length);
         placed = true;
-        const long column = next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1);
+        long hit_length = 0;
+        const long column =
+            next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1, &hit_length);
         if (column > 0) {
             result.line = l;
             result.column = static_cast<int>(column);
-            result.length = static_cast<int>(i.matcher->length());
+            result.length = static_cast<int>(hit_length);
             return result;
         }
         if (++since_check >= kInterruptInterval) {
@@ -673,6 +791,16 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
                 from = column + 1;
             }
             at_start = false;
+        }
+        return !hits.empty();
+    }
+    if (i.folded) {
+        long from = 1;
+        while (from <= length) {
+            const LineHit hit = i.folded->forward(line, from, length);
+            if (hit.column == 0) break;
+            hits.push_back({static_cast<int>(hit.column - 1), static_cast<int>(hit.length)});
+            from = hit.column + std::max(hit.length, 1L);
         }
         return !hits.empty();
     }

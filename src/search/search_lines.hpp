@@ -27,6 +27,9 @@ struct BlockLimits {
     int begin_column = 0;
     int end_line = 0;
     int end_column = 0; // inclusive; −1 = to the end of the line
+    // A column block of a UTF-8 text: the columns are display columns, and a character whose
+    // first cell lies inside belongs to the block.
+    bool display_columns = false;
 };
 
 struct SearchRequest {
@@ -44,6 +47,11 @@ struct SearchRequest {
     bool keep_tabs = false;                            // TAB bytes compare (and match) as spaces
     bool escape_display = false;                       // control bytes are stored as ESC + letter
     const std::array<bool, 256>* word_table = nullptr; // the word characters for find_word
+    // The text is UTF-8: hits begin and end only between characters, case is folded by
+    // Unicode's rules, and word characters are characters. `utf8_word_char` tells them
+    // beyond ASCII (unset: letters and digits); below 80h the word table does.
+    bool utf8 = false;
+    bool (*utf8_word_char)(char32_t) = nullptr;
     // The piece of the start line from `column` on does not begin the line ("^" cannot
     // match there), as when a search goes on behind an empty replacement.
     bool continuing = false;
@@ -90,6 +98,8 @@ class LineSearch {
     bool stopped() const;
     // Whether `stop` was asked since the last call (it may have walked the text).
     bool take_stop_asked();
+    // Whether the search is one of UTF-8 texts (SearchRequest::utf8).
+    bool searches_utf8() const;
     // The search bytes in their stored form for a plain text search (empty for an
     // expression): what a raw scan for candidate lines may look for.
     std::string_view stored_bytes() const;
@@ -102,8 +112,10 @@ class LineSearch {
     // Gives the offset or −1; −1 also when there are no candidate bytes.
     long find_candidate(std::string_view text, long from) const;
     // The first hit of a plain text search in `line` at `column` (1-based) or behind it, as
-    // search_lines finds it going forward without a block; 0 when there is none.
-    long next_hit(std::string_view line, long column) const;
+    // search_lines finds it going forward without a block; 0 when there is none. Its length
+    // goes to `length` when given (ignoring case in a UTF-8 text it may differ from the
+    // search text's).
+    long next_hit(std::string_view line, long column, long* length = nullptr) const;
     // The first hit of an expression search in `line` at `column` (1-based) or behind it, as
     // search_lines finds it going forward without a block: with `continuing` "^" cannot
     // match at `column`, and an empty hit at `skip_empty_at` is passed over. Its column (0

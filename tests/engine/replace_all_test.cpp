@@ -6,6 +6,8 @@
 #include <random>
 
 #include "engine/search_state.hpp"
+#include "engine/text_columns.hpp"
+#include "platform/unicode_text.hpp"
 
 #include "typing_fixture.hpp"
 
@@ -159,6 +161,57 @@ TEST_P(ReplaceAllWalk, GivesWhatReplacingOneByOneGivesAndUndoesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReplaceAllWalk, ::testing::Range(1u, 21u));
+
+// The same over UTF-8 texts with Unicode case folding: hits longer or shorter in bytes than
+// the search text (the Kelvin sign for k, a final sigma), replacements of several bytes a
+// character, and the last column counted in display columns.
+TEST_P(ReplaceAllWalk, Utf8TextsGiveWhatReplacingOneByOneGives) {
+    random.seed(GetParam());
+    engine().options.default_utf8 = 1;
+    static const char* const words[] = {"σ", "Σ", "ς", "k",  "K",  "\u212A", "日",
+                                        "é", "É", " ", "ab", "Σk", "e\u0301"};
+    static const char* const searches[] = {"σ", "k", "σk", "é", "日", "ςK", "e"};
+    static const char* const replacements[] = {"", "x", "日本", "Σ", "\u212A", "é"};
+    for (int round = 0; round < 25; ++round) {
+        Lines text;
+        const int count = 1 + pick(6);
+        for (int i = 0; i < count; ++i) {
+            std::string line;
+            const int parts = pick(9);
+            for (int k = 0; k < parts; ++k)
+                line += words[pick(static_cast<int>(std::size(words)))];
+            text.push_back(line);
+        }
+        Settings s;
+        s.search = searches[pick(static_cast<int>(std::size(searches)))];
+        s.replacement = replacements[pick(static_cast<int>(std::size(replacements)))];
+        if (pick(3) == 0) s.letters += "w";
+        s.last_column = pick(3) == 0 ? 9 : 0;
+        SCOPED_TRACE("round " + std::to_string(round) + " search \"" + s.search + "\" by \"" +
+                     s.replacement + "\" letters " + s.letters);
+        const auto marks = random();
+
+        random.seed(marks);
+        open(text, s);
+        EXPECT_TRUE(utf8_text());
+        const Lines opened = lines();
+        const Outcome one_by_one = replace(s, true);
+
+        random.seed(marks);
+        open(text, s);
+        const Outcome all = replace(s, false);
+        EXPECT_EQ(all.text, one_by_one.text);
+        EXPECT_EQ(all.replaced, one_by_one.replaced);
+        EXPECT_EQ(all.truncated, one_by_one.truncated);
+        EXPECT_EQ(all.cursor, one_by_one.cursor);
+        for (const std::string& line : all.text)
+            EXPECT_TRUE(platform::is_valid_utf8(line)) << line;
+        if (all.replaced == 0) continue;
+        run(MISC_U);
+        EXPECT_EQ(lines(), opened);
+    }
+    engine().options.default_utf8 = 0;
+}
 
 // A text of many lines with several hits each, the search and the replacement of different
 // lengths: one undo gives back every byte, one redo the replaced text.

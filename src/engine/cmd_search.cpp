@@ -21,8 +21,8 @@
 #include "engine/screen.hpp"
 #include "engine/search_commands.hpp"
 #include "engine/search_state.hpp"
-#include "engine/tab_run_flow.hpp"
 #include "engine/search_text_form.hpp"
+#include "engine/tab_run_flow.hpp"
 #include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
@@ -64,12 +64,12 @@ TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::strin
     if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
         return {};
     const bool escapes = options().escape_display == 1;
-    const int shift = text_columns(put, escapes, utf8_text()) - text_columns(removed, escapes, utf8_text());
+    const int shift =
+        text_columns(put, escapes, utf8_text()) - text_columns(removed, escapes, utf8_text());
     const int last_column = options().last_column;
     const std::string before = last_column != 0 ? text : std::string();
-    const TabRunFlow flow =
-        flow_tab_run(text, static_cast<int>(offset + inserted), shift, tab_flow_spacing(), escapes,
-                     utf8_text());
+    const TabRunFlow flow = flow_tab_run(text, static_cast<int>(offset + inserted), shift,
+                                         tab_flow_spacing(), escapes, utf8_text());
     if (flow.offset >= 0 && flow.new_size > flow.old_size && last_column != 0 &&
         text_columns(text, escapes, utf8_text()) > last_column) {
         text = before;
@@ -569,8 +569,8 @@ void run_search(bool next) {
         }
         // Made only where it is needed: a run over every line makes none of its own.
         const auto replacement = [&] {
-            return expression ? search::expand_replacement(s.replacement_expression, line_view(hit.line),
-                                                           hit.match)
+            return expression ? search::expand_replacement(s.replacement_expression,
+                                                           line_view(hit.line), hit.match)
                               : s.replacement_bytes;
         };
         bool yes = has_option('*');

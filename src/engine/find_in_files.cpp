@@ -80,8 +80,11 @@ bool raw_scan_allowed(const search::LineSearch& line_search, const files::ReadWr
 // Whether a file whose first bytes are `head` is a binary file, which find in files passes
 // over: it is no UTF-16 text (no FF FE mark) and a zero byte stands among its first 64 KiB.
 bool binary_file(std::string_view head) {
-    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
-        static_cast<unsigned char>(head[1]) == 0xFE)
+    // A UTF-16 text starts with its mark, little- or big-endian.
+    if (head.size() >= 2 && ((static_cast<unsigned char>(head[0]) == 0xFF &&
+                              static_cast<unsigned char>(head[1]) == 0xFE) ||
+                             (static_cast<unsigned char>(head[0]) == 0xFE &&
+                              static_cast<unsigned char>(head[1]) == 0xFF)))
         return false;
     return std::memchr(head.data(), 0, std::min(head.size(), kBinaryLook)) != nullptr;
 }

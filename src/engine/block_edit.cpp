@@ -6,8 +6,8 @@
 #include "engine/engine_state.hpp"
 #include "engine/line_edit.hpp"
 #include "engine/pinned_positions.hpp"
-#include "engine/text_columns.hpp"
 #include "engine/tab_run_flow.hpp"
+#include "engine/text_columns.hpp"
 #include "engine/undo.hpp"
 #include "storage/item_list.hpp"
 
@@ -342,9 +342,9 @@ void remove_block_text(const BlockArea& area, bool group) {
     const std::string kept(last_text.substr(std::min<std::size_t>(rest - 1, last_text.size())));
     // Where the kept text stood, for the tabs in it to flow to its new column.
     const bool escapes = engine().options.escape_display == 1;
-    const int kept_column = text_columns(
-        last_text.substr(0, std::min<std::size_t>(rest - 1, last_text.size())), escapes,
-        utf8_text());
+    const int kept_column =
+        text_columns(last_text.substr(0, std::min<std::size_t>(rest - 1, last_text.size())),
+                     escapes, utf8_text());
     for (int line = last; line > first; --line) {
         undo_record(line, cursor_line(), cursor_column(), kUndoLineDeleted, group || line != last,
                     true);

@@ -72,10 +72,12 @@ void flow_announced_tab_run(int line) {
     const Options& o = engine().options;
     const bool escapes = o.escape_display == 1;
     const int shift = text_columns(inserted, escapes, utf8_text()) - change.removed_columns;
-    const TabRunFlow flow = flow_tab_run(text, changed_end, shift, tab_flow_spacing(), escapes, utf8_text());
+    const TabRunFlow flow =
+        flow_tab_run(text, changed_end, shift, tab_flow_spacing(), escapes, utf8_text());
     if (flow.offset < 0) return;
     const int grown = flow.new_size - flow.old_size;
-    if (o.last_column != 0 && grown > 0 && text_columns(text, escapes, utf8_text()) > o.last_column) {
+    if (o.last_column != 0 && grown > 0 &&
+        text_columns(text, escapes, utf8_text()) > o.last_column) {
         return;
     }
     splice_line(line, flow.offset, flow.old_size,
@@ -98,7 +100,8 @@ void flow_tab_run_at(int line, int changed_end, int column_shift) {
         flow_tab_run(text, changed_end, column_shift, tab_flow_spacing(), escapes, utf8_text());
     if (flow.offset < 0) return;
     const int grown = flow.new_size - flow.old_size;
-    if (o.last_column != 0 && grown > 0 && text_columns(text, escapes, utf8_text()) > o.last_column) return;
+    if (o.last_column != 0 && grown > 0 && text_columns(text, escapes, utf8_text()) > o.last_column)
+        return;
     splice_line(line, flow.offset, flow.old_size,
                 std::string(static_cast<std::size_t>(flow.new_size), '\t'));
     const int run_end = flow.offset + flow.old_size;
@@ -272,7 +275,8 @@ void record_line_change(int line, int start, int tail, bool group) {
         const std::string removed = span_bytes(text, start, changed_end - start);
         const int tab = find_tab(text, changed_end);
         if (tab >= 0 && removed.find('\t') == std::string::npos) {
-            announced = {line, start, tail, length, text_columns(removed, o.escape_display == 1, utf8_text())};
+            announced = {line, start, tail, length,
+                         text_columns(removed, o.escape_display == 1, utf8_text())};
             // The run may flow: the record keeps it.
             int run_end = tab;
             while (run_end < length && text.at(run_end) == '\t')

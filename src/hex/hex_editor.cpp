@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "hex/part_target.hpp"
 #include "hex/device_byte_io.hpp"
+#include "hex/part_target.hpp"
 
 namespace ko::hex {
 

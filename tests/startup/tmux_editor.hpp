@@ -114,8 +114,7 @@ class TmuxEditor {
         const std::string shell_command =
             "cd " + (how.directory.empty() ? home : quoted(how.directory)) + " && " + how.input +
             " env -u DISPLAY -u WAYLAND_DISPLAY -u MORVA_TERM -u XDG_STATE_HOME " +
-            how.environment +
-            (how.settings_in_home ? "" : " -u KO_CFG") + " HOME=" + home +
+            how.environment + (how.settings_in_home ? "" : " -u KO_CFG") + " HOME=" + home +
             (how.settings_in_home ? " KO_CFG=" + home : std::string()) +
             (how.state_directory.empty() ? std::string()
                                          : " XDG_STATE_HOME=" + quoted(how.state_directory)) +

@@ -4,8 +4,8 @@
 // with cursor positioning and SGR attributes, bytes from 80h up in UTF-8 (Windows-1252).
 
 #include <cstdint>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -15,6 +15,7 @@
 
 #include "engine/find_in_files.hpp"
 #include "engine/match_list.hpp"
+#include "file_tree_fixture.hpp"
 #include "search/expression.hpp"
 
 namespace ko::engine {
@@ -22,27 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MatchListsTest : public ::testing::Test {
-  protected:
-    fs::path root;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/ko_lists_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        wait_for_find_in_files();
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const fs::path path = root / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-};
+class MatchListsTest : public testing::FileTreeTest {};
 
 struct FileCase {
     const char* what;

@@ -5,36 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "item_lines.hpp"
 #include "search/escape_syntax.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::search {
 namespace {
 
-class Lines {
-  public:
-    explicit Lines(const std::vector<std::string>& lines) {
-        m_list = storage::create_list();
-        int number = 1;
-        for (const std::string& line : lines) {
-            char* data = storage::insert_item(m_list, number++, line.size());
-            std::memcpy(data, line.data(), line.size());
-            storage::set_item_length(m_list, data, static_cast<std::int32_t>(line.size()));
-        }
-    }
-    ~Lines() { storage::destroy_list(m_list); }
-    Lines(const Lines&) = delete;
-    Lines& operator=(const Lines&) = delete;
-    storage::ItemList* list() const { return m_list; }
-    std::string line(int n) const {
-        std::int32_t length = 0;
-        const char* data = storage::get_item(m_list, n, &length);
-        return {data, static_cast<std::size_t>(length)};
-    }
-
-  private:
-    storage::ItemList* m_list = nullptr;
-};
+using testing::Lines;
 
 std::array<bool, 256> default_words() {
     std::array<bool, 256> table{};

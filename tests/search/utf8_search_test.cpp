@@ -9,6 +9,7 @@
 #include <utf8proc.h>
 #include <vector>
 
+#include "item_lines.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 #include "search/escape_syntax.hpp"
@@ -19,24 +20,7 @@
 namespace ko::search {
 namespace {
 
-class Lines {
-  public:
-    explicit Lines(const std::vector<std::string>& lines) : m_list(storage::create_list()) {
-        int number = 1;
-        for (const std::string& line : lines) {
-            char* data = storage::insert_item(m_list, number++, line.size());
-            std::memcpy(data, line.data(), line.size());
-            storage::set_item_length(m_list, data, static_cast<std::int32_t>(line.size()));
-        }
-    }
-    ~Lines() { storage::destroy_list(m_list); }
-    Lines(const Lines&) = delete;
-    Lines& operator=(const Lines&) = delete;
-    storage::ItemList* list() const { return m_list; }
-
-  private:
-    storage::ItemList* m_list;
-};
+using testing::Lines;
 
 std::array<bool, 256> ascii_words() {
     std::array<bool, 256> table{};

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_state.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/host.hpp"
-#include "engine/message_line.hpp"
-#include "engine/screen_headless.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen_headless.hpp"
+#include "engine/core/window_table.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::bench {

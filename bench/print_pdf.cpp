@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/print_service.hpp"
+#include "engine/print/print_service.hpp"
 #include "files/text_lines.hpp"
 #include "frontend/qt/qt_printing.hpp"
 

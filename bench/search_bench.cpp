@@ -13,14 +13,14 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/host.hpp"
-#include "engine/message_line.hpp"
-#include "engine/search_state.hpp"
-#include "engine/view.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/search/search_state.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/core/window_table.hpp"
 #include "search/search_lines.hpp"
 #include "storage/item_list.hpp"
 

@@ -1,6 +1,7 @@
-# Each folder under src/ is one library, ko_<folder>, built from every .cpp file in it.
+# Each folder under src/ is one library, ko_<folder>, built from every .cpp file in it and in
+# its sub-folders (the engine keeps its subjects in rooms of their own).
 function(ko_add_library name)
-    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
     set(deps)
     foreach(dep IN LISTS ARGN)
         list(APPEND deps ko_${dep})
@@ -17,10 +18,17 @@ function(ko_add_library name)
 endfunction()
 
 # One GoogleTest executable per folder of tests/, from every *_test.cpp in it; the folder
-# frontend/qt gives the target ko_frontend_qt_tests.
+# frontend/qt gives the target ko_frontend_qt_tests. With RECURSE the sub-folders' tests join
+# the folder's executable (tests/engine mirrors the engine's rooms).
 function(ko_add_tests folder)
     string(REPLACE "/" "_" target_name ${folder})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+    set(pattern ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
+    if(ARGV1 STREQUAL "RECURSE")
+        list(REMOVE_AT ARGN 0)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${pattern})
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${pattern})
+    endif()
     if(NOT sources)
         return()
     endif()

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
-#include "engine/command_codes.hpp"
-#include "engine/dispatch_table.hpp"
-#include "engine/learn_buffer.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
+#include "engine/learn/learn_buffer.hpp"
 
 namespace ko::keys {
 

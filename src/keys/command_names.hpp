@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 
 namespace ko::keys {
 

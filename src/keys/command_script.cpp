@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/dispatch_table.hpp"
+#include "engine/core/dispatch_table.hpp"
 #include "keys/key_script.hpp"
 
 namespace ko::keys {

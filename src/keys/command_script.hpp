@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
+#include "engine/screen/host.hpp"
 
 namespace ko::keys {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "hex/hex_search_commands.hpp"
 
 namespace ko::keys {

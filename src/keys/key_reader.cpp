@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/learn_buffer.hpp"
+#include "engine/learn/learn_buffer.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::keys {

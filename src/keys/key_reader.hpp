@@ -1,8 +1,8 @@
 #pragma once
 // The key reader: raw bytes → key codes (terminal table) → commands (key definitions).
 // The command filter with its two-key prompts is in command_filter.hpp.
-#include "engine/host.hpp"
-#include "engine/message_line.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
 #include "keys/key_source.hpp"
 #include "keys/key_tables.hpp"
 

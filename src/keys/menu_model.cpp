@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 
 namespace ko::keys {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
-#include "engine/run_loop.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/core/run_loop.hpp"
 #include "keys/command_script.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/script_key_path.hpp"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/engine_state.hpp"
+#include "engine/core/engine_state.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_script.hpp"
 #include "keys/terminal_table.hpp"

@@ -10,7 +10,7 @@
 #include "keys/command_filter.hpp"
 #include "keys/key_reader.hpp"
 #include "keys/key_tables.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::keys {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/print_service.hpp"
+#include "engine/print/print_service.hpp"
 #include "files/settings_store_format.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/key_reader.hpp"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/print_service.hpp"
+#include "engine/print/print_service.hpp"
 #include "startup/run_context.hpp"
 #include "startup/startup_options.hpp"
 

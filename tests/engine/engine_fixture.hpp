@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.hpp"
-#include "engine/host.hpp"
-#include "engine/message_line.hpp"
-#include "engine/screen_headless.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen_headless.hpp"
+#include "engine/core/window_table.hpp"
 #include "text_fill.hpp"
 
 namespace ko::engine::testing {

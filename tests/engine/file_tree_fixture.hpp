@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/find_in_files.hpp"
+#include "engine/search/find_in_files.hpp"
 
 namespace ko::engine::testing {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_state.hpp"
+#include "engine/core/engine_state.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine::testing {

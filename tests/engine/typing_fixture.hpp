@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/command_codes.hpp"
-#include "engine/edit_services.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/view.hpp"
-#include "engine/word_chars.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/edit_services.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/navigation/word_chars.hpp"
 #include "engine_fixture.hpp"
 
 namespace ko::engine::testing {

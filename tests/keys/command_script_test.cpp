@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 
 namespace ko::keys {
 namespace {

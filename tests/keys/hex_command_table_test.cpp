@@ -7,10 +7,10 @@
 
 #include <set>
 
-#include "../hex/hex_test_support.hpp"
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/hex_session.hpp"
+#include "hex/hex_test_support.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/hex/hex_session.hpp"
 #include "hex/hex_search_commands.hpp"
 
 namespace ko::keys {

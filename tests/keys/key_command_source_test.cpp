@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/learn_buffer.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/learn/learn_buffer.hpp"
 #include "key_test_support.hpp"
 #include "keys/key_script.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::keys {

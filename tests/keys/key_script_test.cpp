@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "key_test_support.hpp"
 #include "keys/key_codes.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/key_names.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::keys {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/dispatch_table.hpp"
+#include "engine/core/dispatch_table.hpp"
 #include "key_test_support.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/menu_model.hpp"

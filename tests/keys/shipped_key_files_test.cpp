@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "key_test_support.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/menu_model.hpp"

@@ -4,7 +4,7 @@
 #include "key_test_support.hpp"
 #include "keys/key_codes.hpp"
 #include "keys/key_names.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::keys {
 namespace {

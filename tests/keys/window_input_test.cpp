@@ -1,4 +1,4 @@
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "files/learn_file.hpp"
 #include "startup_test_helpers.hpp"
 

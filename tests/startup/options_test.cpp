@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/cmd_file.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "keys/key_codes.hpp"
 #include "startup/startup_run.hpp"
 #include "startup_test_helpers.hpp"

@@ -1,7 +1,7 @@
 #include "frontend/qt/child_input.hpp"
 
 #include "frontend/qt/settings_port.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::frontend {
 namespace {

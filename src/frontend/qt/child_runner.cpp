@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-#include "engine/child_status.hpp"
+#include "engine/learn/child_status.hpp"
 
 namespace ko::frontend {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/host.hpp"
+#include "engine/screen/host.hpp"
 
 class QWidget;
 

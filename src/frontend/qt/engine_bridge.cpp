@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/cell_renderer.hpp"
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/hex_session.hpp"
-#include "engine/message_line.hpp"
-#include "engine/screen.hpp"
-#include "engine/text_columns.hpp"
-#include "engine/window_table.hpp"
+#include "engine/screen/cell_renderer.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/core/window_table.hpp"
 
 namespace ko::frontend {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "engine/find_dialog.hpp"
+#include "engine/search/find_dialog.hpp"
 
 class QCheckBox;
 class QLineEdit;

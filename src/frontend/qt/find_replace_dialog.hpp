@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "engine/find_dialog.hpp"
+#include "engine/search/find_dialog.hpp"
 
 class QButtonGroup;
 class QCheckBox;

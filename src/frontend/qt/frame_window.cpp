@@ -28,9 +28,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/command_codes.hpp"
-#include "engine/dispatch_table.hpp"
-#include "engine/engine_state.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
+#include "engine/core/engine_state.hpp"
 #include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/recent_files.hpp"

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "engine/help_pages.hpp"
+#include "engine/screen/help_pages.hpp"
 
 namespace ko::frontend {
 

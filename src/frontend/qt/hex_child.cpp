@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/win1252.hpp"

@@ -9,11 +9,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "engine/command_codes.hpp"
-#include "engine/match_commands.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "frontend/qt/frontend_context.hpp"
 #include "frontend/qt/win1252.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::frontend {
 

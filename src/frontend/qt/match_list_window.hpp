@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/match_list.hpp"
+#include "engine/search/match_list.hpp"
 
 class QListView;
 class QPushButton;

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
-#include "engine/command_codes.hpp"
-#include "engine/dispatch_table.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
 
 namespace ko::frontend {
 

@@ -19,8 +19,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine_state.hpp"
-#include "engine/print_service.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/print/print_service.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
 #include "frontend/qt/win1252.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
+#include "engine/screen/host.hpp"
 #include "frontend/qt/frontend_context.hpp"
 
 #include "frontend/qt/help_window.hpp"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/print_service.hpp"
+#include "engine/print/print_service.hpp"
 
 class QPrinter;
 class QGuiApplication;

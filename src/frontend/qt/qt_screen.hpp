@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/screen.hpp"
+#include "engine/screen/screen.hpp"
 
 namespace ko::frontend {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "frontend/qt/cell_painter.hpp"
 #include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"

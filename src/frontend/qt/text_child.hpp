@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <string>
 
-#include "engine/screen.hpp"
+#include "engine/screen/screen.hpp"
 #include "frontend/qt/frontend_context.hpp"
 
 class QMdiSubWindow;

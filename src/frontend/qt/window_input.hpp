@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "frontend/qt/input_events.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::frontend {
 

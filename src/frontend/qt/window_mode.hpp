@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/run_loop.hpp"
+#include "engine/core/run_loop.hpp"
 #include "frontend/qt/frontend_context.hpp"
 #include "frontend/qt/window_module.hpp"
 #include "keys/command_filter.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/find_dialog.hpp"
+#include "engine/search/find_dialog.hpp"
 #include "frontend/term/terminal_host.hpp"
 
 namespace ko::term {

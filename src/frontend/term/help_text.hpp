@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/help_pages.hpp"
+#include "engine/screen/help_pages.hpp"
 
 namespace ko::term {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/match_list.hpp"
+#include "engine/search/match_list.hpp"
 #include "frontend/term/terminal_host.hpp"
 
 namespace ko::term {

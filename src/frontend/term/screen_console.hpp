@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cell_renderer.hpp"
-#include "engine/screen.hpp"
+#include "engine/screen/cell_renderer.hpp"
+#include "engine/screen/screen.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::term {

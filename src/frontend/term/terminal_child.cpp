@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "engine/child_status.hpp"
+#include "engine/learn/child_status.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/child_process.hpp"
 #include "platform/fd_io.hpp"

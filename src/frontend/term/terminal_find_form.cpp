@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "engine/engine_state.hpp"
-#include "engine/message_line.hpp"
-#include "engine/screen.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/term/find_form.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_host.hpp"

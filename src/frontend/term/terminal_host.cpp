@@ -8,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "engine/engine_state.hpp"
-#include "engine/screen.hpp"
-#include "engine/text_fit.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/screen/text_fit.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_text.hpp"

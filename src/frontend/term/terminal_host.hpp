@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
+#include "engine/screen/host.hpp"
 #include "frontend/term/screen_console.hpp"
 
 namespace ko::term {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/mouse_actions.hpp"
+#include "engine/navigation/mouse_actions.hpp"
 #include "frontend/term/terminal_mouse.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/key_source.hpp"

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/match_commands.hpp"
-#include "engine/screen.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/search/cmd_match_list.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/term/match_list_view.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_host.hpp"

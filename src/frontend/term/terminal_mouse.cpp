@@ -1,7 +1,7 @@
 #include "frontend/term/terminal_mouse.hpp"
 
-#include "engine/engine_state.hpp"
-#include "engine/hex_session.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/hex/hex_session.hpp"
 
 namespace ko::term {
 

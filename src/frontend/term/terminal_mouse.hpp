@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "engine/mouse_actions.hpp"
+#include "engine/navigation/mouse_actions.hpp"
 
 namespace ko::term {
 

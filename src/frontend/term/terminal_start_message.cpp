@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/command_codes.hpp"
-#include "engine/dispatch_table.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
 #include "keys/key_codes.hpp"
 
 namespace ko::term {

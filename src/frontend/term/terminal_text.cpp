@@ -1,6 +1,6 @@
 #include "frontend/term/terminal_text.hpp"
 
-#include "engine/cp1252.hpp"
+#include "engine/screen/ansi_glyphs.hpp"
 
 namespace ko::term {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/engine_state.hpp"
-#include "engine/hex_session.hpp"
-#include "engine/message_line.hpp"
-#include "engine/text_columns.hpp"
-#include "engine/view.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/core/window_table.hpp"
 
 namespace ko::term {
 

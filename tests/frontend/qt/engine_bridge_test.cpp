@@ -23,15 +23,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/cmd_file.hpp"
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/line_edit.hpp"
-#include "engine/message_line.hpp"
-#include "engine/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/typing/line_edit.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/qt/frame_window.hpp"
-#include "frontend/qt/mouse_actions.hpp"
+#include "frontend/qt/mouse_translate.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_screen.hpp"
 #include "frontend/qt/recent_files.hpp"
@@ -39,7 +39,7 @@
 #include "frontend/qt/window_mode.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 
 namespace ko::frontend {
 namespace {

@@ -13,7 +13,7 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "fake_link.hpp"
 #include "frontend/qt/recent_files.hpp"
 #include "frontend/qt/text_child.hpp"

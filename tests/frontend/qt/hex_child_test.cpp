@@ -19,12 +19,12 @@
 #include <functional>
 #include <sstream>
 
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/hex_session.hpp"
-#include "engine/message_line.hpp"
-#include "engine/run_loop.hpp"
-#include "engine/window_table.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/core/run_loop.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/menu_layout.hpp"
@@ -36,7 +36,7 @@
 #include "keys/key_command_source.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
-#include "keys/window_input.hpp"
+#include "keys/window_byte_reader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ko::frontend {

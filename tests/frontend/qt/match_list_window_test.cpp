@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "engine/command_codes.hpp"
-#include "engine/engine_state.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/engine_state.hpp"
 #include "frontend/qt/find_files_dialog.hpp"
 #include "frontend/qt/find_replace_dialog.hpp"
 #include "frontend/qt/frontend_context.hpp"

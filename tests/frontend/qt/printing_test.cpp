@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../../support/small_tmpfs.hpp"
-#include "../../support/temp_dir.hpp"
+#include "support/small_tmpfs.hpp"
+#include "support/temp_dir.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
 

@@ -17,7 +17,7 @@
 #include <climits>
 #include <functional>
 
-#include "engine/host.hpp"
+#include "engine/screen/host.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/qt_host.hpp"
 

@@ -10,7 +10,7 @@
 #include <QStyleHints>
 #include <QTest>
 
-#include "engine/command_codes.hpp"
+#include "engine/core/command_codes.hpp"
 #include "fake_link.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/qt_host.hpp"

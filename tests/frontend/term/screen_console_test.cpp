@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/cp1252.hpp"
+#include "engine/screen/ansi_glyphs.hpp"
 
 namespace ko::term {
 namespace {
@@ -220,11 +220,11 @@ TEST(RawTerminal, NotATerminalStaysInactive) {
 } // namespace
 } // namespace ko::term
 
-#include "../../engine/text_fill.hpp"
-#include "engine/command_codes.hpp"
-#include "engine/execute_command.hpp"
-#include "engine/message_line.hpp"
-#include "engine/window_table.hpp"
+#include "engine/text_fill.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/core/window_table.hpp"
 
 namespace ko::term {
 namespace {

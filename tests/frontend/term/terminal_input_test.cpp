@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/engine_state.hpp"
-#include "engine/message_line.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/message_line.hpp"
 #include "frontend/term/terminal_windows.hpp"
 
 namespace ko::term {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_marks.hpp"
-#include "engine/engine_state.hpp"
-#include "engine/host.hpp"
-#include "engine/message_line.hpp"
-#include "engine/view.hpp"
-#include "engine/window_table.hpp"
+#include "engine/blocks/block_marks.hpp"
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "frontend/term/terminal_mouse.hpp"

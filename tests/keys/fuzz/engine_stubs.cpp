@@ -1,9 +1,9 @@
 // The libFuzzer programs are built from the readers' sources alone; the message line, the
 // beep, the command table and the learn buffer of the engine are not part of what they test.
-#include "engine/dispatch_table.hpp"
-#include "engine/host.hpp"
-#include "engine/learn_buffer.hpp"
-#include "engine/message_line.hpp"
+#include "engine/core/dispatch_table.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/learn/learn_buffer.hpp"
+#include "engine/screen/message_line.hpp"
 
 namespace ko::engine {
 void show_message(const char*) {}

@@ -1,0 +1,44 @@
+#include "engine/emergency/hex_emergency_copy.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "files/emergency_log.hpp"
+#include "files/temp_copy.hpp"
+#include "hex/held_save.hpp"
+#include "platform/atomic_file.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+std::string write_copy_in(const hex::HexEditor& hex, std::string directory) {
+    if (directory.empty()) directory = ".";
+    if (directory.back() != '/') directory += '/';
+    std::string name = directory + "koXXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    bool saved = hex::write_pieces(hex.pieces, hex.handle.fd, fd) == 0 && ::fsync(fd) == 0;
+    saved = ::close(fd) == 0 && saved;
+    saved = saved && platform::sync_directory(directory);
+    if (!saved) {
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+} // namespace
+
+std::string write_hex_emergency_copy(const hex::HexEditor& hex) {
+    std::string name = write_copy_in(hex, files::temp_directory());
+    if (name.empty()) name = write_copy_in(hex, ".");
+    if (name.empty()) return name;
+    const std::string log = files::emergency_log_path();
+    if (!log.empty()) files::append_emergency_log(log.c_str(), name.c_str());
+    return name;
+}
+
+} // namespace ko::engine

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the file commands: the load flags of a window record seen as the files
+// core's TextFlags, the per-list file stamps, and the positions handed to the file list.
+
+#include <optional>
+#include <string>
+
+#include "engine/core/engine_state.hpp"
+#include "files/file_list.hpp"
+#include "files/read_settings.hpp"
+
+namespace ko::engine {
+
+// The record's load flags, read-only state and file stamp.
+files::TextFlags text_flags(const WindowRecord& record);
+// Stores flags (and the stamp of `name`) into every record that shows `record.list`.
+void store_text_flags(WindowRecord& record, const files::TextFlags& flags, const std::string& name);
+
+std::optional<files::FileStamp> list_stamp(const WindowRecord& record);
+void set_list_stamp(storage::ItemList* list, const std::string& name,
+                    const std::optional<files::FileStamp>& stamp);
+
+// Whether a window other than record `number` shows the same list.
+bool list_shared(int number);
+// The record (not `number`) whose file is the same file as `name`, or 0.
+int window_of_file(const std::string& name, int number);
+
+// The current engine values as the file list keeps them.
+files::FilePositions current_positions(int top, int row, int left, int col);
+
+// Enters `name` in the file list; a file known from this run or from the settings store gives
+// the engine its remembered view, cursor and marks.
+void enter_file_in_list(const std::string& name);
+// The same without touching the engine's values (a window saved under a new name).
+void enter_file_in_list_keeping_view(const std::string& name);
+// Marks the file-list entry of `name` as existing on disk (after a read or a save).
+void mark_file_on_disk(const std::string& name);
+
+// After a new text came into the current window: the cursor, view and marks that the file
+// list restored (or line 1, column 1) are written into the record and brought inside the
+// text, and the window is repainted.
+void settle_loaded_view();
+
+} // namespace ko::engine

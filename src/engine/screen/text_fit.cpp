@@ -1,0 +1,45 @@
+#include "engine/screen/text_fit.hpp"
+
+#include <algorithm>
+
+namespace ko::engine {
+
+namespace {
+
+// `text` cut to `keep` characters by leaving out its middle; the tail keeps the odd one.
+std::string cut_middle(std::string_view text, std::size_t keep) {
+    std::size_t head = keep / 2;
+    std::size_t tail = keep - head;
+    // A path keeps the file's own name whole where it can: it says which file is meant.
+    const std::size_t slash = text.rfind('/');
+    if (slash != std::string_view::npos && keep > 1) {
+        const std::size_t own = text.size() - slash - 1;
+        if (own > tail) tail = std::min(own, keep - 1);
+        head = keep - tail;
+    }
+    std::string out(text.substr(0, head));
+    out += kLeftOut;
+    out += text.substr(text.size() - tail);
+    return out;
+}
+
+} // namespace
+
+std::string shorten_in_middle(std::string_view text, std::size_t width) {
+    if (text.size() <= width) return std::string(text);
+    if (width <= kLeftOut.size()) return std::string(text.substr(0, width));
+    const std::size_t excess = text.size() - width + kLeftOut.size();
+    const std::size_t open = text.find('"');
+    const std::size_t close = text.rfind('"');
+    if (open != std::string_view::npos && close > open) {
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        // The name keeps at least a character on either side of the mark.
+        if (name.size() >= excess + 2) {
+            return std::string(text.substr(0, open + 1)) + cut_middle(name, name.size() - excess) +
+                   std::string(text.substr(close));
+        }
+    }
+    return cut_middle(text, width - kLeftOut.size());
+}
+
+} // namespace ko::engine

@@ -1,0 +1,592 @@
+#include "engine/search/find_in_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/search/search_text_form.hpp"
+#include "files/text_reader.hpp"
+#include "search/file_walk.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+constexpr std::size_t kReadSize = 1 << 20; // raw bytes beyond a long line the scan holds
+// A line longer than this is searched piece by piece, so that no file needs memory of its
+// size (a 2 GB file without a line end among them).
+constexpr std::size_t kLongLine = 1 << 22;
+constexpr std::size_t kPieceSize = 1 << 16;             // bytes the reader hands over at a time
+constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
+constexpr std::size_t kQueuedFiles = 512;               // files found but not yet searched, at most
+constexpr int kLinesPerStopCheck = 4096;
+constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
+
+// Closes the descriptor when the search of a file ends.
+class FileHandle {
+  public:
+    explicit FileHandle(const std::string& path)
+        : m_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd() const { return m_fd; }
+
+  private:
+    int m_fd;
+};
+
+bool dos_line_ends(const files::ReadWriteSettings& s) {
+    return s.eol_string.empty() || s.eol_string[0] == '\r';
+}
+
+// Whether the raw bytes of a file may be scanned for the candidate bytes (the search text, or
+// the piece an expression requires): bytes no reading rule can make or change (no blanks or
+// control bytes, no high bytes while a character set is translated), no line-end
+// translation, and control bytes neither dropped nor shown as ESC and a letter (either could
+// make the candidate out of bytes that do not hold it).
+bool raw_scan_allowed(const search::LineSearch& line_search, const files::ReadWriteSettings& s) {
+    if (files::any_eol_translation(s) || s.force_unicode || s.delete_escapes ||
+        s.escape_display == 1)
+        return false;
+    const std::string_view bytes = line_search.candidate_bytes();
+    if (bytes.empty()) return false;
+    const bool translated = s.oem_to_ansi || s.ansi_to_oem || s.oem_file;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        // A UTF-8 file's characters are narrowed: high bytes of the text may stand for two.
+        if (byte <= ' ' || byte == 0x7F || (byte >= 0x80 && (translated || s.detect_utf8)))
+            return false;
+    }
+    return true;
+}
+
+// Whether a file whose first bytes are `head` is a binary file, which find in files passes
+// over: it is no UTF-16 text (no FF FE mark) and a zero byte stands among its first 64 KiB.
+bool binary_file(std::string_view head) {
+    // A UTF-16 text starts with its mark, little- or big-endian.
+    if (head.size() >= 2 && ((static_cast<unsigned char>(head[0]) == 0xFF &&
+                              static_cast<unsigned char>(head[1]) == 0xFE) ||
+                             (static_cast<unsigned char>(head[0]) == 0xFE &&
+                              static_cast<unsigned char>(head[1]) == 0xFF)))
+        return false;
+    return std::memchr(head.data(), 0, std::min(head.size(), kBinaryLook)) != nullptr;
+}
+
+// Whether the stored form of a raw line is the line itself: no byte the reader expands,
+// shows, drops or translates.
+bool stored_as_read(std::string_view raw, bool translated) {
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || (translated && byte >= 0x80)) return false;
+    }
+    return true;
+}
+
+// Whether the reader would look for UTF-8 in a file read with `s`.
+bool utf8_looked_for(const files::ReadWriteSettings& s) {
+    return s.detect_utf8 && !s.force_unicode && !s.binary_mode && !s.oem_file && !s.oem_to_ansi &&
+           !s.ansi_to_oem;
+}
+
+bool has_high_byte(const char* bytes, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ULL) return true;
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    }
+    return false;
+}
+
+// The lines of one file with their hits; one per searching thread.
+class FileSearcher {
+  public:
+    FileSearcher(search::LineSearch& line_search, const files::ReadWriteSettings& settings,
+                 const MatchList& list, bool raw_scan)
+        : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
+          m_utf8(utf8_looked_for(settings)), m_search_utf8(line_search.searches_utf8()),
+          m_dos(dos_line_ends(settings)),
+          m_translated(settings.oem_to_ansi || settings.ansi_to_oem || settings.oem_file),
+          m_line_settings(settings) {
+        m_piece.resize(kPieceSize);
+        // A line taken out of the file is decoded on its own, in the mode found for the file.
+        m_line_settings.detect_line_ends = false;
+        m_line_settings.detect_utf8 = false;
+    }
+
+    bool search(const std::string& path, FileMatches& matches) {
+        matches.entries.clear();
+        const FileHandle file(path);
+        if (file.fd() < 0) return false;
+        struct stat st {};
+        if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (m_raw_scan) {
+            const int outcome = scan_raw(file.fd(), static_cast<std::size_t>(st.st_size), matches);
+            if (outcome == 2) return true; // binary: passed over
+            if (outcome >= 0) return outcome == 1;
+            // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
+            matches.entries.clear();
+            if (lseek(file.fd(), 0, SEEK_SET) != 0) return false;
+        }
+        if (!m_settings.binary_mode) {
+            const ssize_t got = pread(file.fd(), m_raw.get(), kBinaryLook, 0);
+            if (got < 0) return false;
+            if (binary_file(std::string_view(m_raw.get(), static_cast<std::size_t>(got))))
+                return true;
+        }
+        return read_lines(file.fd(), matches);
+    }
+
+  private:
+    void add(FileMatches& matches, int line, std::string_view text) {
+        text = searched(text);
+        if (!m_search.find_all(text, m_hits)) return;
+        matches.entries.push_back({{}, line, std::string(text.substr(0, kEntryTextLimit)), m_hits});
+    }
+
+    // A line as the search sees it: searching UTF-8 texts, the line of a file read as 8-bit
+    // becomes its Windows-1252 characters, so that every file is searched (and shown) in
+    // characters whatever its form.
+    std::string_view searched(std::string_view text) {
+        if (!m_search_utf8 || m_lines_utf8) return text;
+        m_utf8_line = eight_bit_to_utf8(text);
+        return m_utf8_line;
+    }
+
+    // The line ends of the raw bytes: CR LF in the MS-DOS mode, LF in the UNIX mode. The
+    // offset of the first line end at or after `from` (the CR of a CR LF), or npos.
+    std::size_t next_end(std::string_view bytes, std::size_t from) const {
+        while (from < bytes.size()) {
+            const void* lf = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+            if (!lf) return std::string_view::npos;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+            if (!m_dos) return at;
+            if (at > 0 && bytes[at - 1] == '\r') return at - 1;
+            from = at + 1;
+        }
+        return std::string_view::npos;
+    }
+    std::size_t end_length() const { return m_dos ? 2 : 1; }
+
+    // The line-end mode of a file: the setting's, or, while it is detected, what the first
+    // line end says. False when the first read holds no line end to tell.
+    bool settle_line_ends(std::string_view bytes, bool at_end) {
+        m_dos = dos_line_ends(m_settings);
+        if (!m_settings.detect_line_ends) return true;
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos) return at_end; // no line end at all: either mode
+        m_dos = lf > 0 && bytes[lf - 1] == '\r';
+        m_line_settings.eol_string = m_dos ? "\r\n" : "\n";
+        return true;
+    }
+
+    // The start of the line holding offset `at`: behind the last line end before it.
+    std::size_t line_start(std::string_view bytes, std::size_t at, std::size_t floor) const {
+        std::size_t end = at;
+        while (end > floor) {
+            const void* lf = memrchr(bytes.data() + floor, '\n', end - floor);
+            if (!lf) return floor;
+            const auto pos = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+            if (!m_dos || (pos > 0 && bytes[pos - 1] == '\r')) return pos + 1;
+            end = pos;
+        }
+        return floor;
+    }
+
+    // The line ends in [from, to), which starts a line: LF bytes, or in the MS-DOS mode LF
+    // bytes behind a CR; eight bytes at a time.
+    int count_ends(std::string_view bytes, std::size_t from, std::size_t to) const {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t kLF = 0x0A0A0A0A0A0A0A0AULL;
+        constexpr std::uint64_t kCR = 0x0D0D0D0D0D0D0D0DULL;
+        // The top bit of each byte of `word` that equals the byte of `pattern`.
+        const auto equal_bytes = [](std::uint64_t word, std::uint64_t pattern) {
+            const std::uint64_t x = word ^ pattern;
+            return ~(((x & kLow7) + kLow7) | x | kLow7);
+        };
+        const char* data = bytes.data();
+        int count = 0;
+        std::size_t i = from;
+        if (m_dos && i < to) ++i; // a line's first byte ends no CR LF of its own
+        for (; i + 8 <= to; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i, 8);
+            std::uint64_t ends = equal_bytes(word, kLF);
+            if (m_dos && ends != 0) {
+                std::uint64_t before = 0;
+                std::memcpy(&before, data + i - 1, 8);
+                ends &= equal_bytes(before, kCR);
+            }
+            // At most one top bit a byte: the multiplication adds them up in the top byte.
+            count += static_cast<int>(((ends >> 7) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; i < to; ++i) {
+            if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;
+        }
+        return count;
+    }
+
+    void decode(std::string_view raw, std::string& out) {
+        if (stored_as_read(raw, m_translated)) {
+            out.assign(raw);
+            return;
+        }
+        files::restart_reader(m_reader, m_line_settings);
+        files::ReadSource source = files::memory_source(raw.data(), raw.size());
+        files::TextFlags flags;
+        out.clear();
+        while (true) {
+            const int got = files::read_piece(m_reader, source, m_line_settings, flags,
+                                              m_piece.data(), m_piece.size());
+            if (got <= 0) break;
+            out.append(m_piece.data(), static_cast<std::size_t>(got - 1));
+            if (flags.line_end_seen || out.size() >= kEntryTextLimit + kLongLine) break;
+        }
+    }
+
+    // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
+    // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
+    // read by the reader.
+    int scan_raw(int fd, std::size_t size, FileMatches& matches) {
+        m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
+        // The bytes not yet scanned: the rest of a line waits for the next read.
+        char* const buffer = m_raw.get();
+        std::size_t fill = 0;
+        int line = 1;
+        bool first = true;
+        bool at_end = false;
+        std::size_t read_total = 0;
+        while (!at_end) {
+            if (m_list.stop_requested()) return 1;
+            const std::size_t kept = fill;
+            ssize_t got = 0;
+            do {
+                got = read(fd, buffer + fill, kRawSize - fill);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) return 0;
+            fill += static_cast<std::size_t>(got);
+            read_total += static_cast<std::size_t>(got);
+            // A file read to the size it had needs no further read to find its end.
+            at_end = got == 0 || read_total >= size;
+            if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
+                return 2;
+            if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
+                static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
+                return -1;
+            if (m_utf8 && has_high_byte(buffer + kept, fill - kept)) return -1;
+            if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
+            first = false;
+            const std::string_view bytes(buffer, fill);
+            // Only whole lines are scanned; the rest waits for the next read.
+            std::size_t end = bytes.size();
+            if (!at_end) {
+                end = line_start(bytes, bytes.size(), 0);
+                if (end == 0) {
+                    if (bytes.size() > kLongLine) return -1;
+                    continue;
+                }
+            } else if (end > 0 && bytes[end - 1] == '\x1A' && !m_settings.binary_mode) {
+                --end; // the old end-of-file mark is no text
+            }
+            const std::string_view region = bytes.substr(0, end);
+            std::size_t counted = 0;
+            long from = 0;
+            while (true) {
+                const long candidate = m_search.find_candidate(region, from);
+                if (candidate < 0) break;
+                const auto at = static_cast<std::size_t>(candidate);
+                const std::size_t start = line_start(region, at, counted);
+                line += count_ends(region, counted, start);
+                counted = start;
+                std::size_t stop = next_end(region, at);
+                if (stop == std::string_view::npos) stop = region.size();
+                decode(region.substr(start, stop - start), m_line);
+                add(matches, line, m_line);
+                from = static_cast<long>(std::min(stop + end_length(), region.size()));
+                if (static_cast<std::size_t>(from) >= region.size()) break;
+            }
+            // The last lines of a file need no numbers.
+            if (!at_end) line += count_ends(region, counted, region.size());
+            std::memmove(buffer, buffer + end, fill - end);
+            fill -= end;
+        }
+        return 1;
+    }
+
+    // The reader's way: every line decoded; a very long line is searched piece by piece and
+    // keeps only its head as the entry's text.
+    bool read_lines(int fd, FileMatches& matches) {
+        bool utf8 = m_utf8;
+        while (true) {
+            const int outcome = read_lines_once(fd, matches, utf8);
+            if (outcome >= 0) return outcome == 1;
+            // A UTF-8 file that cannot be narrowed after all is read again as bytes.
+            utf8 = false;
+            matches.entries.clear();
+            if (lseek(fd, 0, SEEK_SET) != 0) return false;
+        }
+    }
+
+    // One reading of the file: 1 searched, 0 unreadable, −1 to be read again as bytes.
+    int read_lines_once(int fd, FileMatches& matches, bool utf8) {
+        files::reset_reader(m_reader, m_settings);
+        m_reader.utf8 = utf8;
+        // Searching UTF-8 texts, a UTF-8 file is kept as it is and a UTF-16 one decoded, as
+        // the program reads them into UTF-8 texts.
+        m_reader.keep_utf8 = m_search_utf8 && m_settings.utf8_texts && utf8;
+        files::ReadSource source = files::file_source(fd);
+        files::TextFlags flags;
+        flags.unicode_file = m_settings.force_unicode;
+        std::string& line = m_line;
+        line.clear();
+        int number = 1;
+        bool long_line = false;
+        bool long_hit = false;
+        std::string head;
+        std::vector<search::HitRange> head_hits;
+        const std::size_t overlap =
+            m_search.stored_bytes().empty() ? 0 : m_search.stored_bytes().size() - 1;
+        const auto end_line = [&] {
+            if (!long_line) {
+                add(matches, number, line);
+            } else {
+                if (!long_hit && m_search.find_all(searched(line), m_hits)) long_hit = true;
+                if (long_hit) matches.entries.push_back({{}, number, head, head_hits});
+            }
+            line.clear();
+            long_line = long_hit = false;
+            head.clear();
+            head_hits.clear();
+            ++number;
+        };
+        while (true) {
+            const int got = files::read_piece(m_reader, source, m_settings, flags, m_piece.data(),
+                                              m_piece.size());
+            // The reader goes on as bytes where a file of plain ASCII so far turns out not to
+            // be UTF-8: the lines before were the same in either form.
+            m_lines_utf8 = m_reader.keep_utf8 && (m_reader.utf8 || m_reader.decode_utf16);
+            if (got < 0) return utf8 && m_reader.restart_as_bytes ? -1 : 0;
+            if (got == 0) {
+                if (!line.empty() || long_line) end_line();
+                return 1;
+            }
+            line.append(m_piece.data(), static_cast<std::size_t>(got - 1));
+            if (flags.line_end_seen) {
+                end_line();
+                if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return 1;
+            } else if (line.size() > kLongLine) {
+                const bool hit = m_search.find_all(searched(line), m_hits);
+                if (!long_line) {
+                    head = std::string(searched(line).substr(0, kEntryTextLimit));
+                    head_hits = m_hits;
+                }
+                long_line = true;
+                long_hit = long_hit || hit;
+                line.erase(0, line.size() - std::min(overlap, line.size()));
+                if (m_list.stop_requested()) return 1;
+            }
+        }
+    }
+
+    search::LineSearch& m_search;
+    const files::ReadWriteSettings& m_settings;
+    const MatchList& m_list;
+    const bool m_raw_scan;
+    const bool m_utf8; // the reader narrows UTF-8 files
+    // The search is one of UTF-8 texts, and the lines read now hold UTF-8 (else 8-bit bytes).
+    const bool m_search_utf8;
+    bool m_lines_utf8 = true;
+    std::string m_utf8_line; // an 8-bit line in UTF-8
+    bool m_dos;              // the file's line ends are CR LF
+    const bool m_translated; // high bytes go through a character-set table
+    files::ReadWriteSettings m_line_settings;
+    files::ReaderState m_reader;
+    std::vector<char> m_piece;
+    std::unique_ptr<char[]> m_raw{new char[kRawSize]};
+    std::string m_line;
+    std::vector<search::HitRange> m_hits;
+};
+
+// The walks started and not yet joined, so that the end of the program can stop them and
+// wait for every thread.
+struct StartedWalk {
+    std::shared_ptr<MatchList> list;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+};
+struct StartedWalks {
+    std::mutex mutex;
+    std::vector<StartedWalk> walks;
+    // A walk nobody waited for ends with the program: stopped, and its threads joined.
+    ~StartedWalks() {
+        for (StartedWalk& w : walks) {
+            w.list->request_stop();
+            w.thread.join();
+        }
+    }
+};
+StartedWalks g_started;
+
+// One find in files: the walk on its own thread, the searches on the workers, the results
+// handed to the list in the order the walk found the files.
+struct Walk {
+    std::shared_ptr<MatchList> list;
+    FindInFilesRequest request;
+    std::array<bool, 256> word_table{};
+    std::vector<std::unique_ptr<search::LineSearch>> searches; // one per worker
+    bool raw_scan = false;
+
+    std::mutex mutex;
+    std::condition_variable work_ready;
+    std::condition_variable room_ready;
+    std::deque<std::pair<std::size_t, std::string>> queue;
+    bool walk_done = false;
+    std::map<std::size_t, std::optional<FileMatches>> ready;
+    std::size_t next_to_list = 0;
+
+    void work(search::LineSearch& line_search) {
+        FileSearcher searcher(line_search, request.settings, *list, raw_scan);
+        while (true) {
+            std::pair<std::size_t, std::string> job;
+            {
+                std::unique_lock lock(mutex);
+                work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
+                if (queue.empty()) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            room_ready.notify_one();
+            std::optional<FileMatches> found;
+            if (!list->stop_requested()) {
+                list->set_progress(job.second);
+                FileMatches matches;
+                if (searcher.search(job.second, matches)) {
+                    matches.path = std::move(job.second);
+                    found = std::move(matches);
+                } else {
+                    list->count_unreadable();
+                }
+            }
+            const std::lock_guard lock(mutex);
+            ready[job.first] = std::move(found);
+            // The files are listed in walk order, whichever worker finished first.
+            for (auto it = ready.find(next_to_list); it != ready.end();
+                 it = ready.find(next_to_list)) {
+                if (it->second && !list->stop_requested()) list->add_file(std::move(*it->second));
+                ready.erase(it);
+                ++next_to_list;
+            }
+        }
+    }
+
+    void run() {
+        std::vector<std::thread> workers;
+        workers.reserve(searches.size());
+        for (auto& line_search : searches)
+            workers.emplace_back([this, s = line_search.get()] { work(*s); });
+        search::FileWalk walk(request.directories, request.file_types, request.subdirectories);
+        std::string path;
+        std::size_t index = 0;
+        const auto stop = [this] { return list->stop_requested(); };
+        while (walk.next(path, stop) == search::WalkResult::file) {
+            std::unique_lock lock(mutex);
+            room_ready.wait(lock, [this] { return queue.size() < kQueuedFiles; });
+            queue.emplace_back(index++, path);
+            lock.unlock();
+            work_ready.notify_one();
+        }
+        {
+            const std::lock_guard lock(mutex);
+            walk_done = true;
+        }
+        work_ready.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+        list->finish();
+    }
+};
+
+} // namespace
+
+bool search_file(const std::string& path, search::LineSearch& line_search,
+                 const files::ReadWriteSettings& settings, const MatchList& list,
+                 FileMatches& matches) {
+    FileSearcher searcher(line_search, settings, list, false);
+    return searcher.search(path, matches);
+}
+
+void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequest request) {
+    auto walk = std::make_shared<Walk>();
+    walk->list = list;
+    if (request.search.word_table) walk->word_table = *request.search.word_table;
+    request.search.word_table = &walk->word_table;
+    request.search.interrupted = nullptr;
+    int threads = request.threads;
+    if (threads <= 0) threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    // The expression is copied here, on the engine's thread, for every worker.
+    for (int i = 0; i < threads; ++i) {
+        walk->searches.push_back(std::make_unique<search::LineSearch>(request.search));
+        // A long line's match can take minutes: closing the list or Esc ends it too.
+        walk->searches.back()->set_stop([list] { return list->stop_requested(); });
+    }
+    walk->raw_scan = raw_scan_allowed(*walk->searches.front(), request.settings);
+    request.search.expression = nullptr;
+    walk->request = std::move(request);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const std::lock_guard lock(g_started.mutex);
+    // Walks that have ended are joined here, so that the list stays short.
+    for (auto it = g_started.walks.begin(); it != g_started.walks.end();) {
+        if (*it->ended) {
+            it->thread.join();
+            it = g_started.walks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    g_started.walks.push_back({list, std::thread([walk, ended] {
+                                   walk->run();
+                                   *ended = true;
+                               }),
+                               ended});
+}
+
+void wait_for_find_in_files() {
+    std::vector<StartedWalk> walks;
+    {
+        const std::lock_guard lock(g_started.mutex);
+        walks.swap(g_started.walks);
+    }
+    for (StartedWalk& w : walks)
+        w.thread.join();
+}
+
+void stop_find_in_files() {
+    {
+        const std::lock_guard lock(g_started.mutex);
+        for (StartedWalk& w : g_started.walks)
+            w.list->request_stop();
+    }
+    wait_for_find_in_files();
+}
+
+} // namespace ko::engine

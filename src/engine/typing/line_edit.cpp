@@ -1,0 +1,328 @@
+#include "engine/typing/line_edit.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/engine_state.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/navigation/pinned_positions.hpp"
+#include "engine/typing/tab_run_flow.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/undo/undo.hpp"
+#include "engine/core/window_table.hpp"
+#include "storage/item_list.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+// Long lines grow in steps of about 1/64 of their length (at most 64 KiB, at least 16 bytes)
+// so that typing into them reallocates seldom and the slack stays small.
+std::int64_t room_with_slack(std::int64_t length) {
+    const std::int64_t slack = std::clamp<std::int64_t>(length / 64, 16, 65536);
+    return std::min<std::int64_t>(length + slack, storage::kMaxLineLength);
+}
+
+// The change that record_line_change announced, for finish_line to let the tab run behind it
+// flow: bytes in front of `start` and the last `tail` bytes stay; the removed bytes took
+// `removed_columns` columns.
+struct AnnouncedChange {
+    int line = 0; // 0: none
+    int start = 0;
+    int tail = 0;
+    int old_length = 0;
+    int removed_columns = 0;
+};
+
+AnnouncedChange announced;
+int tab_flow_suspended = 0;
+
+// Index of the first TAB byte at or behind `from`, −1 when none.
+int find_tab(const storage::ItemSpans& spans, int from) {
+    for (int part = 0; part < 2; ++part) {
+        const char* run = part == 0 ? spans.front : spans.back;
+        const int base = part == 0 ? 0 : spans.front_length;
+        const int size = part == 0 ? spans.front_length : spans.back_length;
+        const int skip = std::clamp(from - base, 0, size);
+        if (size - skip <= 0) continue;
+        const void* hit = std::memchr(run + skip, '\t', static_cast<std::size_t>(size - skip));
+        if (hit) return base + static_cast<int>(static_cast<const char*>(hit) - run);
+    }
+    return -1;
+}
+
+// Lets the tab run behind the change announced for `line` flow (see tab_run_flow.hpp). The
+// pinned positions are still where they stood before the change: the callers move them for
+// their own change afterwards.
+void flow_announced_tab_run(int line) {
+    const AnnouncedChange change = announced;
+    announced.line = 0;
+    if (change.line != line || !tab_runs_flow()) return;
+    const storage::ItemSpans spans = line_spans(line);
+    const int length = spans.length();
+    const int changed_end = length - change.tail;
+    if (changed_end < change.start || find_tab(spans, changed_end) < 0) return;
+    std::string text = span_bytes(spans, 0, length);
+    const std::string_view inserted =
+        std::string_view(text).substr(static_cast<std::size_t>(change.start),
+                                      static_cast<std::size_t>(changed_end - change.start));
+    // A change that adds or takes TAB bytes is an edit of the tab itself.
+    if (inserted.find('\t') != std::string_view::npos) return;
+    const Options& o = engine().options;
+    const bool escapes = o.escape_display == 1;
+    const int shift = text_columns(inserted, escapes, utf8_text()) - change.removed_columns;
+    const TabRunFlow flow =
+        flow_tab_run(text, changed_end, shift, tab_flow_spacing(), escapes, utf8_text());
+    if (flow.offset < 0) return;
+    const int grown = flow.new_size - flow.old_size;
+    if (o.last_column != 0 && grown > 0 &&
+        text_columns(text, escapes, utf8_text()) > o.last_column) {
+        return;
+    }
+    splice_line(line, flow.offset, flow.old_size,
+                std::string(static_cast<std::size_t>(flow.new_size), '\t'));
+    const int old_run_end = flow.offset + flow.old_size - (length - change.old_length);
+    if (grown > 0) move_positions_chars(line, old_run_end + 1, grown);
+    if (grown < 0) move_positions_chars(line, old_run_end + grown + 1, grown);
+}
+
+} // namespace
+
+void flow_tab_run_at(int line, int changed_end, int column_shift) {
+    if (!tab_runs_flow() || line < 1 || line > engine().values.line_count) return;
+    const storage::ItemSpans spans = line_spans(line);
+    if (changed_end < 0 || find_tab(spans, changed_end) < 0) return;
+    std::string text = span_bytes(spans, 0, spans.length());
+    const Options& o = engine().options;
+    const bool escapes = o.escape_display == 1;
+    const TabRunFlow flow =
+        flow_tab_run(text, changed_end, column_shift, tab_flow_spacing(), escapes, utf8_text());
+    if (flow.offset < 0) return;
+    const int grown = flow.new_size - flow.old_size;
+    if (o.last_column != 0 && grown > 0 && text_columns(text, escapes, utf8_text()) > o.last_column)
+        return;
+    splice_line(line, flow.offset, flow.old_size,
+                std::string(static_cast<std::size_t>(flow.new_size), '\t'));
+    const int run_end = flow.offset + flow.old_size;
+    if (grown > 0) move_positions_chars(line, run_end + 1, grown);
+    if (grown < 0) move_positions_chars(line, run_end + grown + 1, grown);
+}
+
+bool binary_text() {
+    const int number = current_record();
+    return number >= 1 && number <= kMaxWindows && engine().windows[number].binary_file != 0;
+}
+
+bool trims_lines() {
+    return engine().options.trim_trailing && !binary_text();
+}
+
+bool tab_runs_flow() {
+    const Options& o = engine().options;
+    return o.keep_tabs && o.interpret_tabs && tab_flow_suspended == 0 && !binary_text();
+}
+
+int tab_flow_spacing() {
+    const int spacing = engine().options.tab_spacing;
+    return spacing < 1 ? 8 : spacing;
+}
+
+TabFlowPause::TabFlowPause() {
+    ++tab_flow_suspended;
+}
+
+TabFlowPause::~TabFlowPause() {
+    --tab_flow_suspended;
+}
+
+bool is_blank(unsigned char c) {
+    return c == ' ' || (c == '\t' && engine().options.keep_tabs && !binary_text());
+}
+
+bool column_allowed(int column) {
+    const int last_column = engine().options.last_column;
+    if (last_column == 0 || column <= last_column) return true;
+    show_messagef("You may can not make changes after column %d", last_column);
+    beep();
+    return false;
+}
+
+bool line_length_allowed(long long length) {
+    if (length >= 0 && storage::line_length_fits(static_cast<std::size_t>(length))) return true;
+    show_messagef("Line too long (at most %zu characters)", storage::kMaxLineLength);
+    beep();
+    return false;
+}
+
+std::string_view line_view(int line) {
+    const EngineValues& v = engine().values;
+    if (!v.list || line < 1 || line > v.line_count) return {};
+    std::int32_t length = 0;
+    const char* data = storage::get_item(v.list, line, &length);
+    return {data, static_cast<std::size_t>(length)};
+}
+
+storage::ItemSpans line_spans(int line) {
+    const EngineValues& v = engine().values;
+    if (!v.list || line < 1 || line > v.line_count) return {};
+    return storage::item_spans(v.list, line);
+}
+
+int line_length(int line) {
+    return line_spans(line).length();
+}
+
+std::string span_bytes(const storage::ItemSpans& spans, int offset, int count) {
+    offset = std::clamp(offset, 0, spans.length());
+    count = std::clamp(count, 0, spans.length() - offset);
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    storage::copy_span_bytes(spans, offset, count, bytes.data());
+    return bytes;
+}
+
+void splice_line(int line, int offset, int removed, std::string_view bytes) {
+    storage::splice_item(engine().values.list, line, offset, removed, bytes.data(),
+                         static_cast<std::int32_t>(bytes.size()));
+}
+
+int first_non_blank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!is_blank(static_cast<unsigned char>(text[i]))) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+int line_indent(int line) {
+    for (int l = std::min(line, engine().values.line_count); l >= 1; --l) {
+        const int column = first_non_blank(line_view(l));
+        if (column > 0) return column;
+    }
+    return 1;
+}
+
+int unindent_column(int line, int column) {
+    for (int l = std::min(line - 1, engine().values.line_count); l >= 1; --l) {
+        const int indent = first_non_blank(line_view(l));
+        if (indent > 0 && indent < column) return indent;
+    }
+    return 1;
+}
+
+std::int32_t trim_line(const char* data, std::int32_t length) {
+    if (!trims_lines()) return length;
+    while (length > 0 && is_blank(static_cast<unsigned char>(data[length - 1])))
+        --length;
+    return length;
+}
+
+std::int32_t drop_stray_escapes(char* data, std::int32_t length) {
+    if (engine().options.escape_display != 1) return length;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c == kEsc &&
+            (i + 1 >= length || !is_escape_follower(static_cast<unsigned char>(data[i + 1])))) {
+            continue;
+        }
+        data[kept++] = data[i];
+    }
+    return kept;
+}
+
+char* line_room(int line, std::int64_t length) {
+    storage::ItemList* list = engine().values.list;
+    char* data = storage::get_item(list, line);
+    if (length <= storage::item_capacity(data)) return data;
+    return storage::resize_item(list, line, static_cast<std::size_t>(room_with_slack(length)));
+}
+
+void set_line_length(int line, std::int32_t length) {
+    storage::ItemList* list = engine().values.list;
+    storage::set_item_length(list, storage::get_item(list, line), length);
+}
+
+void finish_line(int line) {
+    flow_announced_tab_run(line);
+    storage::ItemList* list = engine().values.list;
+    if (engine().options.escape_display != 1) {
+        // Only trimming: the end of the line is read and cut around its gap.
+        const storage::ItemSpans spans = line_spans(line);
+        std::int32_t kept = spans.length();
+        if (trims_lines()) {
+            while (kept > 0 && is_blank(static_cast<unsigned char>(spans.at(kept - 1))))
+                --kept;
+        }
+        if (kept != spans.length()) splice_line(line, kept, spans.length() - kept, {});
+        return;
+    }
+    std::int32_t length = 0;
+    char* data = storage::get_item(list, line, &length);
+    std::int32_t kept = drop_stray_escapes(data, length);
+    kept = trim_line(data, kept);
+    if (kept != length) storage::set_item_length(list, data, kept);
+}
+
+void record_line_change(int line, int start, int tail, bool group) {
+    const Options& o = engine().options;
+    const storage::ItemSpans text = line_spans(line);
+    const int length = text.length();
+    start = std::clamp(start, 0, length);
+    tail = std::clamp(tail, 0, length - start);
+    announced.line = 0;
+    if (tab_runs_flow()) {
+        const int changed_end = length - tail;
+        const std::string removed = span_bytes(text, start, changed_end - start);
+        const int tab = find_tab(text, changed_end);
+        if (tab >= 0 && removed.find('\t') == std::string::npos) {
+            announced = {line, start, tail, length,
+                         text_columns(removed, o.escape_display == 1, utf8_text())};
+            // The run may flow: the record keeps it.
+            int run_end = tab;
+            while (run_end < length && text.at(run_end) == '\t')
+                ++run_end;
+            tail = std::min(tail, length - run_end);
+        }
+    }
+    if (o.escape_display == 1) {
+        // A dropped escape may stand anywhere in the line.
+        start = 0;
+        tail = 0;
+    }
+    if (trims_lines()) {
+        const bool ends_blank =
+            length > 0 && is_blank(static_cast<unsigned char>(text.at(length - 1)));
+        // Trailing blanks of the kept end would be trimmed away.
+        if (tail > 0 && ends_blank) tail = 0;
+        // When the changed part ends the line, trimming may reach back over blanks before it.
+        if (tail == 0) {
+            while (start > 0 && is_blank(static_cast<unsigned char>(text.at(start - 1))))
+                --start;
+        }
+    }
+    undo_record_span(line, cursor_line(), cursor_column(), group, true, start, tail);
+}
+
+void mark_changed(int line, int column, int line_after, int column_after) {
+    EngineValues& v = engine().values;
+    set_change_flags(v.change_flags, kChangedAll);
+    v.last_change = {line, column, 0};
+    undo_after(line_after, column_after);
+    // After the flags: the backup clears "changed since the backup" again.
+    count_recorded_changes();
+}
+
+bool append_lines_up_to(int line) {
+    EngineValues& v = engine().values;
+    bool recorded = false;
+    while (v.line_count < line) {
+        const int number = v.line_count + 1;
+        undo_record(number, cursor_line(), cursor_column(), kUndoLineInserted, recorded, true);
+        storage::insert_item(v.list, number, 0);
+        v.line_count = number;
+        recorded = true;
+    }
+    return recorded;
+}
+
+} // namespace ko::engine

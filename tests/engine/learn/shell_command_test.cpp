@@ -1,0 +1,129 @@
+// What the shell is given: the command parts, the file name as the shell's own $0, and a name
+// that looks like shell syntax staying a name.
+
+#include "engine/learn/shell_command.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/command_codes.hpp"
+#include "engine/core/execute_command.hpp"
+#include "engine/engine_fixture.hpp"
+#include "platform/child_process.hpp"
+
+namespace ko::engine::testing {
+namespace {
+
+TEST(ShellCommand, SplitsAtSemicolonsAndByte14) {
+    EXPECT_EQ(split_shell_commands("a;b\x14 c ;; "), (std::vector<std::string>{"a", "b", " c "}));
+    EXPECT_TRUE(split_shell_commands("").empty());
+}
+
+TEST(ShellCommand, UnquotedFileParameterBecomesOneWord) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"cp $0 a:", "cp \"$0\" a:"},
+        {"cp \"$0\" x", "cp \"$0\" x"},   // one word already
+        {"echo '$0'", "echo ''\"$0\"''"}, // the name in single quotes too
+        {"echo ${0}", "echo \"$0\""},
+        // Every other dollar is the character: escaped for the shell, or left in single quotes.
+        {"echo \\$0 $1", "echo \\$0 \\$1"},
+        {"x$1y $HOME", "x\\$1y \\$HOME"},
+        {"echo \"$HOME $0\"", "echo \"\\$HOME $0\""},
+        {"echo '$HOME'", "echo '$HOME'"},
+        {"echo $$0", "echo \\$\"$0\""},
+        {"a$0b$0", "a\"$0\"b\"$0\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quote_file_parameter(c.in), c.out) << c.in;
+}
+
+// A host that really runs its children.
+class RunningHost final : public ScriptedHost {
+  public:
+    std::vector<bool> pauses; // pause_after of each child
+    std::string run_child(const ChildRequest& request) override {
+        pauses.push_back(request.pause_after);
+        ScriptedHost::run_child(request);
+        return platform::run_child_process(request.argv).error;
+    }
+};
+
+class ShellRunTest : public EngineTest {
+  protected:
+    RunningHost running;
+    std::filesystem::path dir;
+    std::filesystem::path old_dir;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine().host = &running;
+        std::string pattern = (std::filesystem::temp_directory_path() / "ko_shell_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        old_dir = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_dir);
+        std::filesystem::remove_all(dir);
+        EngineTest::TearDown();
+    }
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(ShellRunTest, HostileFileNamesRunNoCommand) {
+    const char* names[] = {"a; touch pwned",  "$(touch pwned)", "`touch pwned`", "-rf",
+                           "it's \"quoted\"", "two\nlines"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        reset_engine();
+        engine().screen = &screen;
+        engine().host = &running;
+        ASSERT_EQ(open_window(storage::kFanOut, name, true, false), 1);
+        const std::string text = "printf %s $0 > out; printf x >> out";
+        run_shell(&text);
+        EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+        // The name arrives whole and absolute (so never as an option).
+        EXPECT_EQ(read(dir / "out"), (dir / name).string() + "x");
+        std::filesystem::remove(dir / "out");
+    }
+}
+
+TEST_F(ShellRunTest, ACommandThatCannotStartIsReportedAndTheNextPartRuns) {
+    open_text({"x"});
+    running.answers.clear();
+    ChildRequest request;
+    request.argv = {"/nonexistent/program"};
+    const std::string error = running.run_child(request);
+    EXPECT_NE(error.find("Cannot run \"/nonexistent/program\""), std::string::npos) << error;
+    // A part that fails does not stop the next one.
+    const std::string text = "exit 3; touch second";
+    run_shell(&text);
+    EXPECT_TRUE(std::filesystem::exists(dir / "second"));
+}
+
+// The dollars the user typed reach the command as typed; only "$0" is the file name, also
+// in single quotes. The output of several parts is read once, after the last.
+TEST_F(ShellRunTest, DollarsStayAsTypedAndTheUserIsAskedOnceToReadTheOutput) {
+    ASSERT_EQ(open_window(storage::kFanOut, "f", true, false), 1);
+    ::setenv("KO_SHELL_TEST", "expanded", 1);
+    const std::string text = "printf '%s|' x$1y $KO_SHELL_TEST '$0' ${0} > out; printf a >> out;"
+                             " printf b >> out";
+    run_shell(&text);
+    const std::string file = (dir / "f").string();
+    EXPECT_EQ(read(dir / "out"), "x$1y|$KO_SHELL_TEST|" + file + "|" + file + "|ab");
+    EXPECT_EQ(running.pauses, (std::vector<bool>{false, false, true}));
+    ::unsetenv("KO_SHELL_TEST");
+}
+
+} // namespace
+} // namespace ko::engine::testing

@@ -1,0 +1,427 @@
+// Find in files and the match lists on real files: each file read by the reader's rules
+// whichever way it is searched, very long lines, the walk order with several threads, the
+// stop, and the saving of a list.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/search/find_in_files.hpp"
+#include "engine/search/match_list.hpp"
+#include "engine/file_tree_fixture.hpp"
+#include "search/expression.hpp"
+
+namespace ko::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MatchListsTest : public testing::FileTreeTest {};
+
+struct FileCase {
+    const char* what;
+    std::string bytes;
+    std::string text;
+    bool ignore_case;
+    bool word;
+    bool unix_mode;
+    std::vector<std::pair<int, std::string>> lines; // line number and stored text
+};
+
+// Searches `path` both ways (the raw scan where it applies, and the reader line by line),
+// and gives the lines found; both must agree.
+std::vector<std::pair<int, std::string>> lines_found(const std::string& path,
+                                                     search::SearchRequest request,
+                                                     const files::ReadWriteSettings& settings) {
+    std::vector<std::vector<std::pair<int, std::string>>> results;
+    for (int threads : {1, 2}) {
+        auto list = std::make_shared<MatchList>(MatchListKind::files, "t", "", 0, 0);
+        FindInFilesRequest r;
+        r.directories = fs::path(path).parent_path().string();
+        r.file_types = fs::path(path).filename().string();
+        r.search = request;
+        r.settings = settings;
+        r.threads = threads;
+        start_find_in_files(list, r);
+        list->wait_finished();
+        std::vector<std::pair<int, std::string>> found;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const MatchEntry e = list->entry(i);
+            found.emplace_back(e.line, e.text);
+        }
+        results.push_back(found);
+    }
+    // The line-by-line reading of the same file.
+    search::LineSearch line_search(request);
+    MatchList list(MatchListKind::files, "t", "", 0, 0);
+    FileMatches matches;
+    EXPECT_TRUE(search_file(path, line_search, settings, list, matches));
+    std::vector<std::pair<int, std::string>> slow;
+    for (const MatchEntry& e : matches.entries)
+        slow.emplace_back(e.line, e.text);
+    EXPECT_EQ(results[0], slow) << "raw scan and reader differ";
+    EXPECT_EQ(results[0], results[1]);
+    return results[0];
+}
+
+TEST_F(MatchListsTest, EveryFileIsReadByTheReadersRules) {
+    const std::string utf16("\xFF\xFEo\0n\0e\0\r\0\n\0n\0e\0e\0d\0l\0e\0\r\0\n\0", 28);
+    const FileCase cases[] = {
+        {"CR LF lines",
+         "one\r\nneedle here\r\nno\r\nneedle\r\n",
+         "needle",
+         false,
+         false,
+         false,
+         {{2, "needle here"}, {4, "needle"}}},
+        {"a lone LF is no line end in MS-DOS mode",
+         "a\nneedle\r\nb\r\n",
+         "needle",
+         false,
+         false,
+         false,
+         {{1, "a\nneedle"}}},
+        {"UNIX mode", "a\nx needle\nb\n", "needle", false, false, true, {{2, "x needle"}}},
+        {"tabs expand before the hit",
+         "\tneedle\r\n",
+         "needle",
+         false,
+         false,
+         false,
+         {{1, "\t\t\t\t\t\t\t\tneedle"}}},
+        {"letters folded", "NeEdLe\r\nnope\r\n", "needle", true, false, false, {{1, "NeEdLe"}}},
+        {"whole words", "needles\r\nneedle!\r\n", "needle", false, true, false, {{2, "needle!"}}},
+        {"UTF-16", utf16, "needle", false, false, false, {{2, "needle"}}},
+        {"a final line without a line end",
+         "x\r\nlast needle",
+         "needle",
+         false,
+         false,
+         false,
+         {{2, "last needle"}}},
+        {"a text with a blank is searched line by line",
+         "a b\r\nab\r\n",
+         "a b",
+         false,
+         false,
+         false,
+         {{1, "a b"}}},
+    };
+    int n = 0;
+    for (const FileCase& c : cases) {
+        const std::string path = write("case" + std::to_string(n++) + "/f.txt", c.bytes);
+        search::SearchRequest request;
+        request.bytes = c.text;
+        request.ignore_case = c.ignore_case;
+        request.find_word = c.word;
+        request.keep_tabs = true;
+        std::array<bool, 256> words{};
+        for (int ch = 'a'; ch <= 'z'; ++ch)
+            words[static_cast<std::size_t>(ch)] = true;
+        request.word_table = &words;
+        files::ReadWriteSettings settings;
+        if (c.unix_mode) settings.eol_string = "\n";
+        EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
+    }
+}
+
+TEST_F(MatchListsTest, LineEndsAndUtf8AreDetectedAsTheReaderDetectsThem) {
+    struct DetectCase {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const DetectCase cases[] = {
+        {"LF first: UNIX line ends", "a\nx needle\r\nb\n", false, {{2, "x needle\r"}}},
+        {"CR LF first: a lone LF is data", "a\r\nb\nneedle\r\n", false, {{2, "b\nneedle"}}},
+        {"UTF-8 narrowed", "caf\xc3\xa9 needle\n", true, {{1, "caf\xe9 needle"}}},
+        {"UTF-8 given up after narrowing: read again as bytes",
+         "\xc3\xa9\n\xff needle\n",
+         true,
+         {{2, "\xff needle"}}},
+        {"no UTF-8 looked for", "caf\xc3\xa9 needle\n", false, {{1, "caf\xc3\xa9 needle"}}},
+    };
+    int n = 0;
+    for (const DetectCase& c : cases) {
+        const std::string path = write("detect" + std::to_string(n++) + "/f.txt", c.bytes);
+        search::SearchRequest request;
+        request.bytes = "needle";
+        files::ReadWriteSettings settings;
+        settings.detect_line_ends = true;
+        settings.detect_utf8 = c.utf8;
+        settings.trim_trailing = false;
+        EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
+    }
+}
+
+TEST_F(MatchListsTest, ExpressionsFindEveryHitOfALine) {
+    const std::string path = write("r/f.txt", "ab1 cd22 e\r\nnone\r\n");
+    std::string error;
+    search::Expression expression = search::compile_expression("[0-9]+", false, error);
+    ASSERT_TRUE(expression);
+    search::SearchRequest request;
+    request.expression = expression.get();
+    search::LineSearch line_search(request);
+    MatchList list(MatchListKind::files, "t", "", 0, 0);
+    FileMatches matches;
+    ASSERT_TRUE(search_file(path, line_search, {}, list, matches));
+    ASSERT_EQ(matches.entries.size(), 1u);
+    const std::vector<search::HitRange>& hits = matches.entries[0].hits;
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].offset, 2);
+    EXPECT_EQ(hits[0].length, 1);
+    EXPECT_EQ(hits[1].offset, 6);
+    EXPECT_EQ(hits[1].length, 2);
+}
+
+TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheLines) {
+    struct ExpressionCase {
+        const char* what;
+        std::string bytes;
+        const char* expression;
+        bool ignore_case;
+        int escape_display;
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    const ExpressionCase cases[] = {
+        {"a piece, lines with and without it",
+         "def go(self):\r\ndef go(other):\r\n  def x(self\r\n",
+         "def [a-z_]+\\(self",
+         false,
+         2,
+         {{1, "def go(self):"}, {3, "  def x(self"}}},
+        {"letters folded",
+         "DEF Go(SELF)\r\nx\r\n",
+         "def [a-z_]+\\(self",
+         true,
+         2,
+         {{1, "DEF Go(SELF)"}}},
+        {"a TAB the matcher sees as a blank",
+         "int\tvalue;\r\nint value;\r\n",
+         "int +value",
+         false,
+         2,
+         {{1, "int\t\t\t\t\tvalue;"}, {2, "int value;"}}},
+        {"no piece: every line is matched",
+         "ab12\r\ncd\r\n3\r\n",
+         "[0-9]+",
+         false,
+         2,
+         {{1, "ab12"}, {3, "3"}}},
+        {"an alternation", "foo\r\nbar\r\nbaz\r\n", "foo|baz", false, 2, {{1, "foo"}, {3, "baz"}}},
+        {"a back reference", "abab x\r\nabba x\r\n", "(ab)\\1 x", false, 2, {{1, "abab x"}}},
+        {"anchors", "static x\r\n static\r\nstatic\r\n", "^static$", false, 2, {{3, "static"}}},
+        {"a control byte shown as ESC and a letter makes the piece",
+         std::string("x\x01"
+                     "BC\r\nABC\r\n"),
+         "ABC",
+         false,
+         1,
+         {{1, "x\x1b"
+              "ABC"},
+          {2, "ABC"}}},
+        {"a piece found in a binary file is not listed",
+         std::string("abc\0def\r\nabc\r\n", 14),
+         "abc",
+         false,
+         2,
+         {}},
+    };
+    int n = 0;
+    for (const ExpressionCase& c : cases) {
+        const std::string path = write("expr" + std::to_string(n++) + "/f.txt", c.bytes);
+        std::string error;
+        search::Expression expression =
+            search::compile_expression(c.expression, c.ignore_case, error);
+        ASSERT_TRUE(expression) << c.what;
+        search::SearchRequest request;
+        request.expression = expression.get();
+        request.ignore_case = c.ignore_case;
+        request.keep_tabs = true;
+        files::ReadWriteSettings settings;
+        settings.escape_display = c.escape_display;
+        EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
+    }
+}
+
+TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
+    const std::string binary = std::string("needle\0\r\n", 9) + "needle\r\n";
+    std::string late(70000, 'x');
+    late += std::string("\r\nneedle\0\r\n", 11);
+    const std::string utf16("\xFF\xFEn\0e\0e\0d\0l\0e\0\r\0\n\0", 18);
+    write("bin/a.txt", binary);
+    write("bin/b.txt", late);
+    write("bin/c.txt", utf16);
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "needle", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = (root / "bin").string();
+    r.file_types = "*.txt";
+    r.search.bytes = "needle";
+    start_find_in_files(list, r);
+    list->wait_finished();
+    ASSERT_EQ(list->size(), 2u);
+    // A zero byte behind the first 64 KiB leaves the file a text.
+    EXPECT_EQ(list->entry(0).path, (root / "bin" / "b.txt").string());
+    EXPECT_EQ(list->entry(0).line, 2);
+    EXPECT_EQ(list->entry(1).path, (root / "bin" / "c.txt").string());
+}
+
+TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {
+    for (const bool unix_mode : {false, true}) {
+        const std::string end = unix_mode ? "\n" : "\r\n";
+        std::string bytes;
+        std::vector<std::pair<int, std::string>> expected;
+        for (int line = 1; line <= 200000; ++line) {
+            // Lines of every length, a lone CR or LF now and then, the hit every 997 lines.
+            std::string text(static_cast<std::size_t>(line % 61), 'a' + line % 26);
+            if (line % 13 == 0) text += unix_mode ? "\r" : "\n";
+            if (line % 997 == 0) {
+                text += " hit";
+                expected.emplace_back(line, text);
+            }
+            bytes += text + end;
+        }
+        const std::string path = write(unix_mode ? "big_unix/f.txt" : "big_dos/f.txt", bytes);
+        search::SearchRequest request;
+        request.bytes = "hit";
+        files::ReadWriteSettings settings;
+        settings.eol_string = end;
+        settings.trim_trailing = false;
+        const auto found = lines_found(path, request, settings);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].first, expected[i].first) << i;
+    }
+}
+
+TEST_F(MatchListsTest, AHugeLineIsSearchedInPiecesAndKeepsOnlyItsHead) {
+    std::string bytes(9u << 20, 'a');
+    bytes += "needle";
+    bytes += std::string(1000, 'b');
+    const std::string path = write("big/f.txt", bytes + "\r\nneedle\r\n");
+    search::SearchRequest request;
+    request.bytes = "needle";
+    const auto found = lines_found(path, request, {});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].first, 1);
+    EXPECT_EQ(found[0].second, std::string(kEntryTextLimit, 'a'));
+    EXPECT_EQ(found[1], (std::pair<int, std::string>{2, "needle"}));
+}
+
+TEST_F(MatchListsTest, FilesAreListedInWalkOrderWhateverThreadFinishesFirst) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%02d/f.txt", i);
+        // Bigger files first, so that the later ones are done earlier.
+        write(name, std::string(static_cast<std::size_t>((60 - i) * 20000), 'x') + " hit\r\n");
+        expected.push_back((root / name).string());
+    }
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*.txt";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    r.threads = 4;
+    start_find_in_files(list, r);
+    list->wait_finished();
+    ASSERT_EQ(list->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(list->entry(i).path, expected[i]);
+}
+
+TEST_F(MatchListsTest, EntriesSeenWhileTheSearchRunsAreAlwaysTheHeadOfTheWalkOrder) {
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "w%02d/f.txt", i);
+        write(name, std::string(static_cast<std::size_t>((i % 7) * 200000), 'x') + " hit\r\n");
+    }
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*.txt";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    r.threads = 3;
+    start_find_in_files(list, r);
+    std::vector<std::vector<std::string>> seen;
+    while (!list->finished()) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            paths.push_back(list->entry(i).path);
+        seen.push_back(std::move(paths));
+    }
+    ASSERT_EQ(list->size(), 40u);
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        all.push_back(list->entry(i).path);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    for (const std::vector<std::string>& paths : seen) {
+        ASSERT_LE(paths.size(), all.size());
+        EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
+    }
+}
+
+TEST_F(MatchListsTest, StoppingEveryWalkEndsThemAndJoinsTheirThreads) {
+    for (int i = 0; i < 200; ++i)
+        write("many/f" + std::to_string(i) + ".txt", std::string(100000, 'x') + "hit\r\n");
+    std::vector<std::shared_ptr<MatchList>> lists;
+    for (int k = 0; k < 2; ++k) {
+        lists.push_back(std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0));
+        FindInFilesRequest r;
+        r.directories = root.string();
+        r.file_types = "*";
+        r.subdirectories = true;
+        r.search.bytes = "hit";
+        start_find_in_files(lists.back(), r);
+    }
+    stop_find_in_files();
+    for (const auto& list : lists) {
+        EXPECT_TRUE(list->finished());
+        EXPECT_TRUE(list->stop_requested());
+    }
+}
+
+TEST_F(MatchListsTest, AStoppedWalkEndsWithTheEntriesFoundSoFar) {
+    for (int i = 0; i < 20; ++i)
+        write("s/f" + std::to_string(i) + ".txt", "hit\r\n");
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    list->request_stop();
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    start_find_in_files(list, r);
+    list->wait_finished();
+    EXPECT_EQ(list->size(), 0u);
+}
+
+TEST_F(MatchListsTest, SavedListsKeepTheStoredBytesAndAFailureIsReported) {
+    MatchList list(MatchListKind::list_all, "x", "f", 1, 120);
+    list.add_line(7, "a\tx\\y", {{2, 1}});
+    list.add_line(110, "x", {{0, 1}});
+    std::vector<search::HitRange> hits;
+    EXPECT_EQ(list.shown_text(0, &hits), "  7: a x\\y");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].offset, 7);
+    const std::string path = (root / "saved.txt").string();
+    EXPECT_EQ(write_match_list(list, path, true, "\n"), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved, "  7: a\tx\\y\n110: x\n");
+    EXPECT_EQ(write_match_list(list, (root / "missing" / "saved.txt").string(), false, "\n"),
+              ENOENT);
+}
+
+} // namespace
+} // namespace ko::engine

@@ -46,8 +46,8 @@ enum class RunEnd {
 
 struct ReplaceResult {
     RunEnd end = RunEnd::not_found;
-    int found = 0;    // occurrences met
-    int replaced = 0; // replacements written
+    std::int64_t found = 0;    // occurrences met (a file of any size)
+    std::int64_t replaced = 0; // replacements written
     // File offset of the cursor afterwards: on the occurrence where the run stopped, just
     // past the last occurrence of a repeated run, or `start` when nothing was found.
     std::int64_t cursor = 0;

@@ -4,11 +4,12 @@
 // to the scripted host's queue, and the steps between them (windows, scroll bar, saving,
 // standard output) are done by the caller's ScriptSteps. The scripted test cases and batch
 // mode both run their scripts here; they differ only in their steps.
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/screen/host.hpp"
 #include "engine/core/run_loop.hpp"
+#include "engine/screen/host.hpp"
 #include "keys/command_script.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/script_key_path.hpp"
@@ -75,9 +76,9 @@ struct ScriptOutcome {
         StepFailed, // a step (open, save, standard output) failed
         Stopped,    // the steps asked to stop (a stop signal)
     } end = Completed;
-    int line = 0;         // the script line where the run ended (not Completed)
-    int replacements = 0; // replacements made by the replace commands of the run
-    int failures = 0;     // commands that failed while the policy was "continue"
+    int line = 0;                  // the script line where the run ended (not Completed)
+    std::int64_t replacements = 0; // replacements made by the replace commands of the run
+    int failures = 0;              // commands that failed while the policy was "continue"
 };
 
 class ScriptExecutor final : public InputPort {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/files/cmd_file.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/learn/learn_buffer.hpp"
+#include "engine/navigation/word_chars.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
 #include "engine/typing/tab_stops.hpp"
-#include "engine/core/window_table.hpp"
-#include "engine/navigation/word_chars.hpp"
 #include "files/file_identity.hpp"
 #include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
@@ -313,7 +313,7 @@ void close_all_windows() {
         engine::close_window();
 }
 
-std::string plural(int count, const char* one, const char* many) {
+std::string plural(std::int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace ko::storage {
 
 namespace {
 
 FatalState g_fatal_state;
+thread_local WorkerEnd* t_worker_end = nullptr;
 
 // Plain write(2) calls: the fatal path may run with the heap exhausted or damaged.
 void write_stderr(std::string_view text) {
@@ -49,7 +53,36 @@ std::string_view fatal_text(const char* format) {
     return text;
 }
 
+void hand_fatal_errors_to(WorkerEnd& end) {
+    end.state.store(WorkerEnd::kWorking);
+    end.format.store(nullptr);
+    t_worker_end = &end;
+}
+
+void finish_worker(WorkerEnd& end) {
+    t_worker_end = nullptr;
+    end.state.store(WorkerEnd::kDone);
+    end.state.notify_all();
+}
+
+void await_worker(WorkerEnd& end) {
+    int state = end.state.load();
+    while (state == WorkerEnd::kWorking) {
+        end.state.wait(state);
+        state = end.state.load();
+    }
+    if (state == WorkerEnd::kFatal) fatal_error(end.format.load());
+}
+
 void fatal_error(const char* format) {
+    if (WorkerEnd* worker = t_worker_end) {
+        worker->format.store(format);
+        worker->state.store(WorkerEnd::kFatal);
+        worker->state.notify_all();
+        // The main thread ends the program; this thread only waits for that.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     FatalState& state = g_fatal_state;
     const FatalHooks hooks = state.hooks;
     if (state.handling) {

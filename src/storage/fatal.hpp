@@ -5,6 +5,7 @@
 // status 1. Each step goes through a hook that a higher layer installs; the defaults let the
 // storage layer stand alone (tests, tools).
 
+#include <atomic>
 #include <string_view>
 
 namespace ko::storage {
@@ -40,6 +41,25 @@ void set_fatal_hooks(const FatalHooks& hooks);
 // handled (out of memory during the emergency save) writes its message to standard error,
 // skips the save and exits with status 1 at once.
 [[noreturn]] void fatal_error(const char* format);
+
+// A thread beside the main one never runs the fatal path itself: the emergency save and the
+// exit belong to the main thread, which may be changing the very texts the save writes. Such
+// a thread hands its fatal text over and waits there for the end of the program.
+struct WorkerEnd {
+    static constexpr int kWorking = 0;
+    static constexpr int kDone = 1;
+    static constexpr int kFatal = 2;
+    std::atomic<int> state{kWorking};
+    std::atomic<const char*> format{nullptr};
+};
+
+// Marks the calling thread as a worker whose fatal errors go to `end`.
+void hand_fatal_errors_to(WorkerEnd& end);
+// The worker's last step when its work is done.
+void finish_worker(WorkerEnd& end);
+// On the main thread: waits until the worker is done, then it can be joined. A worker stopped
+// by a fatal error never is: its error is raised here instead, and the program ends.
+void await_worker(WorkerEnd& end);
 
 // The text of a fatal format without the leading "%79s\r" and the trailing "\n\r":
 // "find_this: Illegal number".

@@ -79,7 +79,8 @@ class WindowRun : public ::testing::Test {
         server->xdotool("windowfocus --sync " + window);
         // The files are opened right after the frame is shown; keys sent before would reach
         // the frame and not the text.
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        wait_until_settled(program, 15);
         return window;
     }
 

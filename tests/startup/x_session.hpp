@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -94,6 +95,37 @@ inline void stop_process(pid_t pid) {
 }
 
 // Runs a shell command and gives its standard output.
+// The processor time `pid` has used, in clock ticks; -1 when it cannot be read.
+inline long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // Fields 3 to 15 of the record; user and system time are the 14th and 15th.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+// Waits until `pid` has settled: at most one clock tick of work in 300 ms (a blinking caret
+// costs less), or `seconds` have passed. A machine under load makes start-up slow, so a fixed
+// pause before the first key is not enough.
+inline void wait_until_settled(pid_t pid, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    long before = cpu_ticks(pid);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long now = cpu_ticks(pid);
+        if (now < 0 || now - before <= 1) return;
+        before = now;
+    }
+}
+
 inline std::string run_output(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {

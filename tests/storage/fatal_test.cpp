@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "storage/item_list.hpp"
@@ -177,6 +178,44 @@ TEST_F(FatalPath, AnExitHookThatReturnsStillEndsTheProgram) {
             fatal_error(kFindThisIllegal);
         },
         ExitedWithCode(1), "find_this");
+}
+
+// The save and the exit must run on the main thread, never on the worker that ran out of
+// memory: the main thread may be changing the texts the save writes.
+TEST_F(FatalPath, AWorkersFatalErrorIsRaisedOnTheMainThread) {
+    FatalHooks hooks;
+    static std::thread::id main_thread;
+    hooks.emergency_save = [] {
+        say(std::this_thread::get_id() == main_thread ? "save on main\n" : "save on worker\n");
+    };
+    EXPECT_EXIT(
+        {
+            main_thread = std::this_thread::get_id();
+            set_fatal_hooks(hooks);
+            static WorkerEnd end;
+            std::thread worker([] {
+                hand_fatal_errors_to(end);
+                fatal_error(kMallocOutOfMemory);
+            });
+            worker.detach(); // it waits for the end of the program, which the main thread makes
+            await_worker(end);
+            say("await returned\n");
+        },
+        ExitedWithCode(1), "^MALLOC: out of memory\nsave on main\n$");
+}
+
+TEST_F(FatalPath, AWorkerThatFinishesIsAwaitedAndJoined) {
+    WorkerEnd end;
+    int result = 0;
+    std::thread worker([&] {
+        hand_fatal_errors_to(end);
+        result = 42;
+        finish_worker(end);
+    });
+    await_worker(end);
+    worker.join();
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(end.state.load(), WorkerEnd::kDone);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/files/cmd_file.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/quiet_thread.hpp"
+#include "storage/fatal.hpp"
 
 namespace ko::engine {
 
@@ -13,6 +14,7 @@ namespace {
 // Written by the reading thread only until it is joined; read by the main thread only after.
 struct Preload {
     std::thread thread;
+    storage::WorkerEnd end;
     std::string name;
     files::ReadWriteSettings settings;
     PreloadedText text;
@@ -28,7 +30,10 @@ Preload& preload() {
 
 void wait_for_preloaded_text() {
     Preload& p = preload();
-    if (p.thread.joinable()) p.thread.join();
+    if (!p.thread.joinable()) return;
+    // Out of memory while reading ends the program here, on the main thread.
+    storage::await_worker(p.end);
+    p.thread.join();
 }
 
 void preload_text(const std::string& name) {
@@ -38,9 +43,14 @@ void preload_text(const std::string& name) {
     p.settings = read_write_settings();
     p.text = PreloadedText{};
     p.text.list = storage::create_list(storage::kFanOut);
+    p.end.state.store(storage::WorkerEnd::kWorking);
     p.thread = platform::start_quiet_thread([&p] {
-        files::ItemListLines lines(p.text.list);
-        p.text.result = files::read_text_file(p.name, lines, p.settings, p.text.flags);
+        storage::hand_fatal_errors_to(p.end);
+        {
+            files::ItemListLines lines(p.text.list);
+            p.text.result = files::read_text_file(p.name, lines, p.settings, p.text.flags);
+        }
+        storage::finish_worker(p.end);
     });
     if (!p.thread.joinable()) drop_preloaded_text();
 }

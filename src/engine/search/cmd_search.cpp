@@ -13,21 +13,21 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/host.hpp"
-#include "engine/typing/line_edit.hpp"
-#include "engine/search/cmd_match_list.hpp"
-#include "engine/screen/message_line.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/navigation/pinned_positions.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/navigation/word_chars.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "engine/search/cmd_search.hpp"
 #include "engine/search/search_state.hpp"
 #include "engine/search/search_text_form.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "engine/typing/tab_run_flow.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/undo/undo.hpp"
-#include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
-#include "engine/navigation/word_chars.hpp"
 #include "platform/error_box.hpp"
 #include "platform/unicode_text.hpp"
 #include "search/escape_syntax.hpp"
@@ -437,10 +437,12 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
 
 std::string replaced_message() {
     const SearchState& s = state();
-    std::string message = format("\"%-.27s\" %d time(s) replaced by \"%-.27s\"",
-                                 cut_at_character(s.search_text, 27).c_str(), s.replaced,
-                                 cut_at_character(s.replacement_text, 27).c_str());
-    if (s.truncated > 0) message += format(" (%d time(s) truncated !)", s.truncated);
+    std::string message =
+        format("\"%-.27s\" %lld time(s) replaced by \"%-.27s\"",
+               cut_at_character(s.search_text, 27).c_str(), static_cast<long long>(s.replaced),
+               cut_at_character(s.replacement_text, 27).c_str());
+    if (s.truncated > 0)
+        message += format(" (%lld time(s) truncated !)", static_cast<long long>(s.truncated));
     return cut_at_character(message, kMessageLimit);
 }
 
@@ -610,7 +612,7 @@ void run_search(bool next) {
                 }
                 line_hits.emplace(*line_finder, stored_replacement, expression, line_buffers);
             }
-            const int hits_before = s.hits;
+            const std::int64_t hits_before = s.hits;
             const AfterHit after =
                 replace_through_line(hit, *line_hits, !first_change, line_buffers);
             if (after.replaced) first_change = false;
@@ -629,7 +631,7 @@ void run_search(bool next) {
             continue;
         }
         int inserted = -1;
-        const int truncated_before = s.truncated;
+        const std::int64_t truncated_before = s.truncated;
         if (yes)
             inserted =
                 replace_in_line(hit.line, hit.column, hit.length, replacement(), !first_change);

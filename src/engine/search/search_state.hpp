@@ -3,6 +3,7 @@
 // replace options, the converted bytes, the compiled expression and the counters of a run.
 // Ignore case, find word and the direction are options of the engine (Options).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,9 @@ struct SearchState {
     // How far NEXTSTR moves past the cursor: at least 1 after a hit, so that an empty hit
     // is never found again at the same place; 0 after other commands and empty replacements.
     int last_hit_length = 0;
-    int hits = 0; // counters of one replace run
-    int replaced = 0;
-    int truncated = 0;
+    std::int64_t hits = 0; // counters of one replace run (a text can hold more than 2³¹ hits)
+    std::int64_t replaced = 0;
+    std::int64_t truncated = 0;
     std::vector<std::string> history; // the texts of the dialog, most recent first
     // Find in files: what it searches, kept between uses.
     std::string file_types = "*";

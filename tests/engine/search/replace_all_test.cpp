@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "engine/search/search_state.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/search/search_state.hpp"
 #include "platform/unicode_text.hpp"
 
 #include "engine/typing_fixture.hpp"
@@ -28,8 +28,8 @@ struct Settings {
 
 struct Outcome {
     Lines text;
-    int replaced = 0;
-    int truncated = 0;
+    std::int64_t replaced = 0;
+    std::int64_t truncated = 0;
     Position marker;
     Position block_begin;
     Position block_end;

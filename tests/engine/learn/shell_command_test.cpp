@@ -111,6 +111,41 @@ TEST_F(ShellRunTest, ACommandThatCannotStartIsReportedAndTheNextPartRuns) {
     EXPECT_TRUE(std::filesystem::exists(dir / "second"));
 }
 
+// A host on which the first part cannot be started (as when the shell is missing).
+class FirstPartFailsHost final : public ScriptedHost {
+  public:
+    int started = 0;
+    std::string run_child(const ChildRequest& request) override {
+        if (started++ == 0) return "Cannot run \"/bin/sh\": No such file or directory";
+        return platform::run_child_process(request.argv).error;
+    }
+};
+
+TEST_F(ShellRunTest, APartThatCannotStartIsShownWithABeepAfterTheRest) {
+    FirstPartFailsHost failing;
+    engine().host = &failing;
+    open_text({"x"});
+    const std::string text = "touch first; touch second";
+    EXPECT_FALSE(run_shell(&text));
+    EXPECT_EQ(failing.started, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "first"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "second"));
+    EXPECT_NE(screen.message_line().find("Cannot run \"/bin/sh\""), std::string::npos)
+        << screen.message_line();
+    EXPECT_EQ(failing.beeps, 1);
+    engine().host = &running;
+}
+
+// A text without a name gives the commands the program's name where the file name would go,
+// however the reference is written.
+TEST_F(ShellRunTest, AnUnnamedTextGivesTheProgramsName) {
+    open_text({"x"}, "");
+    ASSERT_TRUE(engine().current_name.empty());
+    const std::string text = "printf '%s|' $0 ${0} $$0 '$0' > out";
+    EXPECT_TRUE(run_shell(&text));
+    EXPECT_EQ(read(dir / "out"), "ko|ko|$ko|ko|");
+}
+
 // The dollars the user typed reach the command as typed; only "$0" is the file name, also
 // in single quotes. The output of several parts is read once, after the last.
 TEST_F(ShellRunTest, DollarsStayAsTypedAndTheUserIsAskedOnceToReadTheOutput) {

@@ -8,6 +8,7 @@
 
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::files {
 
@@ -33,10 +34,9 @@ struct BackupList {
 std::string choose_backup_name(const BackupList& list, const std::string& source,
                                const std::vector<std::string>& open_files);
 
-struct BackupResult {
-    int error = 0;
-    std::string name;    // the backup written (or tried)
-    std::string message; // "Error writing file ..." on failure
+// On failure the message is "Error writing file ...".
+struct BackupResult : platform::Outcome {
+    std::string name; // the backup written (or tried)
 };
 
 // Writes the whole text to the backup of `source`, with the permission bits of the source

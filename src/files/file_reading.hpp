@@ -8,6 +8,7 @@
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
 #include "files/text_reader.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::files {
 
@@ -15,10 +16,9 @@ namespace ko::files {
 // accepted. Returns the descriptor, or −1 with the error number in `error`.
 int open_text_file(const std::string& path, int& error);
 
-struct ReadFileResult {
-    int error = 0;        // 0, an errno, or kNotRegularError
+// `error` is 0, an errno, or kNotRegularError.
+struct ReadFileResult : platform::Outcome {
     bool missing = false; // the file does not exist: a new text that saving will create
-    std::string message;  // for the message line; empty when there is nothing to say
     LoadResult load;
 };
 
@@ -45,10 +45,9 @@ LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& 
                               LoadRequest request);
 
 // Reading back the temporary copy the hex editor worked on.
-struct RereadResult {
-    int status = 0;      // 0 read; 5 the copy could not be read; 6 it could not be opened
-    std::string message; // for the message line on failure
-    bool found = false;  // where the byte under the hex cursor went
+struct RereadResult : platform::Outcome {
+    int status = 0;     // 0 read; 5 the copy could not be read; 6 it could not be opened
+    bool found = false; // where the byte under the hex cursor went
     ko::storage::Position position;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "files/text_writer.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::files {
 
@@ -38,10 +39,9 @@ struct SaveGuard {
     bool overwrite_in_place = false;
 };
 
-struct SaveResult {
-    int error = 0;                     // 0 on success, else the errno of the failure
-    std::string message;               // "Error writing file ..." on failure; empty when
-                                       // changed_on_disk
+// On failure `error` is the errno and the message "Error writing file ..."; both stay empty
+// when the file changed on disk.
+struct SaveResult : platform::Outcome {
     bool changed_on_disk = false;      // the file no longer had the guard's stamp: not written
     bool fits_in_place = false;        // the safe save found no room, and the new text is not
                                        // longer than the file: it may be written in place

@@ -6,6 +6,7 @@
 
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
+#include "platform/outcome.hpp"
 #include "storage/position.hpp"
 
 namespace ko::files {
@@ -14,10 +15,9 @@ namespace ko::files {
 // empty, else "/tmp".
 std::string temp_directory();
 
-struct TempCopyResult {
-    std::string name; // the new file; empty on failure
-    int error = 0;
-    std::string message;               // "Unable to create temporary file" on failure
+// On failure the message is "Unable to create temporary file".
+struct TempCopyResult : platform::Outcome {
+    std::string name;                  // the new file; empty on failure
     std::int64_t position_counter = 0; // bytes written before `cursor`
 };
 

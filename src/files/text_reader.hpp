@@ -14,6 +14,7 @@
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
 #include "platform/device.hpp"
+#include "platform/outcome.hpp"
 #include "storage/position.hpp"
 
 namespace ko::files {
@@ -151,8 +152,8 @@ struct LoadRequest {
     const EarlyView* early_view = nullptr; // only for a load into an empty text
 };
 
-struct LoadResult {
-    int error = 0;                     // errno of a read error (then the lines are as before)
+// `error` is the errno of a read error; then the lines are as before.
+struct LoadResult : platform::Outcome {
     std::int32_t first_line = 0;       // the load changed lines first_line … last_line; lines
     std::int32_t last_line = 0;        // behind first_line were inserted (first_line too
     bool first_line_inserted = false;  // when this flag is set)

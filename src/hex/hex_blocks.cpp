@@ -13,6 +13,7 @@
 #include "files/temp_copy.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::hex {
 
@@ -21,11 +22,10 @@ namespace {
 constexpr std::uint64_t kChunk = 2048;
 
 // How a copy between two handles ended.
-struct CopyResult {
+struct CopyResult : platform::Outcome {
     std::uint64_t written = 0;
     bool read_failed = false;  // the source gave an error or ended before `count` bytes
     bool write_failed = false; // the target took fewer bytes than it was given
-    int error = 0;
 };
 
 // Copies `count` bytes from `from` at `from_offset` to `to` at `to_offset` (or at its end

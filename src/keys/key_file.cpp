@@ -29,7 +29,7 @@ std::string_view trim_blanks(std::string_view s) {
 // however long the line in the file is.
 constexpr std::size_t kShownEntryLength = 40;
 
-LoadResult entry_error(std::string_view file_name, std::string_view line, const char* what) {
+platform::Outcome entry_error(std::string_view file_name, std::string_view line, const char* what) {
     std::string message = "file ";
     message += file_name;
     message += ": entry ";
@@ -86,8 +86,8 @@ int parse_key(std::string_view key, int command, MenuModel* menus) {
     return static_cast<int>(value);
 }
 
-LoadResult parse_line(std::string_view line, std::string_view file_name,
-                      std::vector<KeyDefinition>& definitions, MenuModel* menus) {
+platform::Outcome parse_line(std::string_view line, std::string_view file_name,
+                             std::vector<KeyDefinition>& definitions, MenuModel* menus) {
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return entry_error(file_name, line, " has no = sign");
     std::string_view name = line.substr(0, eq);
@@ -122,8 +122,8 @@ void call_fatal(const KeyLoadSettings& settings, const std::string& message) {
 
 } // namespace
 
-LoadResult parse_key_file(std::string_view content, std::string_view file_name,
-                          std::vector<KeyDefinition>& definitions, MenuModel* menus) {
+platform::Outcome parse_key_file(std::string_view content, std::string_view file_name,
+                                 std::vector<KeyDefinition>& definitions, MenuModel* menus) {
     content = platform::without_byte_order_mark(content);
     std::size_t start = 0;
     while (start < content.size()) {
@@ -135,7 +135,8 @@ LoadResult parse_key_file(std::string_view content, std::string_view file_name,
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#' || line[0] == '\r' || trim_blanks(line).empty())
             continue;
-        if (LoadResult r = parse_line(line, file_name, definitions, menus); r.status != 0) return r;
+        if (platform::Outcome r = parse_line(line, file_name, definitions, menus); r.failed())
+            return r;
     }
     return {};
 }
@@ -178,7 +179,7 @@ int load_terminal_table(KeyTables& tables, const KeyLoadSettings& settings) {
                                  " unknown: keys read as for " + settings.fallback_terminal;
     }
     TerminalParse parsed;
-    if (LoadResult r = parse_terminal_file(content, section, parsed, path); r.status != 0) {
+    if (platform::Outcome r = parse_terminal_file(content, section, parsed, path); r.failed()) {
         call_fatal(settings, r.message);
         return 1;
     }
@@ -192,8 +193,8 @@ int load_terminal_table(KeyTables& tables, const KeyLoadSettings& settings) {
 int read_key_file(KeyTables& tables, const std::string& path, const KeyLoadSettings& settings) {
     std::string content;
     if (!read_whole_file(path, content, nullptr)) return 1;
-    if (LoadResult r = parse_key_file(content, path, tables.definitions, settings.menus);
-        r.status != 0) {
+    if (platform::Outcome r = parse_key_file(content, path, tables.definitions, settings.menus);
+        r.failed()) {
         call_fatal(settings, r.message);
         return 2;
     }
@@ -221,8 +222,9 @@ int load_key_files(KeyTables& tables, const KeyLoadSettings& settings) {
         call_fatal(settings, file_open_error_message(main_file, error_number));
         return 1;
     }
-    if (LoadResult r = parse_key_file(content, main_file, tables.definitions, settings.menus);
-        r.status != 0) {
+    if (platform::Outcome r =
+            parse_key_file(content, main_file, tables.definitions, settings.menus);
+        r.failed()) {
         call_fatal(settings, r.message);
         return 1;
     }

@@ -13,8 +13,8 @@ namespace ko::keys {
 
 // Parses the content of one .key file, appending to the definitions; menus (when given)
 // get the shortcut texts of the keys. file_name is the name the messages show.
-LoadResult parse_key_file(std::string_view content, std::string_view file_name,
-                          std::vector<KeyDefinition>& definitions, MenuModel* menus);
+platform::Outcome parse_key_file(std::string_view content, std::string_view file_name,
+                                 std::vector<KeyDefinition>& definitions, MenuModel* menus);
 
 // What start-up knows when it loads the key tables.
 // The section for a terminal term.cod does not name: nearly every terminal emulator of today

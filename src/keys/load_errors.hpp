@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.hpp"
+
 namespace ko::keys {
 
 using FatalLoadHook = void (*)(const char* message);
@@ -22,12 +24,8 @@ std::string file_open_error_message(std::string_view file_name, int error_number
 
 namespace ko::keys {
 
-// Outcome of parsing a table file: status 0 and no message, or status 1 and the message
-// the program stops with.
-struct LoadResult {
-    int status = 0;
-    std::string message;
-};
+// The parsers of the table files report through platform::Outcome: error 0 and no message,
+// or error 1 and the message the program stops with.
 
 // Reads a whole file in binary mode; false (with errno kept in *error_number) when it
 // cannot be opened or read.

@@ -22,7 +22,7 @@ bool ScriptKeyPath::setup(const std::string& data_dir, const std::string& key_fi
         return false;
     }
     TerminalParse parsed;
-    if (LoadResult r = parse_terminal_file(content, "ibm", parsed); r.status != 0) {
+    if (platform::Outcome r = parse_terminal_file(content, "ibm", parsed); r.failed()) {
         error = r.message;
         return false;
     }
@@ -33,8 +33,8 @@ bool ScriptKeyPath::setup(const std::string& data_dir, const std::string& key_fi
         error = file_open_error_message(definitions, error_number);
         return false;
     }
-    if (LoadResult r = parse_key_file(content, definitions, m_tables.definitions, nullptr);
-        r.status != 0) {
+    if (platform::Outcome r = parse_key_file(content, definitions, m_tables.definitions, nullptr);
+        r.failed()) {
         error = r.message;
         return false;
     }

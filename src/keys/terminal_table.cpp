@@ -24,11 +24,11 @@ int hex_value(char c) {
     return -1;
 }
 
-LoadResult fail(std::string message) {
+platform::Outcome fail(std::string message) {
     return {1, std::move(message)};
 }
 
-LoadResult bad_format(std::string_view content, std::size_t entry_start) {
+platform::Outcome bad_format(std::string_view content, std::size_t entry_start) {
     const std::string_view shown = content.substr(entry_start, 30);
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, "Keyboard table for this terminal has bad format (%-.*s)",
@@ -38,8 +38,8 @@ LoadResult bad_format(std::string_view content, std::size_t entry_start) {
 
 // Looks for the names line that holds the terminal name as a whole "|" field; on success
 // *section_start is the position of that line's end.
-LoadResult find_section(std::string_view content, std::string_view name,
-                        std::size_t* section_start) {
+platform::Outcome find_section(std::string_view content, std::string_view name,
+                               std::size_t* section_start) {
     std::size_t line_start = content.size() - platform::without_byte_order_mark(content).size();
     while (line_start < content.size()) {
         std::size_t line_end = content.find_first_of("\n\r", line_start);
@@ -86,7 +86,7 @@ bool entry_code(std::string_view text, long long& code) {
 
 bool has_terminal_section(std::string_view content, std::string_view terminal_name) {
     std::size_t start = 0;
-    return find_section(content, terminal_name, &start).status == 0;
+    return find_section(content, terminal_name, &start).error == 0;
 }
 
 namespace {
@@ -98,8 +98,8 @@ bool meant_as_entry(std::string_view text) {
     return text.starts_with("KEY_") || text[0] == '-' || (text[0] >= '0' && text[0] <= '9');
 }
 
-LoadResult entry_without_equals(std::string_view content, std::size_t entry_start,
-                                std::string_view text, std::string_view file_name) {
+platform::Outcome entry_without_equals(std::string_view content, std::size_t entry_start,
+                                       std::string_view text, std::string_view file_name) {
     const auto line =
         1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(entry_start),
                        '\n');
@@ -114,11 +114,11 @@ LoadResult entry_without_equals(std::string_view content, std::size_t entry_star
 
 } // namespace
 
-LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
-                               TerminalParse& out, std::string_view file_name) {
+platform::Outcome parse_terminal_file(std::string_view content, std::string_view terminal_name,
+                                      TerminalParse& out, std::string_view file_name) {
     out = {};
     std::size_t p = 0;
-    if (LoadResult found = find_section(content, terminal_name, &p); found.status != 0)
+    if (platform::Outcome found = find_section(content, terminal_name, &p); found.failed())
         return found;
 
     // The whole section is read, however long it is.

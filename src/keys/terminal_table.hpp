@@ -25,7 +25,7 @@ bool has_terminal_section(std::string_view content, std::string_view terminal_na
 
 // Finds the section of the terminal name in the content of term.cod and parses it.
 // `file_name` names the file in the message about an entry without "=".
-LoadResult parse_terminal_file(std::string_view content, std::string_view terminal_name,
-                               TerminalParse& out, std::string_view file_name = "term.cod");
+platform::Outcome parse_terminal_file(std::string_view content, std::string_view terminal_name,
+                                      TerminalParse& out, std::string_view file_name = "term.cod");
 
 } // namespace ko::keys

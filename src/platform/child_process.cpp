@@ -12,10 +12,19 @@
 
 namespace ko::platform {
 
+namespace {
+
+std::string cannot_run(const std::string& program, int error) {
+    return "Cannot run \"" + program + "\": " + std::strerror(error);
+}
+
+} // namespace
+
 ChildResult run_child_process(const std::vector<std::string>& argv) {
     ChildResult result;
     if (argv.empty()) {
-        result.error = "Nothing to run";
+        result.error = ENOENT;
+        result.message = "Nothing to run";
         return result;
     }
     std::vector<char*> args;
@@ -26,7 +35,8 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
     // The exec failure comes back through a pipe that the exec closes on success.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        result.error = std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(errno);
+        result.error = errno;
+        result.message = cannot_run(argv[0], result.error);
         return result;
     }
     struct sigaction ignore {
@@ -54,7 +64,8 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
     }
     ::close(report[1]);
     if (pid < 0) {
-        result.error = std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(errno);
+        result.error = errno;
+        result.message = cannot_run(argv[0], result.error);
     } else {
         int exec_error = 0;
         const ssize_t got = read_some(report[0], &exec_error, sizeof exec_error);
@@ -62,8 +73,8 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (got == static_cast<ssize_t>(sizeof exec_error)) {
-            result.error =
-                std::string("Cannot run \"") + argv[0] + "\": " + std::strerror(exec_error);
+            result.error = exec_error;
+            result.message = cannot_run(argv[0], exec_error);
         } else {
             result.started = true;
             result.status = WIFEXITED(status)     ? WEXITSTATUS(status)

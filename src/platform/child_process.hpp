@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.hpp"
+
 namespace ko::platform {
 
-struct ChildResult {
+// A child that could not be started has failed(): `error` is the errno, `message` says why.
+struct ChildResult : Outcome {
     bool started = false;
-    int status = 0;    // the child's exit status (128 + signal when a signal ended it)
-    std::string error; // why it could not be started
+    int status = 0; // the child's exit status (128 + signal when a signal ended it)
 };
 
 // Runs argv[0] (looked up in PATH) with `argv` and waits for it to end.

@@ -68,8 +68,9 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
     all.insert(all.end(), std::begin(huge), std::end(huge));
     for (const KeyLineCase& c : all) {
         std::vector<KeyDefinition> defs;
-        const LoadResult r = parse_key_file(std::string(c.line) + "\n", "test.key", defs, nullptr);
-        EXPECT_EQ(r.status, c.status) << c.line << ": " << r.message;
+        const platform::Outcome r =
+            parse_key_file(std::string(c.line) + "\n", "test.key", defs, nullptr);
+        EXPECT_EQ(r.error, c.status) << c.line << ": " << r.message;
         if (c.status != 0) {
             EXPECT_EQ(r.message, c.message);
             continue;
@@ -87,13 +88,14 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
 // Editors of other systems start a text file with a UTF-8 byte-order mark.
 TEST(KeyFileParse, AByteOrderMarkIsNoPartOfTheFirstName) {
     std::vector<KeyDefinition> defs;
-    const LoadResult r = parse_key_file("\xEF\xBB\xBFUP=KEY_UP\n", "test.key", defs, nullptr);
-    EXPECT_EQ(r.status, 0) << r.message;
+    const platform::Outcome r =
+        parse_key_file("\xEF\xBB\xBFUP=KEY_UP\n", "test.key", defs, nullptr);
+    EXPECT_EQ(r.error, 0) << r.message;
     ASSERT_EQ(defs.size(), 1u);
     EXPECT_EQ(defs[0].command, 4);
 
     TerminalParse parsed;
-    EXPECT_EQ(parse_terminal_file("\xEF\xBB\xBFibm\nKEY_UP=0048:\n", "ibm", parsed).status, 0);
+    EXPECT_EQ(parse_terminal_file("\xEF\xBB\xBFibm\nKEY_UP=0048:\n", "ibm", parsed).error, 0);
     EXPECT_EQ(parsed.table.entries.size(), 1u);
 }
 
@@ -110,7 +112,7 @@ TEST(KeyFileParse, FirstShortcutOfACommandGoesToBothMenus) {
                        "REPLSTR=^R\n" // "Repl&ace ...\tCtrl+H" keeps its shortcut
                        "SHELL=KEY_ALT_s\n"
                        "HELP=KEY_ALT_F1\n";
-    ASSERT_EQ(parse_key_file(file, "t.key", defs, &menus).status, 0);
+    ASSERT_EQ(parse_key_file(file, "t.key", defs, &menus).error, 0);
     const struct {
         bool hex;
         int id;

@@ -82,15 +82,15 @@ inline std::string read_text(const std::string& path) {
 
 inline TerminalTable terminal_section(const std::string& content, const std::string& name) {
     TerminalParse parsed;
-    const LoadResult r = parse_terminal_file(content, name, parsed);
-    EXPECT_EQ(r.status, 0) << r.message;
+    const platform::Outcome r = parse_terminal_file(content, name, parsed);
+    EXPECT_EQ(r.error, 0) << r.message;
     return parsed.table;
 }
 
 inline std::vector<KeyDefinition> definitions(const std::string& content) {
     std::vector<KeyDefinition> defs;
-    const LoadResult r = parse_key_file(content, "test.key", defs, nullptr);
-    EXPECT_EQ(r.status, 0) << r.message;
+    const platform::Outcome r = parse_key_file(content, "test.key", defs, nullptr);
+    EXPECT_EQ(r.error, 0) << r.message;
     return defs;
 }
 

@@ -57,9 +57,9 @@ TEST(OfferedCommands, PromptsNameOnlyLettersThatWork) {
 TEST(OfferedCommands, EveryShippedKeyReachesTheEditor) {
     std::vector<KeyDefinition> definitions;
     MenuModel menus = make_menu_model();
-    const LoadResult r = parse_key_file(test::read_text(test::data_dir() + "/ko.key"), "ko.key",
-                                        definitions, &menus);
-    ASSERT_EQ(r.status, 0) << r.message;
+    const platform::Outcome r = parse_key_file(test::read_text(test::data_dir() + "/ko.key"),
+                                               "ko.key", definitions, &menus);
+    ASSERT_EQ(r.error, 0) << r.message;
     CommandTable table;
     ASSERT_EQ(build_text_command_table(table, true, 0), 0);
     for (const KeyDefinition& d : definitions) {

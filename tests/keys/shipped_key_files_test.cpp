@@ -36,9 +36,9 @@ struct Loaded {
 
 Loaded load(const std::string& name) {
     Loaded l;
-    const LoadResult r = parse_key_file(test::read_text(test::data_dir() + "/" + name), name,
-                                        l.definitions, &l.menus);
-    EXPECT_EQ(r.status, 0) << r.message;
+    const platform::Outcome r = parse_key_file(test::read_text(test::data_dir() + "/" + name), name,
+                                               l.definitions, &l.menus);
+    EXPECT_EQ(r.error, 0) << r.message;
     return l;
 }
 

@@ -74,8 +74,8 @@ TEST(TerminalTableParse, FindsTheSectionAndReportsEveryError) {
     };
     for (const SectionCase& c : cases) {
         TerminalParse parsed;
-        const LoadResult r = parse_terminal_file(c.content, c.name, parsed);
-        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.message;
+        const platform::Outcome r = parse_terminal_file(c.content, c.name, parsed);
+        EXPECT_EQ(r.error, c.status) << c.what << ": " << r.message;
         if (c.status != 0)
             EXPECT_EQ(r.message, c.message) << c.what;
         else
@@ -87,7 +87,7 @@ TEST(TerminalTableParse, ZeroPairStandsFor255AndEntriesAreSortedByLength) {
     TerminalParse parsed;
     ASSERT_EQ(parse_terminal_file("ibm\nKEY_F1=1B4F50: KEY_UP=0048: KEY_DOWN=FF50: 27=1B:\n", "ibm",
                                   parsed)
-                  .status,
+                  .error,
               0);
     const auto& e = parsed.table.entries;
     ASSERT_EQ(e.size(), 4u);
@@ -103,7 +103,7 @@ TEST(TerminalTableParse, ZeroPairStandsFor255AndEntriesAreSortedByLength) {
 
 TEST(TerminalTableParse, NumericCodesAreDecimalUnlessWrittenInHex) {
     TerminalParse parsed;
-    ASSERT_EQ(parse_terminal_file("ibm\n0405=41: 0x104=4242: 013=434343:\n", "ibm", parsed).status,
+    ASSERT_EQ(parse_terminal_file("ibm\n0405=41: 0x104=4242: 013=434343:\n", "ibm", parsed).error,
               0);
     const auto& e = parsed.table.entries;
     ASSERT_EQ(e.size(), 3u);
@@ -114,7 +114,7 @@ TEST(TerminalTableParse, NumericCodesAreDecimalUnlessWrittenInHex) {
 
 TEST(TerminalTableParse, OutputStringsAreCollectedNotEntered) {
     TerminalParse parsed;
-    ASSERT_EQ(parse_terminal_file("ibm\n-1=1B5B324A: KEY_UP=0048:\n", "ibm", parsed).status, 0);
+    ASSERT_EQ(parse_terminal_file("ibm\n-1=1B5B324A: KEY_UP=0048:\n", "ibm", parsed).error, 0);
     ASSERT_EQ(parsed.screen_output.size(), 1u);
     EXPECT_EQ(parsed.screen_output[0], "\x1B[2J");
     EXPECT_EQ(parsed.table.entries.size(), 1u);
@@ -127,7 +127,7 @@ TEST(TerminalTableParse, LongSectionIsReadToItsEnd) {
         content += "KEY_F1=1B5B313131313131317E:\n";
     content += "KEY_F24=0088:\n";
     TerminalParse parsed;
-    ASSERT_EQ(parse_terminal_file(content, "ibm", parsed).status, 0);
+    ASSERT_EQ(parse_terminal_file(content, "ibm", parsed).error, 0);
     ASSERT_EQ(parsed.table.entries.size(), 201u);
     EXPECT_EQ(parsed.table.entries.front().code, KEY_F24);
 }

@@ -85,7 +85,12 @@ class WindowRun : public ::testing::Test {
     }
 
     void keys(const std::string& names) { server->xdotool("key --delay 40 " + names); }
-    void type(const std::string& text) { server->xdotool("type --delay 40 '" + text + "'"); }
+    // A character the keyboard map lacks is typed through a key that xdotool binds to it for
+    // a moment; the program reads the new map only when it gets to the event, so under load
+    // such characters need a longer pause before the binding is undone.
+    void type(const std::string& text, int delay_ms = 40) {
+        server->xdotool("type --delay " + std::to_string(delay_ms) + " '" + text + "'");
+    }
 
     // Quits the last window with F3 Q and expects the program to end with status 0.
     void quit_and_expect_status_0() {
@@ -120,7 +125,8 @@ TEST_F(WindowRun, CharactersOfEveryScriptAreSavedAsTheirUtf8Bytes) {
     const std::string file = dir.write("utf8.txt", "caf\xC3\xA9\n");
     ASSERT_FALSE(start({file}, {{"LC_ALL", "C.UTF-8"}}).empty()) << log_of(dir.file("log"));
     keys("End");
-    type(" \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80");
+    type(" \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80", 400);
+    wait_until_settled(program, 10);
     keys("ctrl+s");
     quit_and_expect_status_0();
     EXPECT_EQ(file_bytes(file), "caf\xC3\xA9 \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80\n");

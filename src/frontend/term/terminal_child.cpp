@@ -23,7 +23,7 @@ std::string TerminalHost::run_child(const engine::ChildRequest& request) {
         }
     }
     if (after_child) after_child();
-    if (!result.started) return result.error;
+    if (result.failed()) return result.message;
     return engine::child_end_message(request, result.status);
 }
 

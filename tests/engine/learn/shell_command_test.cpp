@@ -50,7 +50,7 @@ class RunningHost final : public ScriptedHost {
     std::string run_child(const ChildRequest& request) override {
         pauses.push_back(request.pause_after);
         ScriptedHost::run_child(request);
-        return platform::run_child_process(request.argv).error;
+        return platform::run_child_process(request.argv).message;
     }
 };
 
@@ -117,7 +117,7 @@ class FirstPartFailsHost final : public ScriptedHost {
     int started = 0;
     std::string run_child(const ChildRequest& request) override {
         if (started++ == 0) return "Cannot run \"/bin/sh\": No such file or directory";
-        return platform::run_child_process(request.argv).error;
+        return platform::run_child_process(request.argv).message;
     }
 };
 

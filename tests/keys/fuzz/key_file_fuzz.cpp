@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     KeyTables tables;
     MenuModel menus = make_menu_model();
-    const LoadResult r = parse_key_file(content, "fuzz.key", tables.definitions, &menus);
-    check(r.status == 0 || r.message.starts_with("file fuzz.key: entry "));
+    const ko::platform::Outcome r = parse_key_file(content, "fuzz.key", tables.definitions, &menus);
+    check(r.error == 0 || r.message.starts_with("file fuzz.key: entry "));
     for (const KeyDefinition& d : tables.definitions) {
         check(!d.keys.empty() && d.keys.size() <= max_definition_keys && d.command > 0);
         for (const std::uint16_t k : d.keys)

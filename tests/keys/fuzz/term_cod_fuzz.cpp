@@ -19,8 +19,8 @@ void check(bool ok) {
 void parse_and_decode(std::string_view content, std::string_view name, bool decode) {
     using namespace ko::keys;
     TerminalParse parsed;
-    const LoadResult r = parse_terminal_file(content, name, parsed);
-    if (r.status != 0) {
+    const ko::platform::Outcome r = parse_terminal_file(content, name, parsed);
+    if (r.failed()) {
         check(!r.message.empty());
         return;
     }

@@ -17,6 +17,7 @@
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
+#include "platform/utf8_validation.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::files {
@@ -239,6 +240,15 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
     }
     const std::size_t begin = i;
     bool beyond_ascii = false;
+    // The read is checked whole by the fast machine up to a character start a few bytes
+    // before its end; the careful loop below takes the rest (a sequence the end of the read
+    // cuts) and, when the check fails, finds where the malformed sequence begins.
+    if (length - i > 3) {
+        std::size_t end = length - 3;
+        for (int back = 0; back < 3 && end > i && (in[end] & 0xC0) == 0x80; ++back)
+            --end;
+        if (ko::platform::utf8_well_formed(in + i, end - i, beyond_ascii)) i = end;
+    }
     // The ranges of a well-formed sequence byte by byte, as the Unicode standard lists them:
     // a few compares a character, no decoding.
     const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };

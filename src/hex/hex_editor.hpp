@@ -83,6 +83,9 @@ struct HexEditor {
     bool show_high_chars = true; // false: bytes from 80h up show as "." in the ASCII field
     bool edit_allowed = true;    // changes allowed (view-only mode clears it)
     bool held_as_text = false;   // the file is a temporary copy of a text window
+    // The bytes are a UTF-8 text's: the characters of an ASCII-field search pattern are
+    // searched as their UTF-8 bytes (else as their Windows-1252 bytes).
+    bool utf8_text = false;
 
     HexBlockEnd block_begin;
     HexBlockEnd block_end;

@@ -1,5 +1,7 @@
 #include "hex/hex_pattern.hpp"
 
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
 #include "search/escape_syntax.hpp"
 
 namespace ko::hex {
@@ -19,13 +21,35 @@ std::string expand_escapes(std::string_view text) {
     return search::decode_escapes(text);
 }
 
-PatternBytes convert_pattern(std::string_view text, PatternField field) {
+std::string no_byte_pattern_message(char32_t ch) {
+    return platform::code_point_name(ch) +
+           " has no byte in Windows-1252: give its bytes in the HEX field";
+}
+
+PatternBytes convert_pattern(std::string_view text, PatternField field, bool utf8_bytes) {
     PatternBytes result;
-    std::string expanded = expand_escapes(text);
     if (field == PatternField::ascii) {
-        result.bytes = std::move(expanded);
+        if (utf8_bytes || platform::is_ascii(text) || !platform::is_valid_utf8(text)) {
+            result.bytes = expand_escapes(text);
+            return result;
+        }
+        std::string bytes;
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t length = 0;
+            const char32_t ch = platform::code_point_at(text, i, length);
+            const int byte = platform::cp1252_byte(ch);
+            if (byte < 0) {
+                result.error = PatternError::no_byte;
+                result.refused = ch;
+                return result;
+            }
+            bytes += static_cast<char>(byte);
+            i += length;
+        }
+        result.bytes = expand_escapes(bytes);
         return result;
     }
+    std::string expanded = expand_escapes(text);
     result.bytes.reserve(expanded.size() / 2);
     std::size_t at = 0;
     while (at < expanded.size()) {
@@ -55,6 +79,7 @@ std::string_view search_pattern_message(PatternError error) {
         return kNonHexSearchMessage;
     case PatternError::odd_digits:
         return kOddSearchDigitsMessage;
+    case PatternError::no_byte: // named with its character by no_byte_pattern_message
     case PatternError::none:
         break;
     }

@@ -24,6 +24,7 @@ enum class PatternError {
     none,
     non_hex_digit, // the hex field met a character that is no hex digit
     odd_digits,    // the hex field ended on a single digit
+    no_byte,       // the ASCII field holds a character without a Windows-1252 byte
 };
 
 // The bytes of a typed pattern. When the conversion stops on an error, `bytes` holds the
@@ -31,6 +32,7 @@ enum class PatternError {
 struct PatternBytes {
     std::string bytes;
     PatternError error = PatternError::none;
+    char32_t refused = 0; // with no_byte: the character
 };
 
 // The escape expansion of a typed text (a zero byte produced by an escape does not end it;
@@ -38,8 +40,14 @@ struct PatternBytes {
 std::string expand_escapes(std::string_view text);
 
 // Escape-expands the text; in the hex field the result is then read two characters at a
-// time as hex numbers.
-PatternBytes convert_pattern(std::string_view text, PatternField field);
+// time as hex numbers. Prompts answer in UTF-8: the characters of an ASCII-field answer that
+// is valid UTF-8 are searched as their UTF-8 bytes with `utf8_bytes` (the bytes are a UTF-8
+// text's), otherwise as their Windows-1252 bytes, as the ASCII field shows and types them (a
+// character without one: no_byte). An answer that is not valid UTF-8 holds bytes already.
+PatternBytes convert_pattern(std::string_view text, PatternField field, bool utf8_bytes = false);
+
+// "U+03B1 has no byte in Windows-1252: …": why an ASCII-field pattern was refused.
+std::string no_byte_pattern_message(char32_t ch);
 
 // The message for a search text that could not be converted, or "" when it converted.
 std::string_view search_pattern_message(PatternError error);

@@ -38,11 +38,14 @@ bool ask_search_pattern(HexEditor& hex, HexSearchState& s) {
     }
     s.search_text = answer;
     s.search_field = active_field(hex);
-    PatternBytes pattern = convert_pattern(answer, s.search_field);
+    PatternBytes pattern = convert_pattern(answer, s.search_field, hex.utf8_text);
     if (pattern.error != PatternError::none) {
         // A NEXTSTR after this must not search for an older pattern under the new text.
         s.search_bytes.clear();
-        fail(hex, search_pattern_message(pattern.error));
+        if (pattern.error == PatternError::no_byte)
+            fail(hex, no_byte_pattern_message(pattern.refused));
+        else
+            fail(hex, search_pattern_message(pattern.error));
         return false;
     }
     s.search_bytes = std::move(pattern.bytes);
@@ -59,8 +62,13 @@ PromptStep ask_replacement(HexEditor& hex, HexSearchState& s) {
         if (!hex.ui->ask_string(prompt, "string", answer, kMaxPatternText)) {
             return PromptStep::back;
         }
-        PatternBytes replacement = convert_pattern(answer, active_field(hex));
-        const std::string_view refused = replacement_message(replacement, s.search_bytes.size());
+        PatternBytes replacement = convert_pattern(answer, active_field(hex), hex.utf8_text);
+        const std::string no_byte = replacement.error == PatternError::no_byte
+                                        ? no_byte_pattern_message(replacement.refused)
+                                        : std::string();
+        const std::string_view refused =
+            !no_byte.empty() ? std::string_view(no_byte)
+                             : replacement_message(replacement, s.search_bytes.size());
         if (refused.empty()) {
             s.replace_text = answer;
             s.replace_field = active_field(hex);

@@ -49,6 +49,38 @@ TEST(HexPattern, ConvertsTypedTextsOfBothFields) {
     }
 }
 
+// Prompts answer in UTF-8: the ASCII field's characters are the Windows-1252 bytes the
+// field shows, or the UTF-8 bytes when the bytes are a UTF-8 text's; an answer that is not
+// valid UTF-8 holds its bytes already.
+TEST(HexPattern, CharactersOfTheAsciiFieldBecomeBytes) {
+    const struct {
+        const char* typed;
+        bool utf8_bytes;
+        std::string bytes;
+        PatternError error;
+        char32_t refused;
+    } cases[] = {
+        {"caf\xC3\xA9", false, "caf\xE9", PatternError::none, 0},
+        {"\xE2\x82\xAC\\x41", false,
+         "\x80"
+         "A",
+         PatternError::none, 0},
+        {"caf\xE9", false, "caf\xE9", PatternError::none, 0},
+        {"a\xCE\xB1", false, "", PatternError::no_byte, U'\u03B1'},
+        {"\xE6\x97\xA5", true, "\xE6\x97\xA5", PatternError::none, 0},
+        {"caf\xC3\xA9", true, "caf\xC3\xA9", PatternError::none, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const PatternBytes got = convert_pattern(c.typed, PatternField::ascii, c.utf8_bytes);
+        EXPECT_EQ(got.bytes, c.bytes);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_EQ(got.refused, c.refused);
+    }
+    EXPECT_EQ(no_byte_pattern_message(U'\u03B1'),
+              "U+03B1 has no byte in Windows-1252: give its bytes in the HEX field");
+}
+
 TEST(HexPattern, SearchMessagesNameTheFault) {
     EXPECT_EQ(search_pattern_message(convert_pattern("0D0", PatternField::hex).error),
               "Not an even number of digits!");

@@ -760,6 +760,48 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     EXPECT_TRUE(editor.wait_for_exit());
 }
 
+// In a UTF-8 locale the find form's field holds characters: "日本" and "αβγ" are typed into
+// it (a wide character takes two cells, the caret stands behind the last one, Backspace takes
+// a whole character) and found in a UTF-8 file, the cursor on the first of them.
+TEST(TerminalTmux, FindFormTakesCharactersOfEveryScript) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac";   // 日本
+    const std::string greek = "\xce\xb1\xce\xb2\xce\xb3"; // αβγ
+    editor.home().write("s.txt", "top line\nab " + cjk + " cd\nxyz " + greek + " end\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(80, 24, {"s.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    const std::string field = "> Find what:  ";
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:")); // the blanks behind are not captured
+    editor.type(cjk);
+    ASSERT_TRUE(editor.wait_for_text(field + cjk));
+    // The caret stands behind the two wide characters: four cells after the label.
+    const std::pair<int, int> caret = editor.cursor();
+    const std::string row = editor.lines()[static_cast<std::size_t>(caret.second)];
+    ASSERT_NE(row.find(field), std::string::npos) << row;
+    EXPECT_EQ(caret.first, static_cast<int>(row.find(field) + field.size()) + 4);
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("\"" + cjk + "\" on line 2"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(3, 2));
+    // A fresh search: the field cleared, "αβγδ" typed and its last character taken back.
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text(field + cjk));
+    editor.keys({"C-u"});
+    editor.type(greek + "\xce\xb4");
+    ASSERT_TRUE(editor.wait_for_text(field + greek + "\xce\xb4"));
+    editor.keys({"BSpace"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string& s) {
+        return contains(s, field + greek) && !contains(s, "\xce\xb4");
+    }));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("\"" + greek + "\" on line 3"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(4, 3));
+    EXPECT_TRUE(editor.quit_discarding(false));
+}
+
 // Hex search in the terminal: Ctrl+F finds a hex pattern, Ctrl+L the next one, Ctrl+R offers
 // the pattern again and asks at each occurrence; "y" replaces, Escape ends the run, and the
 // replacement is on disk at once.

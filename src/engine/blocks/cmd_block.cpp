@@ -19,6 +19,7 @@
 #include "engine/navigation/pinned_positions.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/typing/typing.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
@@ -178,8 +179,9 @@ void change_case(char how) {
     if (group) finish_change(area.first_line, area.first_column);
 }
 
-// The fill character asked for, or −1 when the user gave none. A UTF-8 text may be given a
-// character of any script (`utf8_fill` holds it then).
+// The fill character asked for: −1 when the user gave none, −2 when an 8-bit text has no
+// byte for the character given (the message says so). A UTF-8 text may be given a character
+// of any script (`utf8_fill` holds it then).
 int ask_fill_character(std::string* utf8_fill = nullptr) {
     while (true) {
         std::string answer;
@@ -187,11 +189,16 @@ int ask_fill_character(std::string* utf8_fill = nullptr) {
             ask_string("Enter fillercode (char, dec (\\ddd), hex (\\xhh), oct (\\0ooo), ^code)",
                        "ControlChar.htm", answer, 6);
         if (status != kPromptConfirmed || answer.empty()) return -1;
-        std::size_t length = 0;
-        if (utf8_fill && answer.size() > 1 && platform::decode_utf8(answer, 0, length) != 0 &&
-            length == answer.size()) {
-            *utf8_fill = answer;
-            return 0;
+        if (const char32_t ch = answer_character(answer); ch != 0) {
+            if (utf8_fill) {
+                *utf8_fill = answer;
+                return 0;
+            }
+            const int byte = platform::cp1252_byte(ch);
+            if (byte >= 0) return byte;
+            show_message(no_byte_message(ch).c_str());
+            beep();
+            return -2;
         }
         const int code = parse_char_code(answer);
         if (code >= 0) return code;
@@ -336,7 +343,7 @@ void cmd_block_fill(CommandContext& /*context*/) {
     std::string utf8_fill;
     const int code = ask_fill_character(area.utf8 ? &utf8_fill : nullptr);
     if (code < 0) {
-        show_message(nullptr);
+        if (code == -1) show_message(nullptr);
         return;
     }
     if (area.utf8) {

@@ -21,6 +21,7 @@
 #include "engine/core/run_loop.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/learn/shell_command.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/core/window_table.hpp"
 #include "files/file_messages.hpp"
 #include "hex/held_save.hpp"
@@ -628,6 +629,9 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     hex::HexEditor& hex = session.editor;
     const bool writable = e.options.edit_allowed != 0 && handle_writable(handle);
     hex::hex_open(hex, handle, name, session.ui, writable, held_as_text);
+    // The copy of a UTF-8 text holds its UTF-8 bytes (a UTF-16 text's copy holds UTF-16).
+    hex.utf8_text =
+        held_as_text && utf8_text() && !(e.values.unicode_file && *e.values.unicode_file != 0);
     hex.group_size = g_group_size;
     hex.show_high_chars = e.options.show_high_chars != 0;
     hex.goto_byte_answer = g_goto_byte_answer;

@@ -1,5 +1,7 @@
 #include "engine/screen/number_text.hpp"
 
+#include "platform/utf8.hpp"
+
 namespace ko::engine {
 
 namespace {
@@ -84,6 +86,13 @@ int parse_char_code(std::string_view answer) {
     if (rest[0] == 'x') return whole_number(rest.substr(1), 16);
     if (rest[0] == '0') return whole_number(rest, 8);
     return whole_number(rest, 10);
+}
+
+char32_t answer_character(std::string_view answer) {
+    if (answer.size() < 2) return 0;
+    std::size_t length = 0;
+    const char32_t ch = platform::decode_utf8(answer, 0, length);
+    return length == answer.size() ? ch : 0;
 }
 
 } // namespace ko::engine

@@ -18,4 +18,8 @@ bool parse_decimal(std::string_view text, std::int64_t max, std::int64_t& value)
 // −1 for anything else or a value outside 0 … 255.
 int parse_char_code(std::string_view answer);
 
+// The code point of an answer that is one UTF-8 character beyond ASCII (prompts answer in
+// UTF-8: "é" comes as C3 A9), or 0 for any other answer.
+char32_t answer_character(std::string_view answer);
+
 } // namespace ko::engine

@@ -235,6 +235,12 @@ void cmd_code(CommandContext& context) {
             ask_string("Enter charcode (char, dec (\\ddd), hex (\\xhh), oct (\\0ooo), ^code)",
                        "ControlChar.htm", answer, 6);
         if (status != kPromptConfirmed || answer.empty()) return;
+        // One character of any script: the text it goes into takes it or says why not.
+        if (const char32_t ch = answer_character(answer); ch != 0) {
+            if (type_character(platform::kUnicodeCharacter + static_cast<int>(ch)))
+                context.follow_up = RIGHT;
+            return;
+        }
         const int code = parse_char_code(answer);
         if (code >= 0) {
             if (type_character(code == 0 ? 256 : code)) context.follow_up = RIGHT;

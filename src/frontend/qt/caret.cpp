@@ -37,8 +37,9 @@ void write_caret_sizes(SettingsPort& settings, const CaretSizes& sizes) {
 }
 
 QRect caret_rect(int column0, int row0, int cell_width, int cell_height, bool insert_mode,
-                 const CaretSizes& sizes) {
-    const int w = percent_of(cell_width, insert_mode ? sizes.insert_width : sizes.replace_width);
+                 const CaretSizes& sizes, int cells) {
+    const int w = insert_mode ? percent_of(cell_width, sizes.insert_width)
+                              : percent_of(cell_width * std::max(cells, 1), sizes.replace_width);
     const int h = percent_of(cell_height, insert_mode ? sizes.insert_height : sizes.replace_height);
     return QRect(column0 * cell_width, (row0 + 1) * cell_height - h, w, h);
 }

@@ -20,8 +20,9 @@ CaretSizes read_caret_sizes(SettingsPort& settings);
 void write_caret_sizes(SettingsPort& settings, const CaretSizes& sizes);
 
 // The caret's rectangle on cell (column0, row0) of the view. Percentages are taken as
-// 0..99 and the caret is never thinner or lower than one pixel, so it stays visible.
+// 0..99 and the caret is never thinner or lower than one pixel, so it stays visible. The
+// replace caret covers the whole character under it: `cells` (2 for a wide character).
 QRect caret_rect(int column0, int row0, int cell_width, int cell_height, bool insert_mode,
-                 const CaretSizes& sizes);
+                 const CaretSizes& sizes, int cells = 1);
 
 } // namespace ko::frontend

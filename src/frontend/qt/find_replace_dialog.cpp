@@ -20,19 +20,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "engine/search/search_text_form.hpp"
 #include "frontend/qt/find_files_dialog.hpp"
+#include "frontend/qt/win1252.hpp"
 #include "search/pattern_pieces.hpp"
 
 namespace ko::frontend {
 
 namespace {
 
+// A search text or an entry of the history: UTF-8, or the bytes of an 8-bit text
+// (Windows-1252) when it is not valid UTF-8, as the engine reads it.
 QString local(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str());
+    return message_line_text(text);
 }
 
+// What the field holds, as the engine takes an answer: UTF-8, cut between characters.
 std::string local_bytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    return engine::cut_at_character(text.toUtf8().toStdString(), engine::kFindTextLength);
 }
 
 QComboBox* make_text_field(const char* id, const std::vector<std::string>& history,
@@ -261,10 +266,8 @@ void FindReplaceDialog::accept() {
 
 engine::FindDialogFields FindReplaceDialog::fields() const {
     engine::FindDialogFields f = m_fields;
-    f.search_text = local_bytes(m_search->currentText()).substr(0, engine::kFindTextLength);
-    if (f.replace)
-        f.replacement_text =
-            local_bytes(m_replace->currentText()).substr(0, engine::kFindTextLength);
+    f.search_text = local_bytes(m_search->currentText());
+    if (f.replace) f.replacement_text = local_bytes(m_replace->currentText());
     f.find_word = m_word->isChecked();
     f.ignore_case = !m_case->isChecked();
     f.regex = m_regex->isChecked();

@@ -7,12 +7,14 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "engine/search/search_text_form.hpp"
 #include "frontend/qt/child_runner.hpp"
 #include "frontend/qt/find_replace_dialog.hpp"
 #include "frontend/qt/help_window.hpp"
 #include "frontend/qt/match_list_window.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/recent_files.hpp"
+#include "frontend/qt/win1252.hpp"
 
 namespace ko::frontend {
 
@@ -29,8 +31,10 @@ void QtHost::drop_dialog_mouse() {
 int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::string& answer,
                        std::size_t max_length) {
     const int limit = max_length > 0 && max_length < 32767 ? static_cast<int>(max_length) : 32767;
-    AskStringDialog dialog(QString::fromLocal8Bit(prompt.c_str()),
-                           QString::fromLocal8Bit(answer.c_str()), limit, m_frame);
+    // A default that is not valid UTF-8 holds the bytes of an 8-bit text (Windows-1252): it is
+    // shown as its characters, and left as it was it keeps its own bytes.
+    const QString shown_default = message_line_text(answer);
+    AskStringDialog dialog(message_line_text(prompt), shown_default, limit, m_frame);
     if (help_topic && open_help) {
         const std::string topic = help_topic;
         QObject::connect(&dialog, &AskStringDialog::help_requested,
@@ -39,8 +43,10 @@ int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::s
     const int result = dialog.exec();
     drop_dialog_mouse();
     if (result != QDialog::Accepted) return engine::kPromptCancelled;
-    answer = dialog.text().toLocal8Bit().toStdString();
-    if (answer.size() > max_length) answer.resize(max_length);
+    if (dialog.text() == shown_default && answer.size() <= max_length)
+        return engine::kPromptConfirmed;
+    // Answers are UTF-8; one cut to the longest answer ends between characters.
+    answer = engine::cut_at_character(dialog.text().toUtf8().toStdString(), max_length);
     return engine::kPromptConfirmed;
 }
 

@@ -79,24 +79,24 @@ void TextChild::measure() {
 // ---- engine::ChildWindow -----------------------------------------------------------------
 
 void TextChild::place_caret(int column0, int row0) {
-    const QRect old = caret_rectangle();
+    const QRect old = caret_area();
     m_caret_column = column0;
     m_caret_row = row0;
     m_blink_on = true;
     viewport()->update(old);
-    viewport()->update(caret_rectangle());
+    viewport()->update(caret_area());
     refresh_scroll_bars();
 }
 
 void TextChild::hide_caret() {
     m_caret_shown = false;
-    viewport()->update(caret_rectangle());
+    viewport()->update(caret_area());
 }
 
 void TextChild::show_caret() {
     m_caret_shown = true;
     m_blink_on = true;
-    viewport()->update(caret_rectangle());
+    viewport()->update(caret_area());
 }
 
 void TextChild::caret_shape_changed() {
@@ -141,8 +141,15 @@ bool TextChild::close_request() {
 
 QRect TextChild::caret_rectangle() const {
     const bool insert = m_ctx.link ? m_ctx.link->insert_mode() : true;
-    return caret_rect(m_caret_column, m_caret_row, m_cell_width, m_cell_height, insert,
-                      m_ctx.caret);
+    return caret_rect(m_caret_column, m_caret_row, m_cell_width, m_cell_height, insert, m_ctx.caret,
+                      m_caret_cells);
+}
+
+QRect TextChild::caret_area() const {
+    const bool insert = m_ctx.link ? m_ctx.link->insert_mode() : true;
+    return caret_rect(m_caret_column, m_caret_row, m_cell_width, m_cell_height, insert, m_ctx.caret,
+                      2)
+        .united(caret_rectangle());
 }
 
 void TextChild::paintEvent(QPaintEvent* /*event*/) {
@@ -164,6 +171,13 @@ void TextChild::paintEvent(QPaintEvent* /*event*/) {
         paint_cell_row(p, grid, view.cells.data() + static_cast<std::size_t>(r * view.columns),
                        view.columns, r * m_cell_height);
     }
+    // A wide character under the caret: the replace caret covers both of its cells.
+    m_caret_cells = 1;
+    if (m_caret_row >= 0 && m_caret_row < view.rows && m_caret_column >= 0 &&
+        m_caret_column < view.columns &&
+        view.cells[static_cast<std::size_t>(m_caret_row * view.columns + m_caret_column)].width ==
+            2)
+        m_caret_cells = 2;
     if (m_has_caret && m_caret_shown && m_blink_on) {
         p.setCompositionMode(QPainter::CompositionMode_Difference);
         p.fillRect(caret_rectangle(), Qt::white);
@@ -172,7 +186,7 @@ void TextChild::paintEvent(QPaintEvent* /*event*/) {
 
 void TextChild::blink() {
     m_blink_on = !m_blink_on;
-    viewport()->update(caret_rectangle());
+    viewport()->update(caret_area());
 }
 
 bool TextChild::viewportEvent(QEvent* event) {

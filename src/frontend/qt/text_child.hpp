@@ -39,6 +39,8 @@ class TextChild : public QAbstractScrollArea, public engine::ChildWindow {
     int cell_height() const { return m_cell_height; }
     bool caret_visible() const { return m_caret_shown && m_has_caret; }
     QRect caret_rectangle() const;
+    // What a change of the caret repaints: room for a caret over a wide character too.
+    QRect caret_area() const;
     bool closing() const { return m_closing; }
     // The subwindow closes for good (the engine has closed the record).
     void mark_closing() { m_closing = true; }
@@ -99,6 +101,7 @@ class TextChild : public QAbstractScrollArea, public engine::ChildWindow {
     bool m_blink_on = true;
     int m_caret_column = 0;
     int m_caret_row = 0;
+    int m_caret_cells = 1; // cells of the character under the caret, as last painted
     QTimer m_blink_timer;
     // Mouse.
     QPoint m_press_point;

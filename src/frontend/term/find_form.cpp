@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/search/search_text_form.hpp"
+#include "frontend/term/prompt_field.hpp"
 #include "search/pattern_pieces.hpp"
 
 namespace ko::term {
@@ -174,9 +176,14 @@ std::string option_row(const FindDialogFields& f, FormItem item) {
     }
 }
 
-// The part of a field's text shown in `room` cells, and where the caret stands in it.
-std::size_t first_shown(const LineEditor& editor, std::size_t room) {
-    return editor.cursor > room ? editor.cursor - room : 0;
+// A text of the fields as its field shows it.
+std::string shown_text(const std::string& text, bool utf8) {
+    return engine::cut_at_character(field_form(text, utf8), kFindTextLength);
+}
+
+// The text a field gives back: the one handed in when it was left as it was.
+std::string given_text(const LineEditor& editor, const std::string& handed_in) {
+    return editor.text == shown_text(handed_in, editor.utf8) ? handed_in : editor.text;
 }
 
 std::size_t field_room(int width) {
@@ -186,28 +193,30 @@ std::size_t field_room(int width) {
 
 } // namespace
 
-FindForm make_find_form(const FindDialogFields& fields) {
+FindForm make_find_form(const FindDialogFields& fields, bool utf8) {
     FindForm form;
     form.fields = fields;
+    form.utf8 = utf8;
     if (!fields.window_open) form.fields.scope = 2;
     if (!fields.block_marked && has(form.fields.replace_options, 'B'))
         form.fields.replace_options.erase(form.fields.replace_options.find('B'), 1);
     form.history.assign(fields.history.rbegin(), fields.history.rend());
     for (LineEditor* editor : {&form.search, &form.replacement}) {
-        editor->max_length = kFindTextLength;
         editor->history = &form.history;
         editor->history_index = form.history.size();
     }
-    form.search.text = fields.search_text.substr(0, kFindTextLength);
-    form.search.cursor = form.search.text.size();
-    form.replacement.text = fields.replacement_text.substr(0, kFindTextLength);
-    form.replacement.cursor = form.replacement.text.size();
-    for (LineEditor* editor : {&form.file_types, &form.directories})
+    const std::pair<LineEditor*, const std::string*> texts[] = {
+        {&form.search, &fields.search_text},
+        {&form.replacement, &fields.replacement_text},
+        {&form.file_types, &fields.file_types},
+        {&form.directories, &fields.directories},
+    };
+    for (const auto& [editor, text] : texts) {
+        editor->utf8 = utf8;
         editor->max_length = kFindTextLength;
-    form.file_types.text = fields.file_types.substr(0, kFindTextLength);
-    form.file_types.cursor = form.file_types.text.size();
-    form.directories.text = fields.directories.substr(0, kFindTextLength);
-    form.directories.cursor = form.directories.text.size();
+        editor->text = shown_text(*text, utf8);
+        editor->cursor = editor->text.size();
+    }
     form.items = {FormItem::search_text, FormItem::search_pieces};
     if (fields.replace) {
         form.items.insert(form.items.end(),
@@ -302,7 +311,7 @@ std::vector<std::string> find_form_rows(const FindForm& form, int width) {
             if (is_text_item(item)) {
                 const LineEditor& editor = editor_for(form, item);
                 row += label_of(item);
-                row += editor.text.substr(first_shown(editor, room), room);
+                row += field_view(editor, room).text;
             } else {
                 row += option_row(f, item);
             }
@@ -313,8 +322,8 @@ std::vector<std::string> find_form_rows(const FindForm& form, int width) {
         rows.push_back("Ctrl+U: clear the field  F1: help");
     }
     for (std::string& row : rows) {
-        if (row.size() > static_cast<std::size_t>(std::max(width, 1)))
-            row.resize(static_cast<std::size_t>(std::max(width, 1)));
+        const std::string shown = field_form(row, form.utf8);
+        row = cut_to_cells(shown, static_cast<std::size_t>(std::max(width, 1)), form.utf8);
     }
     return rows;
 }
@@ -325,17 +334,17 @@ FormCaret find_form_caret(const FindForm& form, int width) {
     if (!is_text_item(item)) return {};
     const LineEditor& editor = editor_for(form, item);
     const std::size_t room = field_room(width);
-    const std::size_t column = kMarkWidth + std::char_traits<char>::length(kSearchLabel) +
-                               (editor.cursor - first_shown(editor, room));
+    const std::size_t column =
+        kMarkWidth + std::char_traits<char>::length(kSearchLabel) + field_view(editor, room).caret;
     return {static_cast<int>(form.focus) + 1, static_cast<int>(column)};
 }
 
 FindDialogFields find_form_fields(const FindForm& form) {
     FindDialogFields f = form.fields;
-    f.search_text = form.search.text;
-    f.replacement_text = form.replacement.text;
-    f.file_types = form.file_types.text;
-    f.directories = form.directories.text;
+    f.search_text = given_text(form.search, form.fields.search_text);
+    f.replacement_text = given_text(form.replacement, form.fields.replacement_text);
+    f.file_types = given_text(form.file_types, form.fields.file_types);
+    f.directories = given_text(form.directories, form.fields.directories);
     return f;
 }
 

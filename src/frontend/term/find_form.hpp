@@ -43,12 +43,14 @@ struct FindForm {
     // A message in the form's own row: why the last run was refused (an expression that does
     // not compile, a missing field). The next key clears it.
     std::string message;
+    bool utf8 = false;      // the text fields hold UTF-8
     bool list_open = false; // the pattern pieces are listed
     bool list_for_replacement = false;
     std::size_t list_index = 0;
 };
 
-FindForm make_find_form(const FindDialogFields& fields);
+// With `utf8` the text fields hold UTF-8 (the terminal speaks it).
+FindForm make_find_form(const FindDialogFields& fields, bool utf8 = false);
 
 // Applies one key: editing, confirmed (Enter) or cancelled (Esc); `unhandled` for a key the
 // form has no use for, and for Enter while find in files has an empty field. Tab and
@@ -67,7 +69,7 @@ struct FormCaret {
 };
 FormCaret find_form_caret(const FindForm& form, int width);
 
-// The fields with the form's texts and settings.
+// The fields with the form's texts and settings; a text left as it was keeps its own bytes.
 FindDialogFields find_form_fields(const FindForm& form);
 
 } // namespace ko::term

@@ -347,6 +347,37 @@ void ConsoleScreen::write_text(std::string_view text, bool raw) {
     changed();
 }
 
+void ConsoleScreen::write_characters(std::string_view text) {
+    if (platform::is_ascii(text) || !platform::is_valid_utf8(text)) {
+        write_text(text, true);
+        return;
+    }
+    draw_held_repaint();
+    const std::uint8_t attribute = current_attribute();
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = platform::next_cluster(text, i);
+        if (end - i == 1 && static_cast<unsigned char>(text[i]) < 0x80) {
+            put(static_cast<std::uint8_t>(text[i]));
+            i = end;
+            continue;
+        }
+        const int width = std::max(platform::cluster_width(text, i, end), 1);
+        if (m_cursor_column + width - 1 > m_columns) break;
+        const Cell shown = engine::cluster_cell(text.substr(i, end - i), width, attribute);
+        ScreenCell& first = at(m_cursor_column, m_cursor_row);
+        first = {shown.byte, attribute, shown.width, shown.length, {}};
+        std::memcpy(first.text, shown.text, shown.length);
+        if (width == 2) at(m_cursor_column + 1, m_cursor_row) = {' ', attribute, 0, 0, {}};
+        m_cursor_column += width;
+        if (m_cursor_column > m_columns) {
+            m_cursor_column = 1;
+            line_feed();
+        }
+        i = end;
+    }
+    changed();
+}
+
 void ConsoleScreen::set_status_line(std::string_view status) {
     constexpr int kGap = 2;
     const int room = m_columns - static_cast<int>(status.size()) - kGap;

@@ -36,6 +36,10 @@ class ConsoleScreen : public Screen {
     void reverse_on() override;
     void reverse_off() override;
     void write_text(std::string_view text, bool raw = false) override;
+    // Writes `text` at the cursor as its characters when it is valid UTF-8 beyond ASCII (a
+    // wide one over two cells, none cut by the right edge), else one byte a cell as
+    // write_text(text, true) does.
+    void write_characters(std::string_view text);
     void set_message_line(std::string_view text) override;
     // What an empty message line shows (the key hint), given the width; the message line
     // itself stays empty for the engine.

@@ -8,6 +8,7 @@
 #include "engine/screen/screen.hpp"
 #include "engine/core/window_table.hpp"
 #include "frontend/term/find_form.hpp"
+#include "frontend/term/prompt_field.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_host.hpp"
 
@@ -39,10 +40,17 @@ void draw_form(const FindForm& form) {
     caret_hide();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::string row = rows[i];
-        row.resize(static_cast<std::size_t>(width), ' ');
+        row.append(static_cast<std::size_t>(width) -
+                       std::min<std::size_t>(field_cells(row, form.utf8), width),
+                   ' ');
         screen_goto(left, top + static_cast<int>(i));
         reverse_on();
-        write_text(row, true);
+        // A UTF-8 form's rows are characters; the console writes them cell by cell.
+        if (auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen);
+            console && form.utf8)
+            console->write_characters(row);
+        else
+            write_text(row, true);
         reverse_off();
     }
     const FormCaret caret = find_form_caret(form, width);
@@ -55,7 +63,7 @@ void draw_form(const FindForm& form) {
 } // namespace
 
 int TerminalHost::ask_find(FindDialogFields& fields) {
-    FindForm form = make_find_form(fields);
+    FindForm form = make_find_form(fields, utf8_prompts);
     // The error that sent the user back here (an expression that does not compile) is the
     // form's message, as long as nothing came between.
     if (!m_error.empty() && engine::engine().screen &&

@@ -10,13 +10,16 @@
 
 #include "engine/core/engine_state.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/search/search_text_form.hpp"
 #include "engine/screen/text_fit.hpp"
 #include "files/file_identity.hpp"
+#include "frontend/term/prompt_field.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_text.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/file_name_text.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::term {
 
@@ -82,17 +85,23 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
         text.clear();
         editor.cursor = 0;
         return EditOutcome::editing;
-    case PromptKey::text:
-        if (key.character < 32 || key.character > 255) return EditOutcome::unhandled;
-        if (text.size() >= editor.max_length) return EditOutcome::unhandled;
-        text.insert(editor.cursor, 1, static_cast<char>(key.character));
-        ++editor.cursor;
+    case PromptKey::text: {
+        std::string bytes;
+        if (!field_bytes(key, editor.utf8, bytes)) return EditOutcome::unhandled;
+        if (text.size() + bytes.size() > editor.max_length) return EditOutcome::unhandled;
+        text.insert(editor.cursor, bytes);
+        editor.cursor += bytes.size();
         return EditOutcome::editing;
+    }
     case PromptKey::left:
-        if (editor.cursor > 0) --editor.cursor;
+        if (editor.cursor > 0)
+            editor.cursor =
+                editor.utf8 ? platform::previous_cluster(text, editor.cursor) : editor.cursor - 1;
         return EditOutcome::editing;
     case PromptKey::right:
-        if (editor.cursor < text.size()) ++editor.cursor;
+        if (editor.cursor < text.size())
+            editor.cursor =
+                editor.utf8 ? platform::next_cluster(text, editor.cursor) : editor.cursor + 1;
         return EditOutcome::editing;
     case PromptKey::home:
         editor.cursor = 0;
@@ -100,14 +109,21 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
     case PromptKey::end:
         editor.cursor = text.size();
         return EditOutcome::editing;
-    case PromptKey::backspace:
+    case PromptKey::backspace: {
         if (editor.cursor == 0) return EditOutcome::unhandled;
-        text.erase(--editor.cursor, 1);
+        const std::size_t from =
+            editor.utf8 ? platform::previous_cluster(text, editor.cursor) : editor.cursor - 1;
+        text.erase(from, editor.cursor - from);
+        editor.cursor = from;
         return EditOutcome::editing;
-    case PromptKey::erase:
+    }
+    case PromptKey::erase: {
         if (editor.cursor >= text.size()) return EditOutcome::unhandled;
-        text.erase(editor.cursor, 1);
+        const std::size_t to =
+            editor.utf8 ? platform::next_cluster(text, editor.cursor) : editor.cursor + 1;
+        text.erase(editor.cursor, to - editor.cursor);
         return EditOutcome::editing;
+    }
     case PromptKey::up:
     case PromptKey::down: {
         const std::vector<std::string>* history = editor.history;
@@ -122,8 +138,11 @@ EditOutcome edit_line(LineEditor& editor, const PromptKey& key) {
             if (editor.history_index == count) return EditOutcome::unhandled;
             ++editor.history_index;
         }
-        text = editor.history_index == count ? editor.typed : (*history)[editor.history_index];
-        if (text.size() > editor.max_length) text.resize(editor.max_length);
+        text = editor.history_index == count
+                   ? editor.typed
+                   : field_form((*history)[editor.history_index], editor.utf8);
+        if (text.size() > editor.max_length)
+            text = engine::cut_at_character(text, editor.max_length);
         editor.cursor = text.size();
         return EditOutcome::editing;
     }
@@ -227,27 +246,29 @@ PromptKey TerminalHost::next_key() {
 }
 
 void TerminalHost::show_line(const std::string& label, const LineEditor& editor) {
+    const bool utf8 = editor.utf8;
     const auto line = static_cast<std::size_t>(std::max(screen_columns() - 1, 1));
     // The question stands whole; only a line too narrow for it and a few cells to type in
     // shortens its middle.
     constexpr std::size_t kLeastRoom = 8;
+    const std::string label_text = field_form(label, utf8);
     const std::string shown_label =
-        label.size() + kLeastRoom <= line
-            ? label
-            : engine::shorten_in_middle(label, line > kLeastRoom ? line - kLeastRoom : 1);
-    const std::size_t room = std::max<std::size_t>(line - std::min(line, shown_label.size()), 1);
-    if (editor.default_selected && editor.text.size() > room) {
+        field_cells(label_text, utf8) + kLeastRoom <= line
+            ? label_text
+            : shorten_to_cells(label_text, line > kLeastRoom ? line - kLeastRoom : 1, utf8);
+    const std::size_t label_cells = field_cells(shown_label, utf8);
+    const std::size_t room = std::max<std::size_t>(line - std::min(line, label_cells), 1);
+    if (editor.default_selected && field_cells(editor.text, utf8) > room) {
         // A default too long for the line shows its start and its end (a file's own name).
-        const std::string shown = engine::shorten_in_middle(editor.text, room);
+        const std::string shown = shorten_to_cells(editor.text, room, utf8);
         set_line(shown_label + shown);
-        screen_goto(static_cast<int>(shown_label.size() + shown.size()) + 1, 1);
+        screen_goto(static_cast<int>(label_cells + field_cells(shown, utf8)) + 1, 1);
         caret_show();
         return;
     }
-    std::size_t first = 0;
-    if (editor.cursor > room) first = editor.cursor - room;
-    set_line(shown_label + editor.text.substr(first, room));
-    screen_goto(static_cast<int>(shown_label.size() + (editor.cursor - first)) + 1, 1);
+    const FieldView view = field_view(editor, room);
+    set_line(shown_label + view.text);
+    screen_goto(static_cast<int>(label_cells + view.caret) + 1, 1);
     caret_show();
 }
 
@@ -281,9 +302,13 @@ bool TerminalHost::run_editor(const std::string& label, LineEditor& editor, bool
         }
         if (key.kind == PromptKey::tab && file_names && editor.cursor == editor.text.size()) {
             int matches = 0;
-            std::string completed = platform::file_name_to_text(
-                complete_file_name(platform::file_name_from_text(editor.text), matches));
-            if (completed.size() > editor.max_length) completed.resize(editor.max_length);
+            // A UTF-8 field holds the name's own bytes; an 8-bit one its Windows-1252 form.
+            std::string completed = editor.utf8
+                                        ? field_form(complete_file_name(editor.text, matches), true)
+                                        : platform::file_name_to_text(complete_file_name(
+                                              platform::file_name_from_text(editor.text), matches));
+            if (completed.size() > editor.max_length)
+                completed = engine::cut_at_character(completed, editor.max_length);
             if (matches != 1 && completed == editor.text) beep();
             editor.text = completed;
             editor.cursor = completed.size();
@@ -297,7 +322,11 @@ int TerminalHost::ask_string(const std::string& prompt, const char* help_topic, 
                              std::size_t max_length) {
     const std::string before = saved_line();
     LineEditor editor;
-    editor.text = answer.substr(0, max_length);
+    editor.utf8 = utf8_prompts;
+    // The default as the field shows it; left as it was, the answer keeps its own bytes.
+    const std::string shown_default =
+        engine::cut_at_character(field_form(answer, editor.utf8), max_length);
+    editor.text = shown_default;
     editor.cursor = editor.text.size();
     editor.default_selected = !editor.text.empty();
     editor.max_length = max_length;
@@ -308,7 +337,7 @@ int TerminalHost::ask_string(const std::string& prompt, const char* help_topic, 
     caret_hide();
     set_line(before);
     if (!confirmed) return kPromptCancelled;
-    answer = editor.text;
+    if (editor.text != shown_default || answer.size() > max_length) answer = editor.text;
     remember(prompt, answer);
     return kPromptConfirmed;
 }
@@ -318,9 +347,12 @@ void TerminalHost::ask_file(const std::string& title, std::string& answer, int /
     const std::string before = saved_line();
     constexpr std::size_t kLongestName = 4095;
     LineEditor editor;
-    // The name is edited as text; left as it was, it keeps its own bytes.
-    const std::string shown_default = platform::file_name_to_text(answer);
-    editor.text = shown_default.substr(0, kLongestName);
+    editor.utf8 = utf8_prompts;
+    // The name is edited as text (in a UTF-8 field as its own bytes); left as it was, it
+    // keeps its own bytes.
+    const std::string shown_default = engine::cut_at_character(
+        editor.utf8 ? field_form(answer, true) : platform::file_name_to_text(answer), kLongestName);
+    editor.text = shown_default;
     editor.cursor = editor.text.size();
     editor.default_selected = !editor.text.empty();
     editor.max_length = kLongestName;
@@ -331,8 +363,9 @@ void TerminalHost::ask_file(const std::string& title, std::string& answer, int /
     std::string chosen;
     for (;;) {
         if (!run_editor(prompt_label(title), editor, true)) break;
-        const std::string name =
-            editor.text == shown_default ? answer : platform::file_name_from_text(editor.text);
+        const std::string name = editor.text == shown_default ? answer
+                                 : editor.utf8                ? editor.text
+                                               : platform::file_name_from_text(editor.text);
         const std::string expanded = expand_home(name);
         if (expanded.empty()) break;
         // A directory is no answer: the user goes on to pick a file inside it.

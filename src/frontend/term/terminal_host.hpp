@@ -21,7 +21,8 @@ using engine::Host;
 // One key as a prompt sees it.
 struct PromptKey {
     enum Kind {
-        text, // `character` holds the byte (32 … 255)
+        text, // `character` holds the Windows-1252 byte (32 … 255) or, for a character
+              // without one, platform::kUnicodeCharacter + its code point
         left,
         right,
         home,
@@ -43,13 +44,17 @@ struct PromptKey {
     };
     Kind kind = other;
     int character = 0;
+    bool pasted = false; // the character came with a paste
 };
 
 // A line being edited.
 struct LineEditor {
     std::string text;
-    std::size_t cursor = 0;                            // byte position in `text`, 0 … size
-    std::size_t max_length = 255;                      // longest answer
+    std::size_t cursor = 0;       // byte position in `text`, 0 … size
+    std::size_t max_length = 255; // longest answer, in bytes
+    // The field holds UTF-8 (the terminal speaks it): the cursor steps over grapheme
+    // clusters and the field is shown by display columns. Otherwise Windows-1252 bytes.
+    bool utf8 = false;
     const std::vector<std::string>* history = nullptr; // oldest first
     std::size_t history_index = 0;                     // == history size: the line being typed
     std::string typed; // the line being typed while the history is browsed
@@ -128,6 +133,9 @@ class TerminalHost : public Host {
     std::string help_directory; // ends with "/"
     ko::term::ConsoleScreen* help_screen = nullptr;
     void show_help(const std::string& topic, bool hex) override;
+
+    // The prompts' fields hold UTF-8 (the terminal speaks it); answers are then UTF-8.
+    bool utf8_prompts = false;
 
     // The answers given to each prompt during this run, oldest first.
     std::map<std::string, std::vector<std::string>> history;

@@ -29,6 +29,7 @@
 #include "platform/error_box.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/unicode_text.hpp"
 #include "storage/fatal.hpp"
 
 namespace ko::term {
@@ -164,6 +165,8 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     TerminalHost host;
     host.read_key = [&reader, &input] { return prompt_key(reader, input); };
+    // The prompts hold what the terminal shows: UTF-8 where the locale speaks it.
+    host.utf8_prompts = platform::locale_is_utf8();
     const int output_fd = setup.output_fd;
     host.ring = [output_fd] { platform::write_all(output_fd, "\a"); };
     host.key_within = [&input](int milliseconds) { return input.key_within(milliseconds); };

@@ -6,6 +6,9 @@
 
 #include "frontend/term/terminal_text.hpp"
 #include "keys/key_codes.hpp"
+#include "platform/cp1252.hpp"
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace ko::term {
 
@@ -19,14 +22,19 @@ constexpr unsigned char kEsc = 0x1B;
 PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
     for (;;) {
         if (!input.paste().empty()) {
-            // A prompt's line holds Windows-1252 bytes: a pasted character without one is "?".
+            // A pasted character goes to the field as a typed one does: its Windows-1252
+            // byte, or the character itself when the code page has none (the field decides).
             std::string& paste = input.paste();
             const std::size_t length = std::max<std::size_t>(utf8_sequence_at(paste), 1);
-            const int c = length > 1 ? cp1252_from_utf8(std::string_view(paste).substr(0, length))
-                                     : static_cast<unsigned char>(paste.front());
+            int c = static_cast<unsigned char>(paste.front());
+            if (length > 1) {
+                std::size_t used = 0;
+                const char32_t ch = platform::decode_utf8(paste, 0, used);
+                const int byte = platform::cp1252_byte(ch);
+                c = byte >= 0 ? byte : platform::kUnicodeCharacter + static_cast<int>(ch);
+            }
             paste.erase(0, length);
-            if (c < 0) return {PromptKey::text, '?'};
-            if (c >= 32) return {PromptKey::text, c};
+            if (c >= 32) return {PromptKey::text, c, true};
             continue; // line ends and tabs of a paste do not end the prompt
         }
         if (input.ended()) return {PromptKey::ended, 0};
@@ -85,6 +93,7 @@ PromptKey prompt_key(keys::KeyReader& reader, TerminalInput& input) {
         case 255:
             return {PromptKey::other, 0};
         default:
+            // A typed character beyond Windows-1252 comes as kUnicodeCharacter + code point.
             if (key.byte >= 32) return {PromptKey::text, key.byte};
             return {PromptKey::other, 0};
         }

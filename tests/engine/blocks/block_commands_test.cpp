@@ -265,6 +265,32 @@ TEST_F(BlockTest, CaseChangesLeaveTheLetterOfAnEscapePair) {
                                                 "AY"});
 }
 
+// The fill character answered in UTF-8 goes into an 8-bit text as its byte; one without a
+// byte is refused with a message that stays, and the text is left as it was.
+TEST_F(BlockTest, FillCharacterAnsweredInUtf8) {
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {"Accent", "\xC3\xA9", "\xE9\xE9\xE9lo", nullptr},
+        {"Alpha", "\xCE\xB1", "hello",
+         "U+03B1 has no byte in this Windows-1252 text: F5 8 turns it to UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start({"hello"}, 1, 1);
+        mark({1, 1}, {1, 3});
+        host.answers.push_back({ScriptedAnswer::Text, c.answer});
+        run(BLOCK_I);
+        EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+        if (c.message) {
+            EXPECT_EQ(screen.message_line(), c.message); // still shown
+        }
+    }
+}
+
 TEST_F(BlockTest, EscapePairsAreOneBreakAndNoBracket) {
     engine().options.escape_display = 1;
     start({"ab\x1bLcd", "[\x1b[]"}, 1, 1);

@@ -4,6 +4,7 @@
 
 #include "engine/blocks/block_marks.hpp"
 #include "engine/typing/line_edit.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/typing_fixture.hpp"
 
@@ -404,6 +405,50 @@ TEST_F(TypingTest, CodeTypesTheCharacterOfTheAnswer) {
               "Enter charcode (char, dec (\\ddd), hex (\\xhh), oct (\\0ooo), ^code)");
     EXPECT_TRUE(was_shown("Illegal value"));
     EXPECT_EQ(host.beeps, 1);
+}
+
+// Prompts answer in UTF-8: a CODE answer that is one character beyond ASCII types that
+// character, as its byte in an 8-bit text (refused with a message when it has none) and as
+// its UTF-8 bytes in a UTF-8 text.
+TEST_F(TypingTest, CodeTakesACharacterAnsweredInUtf8) {
+    const struct {
+        const char* name;
+        bool utf8;
+        std::string answer;
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {"AccentIntoAn8BitText", false, "\xC3\xA9",
+         "a\xE9"
+         "b",
+         nullptr},
+        {"EuroIntoAn8BitText", false, "\xE2\x82\xAC",
+         "a\x80"
+         "b",
+         nullptr},
+        {"AlphaRefusedByAn8BitText", false, "\xCE\xB1", "ab",
+         "U+03B1 has no byte in this Windows-1252 text: F5 8 turns it to UTF-8"},
+        {"AlphaIntoAUtf8Text", true, "\xCE\xB1",
+         "a\xCE\xB1"
+         "b",
+         nullptr},
+        {"WindowsByteIntoAUtf8Text", true, "\xE9",
+         "a\xC3\xA9"
+         "b",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine().options.default_utf8 = c.utf8 ? 1 : 0;
+        start({"ab"}, 1, 2);
+        ASSERT_EQ(utf8_text(), c.utf8);
+        host.answers.push_back({ScriptedAnswer::Text, c.answer});
+        run(CODE);
+        EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+        if (c.message) {
+            EXPECT_TRUE(was_shown(c.message));
+        }
+    }
 }
 
 TEST_F(TypingTest, CodeCancelledDoesNothing) {

@@ -14,6 +14,15 @@ TEST(Caret, SizeFollowsTheTypingMode) {
     EXPECT_EQ(replace, QRect(20, 80 - 19, 9, 19));
 }
 
+// Over a wide character (two cells) the replace caret covers the whole character; the
+// insert caret marks where typing goes in, in front of it, and keeps its width.
+TEST(Caret, ReplaceCaretCoversAWideCharacter) {
+    const CaretSizes sizes;
+    EXPECT_EQ(caret_rect(2, 3, 10, 20, false, sizes, 2), QRect(20, 80 - 19, 19, 19));
+    EXPECT_EQ(caret_rect(2, 3, 10, 20, false, sizes, 1), QRect(20, 80 - 19, 9, 19));
+    EXPECT_EQ(caret_rect(2, 3, 10, 20, true, sizes, 2), QRect(20, 80 - 3, 9, 3));
+}
+
 TEST(Caret, NeverSmallerThanOnePixel) {
     const CaretSizes zero{0, 0, 0, 0};
     const QRect r = caret_rect(0, 0, 6, 12, true, zero);

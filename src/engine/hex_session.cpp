@@ -15,6 +15,7 @@
 #include "engine/dispatch_table.hpp"
 #include "engine/emergency_save.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/hex_recovery.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
 #include "engine/mouse_actions.hpp"
@@ -277,6 +278,10 @@ void show_other_file(hex::HexEditor& hex, platform::DevHandle handle, const std:
         return;
     }
     ui.redraw();
+    if (!same_file) {
+        offer_hex_recovery(hex);
+        ui.redraw();
+    }
 }
 
 // FILE_R: the shown file is opened again by its name (it may have been replaced on disk) and
@@ -646,6 +651,11 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     if (hex::hex_start(hex, start_offset)) {
         hex::hex_status(hex, nullptr);
         session.ui.redraw();
+        // A text's own copy has no emergency copies of its own; a file may have.
+        if (!held_as_text) {
+            offer_hex_recovery(hex);
+            session.ui.redraw();
+        }
         while (!hex.done) {
             check_part_offset(hex);
             place_caret(hex);

@@ -138,11 +138,16 @@ void carry_out_recovery(RecoveryChoice choice, const files::EmergencyEntry& entr
     case RecoveryChoice::Recover:
         recover_into_current(entry);
         break;
-    case RecoveryChoice::Both:
-        // The copy opens last, so that the window compare takes it and the file.
-        if (open_chosen(entry.copy))
-            show_messagef("Copy \"%-.60s\" beside the file", entry.copy.c_str());
+    case RecoveryChoice::Both: {
+        // The copy opens last, so that the window compare takes it and the file, and where
+        // the file's cursor stands, so that the compare starts at the same place in both.
+        const int line = cursor_line();
+        const int column = cursor_column();
+        if (!open_chosen(entry.copy)) break;
+        if (line <= engine().values.line_count) show_position(line, column, false);
+        show_messagef("Copy \"%-.60s\" beside the file", entry.copy.c_str());
         break;
+    }
     case RecoveryChoice::Delete:
         delete_copy(entry);
         break;

@@ -106,6 +106,37 @@ TEST_F(RecoveryTmux, DeleteRemovesTheCopyAndItsLine) {
     EXPECT_EQ(read_file(file), "text\n");
 }
 
+// B shows the copy in a second window; the window compare then stops at the first difference.
+TEST_F(RecoveryTmux, BothShowsTheCopyBesideTheFileForTheWindowCompare) {
+    file = editor.home().write("a.txt", "same\ntext\n");
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"Down"});
+    editor.type("changed ");
+    ASSERT_TRUE(editor.wait_for_text("changed text"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(editor.wait_for_exit());
+    const std::vector<std::string> copies = logged_copies();
+    ASSERT_EQ(copies.size(), 1u);
+    // Without the position the settings store kept, the file opens at its top.
+    fs::remove(editor.home().file("ko.cfg"));
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(editor.wait_for_text("Copy of"));
+    editor.answer_prompt("b");
+    ASSERT_TRUE(editor.wait_for_text("[2/2] " + copies[0]));
+    editor.keys({"F8", "c"});
+    ASSERT_TRUE(editor.wait_for_text("Difference"));
+    // Both start at the top; the compare stops at line 2, column 1 in the copy's window.
+    EXPECT_EQ(editor.cursor(), std::make_pair(0, 2)) << editor.screen();
+    editor.keys({"F3", "q"});
+    EXPECT_TRUE(editor.wait_for_text("[1/1] " + file));
+    EXPECT_TRUE(editor.quit_discarding(false));
+    EXPECT_EQ(read_file(file), "same\ntext\n");
+}
+
 // A batch run asks nothing: it names the copy on standard error and goes on with the file.
 TEST_F(RecoveryTmux, BatchRunNamesTheCopyOnStandardError) {
     const std::string copy = change_and_stop("changed ");

@@ -158,6 +158,7 @@ bool not_later(const timespec& a, const timespec& b) {
 }
 
 std::string line_of(const EmergencyEntry& entry) {
+    if (!entry.line.empty()) return entry.line + '\n';
     if (entry.original.empty() || !entry.stop_time) return entry.copy + '\n';
     EmergencyRecord record;
     record.copy = entry.copy.c_str();
@@ -285,12 +286,13 @@ std::optional<EmergencyEntry> parse_emergency_line(std::string_view line) {
         start = tab + 1;
     }
     EmergencyEntry entry;
+    entry.line = std::string(line);
     if (fields.size() == 1) {
         // A line of an earlier version: the copy's name as it is.
         entry.copy = std::string(line);
         return entry;
     }
-    if (fields.size() != 5) return std::nullopt;
+    if (fields.size() < 5) return std::nullopt;
     std::optional<std::string> copy = unescape(fields[0]);
     std::optional<std::string> original = unescape(fields[1]);
     if (!copy || copy->empty() || !original || original->empty() || (*original)[0] != '/')

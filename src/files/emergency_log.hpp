@@ -10,8 +10,9 @@
 // modification time at the stop ("seconds.nanoseconds", "-" when it did not exist), a TAB,
 // the copy's size in bytes, a TAB and the time of the stop ("seconds.nanoseconds"). TAB, line
 // feed and backslash inside names are written as "\t", "\n" and "\\". Logs of earlier
-// versions hold only the copy's name: such a line is still read, with no original. A line
-// that is neither is skipped.
+// versions hold only the copy's name: such a line is still read, with no original. Fields
+// behind the fifth (a later version's) are passed over and kept when the log is rewritten. A
+// line that is none of these is skipped, and dropped when the log is rewritten.
 
 #include <cstdint>
 #include <ctime>
@@ -56,6 +57,7 @@ struct EmergencyEntry {
     std::optional<timespec> original_mtime;
     std::uint64_t copy_size = 0;
     std::optional<timespec> stop_time;
+    std::string line; // as it stood in the log, without its line feed
 };
 
 // The entry of one line (without its line feed); none for a malformed line.

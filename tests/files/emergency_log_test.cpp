@@ -126,18 +126,23 @@ TEST(EmergencyLog, OldLinesAreReadAndMalformedOnesSkipped) {
     EXPECT_TRUE(old->original.empty());
     EXPECT_FALSE(old->stop_time);
     EXPECT_TRUE(parse_emergency_line("/tmp/ko1\t/a\t-\t5\t10.000000000"));
+    // A later version's line with a field more is read by its first five.
+    const std::optional<EmergencyEntry> later =
+        parse_emergency_line("/tmp/ko1\t/a\t-\t5\t10.000000000\tmore");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->original, "/a");
+    EXPECT_EQ(later->copy_size, 5u);
     for (const char* bad : {
-             "",                                        // empty
-             "/tmp/ko1\t/a\t-\t5",                      // a field missing
-             "/tmp/ko1\t/a\t-\t5\t10.000000000\textra", // one too many
-             "/tmp/ko1\ta\t-\t5\t10.000000000",         // relative original
-             "\t/a\t-\t5\t10.000000000",                // no copy
-             "/tmp/ko1\t/a\t-\tfive\t10.000000000",     // size not a number
-             "/tmp/ko1\t/a\t-\t5\t10",                  // stop without nanoseconds
-             "/tmp/ko1\t/a\t7.5\t5\t10.000000000",      // mtime cut short
-             "/tmp/ko1\t/a\\q\t-\t5\t10.000000000",     // unknown escape
-             "/tmp/ko1\t/a\\\t-\t5\t10.000000000",      // escape at the end
-             "/tmp/ko1\t/a\t-\t-5\t10.000000000",       // negative size
+             "",                                    // empty
+             "/tmp/ko1\t/a\t-\t5",                  // a field missing
+             "/tmp/ko1\ta\t-\t5\t10.000000000",     // relative original
+             "\t/a\t-\t5\t10.000000000",            // no copy
+             "/tmp/ko1\t/a\t-\tfive\t10.000000000", // size not a number
+             "/tmp/ko1\t/a\t-\t5\t10",              // stop without nanoseconds
+             "/tmp/ko1\t/a\t7.5\t5\t10.000000000",  // mtime cut short
+             "/tmp/ko1\t/a\\q\t-\t5\t10.000000000", // unknown escape
+             "/tmp/ko1\t/a\\\t-\t5\t10.000000000",  // escape at the end
+             "/tmp/ko1\t/a\t-\t-5\t10.000000000",   // negative size
          }) {
         EXPECT_FALSE(parse_emergency_line(bad)) << bad;
     }
@@ -150,7 +155,8 @@ TEST(EmergencyLog, OnlyCopiesStillPresentAreListedAndKept) {
     const std::string later = dir.file("ko000002");
     test::write_file(kept, "text");
     test::write_file(later, "more");
-    const std::string later_line = later + "\t/a.txt\t-\t4\t10.000000000\n";
+    // A later version's field stays when the log is rewritten.
+    const std::string later_line = later + "\t/a.txt\t-\t4\t10.000000000\tmore\n";
     test::write_file(log, kept + "\n" + dir.file("ko_gone") + "\n" + "damaged\tline\n" +
                               later_line + kept + "\n" + dir.path() + "\n\n");
     EXPECT_EQ(copies_of(emergency_copies_present(log)), (Names{later, kept}));

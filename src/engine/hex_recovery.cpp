@@ -15,13 +15,13 @@ namespace ko::engine {
 
 namespace {
 
-// R, D or I as typed; 0 for Esc.
-char ask_answer(hex::HexEditor& hex, const std::string& prompt) {
+// One of `letters` as typed; 0 for Esc.
+char ask_answer(hex::HexEditor& hex, const std::string& prompt, const std::string& letters) {
     while (true) {
         std::string answer;
         if (!hex.ui->ask_string(prompt, nullptr, answer, 1) || answer.empty()) return 0;
         const char typed = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-        if (typed == 'R' || typed == 'D' || typed == 'I') return typed;
+        if (letters.find(typed) != std::string::npos) return typed;
         hex.ui->beep();
     }
 }
@@ -73,8 +73,12 @@ void offer_hex_recovery(hex::HexEditor& hex) {
     const std::size_t slash = hex.file_name.find_last_of('/');
     const std::string shown =
         slash == std::string::npos ? hex.file_name : hex.file_name.substr(slash + 1);
-    switch (ask_answer(hex, "Copy of " + shown + " (stop " + date +
-                                "): Recover, Delete or Ignore (R/D/I)?")) {
+    const std::string head = "Copy of " + shown + " (stop " + date + "): ";
+    // A file that may not be changed cannot take the copy's bytes.
+    const char answer = hex.edit_allowed
+                            ? ask_answer(hex, head + "Recover, Delete or Ignore (R/D/I)?", "RDI")
+                            : ask_answer(hex, head + "Delete or Ignore (D/I)?", "DI");
+    switch (answer) {
     case 'R':
         recover(hex, *entry);
         break;

@@ -128,9 +128,11 @@ RecoveryChoice ask_recovery(const files::EmergencyEntry& entry, const std::strin
     // line shows the full one.
     const std::size_t slash = name.find_last_of('/');
     const std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
-    const std::string prompt = "Copy of " + shown + " (stop " + date_of(entry) +
-                               "): Recover, Both, Delete or Ignore (R/B/D/I)?";
-    return choice_of(ask_letter(prompt, "RBDI"));
+    const std::string head = "Copy of " + shown + " (stop " + date_of(entry) + "): ";
+    // In view mode the text cannot be changed: the copy can only be looked at.
+    if (engine().options.edit_allowed == 0)
+        return choice_of(ask_letter(head + "Both, Delete or Ignore (B/D/I)?", "BDI"));
+    return choice_of(ask_letter(head + "Recover, Both, Delete or Ignore (R/B/D/I)?", "RBDI"));
 }
 
 void carry_out_recovery(RecoveryChoice choice, const files::EmergencyEntry& entry) {

@@ -166,6 +166,7 @@ TEST_F(HexSessionTest, ANewerEmergencyCopyIsOfferedAndRecoveredAsHeldEdits) {
         std::vector<StepSource::Step> steps;
         std::string file_after;
         bool copy_kept;
+        bool view_mode = false; // R is not offered, and typing it asks again
     } cases[] = {
         {{"r"}, {command(FILE_S), command(FILE_Q)}, "new and longer bytes", true},
         {{"R"},
@@ -175,9 +176,11 @@ TEST_F(HexSessionTest, ANewerEmergencyCopyIsOfferedAndRecoveredAsHeldEdits) {
         {{"d"}, {command(FILE_Q)}, "old bytes", false},
         {{"x", "i"}, {command(FILE_Q)}, "old bytes", true},
         {{}, {command(FILE_Q)}, "old bytes", true},
+        {{"r", "i"}, {command(FILE_S), command(FILE_Q)}, "old bytes", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers.empty() ? "Esc" : c.answers.back());
+        engine().options.edit_allowed = c.view_mode ? 0 : 1;
         path = dir.write("f", "old bytes");
         const timespec before[2] = {{1000, 0}, {1000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), before, 0), 0);
@@ -194,6 +197,8 @@ TEST_F(HexSessionTest, ANewerEmergencyCopyIsOfferedAndRecoveredAsHeldEdits) {
         run(c.steps);
         ASSERT_FALSE(host.asked.empty());
         EXPECT_EQ(host.asked[0].prompt.rfind("Copy of f (stop ", 0), 0u) << host.asked[0].prompt;
+        EXPECT_EQ(host.asked.size(), c.answers.size() < 2 ? 1u : c.answers.size());
+        EXPECT_EQ(host.asked[0].prompt.ends_with("Delete or Ignore (D/I)?"), c.view_mode);
         EXPECT_EQ(read_bytes(path), c.file_after);
         EXPECT_EQ(::access(copy.c_str(), F_OK) == 0, c.copy_kept);
     }

@@ -166,6 +166,21 @@ TEST_F(RecoveryOfferTest, DeleteRemovesTheCopyIgnoreAndEscLeaveIt) {
     }
 }
 
+// In view mode the text cannot take the copy's: R is not offered, and typing it asks again.
+TEST_F(RecoveryOfferTest, ViewModeOffersOnlyBothDeleteAndIgnore) {
+    engine().options.edit_allowed = 0;
+    answer("RB");
+    ASSERT_TRUE(open(file));
+    ASSERT_EQ(questions(), 2);
+    EXPECT_TRUE(host.asked[0].prompt.ends_with("Both, Delete or Ignore (B/D/I)?"))
+        << host.asked[0].prompt;
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_EQ(used_windows(), 2);
+    EXPECT_EQ(current_window_record().name, copy);
+    EXPECT_EQ(engine().windows[2].name, file);
+    EXPECT_FALSE(engine().windows[2].change_flags & kChangedSinceSaved);
+}
+
 // No question for a file saved after the stop, for a file read again, or where nobody can
 // answer (batch mode names the copy instead).
 TEST_F(RecoveryOfferTest, NoQuestionWhenTheFileIsNewerOrNobodyCanAnswer) {

@@ -49,11 +49,11 @@ constexpr GroupKey print_keys[] = {{'S', PRINT_S, false, true},
                                    {'F', PRINT_F, false, true},
                                    {'W', PRINT_W, false, true},
                                    {'P', PRINT_P, false, true}};
-constexpr GroupKey file_keys[] = {{'W', FILE_W, false, true}, {'A', FILE_A, false, true},
-                                  {'Q', FILE_Q, false, true}, {'P', FILE_P, false, true},
-                                  {'F', FILE_F, false, true}, {'S', FILE_S, true, true},
-                                  {'E', FILE_E, true, true},  {'N', FILE_N, true, true},
-                                  {'R', FILE_R, true, true},  {'D', FILE_D, true, true}};
+constexpr GroupKey file_keys[] = {
+    {'W', FILE_W, false, true}, {'A', FILE_A, false, true}, {'Q', FILE_Q, false, true},
+    {'P', FILE_P, false, true}, {'F', FILE_F, false, true}, {'S', FILE_S, true, true},
+    {'E', FILE_E, true, true},  {'N', FILE_N, true, true},  {'R', FILE_R, true, true},
+    {'D', FILE_D, true, true},  {'C', FILE_C, true, true}};
 constexpr GroupKey block_keys[] = {
     {'B', BLOCK_B, true, true}, {'E', BLOCK_E, true, true}, {'A', BLOCK_ALL, true, true},
     {'Y', BLOCK_Y, true, true}, {'C', BLOCK_C, true, true}, {'M', BLOCK_M, true, true},
@@ -98,7 +98,7 @@ constexpr GroupKey mark_go_keys[] = {
 constexpr Group text_groups[] = {
     {PRINT, "PRINTER: Setup  Font  Wrap  Print", "PRINTER: Setup  Font  Wrap  Print",
      KO_GROUP(print_keys)},
-    {FILE, "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files",
+    {FILE, "FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find Copies",
      "FILE: Quit  Write-to  Append-to  Pick   Find-in-files", KO_GROUP(file_keys)},
     {BLOCK, "BLOCK: Beg End All Yank Cp Mv Sav apNd Rd Flip fIll Line Un Wrap uP lO sH Go psT", "",
      KO_GROUP(block_keys)},

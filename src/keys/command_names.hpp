@@ -59,10 +59,10 @@ inline constexpr CommandNameRow command_name_table[] = {
     {"SFEND", detail::E::SFEND}, {"SWLEFT", detail::E::SWLEFT}, {"SWRIGHT", detail::E::SWRIGHT},
     {"QUIT_ALL", detail::E::QUIT_ALL}, {"SUSPEND", detail::E::SUSPEND},
     // Names added behind the original ones, so that no abbreviation changes its meaning.
-    {"FORMAT_8", detail::E::FORMAT_8},
+    {"FORMAT_8", detail::E::FORMAT_8}, {"FILE_C", detail::E::FILE_C},
     // clang-format on
 };
-static_assert(std::size(command_name_table) == 131);
+static_assert(std::size(command_name_table) == 132);
 static_assert(command_name_table[0].code == 1 && command_name_table[28].name == "EX_AND_SAVE" &&
               command_name_table[29].code == 30 && command_name_table[127].code == 115);
 

@@ -44,6 +44,7 @@ constexpr MenuRow text_menu_rows[] = {
     popup("R&ecent files"),
     end(), // filled at run time
     separator(),
+    item(FILE_C, "Reco&ver copies ..."),
     item(MENU_EXIT, "E&xit\tAlt+F4"),
     end(),
     popup("E&dit"),

@@ -428,6 +428,8 @@ bool prepare_engine(const StartupOptions& options) {
     apply_options_to_files(options, "");
     engine::install_file_commands();
     engine::file_commands().own_file_saved = own_file_saved;
+    // Nobody is there to answer the recovery question: a newer emergency copy is named.
+    engine::file_commands().name_newer_copy = report;
     engine::engine().hooks.interrupt_requested = stop_signal_came;
     return true;
 }

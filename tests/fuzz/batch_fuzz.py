@@ -57,8 +57,9 @@ STEPS = ["!save", "!save-changed", "!stdout", "!on-failure stop", "!on-failure c
          "!choose 99999", "!switch 1", "!switch 2", "!switch 99", "!savelist", "@3", "@99999"]
 WORDS = ["alpha", "beta", "gamma", "a", "b", " ", "\t", "aaaa", "x y", "é"]
 
-FORBIDDEN = ("SHELL", "PRINT", "FILE_D", "FILE_F", "FILE_P", "FILE_N", "FILE_A", "BLOCK_S",
-             "BLOCK_A", "BLOCK_R", "LEARN_W", "LEARN_R", "!open", "@38", "@39")
+FORBIDDEN = ("SHELL", "PRINT", "FILE_D", "FILE_F", "FILE_P", "FILE_N", "FILE_A", "FILE_C",
+             "BLOCK_S", "BLOCK_A", "BLOCK_R", "LEARN_W", "LEARN_R", "!open", "@38", "@39",
+             "@159")
 
 LINE_RESULTS = ("saved", "unchanged", "changed, not saved", "failed", "stopped by signal")
 

@@ -214,6 +214,31 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     EXPECT_EQ(file_bytes(temp), "zzone\n");
 }
 
+// The copy a stop signal saved is offered when its file is opened again: the question is a
+// dialog of its own, R puts the changed text back in the window, and saving writes it.
+TEST_F(WindowRun, StopSignalCopyIsRecoveredWhenTheFileIsOpenedAgain) {
+    const std::string file = dir.write("kept.txt", "one\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    type("zz");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(wait_for_exit(program, 20).has_value()) << log_of(dir.file("log"));
+    program = -1;
+    ASSERT_EQ(file_bytes(file), "one\n");
+
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    const std::string question = server->wait_for_window("Copy of kept\\.txt .*", 20);
+    ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
+    server->xdotool("windowfocus --sync " + question);
+    type("r");
+    keys("Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(file_bytes(file), "one\n"); // nothing written before the save
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "zzone\n");
+}
+
 TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {
     // Each tiling command once with a single window just opened, then with two; the program
     // must still run and take keys afterwards.

@@ -141,6 +141,7 @@ enum Command : int {
     SWITCH_WINDOW_G = 156,
     SWITCH_WINDOW_E = 157,
     FORMAT_8 = 158, // turns the text from 8-bit to UTF-8 and back
+    FILE_C = 159,   // the emergency copies of earlier runs: recover, show beside, delete
     // Leaving the editor as a whole (each changed text asks) and stopping it in the
     // terminal's job control.
     QUIT_ALL = 165,

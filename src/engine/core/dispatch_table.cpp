@@ -15,6 +15,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/navigation/navigation.hpp"
 #include "engine/print/cmd_print.hpp"
+#include "engine/emergency/recovery_offer.hpp"
 #include "engine/search/cmd_search.hpp"
 #include "engine/typing/typing.hpp"
 #include "engine/compare/window_compare.hpp"
@@ -184,6 +185,7 @@ constexpr std::array kRows = std::to_array<CommandRow>({
     {SWITCH_WINDOW_G, "_WINDOW_G", cmd_toggle_compare, kNeedsList},
     {SWITCH_WINDOW_E, "_WINDOW_E", cmd_toggle_compare, kNeedsList},
     {FORMAT_8, "FORMAT_8", cmd_convert_utf8, kNeedsList},
+    {FILE_C, "FILE_C", cmd_file_copies, kNoList},
     {QUIT_ALL, "QUIT_ALL", cmd_quit_all, kNoList},
     {SUSPEND, "SUSPEND", cmd_suspend, kNoList},
     {VIEW_LINE_DOWN, "", cmd_view_scroll, kNeedsList},

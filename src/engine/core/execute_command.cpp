@@ -27,6 +27,7 @@ bool sets_anchor(int code) {
     case INSREPL:
     case HELP:
     case FILE_F:
+    case FILE_C:
     case BLOCK_S:
     case BLOCK_A:
     case BLOCK_F:

@@ -18,6 +18,9 @@ struct EngineHooks {
     void (*settings_store_position)(int top, int row, int left, int col) = nullptr;
     // Reads file `name` into the current window's list; 0 on success.
     int (*read_file)(const std::string& name) = nullptr;
+    // Told once a window has opened with file `name` read into it (the offer of a newer
+    // emergency copy, which may open a window of its own).
+    void (*file_opened)(const std::string& name) = nullptr;
     // The close question of a changed text before the window closes; true = it may close.
     bool (*confirm_close)() = nullptr;
     // Frees an undo list given its newest record.

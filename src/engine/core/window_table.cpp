@@ -245,6 +245,7 @@ int open_window(int fan_out, const char* name, bool report, bool read_file) {
     }
     // A big file's first screen may have made the child while the file was read.
     if (report && !e.windows[1].child) create_child(1, false);
+    if (read_file && name && e.hooks.file_opened) e.hooks.file_opened(file_name);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <setjmp.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -218,6 +219,24 @@ bool write_copy(storage::ItemList* list, const RawTextSettings& s) {
     return false;
 }
 
+// Logs the copy `copy` just written of the text whose file is `original`, with what the next
+// start needs to offer it back: the original's full name and modification time, the copy's
+// size and the time of the stop. Signal-safe.
+void log_copy(const char* copy, const char* original) {
+    files::EmergencyRecord record;
+    record.copy = copy;
+    record.original = original;
+    record.original_directory = g_emergency.fallback_directory.data();
+    struct stat status {};
+    if (original[0] != '\0' && ::stat(original, &status) == 0) {
+        record.original_existed = true;
+        record.original_mtime = status.st_mtim;
+    }
+    if (::stat(copy, &status) == 0) record.copy_size = static_cast<std::uint64_t>(status.st_size);
+    ::clock_gettime(CLOCK_REALTIME, &record.stop_time);
+    files::append_emergency_log(g_emergency.log_path.data(), record);
+}
+
 const char* crash_text(int signo) {
     switch (signo) {
     case SIGSEGV:
@@ -285,7 +304,7 @@ void crash_save_window(int number) {
         write_text(2, "Text saved as \"");
         write_text(2, g_scratch.name.data());
         write_text(2, "\"\n");
-        files::append_emergency_log(g_emergency.log_path.data(), g_scratch.name.data());
+        log_copy(g_scratch.name.data(), rec.name.c_str());
     } else {
         write_text(2, "Sorry, unable to save file.\n");
     }
@@ -322,7 +341,7 @@ void crash_save_held_hex() {
         write_text(2, "Edited file saved as \"");
         write_text(2, name);
         write_text(2, "\"\n");
-        files::append_emergency_log(g_emergency.log_path.data(), name);
+        log_copy(name, hex->file_name.c_str());
     } else {
         write_text(2, "Sorry, unable to save file.\n");
     }
@@ -519,7 +538,7 @@ std::vector<std::string> emergency_save() {
                 const std::string name = g_scratch.name.data();
                 report = "Text saved as \"" + name + "\"";
                 names.push_back(name);
-                files::append_emergency_log(es.log_path.data(), name.c_str());
+                log_copy(name.c_str(), rec.name.c_str());
             } else {
                 report = "Sorry, unable to save file.";
             }

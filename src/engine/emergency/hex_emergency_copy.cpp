@@ -1,5 +1,7 @@
 #include "engine/emergency/hex_emergency_copy.hpp"
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +39,22 @@ std::string write_hex_emergency_copy(const hex::HexEditor& hex) {
     if (name.empty()) name = write_copy_in(hex, ".");
     if (name.empty()) return name;
     const std::string log = files::emergency_log_path();
-    if (!log.empty()) files::append_emergency_log(log.c_str(), name.c_str());
+    if (log.empty()) return name;
+    // Logged with its original, so that opening the file again offers the copy back.
+    files::EmergencyRecord record;
+    record.copy = name.c_str();
+    record.original = hex.file_name.c_str();
+    char directory[4096];
+    record.original_directory = ::getcwd(directory, sizeof directory);
+    struct stat status {};
+    if (::stat(hex.file_name.c_str(), &status) == 0) {
+        record.original_existed = true;
+        record.original_mtime = status.st_mtim;
+    }
+    if (::stat(name.c_str(), &status) == 0)
+        record.copy_size = static_cast<std::uint64_t>(status.st_size);
+    ::clock_gettime(CLOCK_REALTIME, &record.stop_time);
+    files::append_emergency_log(log.c_str(), record);
     return name;
 }
 

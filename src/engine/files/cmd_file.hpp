@@ -48,6 +48,9 @@ struct FileCommands {
     // Told each time a window's text was written to the window's own file (batch mode
     // reports what happened on disk).
     void (*own_file_saved)() = nullptr;
+    // Set where nobody can be asked (batch mode): a newer emergency copy of a file being
+    // opened is named through it instead of the recovery question.
+    void (*name_newer_copy)(const std::string& message) = nullptr;
 };
 
 FileCommands& file_commands();

@@ -14,6 +14,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/navigation/pinned_positions.hpp"
 #include "engine/files/preloaded_text.hpp"
+#include "engine/emergency/recovery_offer.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/screen/view.hpp"
@@ -114,6 +115,8 @@ bool load_new_text(const std::string& name, bool reload) {
     enter_file_in_list(name);
     settle_loaded_view();
     announce_load(name, result, flags, settings);
+    // A file read again is the one the user works on; only a newly opened one is asked about.
+    if (!reload) offer_recovery(name);
     return true;
 }
 

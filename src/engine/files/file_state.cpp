@@ -9,6 +9,7 @@
 #include "engine/emergency/emergency_save.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/emergency/recovery_offer.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
 #include "files/file_identity.hpp"
@@ -90,6 +91,7 @@ void reset_file_commands() {
 void install_file_commands() {
     EngineHooks& hooks = engine().hooks;
     hooks.read_file = read_file_into_window;
+    hooks.file_opened = offer_recovery;
     hooks.confirm_close = confirm_close_changed;
     hooks.settings_enter_name = settings_enter_name_hook;
     hooks.settings_store_position = settings_store_position_hook;

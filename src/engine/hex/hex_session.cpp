@@ -15,13 +15,13 @@
 #include "engine/core/dispatch_table.hpp"
 #include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/emergency/hex_recovery.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/navigation/mouse_actions.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/learn/shell_command.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/core/window_table.hpp"
 #include "files/file_messages.hpp"
 #include "hex/held_save.hpp"
@@ -278,6 +278,10 @@ void show_other_file(hex::HexEditor& hex, platform::DevHandle handle, const std:
         return;
     }
     ui.redraw();
+    if (!same_file) {
+        offer_hex_recovery(hex);
+        ui.redraw();
+    }
 }
 
 // FILE_R: the shown file is opened again by its name (it may have been replaced on disk) and
@@ -650,6 +654,11 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     if (hex::hex_start(hex, start_offset)) {
         hex::hex_status(hex, nullptr);
         session.ui.redraw();
+        // A text's own copy has no emergency copies of its own; a file may have.
+        if (!held_as_text) {
+            offer_hex_recovery(hex);
+            session.ui.redraw();
+        }
         while (!hex.done) {
             check_part_offset(hex);
             place_caret(hex);

@@ -46,12 +46,12 @@ constexpr int kListedWindows = 9;
 
 // Commands that still work when no window holds a text, and the frame's own IDs.
 constexpr int usable_without_text[] = {
-    engine::FINDSTR,    engine::LISTOC,   engine::FILE_Q,   engine::FILE_P,    engine::FILE_N,
-    engine::FILE_D,     engine::FILE_F,   engine::HELP,     engine::FORMAT_I,  engine::FORMAT_T,
-    engine::FORMAT_C,   engine::FORMAT_D, engine::FORMAT_W, engine::FORMAT_L,  engine::FORMAT_F,
-    engine::FORMAT_CUR, engine::PRINT_S,  engine::PRINT_F,  engine::PRINT_W,   engine::WINDOW_N,
-    engine::SHELL,      kIdExit,          kIdCloseAll,      kIdTileHorizontal, kIdTileVertical,
-    kIdCascade,         kIdArrangeIcons,  kIdAbout,
+    engine::FINDSTR,  engine::LISTOC,     engine::FILE_Q,   engine::FILE_P,   engine::FILE_N,
+    engine::FILE_D,   engine::FILE_F,     engine::FILE_C,   engine::HELP,     engine::FORMAT_I,
+    engine::FORMAT_T, engine::FORMAT_C,   engine::FORMAT_D, engine::FORMAT_W, engine::FORMAT_L,
+    engine::FORMAT_F, engine::FORMAT_CUR, engine::PRINT_S,  engine::PRINT_F,  engine::PRINT_W,
+    engine::WINDOW_N, engine::SHELL,      kIdExit,          kIdCloseAll,      kIdTileHorizontal,
+    kIdTileVertical,  kIdCascade,         kIdArrangeIcons,  kIdAbout,
 };
 
 // Items that carry a check mark.

@@ -66,6 +66,7 @@ MenuBarLayout text_menu_layout() {
                     separator(),
                     {MenuItemKind::recent_files, 0, "R&ecent files"},
                     separator(),
+                    item(159, "Reco&ver copies ..."),
                     item(kIdExit, "E&xit\tAlt+F4")},
                    false});
     bar.push_back({"E&dit",

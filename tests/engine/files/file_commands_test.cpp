@@ -26,6 +26,7 @@
 #include "engine/core/execute_command.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/engine_fixture.hpp"
+#include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/settings_store.hpp"
 #include "files/text_writer.hpp"
@@ -827,11 +828,23 @@ class EmergencySaveTest : public FileCommandsTest {
             << report;
         EXPECT_EQ(read_bytes(path("one.txt")), "first\r\n");
         // The names also go to the log the next start reads: the terminal may be gone.
+        // Each line names the file the copy belongs to, by its full name, for the offer of
+        // the next start.
         std::istringstream log(read_bytes(path("state") + "/kowin/emergency.log"));
         std::set<std::string> logged;
-        for (std::string line; std::getline(log, line);)
-            logged.insert(line);
+        std::set<std::string> originals;
+        for (std::string line; std::getline(log, line);) {
+            const std::optional<files::EmergencyEntry> entry = files::parse_emergency_line(line);
+            ASSERT_TRUE(entry) << line;
+            logged.insert(entry->copy);
+            originals.insert(entry->original);
+            EXPECT_EQ(entry->copy_size, fs::file_size(entry->copy)) << line;
+            EXPECT_TRUE(entry->original_mtime) << line;
+            ASSERT_TRUE(entry->stop_time) << line;
+            EXPECT_TRUE(files::copy_newer_than_file(*entry, entry->original)) << line;
+        }
         EXPECT_EQ(logged, std::set<std::string>(names.begin(), names.end()));
+        EXPECT_EQ(originals, (std::set<std::string>{path("one.txt"), path("two.txt")}));
         EXPECT_EQ(names.size(), 2u);
     }
 };

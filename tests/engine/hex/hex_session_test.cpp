@@ -5,13 +5,20 @@
 #include "engine/hex/hex_session.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "engine/core/command_codes.hpp"
 #include "engine/navigation/mouse_actions.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/engine_fixture.hpp"
+#include "files/emergency_log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
@@ -35,6 +42,11 @@ class StepSource : public CommandSource {
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
 };
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 StepSource::Step command(int code, int character = 0) {
     return [=] { return SourceCommand{code, character, false}; };
@@ -139,6 +151,62 @@ TEST_F(HexSessionTest, MessagesGoToTheHexStatusLine) {
         return SourceCommand{ESC, 0, false};
     }});
     EXPECT_EQ(status, "Block: 0 Part: 1 Byte: 0(00) - 0(0) " + path);
+}
+
+// A newer emergency copy of the file is offered when the hex editor opens it: R holds the
+// copy's bytes in place of the file's (saved with Ctrl+S, undone with F6 U), D deletes the
+// copy and its log line, Esc leaves both.
+TEST_F(HexSessionTest, ANewerEmergencyCopyIsOfferedAndRecoveredAsHeldEdits) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state = state ? state : "";
+    ::setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+    const std::string log = files::emergency_log_path();
+    const struct Case {
+        std::vector<std::string> answers; // empty: Esc
+        std::vector<StepSource::Step> steps;
+        std::string file_after;
+        bool copy_kept;
+        bool view_mode = false; // R is not offered, and typing it asks again
+    } cases[] = {
+        {{"r"}, {command(FILE_S), command(FILE_Q)}, "new and longer bytes", true},
+        {{"R"},
+         {command(MISC_U), command(MISC_U), command(FILE_S), command(FILE_Q)},
+         "old bytes",
+         true},
+        {{"d"}, {command(FILE_Q)}, "old bytes", false},
+        {{"x", "i"}, {command(FILE_Q)}, "old bytes", true},
+        {{}, {command(FILE_Q)}, "old bytes", true},
+        {{"r", "i"}, {command(FILE_S), command(FILE_Q)}, "old bytes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.empty() ? "Esc" : c.answers.back());
+        engine().options.edit_allowed = c.view_mode ? 0 : 1;
+        path = dir.write("f", "old bytes");
+        const timespec before[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), before, 0), 0);
+        const std::string copy = dir.write("ko000001", "new and longer bytes");
+        ::unlink(log.c_str());
+        files::EmergencyRecord record;
+        record.copy = copy.c_str();
+        record.original = path.c_str();
+        record.stop_time = {2000, 0};
+        ASSERT_TRUE(files::append_emergency_log(log.c_str(), record));
+        host.asked.clear();
+        for (const std::string& a : c.answers)
+            host.answers.push_back({ScriptedAnswer::Text, a});
+        run(c.steps);
+        ASSERT_FALSE(host.asked.empty());
+        EXPECT_EQ(host.asked[0].prompt.rfind("Copy of f (stop ", 0), 0u) << host.asked[0].prompt;
+        EXPECT_EQ(host.asked.size(), c.answers.size() < 2 ? 1u : c.answers.size());
+        EXPECT_EQ(host.asked[0].prompt.ends_with("Delete or Ignore (D/I)?"), c.view_mode);
+        EXPECT_EQ(read_bytes(path), c.file_after);
+        EXPECT_EQ(::access(copy.c_str(), F_OK) == 0, c.copy_kept);
+    }
+    if (saved_state.empty()) {
+        ::unsetenv("XDG_STATE_HOME");
+    } else {
+        ::setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/navigation/text_columns.hpp"
 #include "engine/hex/hex_session.hpp"
 
 #include <fcntl.h>

@@ -10,11 +10,11 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Names = std::vector<std::string>;
 
 TEST(EmergencyLog, LinesGoToTheStateDirectoryMadeWhenMissing) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string log = dir.file("state/kowin/emergency.log");
     EXPECT_TRUE(append_emergency_log(log.c_str(), "/tmp/koabc123"));
     EXPECT_TRUE(append_emergency_log(log.c_str(), "/tmp/kodef456"));
@@ -38,7 +38,7 @@ TEST(EmergencyLog, PathFollowsXdgStateHomeThenHome) {
 }
 
 TEST(EmergencyLog, OnlyCopiesStillPresentAreListedAndKept) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string log = dir.file("emergency.log");
     const std::string kept = dir.file("ko000001");
     const std::string later = dir.file("ko000002");

@@ -15,15 +15,33 @@ using Handler = ArgumentOutcome (*)(std::string_view argument, ArgumentContext& 
 
 enum class Modes { Both, TextOnly, HexOnly };
 
+constexpr std::array<std::string_view, kEolTranslationCount> kTranslationNames = {
+    "CR2LF", "CR2CRLF", "CR2NUL", "LF2CR", "LF2CRLF", "LF2NUL", "CRLF2CR", "CRLF2LF", "CRLF2NUL"};
+
+// A row does one of three things: runs its handler, sets a switch of the options to a fixed
+// value, or turns on one line-end translation.
 struct OptionRow {
     std::string_view name;
     bool prefix; // only the leading characters are compared; the rest is the argument
     Modes modes;
-    Handler handler;
+    Handler handler = nullptr;
+    bool StartupOptions::*flag = nullptr;
+    bool value = false;
+    int translation = -1;
 };
 
-constexpr std::array<std::string_view, kEolTranslationCount> kTranslationNames = {
-    "CR2LF", "CR2CRLF", "CR2NUL", "LF2CR", "LF2CRLF", "LF2NUL", "CRLF2CR", "CRLF2LF", "CRLF2NUL"};
+constexpr OptionRow call(std::string_view name, bool prefix, Modes modes, Handler handler) {
+    return OptionRow{name, prefix, modes, handler};
+}
+constexpr OptionRow set_flag(std::string_view name, Modes modes, bool StartupOptions::*flag,
+                             bool value) {
+    return OptionRow{name, false, modes, nullptr, flag, value};
+}
+constexpr OptionRow translate(int translation) {
+    OptionRow row{kTranslationNames[static_cast<std::size_t>(translation)], false, Modes::TextOnly};
+    row.translation = translation;
+    return row;
+}
 
 ArgumentOutcome usage(ArgumentContext& context, std::string reason) {
     context.error = std::move(reason);
@@ -44,21 +62,9 @@ ArgumentOutcome opt_u(std::string_view, ArgumentContext& c) {
     c.options.eol_forced = true;
     return ArgumentOutcome::Run;
 }
-ArgumentOutcome opt_utf8_off(std::string_view, ArgumentContext& c) {
-    c.options.detect_utf8 = false;
-    return ArgumentOutcome::Run;
-}
 ArgumentOutcome opt_nt(std::string_view, ArgumentContext& c) {
     c.options.keep_tabs = false;
     c.options.interpret_tabs = false;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_t2b(std::string_view, ArgumentContext& c) {
-    c.options.keep_tabs = false;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_ns(std::string_view, ArgumentContext& c) {
-    c.options.trim_trailing = false;
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_b(std::string_view, ArgumentContext& c) {
@@ -69,30 +75,10 @@ ArgumentOutcome opt_b(std::string_view, ArgumentContext& c) {
     c.options.eol_translations.fill(false);
     return ArgumentOutcome::Run;
 }
-template <int N> ArgumentOutcome opt_translation(std::string_view, ArgumentContext& c) {
-    c.options.eol_translations[N] = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_o(std::string_view, ArgumentContext& c) {
-    c.options.oem_file = true;
-    return ArgumentOutcome::Run;
-}
 // The file is ANSI, which is the default; contradicting an o that is already in force
 // is an error.
 ArgumentOutcome opt_w(std::string_view, ArgumentContext& c) {
     if (c.options.oem_file) return usage(c, "options -o and -w contradict each other");
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_uni(std::string_view, ArgumentContext& c) {
-    c.options.force_unicode = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_oem2ansi(std::string_view, ArgumentContext& c) {
-    c.options.oem_to_ansi = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_ansi2oem(std::string_view, ArgumentContext& c) {
-    c.options.ansi_to_oem = true;
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_l(std::string_view arg, ArgumentContext& c) {
@@ -110,10 +96,6 @@ ArgumentOutcome opt_l(std::string_view arg, ArgumentContext& c) {
     }
     c.options.start_line = static_cast<int>(line);
     c.options.start_column = static_cast<int>(column);
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_e_minus(std::string_view, ArgumentContext& c) {
-    c.options.delete_escapes = true;
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_e(std::string_view, ArgumentContext& c) {
@@ -143,10 +125,6 @@ ArgumentOutcome opt_sl(std::string_view arg, ArgumentContext& c) {
     c.options.backup_lines = static_cast<int>(value);
     return ArgumentOutcome::Run;
 }
-ArgumentOutcome opt_k(std::string_view, ArgumentContext& c) {
-    c.options.keep_backups = true;
-    return ArgumentOutcome::Run;
-}
 ArgumentOutcome opt_d(std::string_view arg, ArgumentContext& c) {
     c.options.key_file = std::string(arg);
     return ArgumentOutcome::Run;
@@ -169,10 +147,6 @@ ArgumentOutcome opt_wordchars(std::string_view arg, ArgumentContext& c) {
     c.options.option_wordchars = std::move(text);
     return ArgumentOutcome::Run;
 }
-ArgumentOutcome opt_a(std::string_view, ArgumentContext& c) {
-    c.options.show_high_chars = false;
-    return ArgumentOutcome::Run;
-}
 ArgumentOutcome opt_v(std::string_view, ArgumentContext& c) {
     c.options.edit_allowed = false;
     c.options.settings_store_used = false;
@@ -181,30 +155,6 @@ ArgumentOutcome opt_v(std::string_view, ArgumentContext& c) {
 ArgumentOutcome opt_v_plus(std::string_view, ArgumentContext& c) {
     c.options.edit_allowed = false;
     c.options.settings_store_used = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_t(std::string_view, ArgumentContext& c) {
-    c.options.open_all = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_tty(std::string_view, ArgumentContext& c) {
-    c.options.force_terminal = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_s_minus(std::string_view, ArgumentContext& c) {
-    c.options.extension_shift_keys = false;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_s_plus(std::string_view, ArgumentContext& c) {
-    c.options.extension_shift_keys = true;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_i_minus(std::string_view, ArgumentContext& c) {
-    c.options.set_icon = false;
-    return ArgumentOutcome::Run;
-}
-ArgumentOutcome opt_i_plus(std::string_view, ArgumentContext& c) {
-    c.options.set_icon = true;
     return ArgumentOutcome::Run;
 }
 // The key name is looked up when the key tables are loaded; here the text is kept in the
@@ -240,55 +190,65 @@ ArgumentOutcome opt_h(std::string_view, ArgumentContext&) {
     return ArgumentOutcome::Help;
 }
 
+using O = StartupOptions;
 constexpr std::array kOptions = {
-    OptionRow{"c", false, Modes::Both, opt_c},
-    OptionRow{"@", true, Modes::Both, opt_at},
-    OptionRow{"m", false, Modes::Both, opt_m},
-    OptionRow{"u", false, Modes::TextOnly, opt_u},
-    OptionRow{"nt", false, Modes::TextOnly, opt_nt},
-    OptionRow{"t2b", false, Modes::TextOnly, opt_t2b},
-    OptionRow{"ns", false, Modes::TextOnly, opt_ns},
-    OptionRow{"b", false, Modes::TextOnly, opt_b},
-    OptionRow{"CR2LF", false, Modes::TextOnly, opt_translation<CR2LF>},
-    OptionRow{"CR2CRLF", false, Modes::TextOnly, opt_translation<CR2CRLF>},
-    OptionRow{"CR2NUL", false, Modes::TextOnly, opt_translation<CR2NUL>},
-    OptionRow{"LF2CR", false, Modes::TextOnly, opt_translation<LF2CR>},
-    OptionRow{"LF2CRLF", false, Modes::TextOnly, opt_translation<LF2CRLF>},
-    OptionRow{"LF2NUL", false, Modes::TextOnly, opt_translation<LF2NUL>},
-    OptionRow{"CRLF2CR", false, Modes::TextOnly, opt_translation<CRLF2CR>},
-    OptionRow{"CRLF2LF", false, Modes::TextOnly, opt_translation<CRLF2LF>},
-    OptionRow{"CRLF2NUL", false, Modes::TextOnly, opt_translation<CRLF2NUL>},
-    OptionRow{"o", false, Modes::TextOnly, opt_o},
-    OptionRow{"w", false, Modes::TextOnly, opt_w},
-    OptionRow{"uni", false, Modes::TextOnly, opt_uni},
-    OptionRow{"utf8-", false, Modes::TextOnly, opt_utf8_off},
-    OptionRow{"oem2ansi", false, Modes::TextOnly, opt_oem2ansi},
-    OptionRow{"ansi2oem", false, Modes::TextOnly, opt_ansi2oem},
-    OptionRow{"l", true, Modes::TextOnly, opt_l},
-    OptionRow{"e-", false, Modes::TextOnly, opt_e_minus},
-    OptionRow{"e", false, Modes::TextOnly, opt_e},
-    OptionRow{"r", true, Modes::TextOnly, opt_r},
-    OptionRow{"st", true, Modes::Both, opt_st},
-    OptionRow{"sl", true, Modes::Both, opt_sl},
-    OptionRow{"k", false, Modes::Both, opt_k},
-    OptionRow{"d", true, Modes::Both, opt_d},
-    OptionRow{"t=", true, Modes::Both, opt_tabs},
-    OptionRow{"w=", true, Modes::Both, opt_wordchars},
-    OptionRow{"a", false, Modes::Both, opt_a},
-    OptionRow{"v", false, Modes::Both, opt_v},
-    OptionRow{"v+", false, Modes::Both, opt_v_plus},
-    OptionRow{"t", false, Modes::TextOnly, opt_t},
-    OptionRow{"tty", false, Modes::Both, opt_tty},
-    OptionRow{"s-", false, Modes::Both, opt_s_minus},
-    OptionRow{"s+", false, Modes::Both, opt_s_plus},
-    OptionRow{"i-", false, Modes::Both, opt_i_minus},
-    OptionRow{"i+", false, Modes::Both, opt_i_plus},
-    OptionRow{"f", true, Modes::Both, opt_f},
-    OptionRow{"s", false, Modes::Both, opt_accept},
-    OptionRow{"ya", false, Modes::Both, opt_accept},
-    OptionRow{"h", false, Modes::Both, opt_h},
-    OptionRow{"-help", false, Modes::Both, opt_h},
+    call("c", false, Modes::Both, opt_c),
+    call("@", true, Modes::Both, opt_at),
+    call("m", false, Modes::Both, opt_m),
+    call("u", false, Modes::TextOnly, opt_u),
+    call("nt", false, Modes::TextOnly, opt_nt),
+    set_flag("t2b", Modes::TextOnly, &O::keep_tabs, false),
+    set_flag("ns", Modes::TextOnly, &O::trim_trailing, false),
+    call("b", false, Modes::TextOnly, opt_b),
+    translate(CR2LF),
+    translate(CR2CRLF),
+    translate(CR2NUL),
+    translate(LF2CR),
+    translate(LF2CRLF),
+    translate(LF2NUL),
+    translate(CRLF2CR),
+    translate(CRLF2LF),
+    translate(CRLF2NUL),
+    set_flag("o", Modes::TextOnly, &O::oem_file, true),
+    call("w", false, Modes::TextOnly, opt_w),
+    set_flag("uni", Modes::TextOnly, &O::force_unicode, true),
+    set_flag("utf8-", Modes::TextOnly, &O::detect_utf8, false),
+    set_flag("oem2ansi", Modes::TextOnly, &O::oem_to_ansi, true),
+    set_flag("ansi2oem", Modes::TextOnly, &O::ansi_to_oem, true),
+    call("l", true, Modes::TextOnly, opt_l),
+    set_flag("e-", Modes::TextOnly, &O::delete_escapes, true),
+    call("e", false, Modes::TextOnly, opt_e),
+    call("r", true, Modes::TextOnly, opt_r),
+    call("st", true, Modes::Both, opt_st),
+    call("sl", true, Modes::Both, opt_sl),
+    set_flag("k", Modes::Both, &O::keep_backups, true),
+    call("d", true, Modes::Both, opt_d),
+    call("t=", true, Modes::Both, opt_tabs),
+    call("w=", true, Modes::Both, opt_wordchars),
+    set_flag("a", Modes::Both, &O::show_high_chars, false),
+    call("v", false, Modes::Both, opt_v),
+    call("v+", false, Modes::Both, opt_v_plus),
+    set_flag("t", Modes::TextOnly, &O::open_all, true),
+    set_flag("tty", Modes::Both, &O::force_terminal, true),
+    set_flag("s-", Modes::Both, &O::extension_shift_keys, false),
+    set_flag("s+", Modes::Both, &O::extension_shift_keys, true),
+    set_flag("i-", Modes::Both, &O::set_icon, false),
+    set_flag("i+", Modes::Both, &O::set_icon, true),
+    call("f", true, Modes::Both, opt_f),
+    call("s", false, Modes::Both, opt_accept),
+    call("ya", false, Modes::Both, opt_accept),
+    call("h", false, Modes::Both, opt_h),
+    call("-help", false, Modes::Both, opt_h),
 };
+
+ArgumentOutcome apply_row(const OptionRow& row, std::string_view argument,
+                          ArgumentContext& context) {
+    if (row.handler) return row.handler(argument, context);
+    if (row.flag) context.options.*row.flag = row.value;
+    if (row.translation >= 0)
+        context.options.eol_translations[static_cast<std::size_t>(row.translation)] = true;
+    return ArgumentOutcome::Run;
+}
 
 } // namespace
 
@@ -326,9 +286,9 @@ ArgumentOutcome apply_option(std::string_view option, ArgumentContext& context) 
         if (row.modes == Modes::HexOnly && !context.options.hex_mode) continue;
         if (row.prefix) {
             if (starts_with_ignore_case(option, row.name))
-                return row.handler(option.substr(row.name.size()), context);
+                return apply_row(row, option.substr(row.name.size()), context);
         } else if (equals_ignore_case(option, row.name)) {
-            return row.handler({}, context);
+            return apply_row(row, {}, context);
         }
     }
     return usage(context, "unknown option -" + std::string(option));

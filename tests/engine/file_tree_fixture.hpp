@@ -10,23 +10,18 @@
 #include <string>
 
 #include "engine/search/find_in_files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 
 class FileTreeTest : public ::testing::Test {
   protected:
+    // Removed after TearDown, once the walks are over.
+    ::ko::testing::TempDir scratch;
     std::filesystem::path root;
 
-    void SetUp() override {
-        char pattern[] = "/tmp/ko_lists_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        wait_for_find_in_files();
-        std::error_code error;
-        std::filesystem::remove_all(root, error);
-    }
+    void SetUp() override { root = scratch.path(); }
+    void TearDown() override { wait_for_find_in_files(); }
     // Writes `bytes` as the file `name` below the root (folders made as needed).
     std::string write(const std::string& name, const std::string& bytes) {
         const std::filesystem::path path = root / name;

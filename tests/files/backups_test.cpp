@@ -13,7 +13,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Lines = std::vector<std::string>;
 
 struct NameCase {
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Naming, BackupNames,
                                            NameCase{"a.tar.gz", "a.tar.bak"}));
 
 TEST(Backups, WrittenListedAndDeletedAtExit) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string source = dir.file("a.c");
     test::write_file(source, "old");
     ::chmod(source.c_str(), 0600);
@@ -61,7 +61,7 @@ TEST(Backups, WrittenListedAndDeletedAtExit) {
 }
 
 TEST(Backups, KeptWithOptionK) {
-    ScratchDir dir;
+    TempDir dir;
     BackupList list;
     VectorLines lines(Lines{"text"});
     make_backup(list, dir.file("a.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
@@ -70,7 +70,7 @@ TEST(Backups, KeptWithOptionK) {
 }
 
 TEST(Backups, NeverTakeAnotherFilesName) {
-    ScratchDir dir;
+    TempDir dir;
     BackupList list;
     VectorLines lines(Lines{"text"});
     // a.c and a.h would share a.bak.
@@ -99,7 +99,7 @@ TEST(Backups, NeverTakeAnotherFilesName) {
 }
 
 TEST(Backups, FailedBackupIsNotListed) {
-    ScratchDir dir;
+    TempDir dir;
     BackupList list;
     VectorLines lines(Lines{"text"});
     BackupResult result =
@@ -117,7 +117,7 @@ TEST(Backups, MessageShortensLongNames) {
 }
 
 TEST(TempCopy, HoldsTheTextInAPrivateFile) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(Lines{"a", "b"});
     TextFlags flags;
     flags.line_end_seen = false;
@@ -134,7 +134,7 @@ TEST(TempCopy, HoldsTheTextInAPrivateFile) {
 }
 
 TEST(TempCopy, FallsBackToTheCurrentDirectory) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string cwd = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     VectorLines lines(Lines{"a"});

@@ -11,7 +11,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Lines = std::vector<std::string>;
 
 // Drive A: stands for an image file of a 320 KB disk.
@@ -22,7 +22,7 @@ class DriveText : public ::testing::Test {
         ::setenv("KO_DRIVE_A", m_dir.file("disk.img").c_str(), 1);
     }
     void TearDown() override { ::unsetenv("KO_DRIVE_A"); }
-    ScratchDir m_dir;
+    TempDir m_dir;
 };
 
 TEST_F(DriveText, TextWrittenToTheDiskIsReadBack) {

@@ -13,7 +13,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Names = std::vector<std::string>;
 
 timespec at(time_t seconds, long nanoseconds = 0) {
@@ -54,7 +54,7 @@ void set_mtime(const std::string& path, timespec when) {
 }
 
 TEST(EmergencyLog, LinesGoToTheStateDirectoryMadeWhenMissing) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string log = dir.file("state/kowin/emergency.log");
     EXPECT_TRUE(
         append_emergency_log(log.c_str(), record_of("/tmp/koabc123", "/home/u/a.txt",
@@ -149,7 +149,7 @@ TEST(EmergencyLog, OldLinesAreReadAndMalformedOnesSkipped) {
 }
 
 TEST(EmergencyLog, OnlyCopiesStillPresentAreListedAndKept) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string log = dir.file("emergency.log");
     const std::string kept = dir.file("ko000001");
     const std::string later = dir.file("ko000002");

@@ -15,7 +15,7 @@ namespace ko::files {
 namespace {
 
 using namespace std::string_literals;
-using test::ScratchDir;
+using test::TempDir;
 
 // The settings of a start without -m, -u and -utf8-.
 ReadWriteSettings detecting() {
@@ -26,7 +26,7 @@ ReadWriteSettings detecting() {
     return s;
 }
 
-std::string save_unchanged(const ScratchDir& dir, const test::Loaded& loaded,
+std::string save_unchanged(const TempDir& dir, const test::Loaded& loaded,
                            const ReadWriteSettings& settings) {
     VectorLines lines(loaded.lines);
     SaveResult saved = save_text(dir.file("out.txt"), lines, settings, loaded.flags);
@@ -47,7 +47,7 @@ class Detection : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Detection, ReadsAsTheFileIsAndSavesItUnchanged) {
     const Case& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const ReadWriteSettings settings = detecting();
     const test::Loaded loaded = test::load_bytes(dir, c.bytes, settings);
     ASSERT_EQ(loaded.result.error, 0);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A sequence cut by the end of one of the reader's reads is narrowed all the same, and a file that
 // proves not narrowable far behind its first accents is read again as bytes.
 TEST(Detection, LongFiles) {
-    ScratchDir dir;
+    TempDir dir;
     const ReadWriteSettings settings = detecting();
     struct Long {
         std::string bytes;
@@ -132,7 +132,7 @@ TEST(Detection, LongFiles) {
 
 // -m and -u (and -utf8-) keep forcing one way for every file.
 TEST(Detection, ForcedModesAreKept) {
-    ScratchDir dir;
+    TempDir dir;
     ReadWriteSettings unix_forced;
     unix_forced.eol_string = "\n";
     test::Loaded loaded = test::load_bytes(dir, "a\r\nb\r\n", unix_forced);
@@ -160,7 +160,7 @@ TEST(Detection, ForcedModesAreKept) {
 
 // An edited UTF-8 text stays UTF-8: a character typed next to an accent is written as UTF-8.
 TEST(Detection, EditedUtf8TextIsWrittenAsUtf8) {
-    ScratchDir dir;
+    TempDir dir;
     const ReadWriteSettings settings = detecting();
     test::Loaded loaded = test::load_bytes(dir, "\xef\xbb\xbf\xc3\xa9t\xc3\xa9\r\n", settings);
     loaded.lines[0] += "\xfc\x80";
@@ -170,7 +170,7 @@ TEST(Detection, EditedUtf8TextIsWrittenAsUtf8) {
 
 // Inserting a file brings its own line ends and characters; the text keeps how it is written.
 TEST(Detection, InsertedFileIsDetectedOnItsOwn) {
-    ScratchDir dir;
+    TempDir dir;
     const ReadWriteSettings settings = detecting();
     test::Loaded loaded = test::load_bytes(dir, "one\ntwo\n", settings);
     test::write_file(dir.file("ins"), "\xc3\xa9\r\nx\r\n");
@@ -218,7 +218,7 @@ TEST(Detection, PositionSearchCountsFileBytes) {
                                        {long_file, kRead - 1, 1, kRead},
                                        {long_file, kRead + 1, 1, kRead + 1},
                                        {long_file, kRead + 14, 1, kRead + 14}};
-    ScratchDir dir;
+    TempDir dir;
     for (const Probe& p : probes) {
         test::write_file(dir.file("in"), p.file);
         int error = 0;
@@ -259,7 +259,7 @@ TEST(DetectionProperty, RandomFilesComeBack) {
                                              "\xff",
                                              "\x1a",
                                              "\x00"s};
-    ScratchDir dir;
+    TempDir dir;
     for (int round = 0; round < 200; ++round) {
         const std::size_t count = random() % (round < 180 ? 40 : 3000);
         std::string bytes;

@@ -14,11 +14,11 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Lines = std::vector<std::string>;
 
 TEST(OpenFile, MissingFileIsANewText) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines;
     TextFlags flags;
     ReadFileResult result = read_text_file(dir.file("new.txt"), lines, ReadWriteSettings{}, flags);
@@ -32,7 +32,7 @@ TEST(OpenFile, MissingFileIsANewText) {
 
 struct SpecialCase {
     const char* name;
-    std::string (*make)(const ScratchDir&);
+    std::string (*make)(const TempDir&);
     std::string text;
 };
 
@@ -41,7 +41,7 @@ class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
 // A special file is refused with its reason; the text is one empty line that cannot be
 // saved over the name, because the text is read-only and has no file stamp.
 TEST_P(SpecialFiles, AreRefusedWithoutHanging) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = GetParam().make(dir);
     VectorLines lines;
     TextFlags flags;
@@ -56,20 +56,20 @@ TEST_P(SpecialFiles, AreRefusedWithoutHanging) {
 INSTANTIATE_TEST_SUITE_P(
     Refusing, SpecialFiles,
     ::testing::Values(
-        SpecialCase{"Directory", [](const ScratchDir& d) { return d.path(); }, "Is a directory"},
+        SpecialCase{"Directory", [](const TempDir& d) { return d.path(); }, "Is a directory"},
         SpecialCase{"Fifo",
-                    [](const ScratchDir& d) {
+                    [](const TempDir& d) {
                         ::mkfifo(d.file("fifo").c_str(), 0600);
                         return d.file("fifo");
                     },
                     "Not a regular file"},
-        SpecialCase{"EndlessDevice", [](const ScratchDir&) { return std::string("/dev/zero"); },
+        SpecialCase{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); },
                     "Not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenFile, UnreadableFileIsReadOnly) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("secret"), "x");
     ::chmod(dir.file("secret").c_str(), 0200);
     VectorLines lines;
@@ -81,7 +81,7 @@ TEST(OpenFile, UnreadableFileIsReadOnly) {
 
 TEST(OpenFile, WriteProtectedFileIsReadOnly) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("ro2"), "x");
     ::chmod(dir.file("ro2").c_str(), 0444);
     VectorLines lines;
@@ -91,7 +91,7 @@ TEST(OpenFile, WriteProtectedFileIsReadOnly) {
 }
 
 TEST(OpenFile, ReadFileHasStampAndIsWritable) {
-    ScratchDir dir;
+    TempDir dir;
     test::Loaded loaded = test::load_bytes(dir, "a\tb\r\n", ReadWriteSettings{});
     EXPECT_EQ(loaded.result.error, 0);
     EXPECT_FALSE(loaded.flags.read_only);
@@ -101,7 +101,7 @@ TEST(OpenFile, ReadFileHasStampAndIsWritable) {
 }
 
 TEST(OpenFile, ReportsTabsConvertedAndUnicode) {
-    ScratchDir dir;
+    TempDir dir;
     ReadWriteSettings t2b;
     t2b.keep_tabs = false;
     EXPECT_EQ(test::load_bytes(dir, "\tx", t2b).result.message,
@@ -114,7 +114,7 @@ TEST(OpenFile, ReportsTabsConvertedAndUnicode) {
 }
 
 TEST(OpenFile, FlagsOfThePreviousTextDoNotCarryOver) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines;
     TextFlags flags;
     flags.unicode_file = true;
@@ -130,7 +130,7 @@ TEST(OpenFile, FlagsOfThePreviousTextDoNotCarryOver) {
 
 // The reader and the writer on a window's item list.
 TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string bytes = "first\r\n\tsecond\r\n" + std::string(3000, 'x') + "\r\n\r\nlast";
     test::write_file(dir.file("in"), bytes);
     ko::storage::ItemList* list = ko::storage::create_list();
@@ -159,7 +159,7 @@ namespace ko::files {
 namespace {
 
 TEST(RereadAfterHex, LoadsTheCopyAndFindsTheHexCursor) {
-    test::ScratchDir dir;
+    test::TempDir dir;
     const std::string temp = dir.file("ko123456");
     test::write_file(temp, "ab\r\ncd\r\n");
     VectorLines fresh;
@@ -175,7 +175,7 @@ TEST(RereadAfterHex, LoadsTheCopyAndFindsTheHexCursor) {
 }
 
 TEST(RereadAfterHex, MissingCopyKeepsTheText) {
-    test::ScratchDir dir;
+    test::TempDir dir;
     VectorLines fresh;
     TextFlags flags;
     RereadResult result = reread_temp_copy(dir.file("gone"), fresh, ReadWriteSettings{}, flags, 0);
@@ -213,7 +213,7 @@ TEST(OpenFile, FileWithANulByteComesBackByteForByte) {
         {"plain text", "a \nb\t\n", false},
     };
     for (const BinaryCase& c : cases) {
-        ScratchDir dir;
+        TempDir dir;
         test::write_file(dir.file("in"), c.bytes);
         ko::storage::ItemList* list = ko::storage::create_list();
         ItemListLines lines(list);

@@ -28,7 +28,7 @@ namespace ko::files {
 namespace {
 
 using namespace std::string_literals;
-using test::ScratchDir;
+using test::TempDir;
 using Lines = std::vector<std::string>;
 
 mode_t mode_of(const std::string& path) {
@@ -38,7 +38,7 @@ mode_t mode_of(const std::string& path) {
 }
 
 TEST(Save, ReplacesFileKeepingItsMode) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "old contents\r\n");
     ::chmod(path.c_str(), 0640);
@@ -65,7 +65,7 @@ int open_deleted_files() {
 // The replaced file is given back when the front end says it is idle, not during the save;
 // another save meanwhile can lock the new file at once.
 TEST(Save, ReplacedFileIsLetGoWhenAskedFor) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "old contents\r\n");
     const int before = open_deleted_files();
@@ -93,7 +93,7 @@ TEST(Save, ReplacedFileIsLetGoWhenAskedFor) {
 // A text of more bytes than the save hands to the disk at a time (every 8 MiB while it
 // writes) comes out byte for byte.
 TEST(Save, LargeTextIsWrittenWhole) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("large.txt");
     test::write_file(path, "old\r\n");
     Lines text;
@@ -109,7 +109,7 @@ TEST(Save, LargeTextIsWrittenWhole) {
 }
 
 TEST(Save, NewFileGetsModeGiven) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("new.txt");
     VectorLines lines(Lines{"x"});
     EXPECT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}, 0600).error, 0);
@@ -117,7 +117,7 @@ TEST(Save, NewFileGetsModeGiven) {
 }
 
 TEST(Save, FollowsSymbolicLinkAndReplacesTarget) {
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("target"), "old");
     ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
     VectorLines lines(Lines{"new"});
@@ -129,7 +129,7 @@ TEST(Save, FollowsSymbolicLinkAndReplacesTarget) {
 }
 
 TEST(Save, LinkToAMissingFileCreatesTheFile) {
-    ScratchDir dir;
+    TempDir dir;
     ASSERT_EQ(::symlink("sub/../target", dir.file("link").c_str()), 0);
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
     VectorLines lines(Lines{"new"});
@@ -141,7 +141,7 @@ TEST(Save, LinkToAMissingFileCreatesTheFile) {
 }
 
 TEST(Save, LongestFileNameStillSaves) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file(std::string(255, 'n'));
     VectorLines lines(Lines{"x"});
     EXPECT_EQ(save_text(path, lines, ReadWriteSettings{}, TextFlags{}).error, 0);
@@ -149,7 +149,7 @@ TEST(Save, LongestFileNameStillSaves) {
 }
 
 TEST(Save, KeepsHardLinksByWritingInPlace) {
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("one"), "old");
     ASSERT_EQ(::link(dir.file("one").c_str(), dir.file("two").c_str()), 0);
     VectorLines lines(Lines{"new"});
@@ -172,7 +172,7 @@ bool write_proc(const char* name, const char* text) {
 // fchown to it fails, as it does for an ordinary user and a file of someone else.
 TEST(Save, KeepsOwnerAndGroupByWritingInPlaceWhenTheyCannotBeGiven) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("theirs.txt");
     test::write_file(path, "old\r\n");
     ASSERT_EQ(::chown(path.c_str(), 12345, 23456), 0);
@@ -206,7 +206,7 @@ TEST(Save, KeepsOwnerAndGroupByWritingInPlaceWhenTheyCannotBeGiven) {
 }
 
 TEST(Save, LeavesNoTemporaryFileBehind) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(Lines{"x"});
     save_text(dir.file("a"), lines, ReadWriteSettings{}, TextFlags{});
     std::vector<std::string> names;
@@ -223,7 +223,7 @@ TEST(Save, FullDeviceReportsTheError) {
 }
 
 TEST(Save, MissingDirectoryReportsTheError) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(Lines{"x"});
     SaveResult saved = save_text(dir.file("no/such"), lines, ReadWriteSettings{}, TextFlags{});
     EXPECT_EQ(saved.error, ENOENT);
@@ -232,7 +232,7 @@ TEST(Save, MissingDirectoryReportsTheError) {
 // The hidden files of saves that were killed go at the next save of the same file; those of
 // a save still running (its lock held), of a save just begun, and of other files stay.
 TEST(Save, RemovesTheTemporaryFilesOfKilledSaves) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "old\n");
     const std::string killed = dir.file(".a.txt.ko-saving-Ab12Cd");
@@ -271,7 +271,7 @@ TEST(Save, RemovesTheTemporaryFilesOfKilledSaves) {
 // Another program replaces the file while this save waits for the file's lock: the save
 // notices it just before its rename and writes nothing.
 TEST(Save, FileReplacedWhileWaitingForItsLockIsNotOverwritten) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "loaded\n");
     SaveGuard guard;
@@ -301,7 +301,7 @@ TEST(Save, FileReplacedWhileWaitingForItsLockIsNotOverwritten) {
 // A disk without room for a new copy: the save fails and says whether the text fits over the
 // old file; written in place it then replaces the file exactly.
 TEST(Save, FullDiskOffersTheSaveInPlaceWhenTheTextFits) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string disk = dir.file("disk");
     ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
     ko::testing::SmallTmpfs tmpfs(disk, 64);
@@ -351,7 +351,7 @@ class SizeLimit : public ::testing::Test {
 };
 
 TEST_F(SizeLimit, FailedSaveKeepsTheOriginal) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "original\r\n");
     VectorLines lines(Lines(100, std::string(100, 'y')));
@@ -362,7 +362,7 @@ TEST_F(SizeLimit, FailedSaveKeepsTheOriginal) {
 }
 
 TEST_F(SizeLimit, FailedInPlaceSaveRestoresTheOriginal) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "original\r\n");
     ASSERT_EQ(::link(path.c_str(), dir.file("b.txt").c_str()), 0);
@@ -374,7 +374,7 @@ TEST_F(SizeLimit, FailedInPlaceSaveRestoresTheOriginal) {
 }
 
 TEST_F(SizeLimit, FailedAppendLeavesTheFile) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "original\x1a");
     VectorLines lines(Lines(100, std::string(100, 'y')));
@@ -395,7 +395,7 @@ class Append : public ::testing::TestWithParam<AppendCase> {};
 
 TEST_P(Append, WritesBehindTheFile) {
     const AppendCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("t");
     if (!c.before.empty()) test::write_file(path, c.before);
     ReadWriteSettings settings;
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Identity, ChangedFileIsNoticedWithinTheSameSecond) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string path = dir.file("a");
     test::write_file(path, "abc");
     auto stamp = query_file(path);
@@ -453,7 +453,7 @@ TEST(Identity, ChangedFileIsNoticedWithinTheSameSecond) {
 }
 
 TEST(Identity, OverwriteQuestionOnlyForAnotherExistingFile) {
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("a"), "");
     test::write_file(dir.file("B"), "");
     ASSERT_EQ(::symlink("a", dir.file("link").c_str()), 0);

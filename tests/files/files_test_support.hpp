@@ -14,37 +14,14 @@
 #include "files/file_reading.hpp"
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::files::test {
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ko_files_XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::ko::testing::read_file;
+using ::ko::testing::TempDir;
+using ::ko::testing::write_file;
 
 struct Loaded {
     std::vector<std::string> lines;
@@ -53,7 +30,7 @@ struct Loaded {
 };
 
 // Reads `bytes` as the file `name` of `dir` with `settings`.
-inline Loaded load_bytes(const ScratchDir& dir, const std::string& bytes,
+inline Loaded load_bytes(const TempDir& dir, const std::string& bytes,
                          const ReadWriteSettings& settings, const std::string& name = "in.txt") {
     write_file(dir.file(name), bytes);
     VectorLines lines;

@@ -11,7 +11,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using test::write_file;
 
 TEST(LearnFile, ItemsAreLittleEndianPairs) {
@@ -86,7 +86,7 @@ TEST(LearnFile, ItemsThatOnlyType) {
 }
 
 TEST(LearnFile, WriteAndReadBack) {
-    ScratchDir dir;
+    TempDir dir;
     const std::vector<std::int16_t> items{120, -3, 300, -85};
     ASSERT_EQ(write_learn_file(dir.file("m.lrn"), items), "");
     struct stat st {};
@@ -99,7 +99,7 @@ TEST(LearnFile, WriteAndReadBack) {
 }
 
 TEST(LearnFile, OddLengthLeavesOutTheLastByte) {
-    ScratchDir dir;
+    TempDir dir;
     write_file(dir.file("odd"), std::string("x\0y\0z\0\x07", 7));
     const LearnFileRead read = read_learn_file(dir.file("odd"));
     ASSERT_TRUE(read.ok);
@@ -108,7 +108,7 @@ TEST(LearnFile, OddLengthLeavesOutTheLastByte) {
 }
 
 TEST(LearnFile, RefusedFilesSayWhy) {
-    ScratchDir dir;
+    TempDir dir;
     write_file(dir.file("empty"), "");
     write_file(dir.file("one_byte"), "x");
     ASSERT_EQ(::mkdir(dir.file("dir").c_str(), 0700), 0);
@@ -137,7 +137,7 @@ TEST(LearnFile, RefusedFilesSayWhy) {
 }
 
 TEST(LearnFile, WriteErrorIsReportedAndLeavesNoFile) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string in_missing_dir = dir.file("no/such/dir.lrn");
     const std::string error = write_learn_file(in_missing_dir, {1, 2});
     EXPECT_NE(error.find("Error writing file"), std::string::npos) << error;

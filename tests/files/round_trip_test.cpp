@@ -15,7 +15,7 @@ namespace ko::files {
 namespace {
 
 using namespace std::string_literals;
-using test::ScratchDir;
+using test::TempDir;
 using Setup = std::function<void(ReadWriteSettings&)>;
 
 struct Mode {
@@ -41,7 +41,7 @@ const Mode kDetect{"Detect", [](ReadWriteSettings& s) {
                    }};
 
 std::string round_trip(const std::string& bytes, const ReadWriteSettings& settings) {
-    ScratchDir dir;
+    TempDir dir;
     test::Loaded loaded = test::load_bytes(dir, bytes, settings);
     EXPECT_EQ(loaded.result.error, 0);
     VectorLines lines(loaded.lines);

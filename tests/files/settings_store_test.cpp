@@ -1,4 +1,5 @@
 #include "files/settings_store.hpp"
+#include "support/temp_dir.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -55,17 +56,11 @@ void open_file(const std::string& store, FileList& list, const std::string& name
     store_current_position(list, window, false);
 }
 
-class SettingsStoreTest : public testing::Test {
+class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "ko_store_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = scratch.path();
         store = dir + "/ko.cfg";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
     std::vector<std::string> files_in_dir() const {
         std::vector<std::string> names;
@@ -75,6 +70,7 @@ class SettingsStoreTest : public testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
+    ::ko::testing::TempDir scratch;
     std::string dir;
     std::string store;
 };

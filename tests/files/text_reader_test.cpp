@@ -16,7 +16,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using Lines = std::vector<std::string>;
 using Setup = std::function<void(ReadWriteSettings&)>;
 
@@ -61,7 +61,7 @@ class ReadCases : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadCases, GiveTheLinesAndFlags) {
     const ReadCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     ReadWriteSettings settings;
     c.setup(settings);
     test::Loaded loaded = test::load_bytes(dir, c.bytes, settings);
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The lines read_piece alone stores for `bytes`: a piece is added to its line, a line end
 // closes it, and the last line is kept even when empty.
-Lines lines_by_pieces(const ScratchDir& dir, const std::string& bytes, const ReadWriteSettings& s) {
+Lines lines_by_pieces(const TempDir& dir, const std::string& bytes, const ReadWriteSettings& s) {
     test::write_file(dir.file("pieces"), bytes);
     int error = 0;
     const int fd = open_text_file(dir.file("pieces"), error);
@@ -307,7 +307,7 @@ TEST(ReadPlainLines, StoreWhatThePiecesStore) {
                                                   s.detect_utf8 = true;
                                               }};
     std::mt19937 random(20261213);
-    ScratchDir dir;
+    TempDir dir;
     for (int round = 0; round < 24; ++round) {
         std::string bytes;
         const std::size_t size = round % 3 == 0 ? 3 * ReaderState::kBufferSize : 600;
@@ -327,7 +327,7 @@ TEST(ReadPlainLines, StoreWhatThePiecesStore) {
 // A file of many reads gives the lines the piece by piece steps give, and one that must be read
 // again as bytes far behind its first narrowed character keeps every line.
 TEST(ReadPlainLines, LargeFilesGiveTheSameLines) {
-    ScratchDir dir;
+    TempDir dir;
     std::string bytes;
     std::vector<std::string> lines;
     for (int i = 0; bytes.size() < 5 * 1024 * 1024; ++i) {
@@ -360,7 +360,7 @@ TEST(ReadPlainLines, LargeFilesGiveTheSameLines) {
 }
 
 TEST(ReadUtf16, LongFileNarrowsAcrossBlocks) {
-    ScratchDir dir;
+    TempDir dir;
     std::string wide = "\xff\xfe";
     std::string expected;
     for (int i = 0; i < 5000; ++i) {
@@ -408,7 +408,7 @@ class InsertCases : public ::testing::TestWithParam<InsertCase> {};
 
 TEST_P(InsertCases, PutTheTextAtTheCursor) {
     const InsertCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(c.before);
     TextFlags flags;
     LoadRequest request{c.line, c.column, c.last_column, -1, false};
@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InsertFile, ReadErrorKeepsTheDocument) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(Lines{"abcd", "efg"});
     TextFlags flags;
     // A directory opens but cannot be read: the read fails in the middle of the load.
@@ -598,7 +598,7 @@ TEST(InsertFile, InsertionLargerThanTheRoomLeftIsRefused) {
 }
 
 TEST(InsertFile, EightBitFileIntoUtf16TextIsNotNarrowed) {
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("plain"), "ab");
     VectorLines lines(Lines{""});
     TextFlags flags;
@@ -611,7 +611,7 @@ TEST(InsertFile, EightBitFileIntoUtf16TextIsNotNarrowed) {
 }
 
 TEST(InsertFile, MissingFileLeavesTextAndSaysWhy) {
-    ScratchDir dir;
+    TempDir dir;
     VectorLines lines(Lines{"keep"});
     TextFlags flags;
     ReadFileResult result =
@@ -641,7 +641,7 @@ class PositionSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(PositionSearch, FindsTheLineAndColumnOfAByte) {
     const SearchCase& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     test::write_file(dir.file("t"), c.bytes);
     int error = 0;
     int fd = open_text_file(dir.file("t"), error);

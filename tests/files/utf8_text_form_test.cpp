@@ -15,7 +15,7 @@
 namespace ko::files {
 namespace {
 
-using test::ScratchDir;
+using test::TempDir;
 using L = std::vector<std::string>;
 
 ReadWriteSettings utf8_locale() {
@@ -27,7 +27,7 @@ ReadWriteSettings utf8_locale() {
     return s;
 }
 
-std::string save_unchanged(const ScratchDir& dir, const std::vector<std::string>& lines_in,
+std::string save_unchanged(const TempDir& dir, const std::vector<std::string>& lines_in,
                            const TextFlags& flags, const ReadWriteSettings& settings) {
     VectorLines lines(lines_in);
     SaveResult saved = save_text(dir.file("out.txt"), lines, settings, flags);
@@ -47,7 +47,7 @@ class Utf8Form : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Utf8Form, ReadsTheCharactersAndSavesTheFileUnchanged) {
     const Case& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     const ReadWriteSettings settings = utf8_locale();
     const test::Loaded loaded = test::load_bytes(dir, c.bytes, settings);
     ASSERT_EQ(loaded.result.error, 0);
@@ -87,7 +87,7 @@ std::string utf16(const std::u16string& text, bool big_endian) {
 
 TEST(Utf16Text, EveryCharacterIsKeptAndWrittenBackByteForByte) {
     for (const bool big : {false, true}) {
-        ScratchDir dir;
+        TempDir dir;
         // Greek, CJK, an emoji (a surrogate pair) and a lone surrogate.
         const std::string bytes =
             utf16(u"\u03b1\u65e5 x\r\n\U0001F600\tz\r\n", big) + (big ? "\xdc\x01" : "\x01\xdc");
@@ -105,7 +105,7 @@ TEST(Utf16Text, EveryCharacterIsKeptAndWrittenBackByteForByte) {
 }
 
 TEST(Utf16Text, AnEditIsWrittenAsUtf16) {
-    ScratchDir dir;
+    TempDir dir;
     const test::Loaded loaded = test::load_bytes(dir, utf16(u"a\n", false), utf8_locale());
     L lines = loaded.lines;
     lines[0] += "\xe6\x97\xa5"; // 日 typed
@@ -134,7 +134,7 @@ TEST(Utf8TextRoundTrip, RandomFilesComeBackByteForByte) {
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
             bytes += pieces[random() % pieces.size()];
-        ScratchDir dir;
+        TempDir dir;
         const test::Loaded loaded = test::load_bytes(dir, bytes, utf8_locale());
         ASSERT_EQ(loaded.result.error, 0);
         // Trailing blanks go unless the line is the last one without a line end, as for every

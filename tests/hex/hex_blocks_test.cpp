@@ -70,7 +70,7 @@ TEST_F(HexBlocksTest, CopyBlockWritesOverTheFileAtTheCursor) {
     hex_copy_block(hex);
     std::string expected = bytes;
     expected.replace(300, 16, bytes.substr(0, 16));
-    EXPECT_EQ(test::read_bytes(path), expected);
+    EXPECT_EQ(test::read_file(path), expected);
     // The copy is the new block, and the shown part was read again from the file.
     EXPECT_EQ(hex_block_range(hex).offset, 300u);
     EXPECT_EQ(hex_block_range(hex).count, 16u);
@@ -81,7 +81,7 @@ TEST_F(HexBlocksTest, CopyBlockWritesOverTheFileAtTheCursor) {
     mark(500, 600);
     go_to(590);
     hex_copy_block(hex);
-    const std::string after = test::read_bytes(path);
+    const std::string after = test::read_file(path);
     ASSERT_EQ(after.size(), 690u);
     EXPECT_EQ(after.substr(590), expected.substr(500, 100));
     EXPECT_EQ(hex.file_size, 691u);
@@ -98,15 +98,15 @@ TEST_F(HexBlocksTest, SaveAndAppendBlock) {
     mark(250, 270);
     ui.strings = {target};
     hex_save_block(hex, false);
-    EXPECT_EQ(test::read_bytes(target), bytes.substr(250, 20));
+    EXPECT_EQ(test::read_file(target), bytes.substr(250, 20));
     ui.strings = {target};
     hex_save_block(hex, true);
-    EXPECT_EQ(test::read_bytes(target), bytes.substr(250, 20) + bytes.substr(250, 20));
+    EXPECT_EQ(test::read_file(target), bytes.substr(250, 20) + bytes.substr(250, 20));
     // An existing file is overwritten only after Yes.
     ui.strings = {target};
     ui.questions = {kHexNo};
     hex_save_block(hex, false);
-    EXPECT_EQ(test::read_bytes(target).size(), 40u);
+    EXPECT_EQ(test::read_file(target).size(), 40u);
     EXPECT_EQ(ui.asked.back(), "File already exists!\nOverwrite ?");
     ui.strings = {dir.file("missing/x")};
     hex_save_block(hex, false);
@@ -122,7 +122,7 @@ TEST_F(HexBlocksTest, SaveBlockOntoTheFileBeingEdited) {
     ui.questions = {kHexYes};
     hex_save_block(hex, false);
     // The file holds the block it was asked to hold, not the ruin of a truncated source.
-    EXPECT_EQ(test::read_bytes(path), bytes.substr(100, 50));
+    EXPECT_EQ(test::read_file(path), bytes.substr(100, 50));
     EXPECT_EQ(hex.file_size, 51u);
     EXPECT_EQ(hex.valid, 50);
     EXPECT_TRUE(temp_is_empty());
@@ -130,7 +130,7 @@ TEST_F(HexBlocksTest, SaveBlockOntoTheFileBeingEdited) {
     mark(0, 10);
     ui.strings = {path};
     hex_save_block(hex, true);
-    EXPECT_EQ(test::read_bytes(path), bytes.substr(100, 50) + bytes.substr(100, 10));
+    EXPECT_EQ(test::read_file(path), bytes.substr(100, 50) + bytes.substr(100, 10));
     EXPECT_TRUE(temp_is_empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(HexBlocksTest, ReadFileOverTheCurrentOne) {
     ui.strings = {source};
     hex_read_file(hex);
     EXPECT_EQ(ui.last_message(), "File \"" + source + "\" inserted");
-    EXPECT_EQ(test::read_bytes(path), bytes.substr(0, 98) + "HELLO");
+    EXPECT_EQ(test::read_file(path), bytes.substr(0, 98) + "HELLO");
     EXPECT_EQ(hex_block_range(hex).offset, 98u);
     EXPECT_EQ(hex_block_range(hex).count, 5u);
     EXPECT_EQ(hex.valid, 103);
@@ -162,7 +162,7 @@ TEST_F(HexBlocksTest, ReadFileFromItselfCopiesItsLengthOnce) {
     ui.strings = {path};
     hex_read_file(hex);
     // The whole file, once, from byte 1000: it never reads back what it just wrote.
-    const std::string after = test::read_bytes(path);
+    const std::string after = test::read_file(path);
     ASSERT_EQ(after.size(), 4000u);
     EXPECT_EQ(after.substr(0, 1000), bytes.substr(0, 1000));
     EXPECT_EQ(after.substr(1000), bytes);

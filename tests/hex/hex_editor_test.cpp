@@ -42,7 +42,7 @@ TEST_F(HexEditorTest, RegularWritableFileCountsTheExtraPosition) {
     EXPECT_EQ(hex.file_size, 514u);
     ASSERT_EQ(write_part(hex, true), 0);
     EXPECT_EQ(ui.last_message(), "Sector saved");
-    const std::string bytes = test::read_bytes(path);
+    const std::string bytes = test::read_file(path);
     ASSERT_EQ(bytes.size(), 513u);
     EXPECT_EQ(bytes[512], 'A');
 }
@@ -95,9 +95,9 @@ TEST_F(HexEditorTest, TypingHexDigitsAndCharacters) {
     EXPECT_EQ(hex.part[1], 'z');
     EXPECT_EQ(cursor_byte(hex), 2);
     // Nothing reaches the file before the part is saved.
-    EXPECT_EQ(test::read_bytes(path), std::string(4, '\0'));
+    EXPECT_EQ(test::read_file(path), std::string(4, '\0'));
     ASSERT_EQ(write_part(hex, true), 0);
-    EXPECT_EQ(test::read_bytes(path), std::string("Az\0\0", 4));
+    EXPECT_EQ(test::read_file(path), std::string("Az\0\0", 4));
     EXPECT_FALSE(hex.changed[0]);
     EXPECT_FALSE(hex.sector_modified);
 }
@@ -151,7 +151,7 @@ TEST_F(HexEditorTest, NoOnTheSaveQuestionRereadsThePart) {
     EXPECT_FALSE(hex.changed[3]);
     EXPECT_FALSE(hex.sector_modified);
     ASSERT_EQ(write_part(hex, true), 0);
-    EXPECT_EQ(test::read_bytes(path), "abc");
+    EXPECT_EQ(test::read_file(path), "abc");
 }
 
 TEST_F(HexEditorTest, EscapeOnTheSaveQuestionKeepsEverything) {
@@ -179,7 +179,7 @@ TEST_F(HexEditorTest, FailedWriteKeepsTheBytesAndCancels) {
     EXPECT_TRUE(hex.changed[0]);
     platform::dev_close(hex.handle);
     hex.handle = writable;
-    EXPECT_EQ(test::read_bytes(path), "abc");
+    EXPECT_EQ(test::read_file(path), "abc");
 }
 
 TEST_F(HexEditorTest, PartMovesAreRefusedAtTheEnds) {
@@ -391,23 +391,23 @@ TEST_F(HexEditorTest, PartOfAFileChangedOnDiskIsNotWrittenBlindly) {
             hex_type(fresh, 'A');
             c.change(path);
             const std::string before =
-                ::access(path.c_str(), F_OK) == 0 ? test::read_bytes(path) : "";
+                ::access(path.c_str(), F_OK) == 0 ? test::read_file(path) : "";
             answers.questions = {yes ? kHexYes : kHexNo};
             EXPECT_EQ(write_part(fresh, true), yes ? 0 : 1) << c.what;
             ASSERT_EQ(answers.asked.size(), 1u) << c.what;
             EXPECT_EQ(answers.asked[0], "File has changed on disk!\nWrite it to its name anew ?");
             if (yes) {
-                EXPECT_EQ(test::read_bytes(path), c.anew) << c.what;
+                EXPECT_EQ(test::read_file(path), c.anew) << c.what;
                 EXPECT_FALSE(fresh.sector_modified) << c.what;
                 // The editor now holds the file under its name: the next save goes there.
                 hex_type(fresh, 'B');
                 EXPECT_EQ(write_part(fresh, true), 0) << c.what;
-                EXPECT_EQ(static_cast<unsigned char>(test::read_bytes(path)[0]), 0xABu) << c.what;
+                EXPECT_EQ(static_cast<unsigned char>(test::read_file(path)[0]), 0xABu) << c.what;
             } else {
                 EXPECT_TRUE(fresh.sector_modified) << c.what;
                 EXPECT_EQ(fresh.part[0], 0xA0) << c.what;
                 const std::string after =
-                    ::access(path.c_str(), F_OK) == 0 ? test::read_bytes(path) : "";
+                    ::access(path.c_str(), F_OK) == 0 ? test::read_file(path) : "";
                 EXPECT_EQ(after, before) << c.what;
             }
             hex_close(fresh);

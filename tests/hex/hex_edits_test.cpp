@@ -18,7 +18,7 @@ namespace ko::hex {
 namespace {
 
 using test::QueueUi;
-using test::read_bytes;
+using test::read_file;
 
 struct HexEdits : ::testing::Test {
     ko::testing::TempDir dir;
@@ -70,8 +70,8 @@ TEST_F(HexEdits, RefusesToChangeTheSizeOfADriveOrATextsCopy) {
         EXPECT_EQ(case_ui.beeps, 2) << c.name;
         hex_close(editor);
     }
-    EXPECT_EQ(read_bytes(image), std::string(1474560, '\xF6'));
-    EXPECT_EQ(read_bytes(copy), "text");
+    EXPECT_EQ(read_file(image), std::string(1474560, '\xF6'));
+    EXPECT_EQ(read_file(copy), "text");
 }
 
 // Only replaced bytes: written where they lie, the file keeps its inode. Moved bytes: a new
@@ -87,20 +87,20 @@ TEST_F(HexEdits, SavesOverwritesInPlaceAndInsertionsThroughANewFile) {
     hex_delete_byte(hex, false); // "J" took the place of "H"
     ASSERT_TRUE(hex.pieces_held);
     ASSERT_TRUE(hex_save_held(hex));
-    EXPECT_EQ(read_bytes(path), "Jello world");
+    EXPECT_EQ(read_file(path), "Jello world");
     EXPECT_EQ(stat_of(path).st_ino, inode);
 
     hex_toggle_insert(hex);
     type("21");
     ASSERT_TRUE(hex_save_held(hex));
-    EXPECT_EQ(read_bytes(path), "J!ello world");
+    EXPECT_EQ(read_file(path), "J!ello world");
     EXPECT_NE(stat_of(path).st_ino, inode);
     EXPECT_EQ(stat_of(path).st_mode & 07777, 0640u);
     EXPECT_EQ(ui.last_message(), "File saved");
     // The editor goes on with the new file: a further edit and save build on it.
     hex_delete_byte(hex, true);
     ASSERT_TRUE(hex_save_held(hex));
-    EXPECT_EQ(read_bytes(path), "Jello world");
+    EXPECT_EQ(read_file(path), "Jello world");
 }
 
 // In overwrite mode an undo takes back the bytes typed over the part, one by one, and the
@@ -133,7 +133,7 @@ TEST_F(HexEdits, OverwriteModeUndoesAndRedoesTypedBytesInThePart) {
     EXPECT_EQ(ui.last_message(), "Nothing to redo");
     EXPECT_FALSE(hex.pieces_held);
     ASSERT_EQ(write_part(hex, true), 0);
-    EXPECT_EQ(read_bytes(path), "abc\x1A");
+    EXPECT_EQ(read_file(path), "abc\x1A");
 }
 
 // A save that cannot write its temporary file keeps every edit and leaves the original
@@ -156,10 +156,10 @@ TEST_F(HexEdits, AFailedSaveKeepsTheEditsAndTheOriginal) {
     EXPECT_EQ(ui.beeps, 1);
     EXPECT_TRUE(hex.pieces_held);
     EXPECT_TRUE(hex.pieces.modified());
-    EXPECT_EQ(read_bytes(moved + "/f"), "abcdef");
+    EXPECT_EQ(read_file(moved + "/f"), "abcdef");
     ASSERT_EQ(::rename(moved.c_str(), sub.c_str()), 0);
     EXPECT_TRUE(hex_save_held(hex));
-    EXPECT_EQ(read_bytes(path), "0abcdef");
+    EXPECT_EQ(read_file(path), "0abcdef");
 }
 
 // The search reads through the pieces: a pattern half typed, half from the file is found.
@@ -193,7 +193,7 @@ TEST_F(HexEdits, WritesPiecesKeepingHoles) {
     ASSERT_EQ(write_pieces(table, fd, out), 0);
     ::close(out);
     ::close(fd);
-    const std::string got = read_bytes(out_path);
+    const std::string got = read_file(out_path);
     ASSERT_EQ(got.size(), size + 3);
     EXPECT_EQ(got.substr(0, 4), "head");
     EXPECT_EQ(got.substr(got.size() - 3), "tal");

@@ -46,7 +46,7 @@ TEST_F(HexFileCopyTest, SaveAsWritesTheBytesAndAsksBeforeReplacing) {
     ui.strings = {path("new.bin")};
     const HexFileCopyResult created = hex_copy_file(hex, false);
     EXPECT_TRUE(created.written);
-    EXPECT_EQ(test::read_bytes(path("new.bin")), content);
+    EXPECT_EQ(test::read_file(path("new.bin")), content);
     EXPECT_EQ(ui.last_message(), "\"" + path("new.bin").substr(0, 71) + "\" saved");
 
     // An existing file: "no" keeps it, "yes" replaces it and keeps its permission.
@@ -55,12 +55,12 @@ TEST_F(HexFileCopyTest, SaveAsWritesTheBytesAndAsksBeforeReplacing) {
     ui.strings = {old};
     ui.questions = {kHexNo};
     EXPECT_FALSE(hex_copy_file(hex, false).written);
-    EXPECT_EQ(test::read_bytes(old), "keep me");
+    EXPECT_EQ(test::read_file(old), "keep me");
     EXPECT_EQ(ui.asked.back(), "File already exists!\nOverwrite ?");
     ui.strings = {old};
     ui.questions = {kHexYes};
     EXPECT_TRUE(hex_copy_file(hex, false).written);
-    EXPECT_EQ(test::read_bytes(old), content);
+    EXPECT_EQ(test::read_file(old), content);
     struct stat st {};
     ASSERT_EQ(::stat(old.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -75,17 +75,17 @@ TEST_F(HexFileCopyTest, SaveAsThroughALinkReplacesTheFileItPointsTo) {
     ui.questions = {kHexYes};
     EXPECT_TRUE(hex_copy_file(hex, false).written);
     EXPECT_TRUE(std::filesystem::is_symlink(path("link.bin")));
-    EXPECT_EQ(test::read_bytes(real), content);
+    EXPECT_EQ(test::read_file(real), content);
 }
 
 TEST_F(HexFileCopyTest, AppendAddsTheBytesAtTheEnd) {
     const std::string target = dir.write("log.bin", "head:");
     ui.strings = {target, path("fresh.bin")};
     EXPECT_TRUE(hex_copy_file(hex, true).written);
-    EXPECT_EQ(test::read_bytes(target), "head:" + content);
+    EXPECT_EQ(test::read_file(target), "head:" + content);
     EXPECT_EQ(ui.last_message(), "Appended to \"" + target.substr(0, 65) + "\"");
     EXPECT_TRUE(hex_copy_file(hex, true).written);
-    EXPECT_EQ(test::read_bytes(path("fresh.bin")), content);
+    EXPECT_EQ(test::read_file(path("fresh.bin")), content);
 }
 
 TEST_F(HexFileCopyTest, TheShownFileIsNeverCopiedOntoItself) {
@@ -100,7 +100,7 @@ TEST_F(HexFileCopyTest, TheShownFileIsNeverCopiedOntoItself) {
     const HexFileCopyResult save = hex_copy_file(hex, false);
     EXPECT_TRUE(save.written);
     EXPECT_TRUE(save.same_file);
-    EXPECT_EQ(test::read_bytes(shown), content);
+    EXPECT_EQ(test::read_file(shown), content);
 }
 
 TEST_F(HexFileCopyTest, RefusedTargetsAndCancelLeaveEverythingAsItWas) {
@@ -153,8 +153,8 @@ TEST_F(HexFileCopyTest, AWriteFailingHalfWayLeavesTheTargetAsItWas) {
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(test::read_bytes(kept), "before");
-    EXPECT_EQ(test::read_bytes(grown), "before");
+    EXPECT_EQ(test::read_file(kept), "before");
+    EXPECT_EQ(test::read_file(grown), "before");
     EXPECT_FALSE(std::filesystem::exists(path("absent.bin")));
     EXPECT_EQ(entries(), 3u);
 }
@@ -178,7 +178,7 @@ TEST_F(HexFileCopyTest, AnInterruptedCopyLeavesTheTargetAsItWas) {
         EXPECT_FALSE(hex_copy_file(hex, append).written);
         EXPECT_EQ(stopping.last_message(),
                   "Copy interrupted: \"" + kept.substr(0, 50) + "\" left as it was");
-        EXPECT_EQ(test::read_bytes(kept), "before");
+        EXPECT_EQ(test::read_file(kept), "before");
     }
     hex.ui = &ui;
     EXPECT_EQ(entries(), 2u);

@@ -6,6 +6,7 @@
 #include "hex/hex_edits.hpp"
 #include "hex/hex_search_state.hpp"
 #include "hex/search_test_ui.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,7 @@ class HexSearchCommands : public ::testing::Test {
         ASSERT_TRUE(hex_start(hex, start));
     }
 
-    std::string on_disk() const {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string on_disk() const { return ::ko::testing::read_file(name); }
 
     std::uint64_t cursor() const { return cursor_offset(hex); }
 

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "hex/hex_editor.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ko::hex::test {
+
+using ::ko::testing::read_file;
 
 class QueueUi final : public HexUi {
   public:
@@ -61,11 +64,6 @@ class QueueUi final : public HexUi {
         return true;
     }
 };
-
-inline std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Bytes 0, 1, 2, … (mod 256) of the given length.
 inline std::string counting_bytes(std::size_t length) {

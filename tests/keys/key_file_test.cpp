@@ -188,13 +188,13 @@ TEST(KeyPaths, BaseNameDirectoryAndTerminalName) {
 // A build tree keeps the data beside the program, an installed one under ../share/ko.
 TEST(KeyPaths, DataBesideTheProgramElseInItsShareFolder) {
     TempDir prefix;
-    std::filesystem::create_directories(prefix.path() + "bin");
-    std::filesystem::create_directories(prefix.path() + "share/ko");
-    const std::string bin = prefix.path() + "bin/";
+    std::filesystem::create_directories(prefix.path() + "/bin");
+    std::filesystem::create_directories(prefix.path() + "/share/ko");
+    const std::string bin = prefix.path() + "/bin/";
     EXPECT_EQ(installed_data_directory(bin), bin); // found nowhere: the program's own
     prefix.write("share/ko/term.cod", "");
     EXPECT_EQ(installed_data_directory(bin), bin + "../share/ko/");
-    EXPECT_EQ(installed_data_directory(prefix.path() + "bin"), bin + "../share/ko/");
+    EXPECT_EQ(installed_data_directory(prefix.path() + "/bin"), bin + "../share/ko/");
     prefix.write("bin/term.cod", "");
     EXPECT_EQ(installed_data_directory(bin), bin);
     ::setenv("KO_PATH", "/etc/ko", 1);
@@ -226,11 +226,11 @@ struct LoadFixture : ::testing::Test {
     std::string saved_home;
     void SetUp() override {
         fatal_messages.clear();
-        settings.key_directory = dir.path();
+        settings.key_directory = dir.path() + "/";
         settings.fatal = record_fatal;
         if (const char* h = std::getenv("HOME")) saved_home = h;
-        ::setenv("HOME", (dir.path() + "home").c_str(), 1);
-        std::filesystem::create_directory(dir.path() + "home");
+        ::setenv("HOME", (dir.path() + "/home").c_str(), 1);
+        std::filesystem::create_directory(dir.path() + "/home");
     }
     void TearDown() override { ::setenv("HOME", saved_home.c_str(), 1); }
 };
@@ -238,7 +238,7 @@ struct LoadFixture : ::testing::Test {
 TEST_F(LoadFixture, TerminalTableMissingFileAndBadSectionAreFatal) {
     EXPECT_EQ(load_terminal_table(tables, settings), 1);
     ASSERT_EQ(fatal_messages.size(), 1u);
-    EXPECT_EQ(fatal_messages[0], "File \"" + dir.path() + "term.cod\": No such file or directory");
+    EXPECT_EQ(fatal_messages[0], "File \"" + dir.path() + "/term.cod\": No such file or directory");
 
     dir.write("term.cod", "vt100\nKEY_UP=1B5B41:\n");
     settings.terminal_name = "ibm";
@@ -279,7 +279,7 @@ TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
     settings.base_name = "ya";
     EXPECT_EQ(load_key_files(tables, settings), 1);
     ASSERT_EQ(fatal_messages.size(), 1u);
-    EXPECT_EQ(fatal_messages[0], "File \"" + dir.path() + "ya.key\": No such file or directory");
+    EXPECT_EQ(fatal_messages[0], "File \"" + dir.path() + "/ya.key\": No such file or directory");
 
     fatal_messages.clear();
     dir.write("ya.key", "UP=KEY_UP\n");
@@ -294,20 +294,20 @@ TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
     dir.write("home/ya.key", "DOWN KEY_UP\n");
     EXPECT_EQ(load_key_files(tables, settings), 1);
     EXPECT_EQ(fatal_messages.back(),
-              "file " + dir.path() + "home/ya.key: entry DOWN KEY_UP has no = sign");
+              "file " + dir.path() + "/home/ya.key: entry DOWN KEY_UP has no = sign");
 
-    settings.main_key_file = dir.path() + "other.key";
+    settings.main_key_file = dir.path() + "/other.key";
     dir.write("home/ya.key", "");
     dir.write("other.key", "LEFT=KEY_LEFT\n");
     EXPECT_EQ(load_key_files(tables, settings), 0);
     ASSERT_EQ(tables.definitions.size(), 1u);
     EXPECT_EQ(tables.definitions[0].command, 6);
-    EXPECT_EQ(read_key_file(tables, dir.path() + "none.key", settings), 1);
+    EXPECT_EQ(read_key_file(tables, dir.path() + "/none.key", settings), 1);
 
     // A main key file without a single key would start an editor that cannot be left.
     dir.write("other.key", "# nothing\n\n");
     EXPECT_EQ(load_key_files(tables, settings), 1);
-    EXPECT_EQ(fatal_messages.back(), "file " + dir.path() + "other.key defines no keys");
+    EXPECT_EQ(fatal_messages.back(), "file " + dir.path() + "/other.key defines no keys");
 }
 
 TEST(LoadErrorsDeathTest, DefaultHookWritesTheMessageAndExitsWithStatus1) {

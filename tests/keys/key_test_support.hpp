@@ -17,6 +17,7 @@
 #include "keys/key_reader.hpp"
 #include "keys/key_source.hpp"
 #include "keys/terminal_table.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::keys::test {
 
@@ -110,26 +111,6 @@ struct ReaderFixture {
     }
 };
 
-// A directory of its own under the system's temporary directory, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ko_keys_XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-        EXPECT_FALSE(m_path.empty());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string path() const { return m_path + "/"; }
-    void write(const std::string& name, const std::string& content) const {
-        std::ofstream out(path() + name, std::ios::binary);
-        out << content;
-    }
-
-  private:
-    std::string m_path;
-};
+using ::ko::testing::TempDir;
 
 } // namespace ko::keys::test

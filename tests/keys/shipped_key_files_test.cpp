@@ -115,7 +115,7 @@ TEST(ShippedKeyFiles, LoadThroughTheStartUpPath) {
     settings.fatal = [](const char* message) { ADD_FAILURE() << message; };
     test::TempDir home;
     const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("HOME", (home.path() + "/").c_str(), 1);
     for (const char* terminal :
          {"ibm", "xterm", "xterm-256color", "screen", "tmux-256color", "linux",
           "rxvt-unicode-256color", "rxvt", "st-256color", "vt100", "vt220", "wezterm"}) {

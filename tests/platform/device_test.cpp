@@ -1,5 +1,6 @@
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,10 @@ std::vector<unsigned char> file_bytes(const fs::path& path) {
 // A temporary directory holding disk images, with "a:" and "b:" pointed at them.
 class DeviceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char templ[] = "/tmp/ko_device_XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir = templ;
-    }
+    void SetUp() override { dir = scratch.path(); }
     void TearDown() override {
         ::unsetenv("KO_DRIVE_A");
         ::unsetenv("KO_DRIVE_B");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
     fs::path make_image(const std::string& name, std::uint64_t size) {
         fs::path path = dir / name;
@@ -60,6 +55,7 @@ class DeviceTest : public ::testing::Test {
     }
     void use_as_drive_a(const fs::path& path) { ::setenv("KO_DRIVE_A", path.c_str(), 1); }
 
+    ::ko::testing::TempDir scratch;
     fs::path dir;
 };
 

@@ -10,17 +10,13 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/paths.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ko::platform {
-namespace {
 
-std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using ::ko::testing::read_file;
+namespace {
 
 TEST(Paths, DirectoryAndBaseName) {
     const struct {
@@ -57,7 +53,7 @@ TEST(AtomicFile, ReplacesThroughALinkWithTheModeAndLeavesNoTemporary) {
     dir.write("target", "old");
     ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
     ASSERT_TRUE(replace_file_atomically(dir.file("link"), "new text", 0640));
-    EXPECT_EQ(read(dir.file("target")), "new text");
+    EXPECT_EQ(read_file(dir.file("target")), "new text");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link"))); // the link stays a link
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("target").c_str(), &st), 0);
@@ -72,7 +68,7 @@ TEST(AtomicFile, AFailedReplacementKeepsTheOldFile) {
     dir.write("keep", "old");
     // A directory where the temporary file would go cannot take it: nothing changes.
     EXPECT_FALSE(replace_file_atomically(dir.file("missing/keep"), "new", 0600));
-    EXPECT_EQ(read(dir.file("keep")), "old");
+    EXPECT_EQ(read_file(dir.file("keep")), "old");
     // Renaming over a directory fails after the temporary was written: it is removed again.
     std::filesystem::create_directory(dir.file("a_directory"));
     dir.write("a_directory/inside", "x");

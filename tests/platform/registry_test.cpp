@@ -1,5 +1,7 @@
 #include "platform/registry.hpp"
 #include "platform/registry_keys.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void put_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -40,17 +35,12 @@ void put_file(const fs::path& path, const std::string& text) {
 class RegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/ko_registry_XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir = templ;
+        dir = scratch.path();
         file = dir / "kowin" / "registry";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
     Registry fresh() { return open_registry(file.string()); }
 
+    ::ko::testing::TempDir scratch;
     fs::path dir;
     fs::path file;
 };
@@ -124,7 +114,7 @@ TEST_F(RegistryTest, ValuesComeBackWithTheirTypes) {
     EXPECT_FALSE(read_value(again, kKeyScreen, "Weight").has_value());
     EXPECT_FALSE(read_value(again, "Software\\other", "Show").has_value());
 
-    std::string text = file_text(file);
+    std::string text = ::ko::testing::read_file(file);
     EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\kowin\\Screen]\n"
                         "\"FaceName\"=\"Lucida \\\"Sans\\\" \\\\ Typewriter\"\n"),
               std::string::npos)
@@ -192,8 +182,9 @@ TEST_F(RegistryTest, TheFirstStartWritesTheFileOnce) {
     EXPECT_EQ(std::count(added.begin(), added.end(), "registry"), 1);
     EXPECT_EQ(read_string(later, kKeyScreen, "Face", ""), "Mono");
     for (std::string_view key : kProgramKeys)
-        EXPECT_NE(file_text(file).find("[HKEY_CURRENT_USER\\" + std::string(key) + "]"),
-                  std::string::npos)
+        EXPECT_NE(
+            ::ko::testing::read_file(file).find("[HKEY_CURRENT_USER\\" + std::string(key) + "]"),
+            std::string::npos)
             << key;
     ::close(watch);
 }
@@ -201,7 +192,7 @@ TEST_F(RegistryTest, TheFirstStartWritesTheFileOnce) {
 TEST_F(RegistryTest, CreatesTheSixKeysInOrder) {
     Registry reg = fresh();
     ASSERT_TRUE(create_program_keys(reg));
-    std::string text = file_text(file);
+    std::string text = ::ko::testing::read_file(file);
     std::size_t at = 0;
     for (std::string_view key : kProgramKeys) {
         std::string section = "[HKEY_CURRENT_USER\\" + std::string(key) + "]\n";
@@ -291,7 +282,7 @@ TEST_F(RegistryTest, DamagedFileIsReadValueByValue) {
     EXPECT_EQ(read_font(again, kKeyScreen, default_screen_font()).face_name, "Monospace");
     EXPECT_EQ(read_caret_sizes(again).replace_height, 0x50u);
     EXPECT_EQ(read_printer_margins(again).top, 0x21u);
-    EXPECT_EQ(file_text(file).find("garbage"), std::string::npos);
+    EXPECT_EQ(::ko::testing::read_file(file).find("garbage"), std::string::npos);
 }
 
 TEST_F(RegistryTest, WritesLeaveNoTemporaryFile) {

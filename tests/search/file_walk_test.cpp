@@ -2,6 +2,7 @@
 // subdirectory switch, links, special files and unreadable folders.
 
 #include "search/file_walk.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -21,17 +22,14 @@ namespace fs = std::filesystem;
 
 class FileWalkTest : public ::testing::Test {
   protected:
+    ::ko::testing::TempDir scratch;
     fs::path root;
 
-    void SetUp() override {
-        char pattern[] = "/tmp/ko_walk_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
+    void SetUp() override { root = scratch.path(); }
     void TearDown() override {
+        // The folder goes with the fixture; a locked one inside it is opened first.
         std::error_code error;
         fs::permissions(root / "locked", fs::perms::owner_all, error);
-        fs::remove_all(root, error);
     }
     void file(const std::string& name) {
         fs::create_directories((root / name).parent_path());

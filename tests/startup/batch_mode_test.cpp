@@ -21,23 +21,16 @@
 #include "engine/core/command_codes.hpp"
 #include "files/learn_file.hpp"
 #include "startup_test_helpers.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::startup::testing {
+
+using ::ko::testing::read_file;
+using ::ko::testing::write_file;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 struct BatchResult {
     int status = -1; // the exit status; −1 killed by a signal, −2 still running at the deadline
@@ -75,22 +68,15 @@ constexpr bool kSanitized = false;
 class BatchMode : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ko_batchXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = m_scratch.path();
         fs::create_directory(m_dir / "tmp");
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_dir, error);
     }
 
     fs::path file(const std::string& name) const { return m_dir / name; }
     void put(const std::string& name, const std::string& bytes) const {
-        write_bytes(file(name), bytes);
+        write_file(file(name), bytes);
     }
-    std::string get(const std::string& name) const { return read_bytes(file(name)); }
+    std::string get(const std::string& name) const { return read_file(file(name)); }
 
     // The files left in the temporary directory.
     std::vector<std::string> temporary_files() const {
@@ -108,7 +94,7 @@ class BatchMode : public ::testing::Test {
     }
 
     BatchResult run(const std::vector<std::string>& args, const Launch& launch) const {
-        write_bytes(m_dir / ".stdin", launch.input);
+        write_file(m_dir / ".stdin", launch.input);
         int input_pipe[2] = {-1, -1};
         if (launch.input_stays_open && ::pipe(input_pipe) != 0) return {};
         const pid_t pid = ::fork();
@@ -179,11 +165,12 @@ class BatchMode : public ::testing::Test {
         if (input_pipe[1] >= 0) ::close(input_pipe[1]);
         if (waited && WIFEXITED(status)) result.status = WEXITSTATUS(status);
         if (waited && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-        result.out = read_bytes(m_dir / ".stdout");
-        result.err = read_bytes(m_dir / ".stderr");
+        result.out = read_file(m_dir / ".stdout");
+        result.err = read_file(m_dir / ".stderr");
         return result;
     }
 
+    ::ko::testing::TempDir m_scratch;
     fs::path m_dir;
 };
 

@@ -11,25 +11,28 @@
 #include <functional>
 #include <sstream>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/edit_services.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/host.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/learn/learn_buffer.hpp"
+#include "engine/navigation/word_chars.hpp"
+#include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
-#include "engine/core/window_table.hpp"
-#include "engine/navigation/word_chars.hpp"
 #include "files/backups.hpp"
 #include "files/settings_store.hpp"
 #include "startup/run_program.hpp"
 #include "startup/startup_run.hpp"
 #include "startup_test_helpers.hpp"
 #include "storage/fatal.hpp"
+#include "support/file_bytes.hpp"
 
 namespace ko::startup {
+
+using ::ko::testing::read_file;
 namespace {
 
 using testing::EnvGuard;
@@ -38,13 +41,6 @@ using testing::TempDir;
 std::string data_dir() {
     const char* d = std::getenv("KO_TEST_DATA");
     return d ? d : "";
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 void reset_all() {

@@ -16,7 +16,7 @@
 
 namespace ko::startup::testing {
 
-using ko::testing::TempDir;
+using ::ko::testing::TempDir;
 
 // Sets or unsets environment variables for one test and puts the old values back.
 class EnvGuard {

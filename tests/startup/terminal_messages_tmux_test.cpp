@@ -46,8 +46,7 @@ TEST(TerminalMessages, HexReplaceRefusalsAreShownBeforeThePromptReturns) {
     };
     for (const Refusal& r : refusals) {
         editor.keys({"C-u"});
-        editor.type(r.typed);
-        editor.keys({"Enter"});
+        editor.answer_prompt(r.typed);
         if (!r.message.empty()) {
             ASSERT_TRUE(editor.wait_for([&](const std::string&) {
                 return first_line(editor) == r.message;
@@ -76,8 +75,7 @@ TEST(TerminalMessages, GotoBlockRefusalIsShownAtOnceAndGoesWithAGoodAnswer) {
     editor.keys({"F6", "g"});
     ASSERT_TRUE(editor.wait_for_text("Give block number:"));
     editor.keys({"C-u"});
-    editor.type("zz");
-    editor.keys({"Enter"});
+    editor.answer_prompt("zz");
     ASSERT_TRUE(
         editor.wait_for([&](const std::string&) { return first_line(editor) == "Illegal value"; }));
     // A key ends the pause and is the prompt's first key.

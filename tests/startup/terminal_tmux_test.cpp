@@ -63,8 +63,19 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     EXPECT_EQ(lines[1], "hello world");
     EXPECT_EQ(lines[2], "second line");
     EXPECT_EQ(editor.cursor(), std::make_pair(0, 1));
+    const std::string name_line = " [1/1] " + editor.home().file("a.txt");
+    EXPECT_TRUE(editor.expect_screen(
+        screen_rows(24,
+                    {"F1 help ^Q quit ^S save F2 prn F3 file F4 blk F5 fmt F6 misc F7 lrn F8 win",
+                     "hello world", "second line"},
+                    name_line)));
+    // The file menu takes the top line; the rest of the screen stays.
     editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    EXPECT_TRUE(editor.expect_screen(screen_rows(
+        24,
+        {"FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files",
+         "hello world", "second line"},
+        name_line)));
     editor.keys({"q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }
@@ -93,10 +104,7 @@ TEST(TerminalTmux, Utf8AccentsAreSingleCharacters) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "\xc3\xa9tX\xc3\xa9 ok\r\nnext\r\n");
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // In a UTF-8 locale a UTF-8 file of every script is shown character by character: wide
@@ -133,10 +141,7 @@ TEST(TerminalTmux, Utf8TextOfEveryScript) {
     EXPECT_EQ(read_file(file), greek + " " + cjk + " " + emoji + accent +
                                    "\xce\xb1\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9|\n"
                                    "\xd0\x96\xed\x95\x9c\n");
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // A line of wide characters longer than the window: End scrolls to its end by display
@@ -196,10 +201,7 @@ TEST(TerminalTmux, TypeMarkWithShiftSaveAndQuit) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "Hi hello world\nsecond line\n");
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // The hex editor in the terminal: a byte typed as hex digits shows red until it is saved,
@@ -226,8 +228,7 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     ASSERT_TRUE(editor.wait_for_text("Byte: 3(03)"));
     editor.type("Z");
     ASSERT_TRUE(editor.wait_for_text("AelZo."));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
     editor.keys({"q"});
     // Leaving a changed part asks first.
     ASSERT_TRUE(editor.wait_for_text("Save it?"));
@@ -268,10 +269,7 @@ TEST(TerminalTmux, NarrowHexViewScrollsSideways) {
     editor.keys({"Tab", "End"});
     ASSERT_TRUE(editor.wait_for_text("Hello world, he"));
     EXPECT_FALSE(contains(editor.screen(), "48 65 6C"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
@@ -289,10 +287,7 @@ TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "a.txt *"); }));
     EXPECT_EQ(read_file(file), "one\none\nthree\n");
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
@@ -301,15 +296,13 @@ TEST(TerminalTmux, TwoKeyMenuShownAndCancelled) {
     editor.home().write("a.txt", "text\n");
     ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    editor.keys({"F4"});
-    ASSERT_TRUE(editor.wait_for_text("BLOCK: Beg End All"));
+    ASSERT_TRUE(editor.open_menu("F4", "BLOCK: Beg End All"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "BLOCK:"); }));
     // The editor goes on as before: the next key types.
     editor.type("x");
     EXPECT_TRUE(editor.wait_for_text("xtext"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
     editor.keys({"q"});
     ASSERT_TRUE(editor.wait_for_text("Do you want to save the changes? (Y/N/Esc)"));
     editor.keys({"n"});
@@ -384,8 +377,7 @@ TEST(TerminalTmux, FilePromptEditedAndAnswered) {
     ASSERT_TRUE(editor.wait_for_text("Save file as: complete_me.txt"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Save file as"); }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, FollowsTheTerminalSize) {
@@ -419,8 +411,7 @@ TEST(TerminalTmux, FollowsTheTerminalSize) {
         [](const std::string& s) { return contains(s, "\nline 25\n") && contains(s, "[1/1]"); }));
     EXPECT_EQ(editor.lines()[1], "line 4");
     EXPECT_EQ(editor.cursor(), std::make_pair(0, 10));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, PromptStaysThroughAResize) {
@@ -441,8 +432,7 @@ TEST(TerminalTmux, PromptStaysThroughAResize) {
     EXPECT_EQ(editor.cursor().second, 0); // the caret stays in the prompt
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([&](const std::string&) { return editor.lines()[0] != prompt; }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
@@ -471,8 +461,7 @@ TEST(TerminalTmux, TwoWindowsSwitchedByKeys) {
     EXPECT_TRUE(editor.wait_for_text("There is no window 9"));
     editor.keys({"F3", "q"});
     ASSERT_TRUE(editor.wait_for_text("second file"));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
@@ -498,8 +487,7 @@ TEST(TerminalTmux, MouseWheelScrollsAndDragMarks) {
     EXPECT_TRUE(contains(first, "7mline 5")) << first;
     EXPECT_TRUE(contains(second, "7mli\x1b[")) << second; // "li" inside, "ne 6" after it
     EXPECT_TRUE(contains(second, "mne 6")) << second;
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, OlderMouseReportsAreNeverTyped) {
@@ -511,8 +499,7 @@ TEST(TerminalTmux, OlderMouseReportsAreNeverTyped) {
     editor.bytes("\x1b[M\x20\x27\x22\x1b[M\x23\x27\x22"); // press and release at 7, 2
     ASSERT_TRUE(editor.wait_for_text("Col: 7"));
     EXPECT_EQ(editor.lines()[1], "alpha beta");
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, TwoWindowsOfOneFile) {
@@ -525,8 +512,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     ASSERT_TRUE(editor.wait_for_text(" [2/2]"));
     editor.keys({"F3", "p"}); // its file: the one already open
     ASSERT_TRUE(editor.wait_for_text("New file:"));
-    editor.type("s.txt");
-    editor.keys({"Enter"});
+    editor.answer_prompt("s.txt");
     ASSERT_TRUE(editor.wait_for_text("already loaded"));
     editor.keys({"y"});
     ASSERT_TRUE(editor.wait_for_text("[2/2] " + file));
@@ -541,8 +527,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
         editor.wait_for([&](const std::string&) { return read_file(file) == "XXshared text\n"; }));
     editor.keys({"F3", "q"});
     ASSERT_TRUE(editor.wait_for_text("[1/1] " + file));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, MouseClickDragAndPaste) {
@@ -563,8 +548,7 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
     ASSERT_TRUE(editor.wait_for([&](const std::string&) {
         return read_file(file) == "alpha XY\n  Zbeta gamma\nsecond\n";
     }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
@@ -589,8 +573,7 @@ TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
         [&](const std::string&) { return read_file(file) == "hello worldhello\n"; }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
@@ -605,10 +588,7 @@ TEST(TerminalTmux, TimedBackupWhileWaitingForKeys) {
     EXPECT_TRUE(editor.wait_for([&](const std::string&) {
         return read_file(editor.home().file("a.bak")) == "more text\n";
     }));
-    editor.keys({"F3", "q"});
-    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
-    editor.keys({"n"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu(true));
 }
 
 TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
@@ -626,8 +606,7 @@ TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
         [&](const std::string&) { return read_file(file) == "caf\xE9 \x80 na\xEFve \xE8!\n"; }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
@@ -693,10 +672,7 @@ TEST(TerminalTmux, SaveBeyondTheFileSizeLimitFailsLikeAnyWrite) {
         EXPECT_EQ(entry.path().filename().string().find(".a.txt."), std::string::npos)
             << entry.path();
     // The text is still changed: closing asks about it.
-    editor.keys({"F3", "q"});
-    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
-    editor.keys({"n"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu(true));
 }
 
 TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {
@@ -714,10 +690,7 @@ TEST(TerminalTmux, StoppedAndContinuedGivesTheTerminalBackAndTakesItAgain) {
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return contains(s, "[1/1]"); }));
     editor.type("x"); // raw mode again: the key arrives at once and types
     ASSERT_TRUE(editor.wait_for_text("xtext"));
-    editor.keys({"F3", "q"});
-    ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
-    editor.keys({"n"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu(true));
 }
 
 TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
@@ -729,8 +702,7 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     editor.keys({"C-f"});
     ASSERT_TRUE(editor.wait_for_text("> Find what:"));
     ASSERT_TRUE(editor.wait_for_text("Scope: Current file"));
-    editor.type("cat");
-    editor.keys({"Enter"});
+    editor.answer_prompt("cat");
     ASSERT_TRUE(editor.wait_for_text("\"cat\" on line 1 col 5"));
     // The replace form keeps the search text; Tab leads to the replacement, then to the
     // replace option, which Space turns from "One" to "Ask all".
@@ -756,8 +728,7 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     editor.keys({"C-s"});
     ASSERT_TRUE(editor.wait_for(
         [&](const std::string&) { return read_file(file) == "one dog\ntwo cat dog\n"; }));
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // In a UTF-8 locale the find form's field holds characters: "日本" and "αβγ" are typed into
@@ -813,8 +784,7 @@ TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
     ASSERT_TRUE(editor.wait_for_text("Displacement"));
     editor.keys({"C-f"});
     ASSERT_TRUE(editor.wait_for_text("Find HEX pattern"));
-    editor.type("4142");
-    editor.keys({"Enter"});
+    editor.answer_prompt("4142");
     ASSERT_TRUE(editor.wait_for_text("Byte: 1(01)"));
     editor.keys({"C-l"});
     ASSERT_TRUE(editor.wait_for_text("Byte: 4(04)"));
@@ -823,11 +793,9 @@ TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
     ASSERT_TRUE(editor.wait_for_text("4142"));
     editor.keys({"Enter"});
     ASSERT_TRUE(editor.wait_for_text("Repl HEX pattern"));
-    editor.type("7879");
-    editor.keys({"Enter"});
+    editor.answer_prompt("7879");
     ASSERT_TRUE(editor.wait_for_text("Options (*?bB)"));
-    editor.type("?");
-    editor.keys({"Enter"});
+    editor.answer_prompt("?");
     ASSERT_TRUE(editor.wait_for_text("Replace by \"7879\" ?"));
     editor.type("y");
     ASSERT_TRUE(
@@ -835,10 +803,7 @@ TEST(TerminalTmux, HexSearchFindsNextAndReplacesWithTheQuestion) {
     // Escape at the next occurrence ends the run there.
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for_text("Byte: 7(07)"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
     EXPECT_EQ(read_file(file), ".AB.xy.AB.");
 }
 
@@ -881,8 +846,7 @@ TEST(TerminalTmux, HexInsertDeleteUndoRedoAndSave) {
     editor.keys({"BTab", "Home"});
     editor.type("5A");
     ASSERT_TRUE(editor.wait_for_text("5A 7A 65 6C 6C 6F 01"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
     editor.keys({"q"});
     ASSERT_TRUE(editor.wait_for_text("Save it?"));
     editor.type("y");
@@ -971,8 +935,7 @@ TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     // S saves the list with its prefixes; the box stays.
     editor.keys({"s"});
     ASSERT_TRUE(editor.wait_for_text("File to save"));
-    editor.type("found.txt");
-    editor.keys({"Enter"});
+    editor.answer_prompt("found.txt");
     const std::string saved = home + "/found.txt";
     ASSERT_TRUE(editor.wait_for([&](const std::string&) {
         return read_file(saved) ==
@@ -988,8 +951,7 @@ TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     })) << editor.cursor().first
         << "," << editor.cursor().second;
     editor.keys({"F3", "q"});
-    editor.keys({"F3", "q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 } // namespace
@@ -1023,10 +985,7 @@ TEST(TerminalTmuxShell, ShellGetsTheTerminalAndGivesItBack) {
     ASSERT_TRUE(editor.wait_for([&](const std::string&) {
         return read_file(editor.home().file("a.txt")) == "Xhello world\nsecond line\n";
     }));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 TEST(TerminalTmuxHelp, HelpPageOpensFollowsALinkAndCloses) {
@@ -1053,11 +1012,9 @@ TEST(TerminalTmuxHelp, HelpPageOpensFollowsALinkAndCloses) {
     ASSERT_TRUE(editor.wait_for_text("Help: Character codes"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for_text("Enter charcode"));
-    editor.type("A");
-    editor.keys({"Enter"});
+    editor.answer_prompt("A");
     ASSERT_TRUE(editor.wait_for_text("Ahello world"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
+    ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
     editor.keys({"q"});
     ASSERT_TRUE(editor.wait_for_text("(Y/N/Esc)"));
     editor.keys({"n"});
@@ -1077,8 +1034,7 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
-    editor.type("out.pdf");
-    editor.keys({"Enter"});
+    editor.answer_prompt("out.pdf");
     // Every page, once: the defaults of the window's print dialog.
     ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
     editor.keys({"Enter"});
@@ -1105,11 +1061,9 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
-    editor.type("two.pdf");
-    editor.keys({"Enter"});
+    editor.answer_prompt("two.pdf");
     ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
-    editor.type("2");
-    editor.keys({"Enter"});
+    editor.answer_prompt("2");
     ASSERT_TRUE(editor.wait_for_text("Copies: 1"));
     editor.keys({"Enter"});
     ASSERT_TRUE(editor.wait_for_text("Printed 1 page to two.pdf", 30));
@@ -1118,13 +1072,9 @@ TEST(TerminalTmux, PrintsTheTextToAPdfFile) {
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
-    editor.type("missing/out.pdf");
-    editor.keys({"Enter"});
+    editor.answer_prompt("missing/out.pdf");
     ASSERT_TRUE(editor.wait_for_text("does not exist"));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 // Esc while the pages go out stops the print, and the unfinished file goes.
@@ -1140,8 +1090,7 @@ TEST(TerminalTmux, EscapeStopsAPrint) {
     editor.keys({"F2", "p"});
     ASSERT_TRUE(editor.wait_for_text("Print to"));
     editor.keys({"C-u"});
-    editor.type("long.pdf");
-    editor.keys({"Enter"});
+    editor.answer_prompt("long.pdf");
     ASSERT_TRUE(editor.wait_for_text("Pages (all, a page, or from-to): all"));
     editor.keys({"Enter"});
     ASSERT_TRUE(editor.wait_for_text("Copies: 1"));
@@ -1150,10 +1099,7 @@ TEST(TerminalTmux, EscapeStopsAPrint) {
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for_text("Printing cancelled", 60));
     EXPECT_FALSE(std::filesystem::exists(editor.home().file("long.pdf")));
-    editor.keys({"F3"});
-    ASSERT_TRUE(editor.wait_for_text("FILE: Quit"));
-    editor.keys({"q"});
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.quit_from_menu());
 }
 
 } // namespace

@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "startup_test_helpers.hpp"
+#include "support/file_bytes.hpp"
 
 namespace ko::startup::testing {
+
+using ::ko::testing::read_file;
 
 // Runs a program without a shell; its standard output (and error) in `output`. Returns the
 // exit status, or −1 when it could not run.
@@ -55,13 +58,6 @@ inline int run_command(const std::vector<std::string>& argv, std::string* output
 
 inline bool tmux_installed() {
     return run_command({"tmux", "-V"}) == 0;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 inline std::string quoted(const std::string& text) {
@@ -199,6 +195,40 @@ class TmuxEditor {
         }
         return wait_for_exit();
     }
+    // Quits through the file menu (F3 q), answering No when a changed text asks; the program
+    // ends with status 0.
+    bool quit_from_menu(bool changed = false) {
+        if (!open_menu("F3", "FILE: Quit")) return false;
+        keys({"q"});
+        if (changed) {
+            if (!wait_for_text("(Y/N/Esc)")) return false;
+            keys({"n"});
+        }
+        return wait_for_exit();
+    }
+    // Presses the key of a menu and waits for its prompt line (`title`, "FILE: Quit" say).
+    bool open_menu(const std::string& key, const std::string& title) {
+        keys({key});
+        return wait_for_text(title);
+    }
+    // Waits until the whole screen is `rows`, top to bottom; rows past the end are blank (as
+    // are the blanks at the end of a row, which the terminal does not keep).
+    bool expect_screen(const std::vector<std::string>& rows, int seconds = 10) {
+        const auto same = [&](const std::string&) {
+            std::vector<std::string> shown = lines();
+            for (std::string& line : shown)
+                line.erase(line.find_last_not_of(' ') + 1);
+            while (!shown.empty() && shown.back().empty())
+                shown.pop_back();
+            std::vector<std::string> wanted = rows;
+            for (std::string& line : wanted)
+                line.erase(line.find_last_not_of(' ') + 1);
+            while (!wanted.empty() && wanted.back().empty())
+                wanted.pop_back();
+            return shown == wanted;
+        };
+        return wait_for(same, seconds);
+    }
     // Types `answer` into the open prompt and confirms it.
     void answer_prompt(const std::string& answer) {
         type(answer);
@@ -236,6 +266,15 @@ class TmuxEditor {
     std::string m_socket;
     bool m_started = false;
 };
+
+// A whole screen of `rows` rows for expect_screen: the `top` rows, blank rows, and `bottom` as
+// the last row.
+inline std::vector<std::string> screen_rows(int rows, std::vector<std::string> top,
+                                            const std::string& bottom) {
+    top.resize(static_cast<std::size_t>(rows - 1));
+    top.push_back(bottom);
+    return top;
+}
 
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

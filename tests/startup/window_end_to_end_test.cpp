@@ -10,20 +10,16 @@
 #include <thread>
 
 #include "startup_test_helpers.hpp"
+#include "support/file_bytes.hpp"
 #include "x_session.hpp"
 
 namespace ko::startup::testing {
 namespace {
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using ::ko::testing::read_file;
 
 std::string log_of(const std::string& path) {
-    return "program output:\n" + file_bytes(path);
+    return "program output:\n" + read_file(path);
 }
 
 // One run of the editor on a private display, with its own home, registry and settings store.
@@ -102,21 +98,36 @@ class WindowRun : public ::testing::Test {
     }
 };
 
+// A line typed at a line's end and a new line are saved byte for byte, each line end as the
+// file had it: a UNIX file keeps LF, and in an MS-DOS file the text goes in front of the
+// CR LF and the new line gets CR LF as well.
 TEST_F(WindowRun, TypedLineIsSavedByteForByteAndTheProgramEnds) {
-    const std::string file = dir.write("note.txt", "one\ntwo\n");
-    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
-    keys("Down End");
-    type(" plus");
-    keys("Return");
-    type("three");
-    keys("ctrl+s");
-    quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one\ntwo plus\nthree\n");
-    // The settings store and the registry were written at the end.
-    EXPECT_TRUE(file_exists(dir.file("ko.cfg")));
-    const std::string registry = file_bytes(dir.file("config/kowin/registry"));
-    EXPECT_NE(registry.find("Software\\kowin\\MDIWindow]"), std::string::npos);
-    EXPECT_NE(registry.find("\"width\""), std::string::npos);
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"note.txt", "one\ntwo\n", "one\ntwo plus\nthree\n"},
+        {"dos.txt", "one\r\ntwo\r\n", "one\r\ntwo plus\r\nthree\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.write(c.name, c.before);
+        ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+        keys("Down End");
+        type(" plus");
+        keys("Return");
+        type("three");
+        keys("ctrl+s");
+        quit_and_expect_status_0();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(read_file(file), c.after);
+        // The settings store and the registry were written at the end.
+        EXPECT_TRUE(file_exists(dir.file("ko.cfg")));
+        const std::string registry = read_file(dir.file("config/kowin/registry"));
+        EXPECT_NE(registry.find("Software\\kowin\\MDIWindow]"), std::string::npos);
+        EXPECT_NE(registry.find("\"width\""), std::string::npos);
+    }
 }
 
 // In a UTF-8 locale characters of every script typed in the window go into the UTF-8 text
@@ -129,21 +140,7 @@ TEST_F(WindowRun, CharactersOfEveryScriptAreSavedAsTheirUtf8Bytes) {
     wait_until_settled(program, 10);
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "caf\xC3\xA9 \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80\n");
-}
-
-// A file with MS-DOS line ends keeps them: the text typed at a line's end goes in front of
-// the CR LF, and the new line gets CR LF as well.
-TEST_F(WindowRun, DosFileKeepsItsLineEnds) {
-    const std::string file = dir.write("dos.txt", "one\r\ntwo\r\n");
-    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
-    keys("Down End");
-    type(" plus");
-    keys("Return");
-    type("three");
-    keys("ctrl+s");
-    quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one\r\ntwo plus\r\nthree\r\n");
+    EXPECT_EQ(read_file(file), "caf\xC3\xA9 \xCE\xB1 \xE6\x97\xA5 \xF0\x9F\x98\x80\n");
 }
 
 TEST_F(WindowRun, WindowShowsTheText) {
@@ -168,7 +165,7 @@ TEST_F(WindowRun, WindowShowsTheText) {
         ASSERT_FALSE(HasFatalFailure());
         // The window system's libraries are loaded on a thread of their own while start-up
         // reads its files; the thread that runs the windows must still be the main one.
-        EXPECT_EQ(file_bytes(dir.file("log")).find("main() thread"), std::string::npos)
+        EXPECT_EQ(read_file(dir.file("log")).find("main() thread"), std::string::npos)
             << log_of(dir.file("log"));
     }
     RecordProperty("dark_pixels_empty", std::to_string(dark[0]));
@@ -183,14 +180,14 @@ TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
     keys("Down Down End");
     quit_and_expect_status_0();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(file_bytes(file), "a\nb\nccc\nd\n"); // moving changed nothing
+    EXPECT_EQ(read_file(file), "a\nb\nccc\nd\n"); // moving changed nothing
 
     // The second run starts where the first one left: behind "ccc".
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     type("X");
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "a\nb\ncccX\nd\n");
+    EXPECT_EQ(read_file(file), "a\nb\ncccX\nd\n");
 }
 
 TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
@@ -203,15 +200,15 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::optional<int> status = wait_for_exit(program, 20);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
     program = -1;
-    EXPECT_EQ(file_bytes(file), "one\n"); // the file itself is left alone
-    const std::string log = file_bytes(dir.file("log"));
+    EXPECT_EQ(read_file(file), "one\n"); // the file itself is left alone
+    const std::string log = read_file(dir.file("log"));
     const std::string saved_as = "Text saved as \"";
     const std::size_t at = log.find(saved_as);
     ASSERT_NE(at, std::string::npos) << log;
     const std::size_t name_start = at + saved_as.size();
     const std::string temp = log.substr(name_start, log.find('"', name_start) - name_start);
     EXPECT_EQ(temp.rfind(dir.path() + "/ko", 0), 0u) << temp;
-    EXPECT_EQ(file_bytes(temp), "zzone\n");
+    EXPECT_EQ(read_file(temp), "zzone\n");
 }
 
 // The copy a stop signal saved is offered when its file is opened again: the question is a
@@ -259,7 +256,7 @@ TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {
     quit_and_expect_status_0();
     ASSERT_FALSE(HasFatalFailure());
     // The X went into whichever window was active.
-    const std::string both = file_bytes(file) + file_bytes(other);
+    const std::string both = read_file(file) + read_file(other);
     EXPECT_TRUE(both == "Xtext\nmore\n" || both == "text\nXmore\n") << both;
 }
 
@@ -270,7 +267,7 @@ TEST_F(WindowRun, HexModeSavesATypedByteAndEndsWithTheHexEditor) {
     ASSERT_FALSE(start({"-ya", file}).empty()) << log_of(dir.file("log"));
     keys("6 1 Tab z ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), std::string("azCD\0\xff", 6));
+    EXPECT_EQ(read_file(file), std::string("azCD\0\xff", 6));
 }
 
 // Closing the hex window with Ctrl+F4 while a typed byte is not saved asks first; Yes
@@ -290,14 +287,14 @@ TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
         if (question.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
-    EXPECT_EQ(file_bytes(file), "ABCD"); // nothing written before the answer
+    EXPECT_EQ(read_file(file), "ABCD"); // nothing written before the answer
     server->xdotool("windowfocus --sync " + question);
     keys("y");
     const std::optional<int> status = wait_for_exit(program, 20);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
     program = -1;
     EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
-    EXPECT_EQ(file_bytes(file), "aBCD");
+    EXPECT_EQ(read_file(file), "aBCD");
 }
 
 TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
@@ -324,8 +321,8 @@ TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     quit_and_expect_status_0();
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(file_bytes(saved), "2\n");
-    const std::string registry = file_bytes(dir.file("config/kowin/registry"));
+    EXPECT_EQ(read_file(saved), "2\n");
+    const std::string registry = read_file(dir.file("config/kowin/registry"));
     const auto entry = [&](int n) {
         const std::string key = "\"File" + std::to_string(n) + "\"=\"";
         const std::size_t at = registry.find(key);
@@ -354,7 +351,7 @@ TEST_F(WindowRun, BlockGoesToTheDesktopClipboardAndComesBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     keys("Down ctrl+v ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "one \xCF\x89\nfrom outside \xC3\xA9 \xCE\xB1\ntwo\n");
+    EXPECT_EQ(read_file(file), "one \xCF\x89\nfrom outside \xC3\xA9 \xCE\xB1\ntwo\n");
 }
 
 // F2 P opens the print dialog; with no printer installed it offers a PDF file beside the text,
@@ -419,7 +416,7 @@ TEST_F(WindowRun, DesktopKeysFindReplaceUndoRedoAndQuit) {
                                     << log_of(dir.file("log"));
     program = -1;
     EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
-    EXPECT_EQ(file_bytes(file), "BCone\n");
+    EXPECT_EQ(read_file(file), "BCone\n");
 }
 
 TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
@@ -439,7 +436,7 @@ TEST(ProgramWithoutFrontEnd, NoDisplayAndNoTerminalEndsWithOneLine) {
     EXPECT_EQ(*status, 1);
     // Both reasons, as the user can mend them: no display variable, and which of the
     // descriptors is no terminal.
-    EXPECT_EQ(file_bytes(dir.file("log")),
+    EXPECT_EQ(read_file(dir.file("log")),
               "ko: no display and no terminal to show the editor on (DISPLAY and "
               "WAYLAND_DISPLAY are not set; standard input and output are no terminal)\n");
 }
@@ -459,7 +456,7 @@ TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminalOrADisplay) {
     const std::optional<int> status = wait_for_exit(pid, 20);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(file_bytes(dir.file("log")),
+    EXPECT_EQ(read_file(dir.file("log")),
               "ya: the hex editor needs a terminal or a display (standard input and output are "
               "no terminal and no display can be reached)\n");
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A directory of the tests' own under the system's temporary directory, removed afterwards.
+// A directory of the tests' own under the system's temporary directory, removed afterwards
+// (even when a test took its permissions away).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -25,6 +26,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir() {
         std::error_code ignored;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(m_path, ignored);
     }
     const std::string& path() const { return m_path; }

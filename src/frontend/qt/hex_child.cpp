@@ -2,30 +2,20 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLineF>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "engine/core/command_codes.hpp"
 #include "frontend/qt/child_input.hpp"
-#include "frontend/qt/key_translate.hpp"
 #include "frontend/qt/win1252.hpp"
 #include "hex/hex_view.hpp"
 
 namespace ko::frontend {
 namespace {
-
-constexpr int kAutoscrollMs = 30;
-constexpr int kWheelNotch = 120;
 
 int bar_value(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
@@ -34,68 +24,18 @@ int bar_value(std::uint64_t value) {
 } // namespace
 
 HexChild::HexChild(FrontendContext& ctx, QWidget* parent)
-    : QAbstractScrollArea(parent), m_ctx(ctx) {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_InputMethodEnabled);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setCursor(Qt::ArrowCursor);
-    viewport()->setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &HexChild::on_vertical_action);
+    : CellChild(ctx, Qt::ArrowCursor, Qt::ScrollBarAlwaysOn, parent) {
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
             &HexChild::on_vertical_released);
-    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
-            &HexChild::on_horizontal_action);
-    m_autoscroll.setInterval(kAutoscrollMs);
-    connect(&m_autoscroll, &QTimer::timeout, this, &HexChild::autoscroll_tick);
-    connect(&m_blink_timer, &QTimer::timeout, this, &HexChild::blink);
-    measure();
 }
 
 HexChild::~HexChild() = default;
 
-QMdiSubWindow* HexChild::sub_window() const {
-    return qobject_cast<QMdiSubWindow*>(parentWidget());
-}
-
-void HexChild::measure() {
-    if (m_font_serial != m_ctx.font_serial) {
-        m_font_serial = m_ctx.font_serial;
-        const QFontMetrics fm(m_ctx.font);
-        m_cell_width = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
-        m_cell_height = std::max(1, fm.height());
-        viewport()->setFont(m_ctx.font);
-    }
-    m_columns = std::max(1, viewport()->width() / m_cell_width);
-    m_rows = std::max(1, viewport()->height() / m_cell_height);
-}
-
 // ---- what the hex editor asks ------------------------------------------------------------
 
 void HexChild::place_caret(int layout_column, int layout_line) {
-    const QRect old = caret_rectangle();
-    m_caret_column = layout_column;
-    m_caret_line = layout_line;
-    m_blink_on = true;
-    viewport()->update(old);
-    viewport()->update(caret_rectangle());
+    move_caret(layout_column, layout_line);
     refresh_scroll_bars();
-}
-
-void HexChild::hide_caret() {
-    m_caret_shown = false;
-    viewport()->update(caret_rectangle());
-}
-
-void HexChild::show_caret() {
-    m_caret_shown = true;
-    m_blink_on = true;
-    viewport()->update(caret_rectangle());
-}
-
-void HexChild::caret_shape_changed() {
-    viewport()->update();
 }
 
 void HexChild::request_repaint() {
@@ -104,29 +44,12 @@ void HexChild::request_repaint() {
 }
 
 void HexChild::set_title(const QString& title) {
-    QString text = title;
-    text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(text);
-    if (QMdiSubWindow* sub = sub_window()) sub->setWindowTitle(text);
-}
-
-void HexChild::activate() {
-    QMdiSubWindow* sub = sub_window();
-    const bool was = m_ctx.engine_activating;
-    m_ctx.engine_activating = true;
-    if (sub && sub->mdiArea()) {
-        sub->mdiArea()->setActiveSubWindow(sub);
-        sub->raise();
-    }
-    setFocus(Qt::OtherFocusReason);
-    m_ctx.engine_activating = was;
+    show_title(title);
 }
 
 bool HexChild::close_request() {
     if (m_closing) return true;
-    if (m_ctx.input.busy) return false;
-    if (m_ctx.input.frame_closing && m_ctx.input.close_cancelled) return false;
-    if (!m_ctx.link) return false;
+    if (!may_ask_to_close() || !m_ctx.link) return false;
     HexWindowState state;
     if (!m_ctx.link->hex_state(state)) return true; // no editor runs: nothing to keep
     // Typed bytes live only in the part buffer: they are offered for saving on every way out.
@@ -143,21 +66,9 @@ bool HexChild::close_request() {
 
 // ---- painting ----------------------------------------------------------------------------
 
-QRect HexChild::caret_rectangle() const {
-    const bool insert = m_ctx.link ? m_ctx.link->insert_mode() : true;
-    return caret_rect(m_caret_column - m_offset, m_caret_line, m_cell_width, m_cell_height, insert,
-                      m_ctx.caret);
-}
-
-void HexChild::paintEvent(QPaintEvent* /*event*/) {
-    measure();
-    QPainter p(viewport());
-    p.setFont(m_ctx.font);
-    const QColor text = palette().color(QPalette::Text);
-    const QColor base = palette().color(QPalette::Base);
-    p.fillRect(viewport()->rect(), base);
+bool HexChild::paint_cells(QPainter& p, const QColor& text, const QColor& base) {
     HexWindowState state;
-    if (!m_ctx.link || !m_ctx.link->hex_state(state)) return;
+    if (!m_ctx.link || !m_ctx.link->hex_state(state)) return false;
     const QFontMetrics fm(m_ctx.font);
     const int ascent = fm.ascent();
     const int shown = std::min(hex::kHexViewColumns - m_offset, m_columns + 1);
@@ -189,15 +100,7 @@ void HexChild::paintEvent(QPaintEvent* /*event*/) {
     p.drawLine(QLineF(-m_offset * w, rule_y, (hex::kHexViewColumns - m_offset) * w, rule_y));
     const double rule_x = (hex::kVerticalRuleHalfColumns / 2.0 - m_offset) * w;
     p.drawLine(QLineF(rule_x, rule_y, rule_x, hex::kHexViewLines * h));
-    if (m_has_caret && m_caret_shown && m_blink_on) {
-        p.setCompositionMode(QPainter::CompositionMode_Difference);
-        p.fillRect(caret_rectangle(), Qt::white);
-    }
-}
-
-void HexChild::blink() {
-    m_blink_on = !m_blink_on;
-    viewport()->update(caret_rectangle());
+    return true;
 }
 
 // ---- scroll bars -------------------------------------------------------------------------
@@ -208,13 +111,8 @@ void HexChild::refresh_scroll_bars() {
     const bool was = std::exchange(m_setting_bars, true);
     QScrollBar* h = horizontalScrollBar();
     const int widest = std::max(0, hex::kHexViewColumns - m_columns);
-    if (h->maximum() != widest || h->pageStep() != m_columns || h->value() != m_offset) {
-        h->setRange(0, widest);
-        h->setPageStep(m_columns);
-        h->setSingleStep(1);
-        h->setSliderPosition(m_offset);
-        h->setValue(m_offset);
-    }
+    if (h->maximum() != widest || h->pageStep() != m_columns || h->value() != m_offset)
+        set_bar(h, widest, m_columns, m_offset);
     HexWindowState state;
     if (m_ctx.link && !m_closing && m_ctx.link->hex_state(state) &&
         (state.part_index != m_last_part || state.last_part != m_last_range)) {
@@ -240,22 +138,7 @@ void HexChild::queue_command(int code) {
 void HexChild::on_vertical_action(int action) {
     if (m_setting_bars) return;
     QScrollBar* bar = verticalScrollBar();
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub:
-        queue_command(engine::PPAGE);
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd:
-        queue_command(engine::NPAGE);
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        queue_command(engine::FBEGIN);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        queue_command(engine::FEND);
-        break;
-    case QAbstractSlider::SliderMove: {
+    if (action == QAbstractSlider::SliderMove) {
         if (m_ctx.input.busy || !m_ctx.link) return;
         HexWindowState state;
         if (!m_ctx.link->hex_state(state)) return;
@@ -267,9 +150,12 @@ void HexChild::on_vertical_action(int action) {
         thumb_to(bar->sliderPosition());
         return;
     }
-    default:
-        return;
-    }
+    // Arrows and page areas alike move by a part.
+    constexpr BarCommands kCommands{engine::NPAGE, engine::PPAGE,  engine::NPAGE,
+                                    engine::PPAGE, engine::FBEGIN, engine::FEND};
+    const int command = bar_command(action, kCommands);
+    if (command < 0) return;
+    queue_command(command);
     // The bar shows the part the hex editor shows, not its own idea of the step.
     const bool was = std::exchange(m_setting_bars, true);
     bar->setSliderPosition(bar_value(m_last_part == ~std::uint64_t{0} ? 0 : m_last_part));
@@ -321,28 +207,16 @@ void HexChild::on_horizontal_action(int action) {
 
 void HexChild::wheel_by(int delta) {
     if (m_ctx.input.busy) return;
-    m_wheel_rest += delta;
-    while (std::abs(m_wheel_rest) >= kWheelNotch) {
-        const bool up = m_wheel_rest > 0;
-        m_wheel_rest += up ? -kWheelNotch : kWheelNotch;
-        int lines = QGuiApplication::styleHints()->wheelScrollLines();
+    turn_wheel(delta, [this](bool up, int lines) {
         if (lines < 0 || lines > m_rows) lines = 1;
         for (int i = 0; i < lines; ++i)
             queue_command(up ? engine::PPAGE : engine::NPAGE);
-    }
-}
-
-void HexChild::wheelEvent(QWheelEvent* event) {
-    event->accept();
-    wheel_by(event->angleDelta().y());
+    });
 }
 
 // ---- size, focus, keys -------------------------------------------------------------------
 
-void HexChild::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    measure();
-    remember_child_maximized(m_ctx, sub_window(), m_closing);
+void HexChild::size_changed() {
     // A wider window shows more of the layout: the offset comes back so that no column
     // right of the layout's end is shown while columns on its left are hidden.
     set_offset(m_offset);
@@ -350,46 +224,22 @@ void HexChild::resizeEvent(QResizeEvent* event) {
     refresh_scroll_bars();
 }
 
-void HexChild::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
-    m_has_caret = true;
-    m_caret_shown = true;
-    m_blink_on = true;
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (flash > 0) m_blink_timer.start(flash / 2);
-    viewport()->update();
-}
-
-void HexChild::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
-    m_has_caret = false;
-    m_blink_timer.stop();
-    viewport()->update();
-}
-
-bool HexChild::event(QEvent* event) {
-    if (take_editor_key(event, [this](QKeyEvent* ke) { keyPressEvent(ke); })) return true;
-    return QAbstractScrollArea::event(event);
-}
-
 void HexChild::keyPressEvent(QKeyEvent* event) {
     // The hex window has no popup menu: the popup key is taken and does nothing.
     forward_child_key(m_ctx, event);
 }
 
-void HexChild::inputMethodEvent(QInputMethodEvent* event) {
-    forward_input_method(m_ctx, event);
-}
-
 // ---- mouse -------------------------------------------------------------------------------
 
-void HexChild::queue_mouse(MouseKind kind, const QPoint& pos, bool press) {
+void HexChild::queue_mouse(MouseKind kind, const QPoint& pos, Qt::MouseButtons /*buttons*/,
+                           Qt::KeyboardModifiers /*mods*/, bool press) {
     MouseEvent ev;
     ev.kind = kind;
     ev.buttons = 1;
     // Whole cells of the layout: no rounding to the nearer cell border as between characters.
     ev.x_units = (std::max(0, pos.x()) / m_cell_width + m_offset) * 8;
     ev.y_units = (std::max(0, pos.y()) / m_cell_height) * 8;
+    // The shift key as it is now, whatever the event carried.
     ev.shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
     ev.dragging = m_dragging;
     ev.press = press;
@@ -399,51 +249,8 @@ void HexChild::queue_mouse(MouseKind kind, const QPoint& pos, bool press) {
     m_ctx.input.mouse.push_back(ev);
 }
 
-void HexChild::mousePressEvent(QMouseEvent* event) {
-    if (m_ctx.input.busy || event->button() != Qt::LeftButton) return;
-    const QPoint pos = event->position().toPoint();
-    setFocus(Qt::MouseFocusReason);
-    m_press_point = pos;
-    m_last_point = pos;
-    m_dragging = false;
-    m_step_x = m_step_y = 0;
-    queue_mouse(MouseKind::click, pos, true);
-}
-
-void HexChild::mouseMoveEvent(QMouseEvent* event) {
-    if (m_ctx.input.busy || !(event->buttons() & Qt::LeftButton)) return;
-    const QPoint pos = event->position().toPoint();
-    m_last_point = pos;
-    if (!m_dragging) {
-        const QPoint d = pos - m_press_point;
-        if (std::abs(d.x()) < m_cell_width && std::abs(d.y()) < m_cell_height) return;
-        m_dragging = true;
-    }
-    m_step_x = pos.x() < 0 ? -8 : (pos.x() > m_columns * m_cell_width ? 8 : 0);
-    m_step_y = pos.y() < 0 ? -8 : (pos.y() >= m_rows * m_cell_height ? 8 : 0);
-    if (m_step_x != 0 || m_step_y != 0) {
-        if (!m_autoscroll.isActive()) m_autoscroll.start();
-        return;
-    }
-    m_autoscroll.stop();
-    queue_mouse(MouseKind::click, pos, false);
-}
-
-void HexChild::autoscroll_tick() {
-    if (m_ctx.input.busy) return;
-    queue_mouse(MouseKind::click, m_last_point, false);
-}
-
-void HexChild::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_autoscroll.stop();
-        m_step_x = m_step_y = 0;
-    }
-}
-
-void HexChild::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (m_ctx.input.busy || event->button() != Qt::LeftButton) return;
-    queue_mouse(MouseKind::double_click, event->position().toPoint(), false);
+int HexChild::horizontal_drag_step(int x) const {
+    return x < 0 ? -8 : (x > m_columns * m_cell_width ? 8 : 0);
 }
 
 } // namespace ko::frontend

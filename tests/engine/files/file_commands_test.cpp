@@ -19,43 +19,38 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/edit_services.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/undo/undo.hpp"
+#include "engine/emergency/emergency_save.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/undo/undo.hpp"
 #include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/settings_store.hpp"
 #include "files/text_writer.hpp"
 #include "storage/fatal.hpp"
+#include "support/file_bytes.hpp"
 #include "support/small_tmpfs.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
+
+using ::ko::testing::read_file;
+using ::ko::testing::write_file;
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 class FileCommandsTest : public EngineTest {
   protected:
+    ::ko::testing::TempDir scratch;
     std::string dir;
 
     void SetUp() override {
         EngineTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "ko_filecmd_XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
+        dir = scratch.path();
         reset_file_commands();
         reset_edit_services();
         install_file_commands();
@@ -64,15 +59,12 @@ class FileCommandsTest : public EngineTest {
         EngineTest::TearDown();
         reset_file_commands();
         reset_edit_services();
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Opens a window on file `name` of the scratch directory holding `bytes`.
     void open_file(const std::string& name, const std::string& bytes) {
-        write_bytes(path(name), bytes);
+        write_file(path(name), bytes);
         ASSERT_EQ(open_window(storage::kFanOut, path(name).c_str(), true, true), 1);
     }
     static void type(const std::string& text) {
@@ -118,11 +110,11 @@ TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
     EXPECT_EQ(screen.message_line(), "\"" + path("ro.txt") + "\" Read only");
     EXPECT_EQ(host.beeps, 1);
     EXPECT_TRUE(changed());
-    EXPECT_EQ(read_bytes(path("ro.txt")), "text\r\n");
+    EXPECT_EQ(read_file(path("ro.txt")), "text\r\n");
     // Saving under another name works and the window is no longer read-only.
     answer(ScriptedAnswer::Text, path("copy.txt"));
     command(FILE_W);
-    EXPECT_EQ(read_bytes(path("copy.txt")), "Xtext\r\n");
+    EXPECT_EQ(read_file(path("copy.txt")), "Xtext\r\n");
     EXPECT_EQ(current_window_record().read_only, 0);
     EXPECT_EQ(current_window_record().name, path("copy.txt"));
     EXPECT_FALSE(changed());
@@ -132,25 +124,25 @@ TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
 TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {
     open_file("a.txt", "old\r\n");
     // Replaced behind the editor's back with the same size and an older time.
-    write_bytes(path("a.txt"), "new\r\n");
+    write_file(path("a.txt"), "new\r\n");
     const timespec times[2] = {{1000, 0}, {1000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path("a.txt").c_str(), times, 0), 0);
     type("X");
     answer(ScriptedAnswer::No);
     command(FILE_S);
     EXPECT_TRUE(asked("Date/time of file has changed!\nOverwrite ?"));
-    EXPECT_EQ(read_bytes(path("a.txt")), "new\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "new\r\n");
     EXPECT_TRUE(changed());
     answer(ScriptedAnswer::Yes);
     command(FILE_S);
-    EXPECT_EQ(read_bytes(path("a.txt")), "Xold\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "Xold\r\n");
     EXPECT_FALSE(changed());
     // The stamp of the save is the new reference: no question the next time.
     host.asked.clear();
     type("Y");
     command(FILE_S);
     EXPECT_TRUE(host.asked.empty());
-    EXPECT_EQ(read_bytes(path("a.txt")), "XYold\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "XYold\r\n");
 }
 
 // Another program saves the file after the questions, while this save waits for the file's
@@ -163,19 +155,19 @@ TEST_F(FileCommandsTest, FileSavedByAnotherProgramMeanwhileIsAskedAboutAtTheRena
     answer(ScriptedAnswer::No);
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        write_bytes(path("theirs"), "theirs\r\n");
+        write_file(path("theirs"), "theirs\r\n");
         ::rename(path("theirs").c_str(), path("a.txt").c_str());
         ::close(held);
     });
     command(FILE_S);
     other.join();
     EXPECT_TRUE(asked("Date/time of file has changed!\nOverwrite ?"));
-    EXPECT_EQ(read_bytes(path("a.txt")), "theirs\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "theirs\r\n");
     EXPECT_TRUE(changed());
     // Asked again, Yes replaces it.
     answer(ScriptedAnswer::Yes);
     command(FILE_S);
-    EXPECT_EQ(read_bytes(path("a.txt")), "Xold\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "Xold\r\n");
     EXPECT_FALSE(changed());
 }
 
@@ -198,24 +190,24 @@ TEST_F(FileCommandsTest, FullDiskAsksToOverwriteInPlace) {
     const std::string question = "No room on the disk for a safe copy!\nOverwrite the file in "
                                  "place ?\n(Stopped during the write, the file is damaged)";
     EXPECT_TRUE(asked(question));
-    EXPECT_EQ(read_bytes(path("disk/a.txt")), original);
+    EXPECT_EQ(read_file(path("disk/a.txt")), original);
     EXPECT_TRUE(changed());
     EXPECT_NE(screen.message_line().find("No space left on device"), std::string::npos)
         << screen.message_line();
     answer(ScriptedAnswer::Yes);
     command(FILE_S);
-    EXPECT_EQ(read_bytes(path("disk/a.txt")), "X" + std::string(30000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(read_file(path("disk/a.txt")), "X" + std::string(30000, 'a') + "\r\n\r\n");
     EXPECT_FALSE(changed());
 }
 
 TEST_F(FileCommandsTest, NewFileMadeByAnotherProgramIsNotOverwrittenUnasked) {
     ASSERT_EQ(open_window(storage::kFanOut, path("new.txt").c_str(), true, true), 1);
     type("mine");
-    write_bytes(path("new.txt"), "theirs\n");
+    write_file(path("new.txt"), "theirs\n");
     answer(ScriptedAnswer::No);
     command(FILE_S);
     EXPECT_TRUE(asked("File already exists!\nOverwrite ?"));
-    EXPECT_EQ(read_bytes(path("new.txt")), "theirs\n");
+    EXPECT_EQ(read_file(path("new.txt")), "theirs\n");
     EXPECT_TRUE(changed());
     // Once saved, the file is the text's own: no question the next time.
     answer(ScriptedAnswer::Yes);
@@ -224,7 +216,7 @@ TEST_F(FileCommandsTest, NewFileMadeByAnotherProgramIsNotOverwrittenUnasked) {
     type("!");
     command(FILE_S);
     EXPECT_TRUE(host.asked.empty());
-    EXPECT_EQ(read_bytes(path("new.txt")), "mine!\r\n");
+    EXPECT_EQ(read_file(path("new.txt")), "mine!\r\n");
 }
 
 TEST_F(FileCommandsTest, FullDeviceKeepsTheTextChanged) {
@@ -239,7 +231,7 @@ TEST_F(FileCommandsTest, FullDeviceKeepsTheTextChanged) {
         << screen.message_line();
     EXPECT_TRUE(changed());
     EXPECT_EQ(current_window_record().name, path("a.txt"));
-    EXPECT_EQ(read_bytes(path("a.txt")), "line\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "line\r\n");
 }
 
 TEST_F(FileCommandsTest, FileSizeLimitLeavesTheOriginalIntact) {
@@ -261,7 +253,7 @@ TEST_F(FileCommandsTest, FileSizeLimitLeavesTheOriginalIntact) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_bytes(path("big.txt")), original + "\r\n");
+    EXPECT_EQ(read_file(path("big.txt")), original + "\r\n");
     // No temporary file of the failed save is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -313,12 +305,12 @@ TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_bytes(path("a.txt")), "text\r\n");
+    EXPECT_EQ(read_file(path("a.txt")), "text\r\n");
 }
 
 TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
     open_file("a.txt", "abcd\r\n");
-    write_bytes(path("ins.txt"), "12\r\n34");
+    write_file(path("ins.txt"), "12\r\n34");
     command(RIGHT);
     command(RIGHT);
     ASSERT_TRUE(insert_file_at_cursor(path("ins.txt")));
@@ -390,7 +382,7 @@ TEST_F(FileCommandsTest, SavedFileIsMarkedOnDiskInTheFileList) {
     entry = files::find_entry(file_commands().file_list, path("new.txt"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->positions.state.flags & files::kStateStored, files::kStateStored);
-    EXPECT_EQ(read_bytes(path("new.txt")), "x\r\n");
+    EXPECT_EQ(read_file(path("new.txt")), "x\r\n");
 }
 
 TEST_F(FileCommandsTest, BackupAfterTheSetNumberOfChanges) {
@@ -402,14 +394,14 @@ TEST_F(FileCommandsTest, BackupAfterTheSetNumberOfChanges) {
     EXPECT_FALSE(fs::exists(path("a.bak")));
     // The third change, as the editing operations count it.
     count_change();
-    EXPECT_EQ(read_bytes(path("a.bak")), "abtext\r\n");
+    EXPECT_EQ(read_file(path("a.bak")), "abtext\r\n");
     EXPECT_EQ(screen.message_line(), "Backup \"" + path("a.bak") + "\"");
     EXPECT_EQ(current_window_record().change_flags & 2, 0);
     EXPECT_TRUE(changed());
-    EXPECT_EQ(read_bytes(path("a.c")), "text\r\n");
+    EXPECT_EQ(read_file(path("a.c")), "text\r\n");
     // Typing counts its changes too.
     type("cde");
-    EXPECT_NE(read_bytes(path("a.bak")), "abtext\r\n");
+    EXPECT_NE(read_file(path("a.bak")), "abtext\r\n");
     delete_backups_at_exit();
     EXPECT_FALSE(fs::exists(path("a.bak")));
 }
@@ -439,15 +431,15 @@ TEST_P(BackupAtTheNthChange, HoldsTheChangeThatCompletedTheCount) {
     type(c.typed);
     if (c.command != 0) command(c.command);
     ASSERT_TRUE(fs::exists(path("a.bak")));
-    EXPECT_EQ(read_bytes(path("a.bak")), c.backup);
+    EXPECT_EQ(read_file(path("a.bak")), c.backup);
     EXPECT_EQ(current_window_record().change_flags & 2, 0);
     EXPECT_TRUE(changed());
     // Two more changes do not reach the next backup; the third writes it.
     type("xy");
-    EXPECT_EQ(read_bytes(path("a.bak")), c.backup);
+    EXPECT_EQ(read_file(path("a.bak")), c.backup);
     EXPECT_NE(current_window_record().change_flags & 2, 0);
     type("z");
-    EXPECT_NE(read_bytes(path("a.bak")), c.backup);
+    EXPECT_NE(read_file(path("a.bak")), c.backup);
     EXPECT_EQ(current_window_record().change_flags & 2, 0);
     delete_backups_at_exit();
 }
@@ -467,18 +459,18 @@ TEST_F(FileCommandsTest, BackupsStayWithOptionK) {
     type("x");
     const std::string name = path("a.bak");
     EXPECT_TRUE(make_backups(&name));
-    EXPECT_EQ(read_bytes(path("a.ba~")), "xtext\r\n");
+    EXPECT_EQ(read_file(path("a.ba~")), "xtext\r\n");
     delete_backups_at_exit();
     EXPECT_TRUE(fs::exists(path("a.ba~")));
 }
 
 TEST_F(FileCommandsTest, BackupOfAnExistingFileOfTheUserTakesAnotherName) {
-    write_bytes(path("a.bak"), "mine");
+    write_file(path("a.bak"), "mine");
     open_file("a.c", "text\r\n");
     type("x");
     EXPECT_TRUE(make_backups(nullptr));
-    EXPECT_EQ(read_bytes(path("a.bak")), "mine");
-    EXPECT_EQ(read_bytes(path("a.c.bak")), "xtext\r\n");
+    EXPECT_EQ(read_file(path("a.bak")), "mine");
+    EXPECT_EQ(read_file(path("a.c.bak")), "xtext\r\n");
     delete_backups_at_exit();
     EXPECT_TRUE(fs::exists(path("a.bak")));
     EXPECT_FALSE(fs::exists(path("a.c.bak")));
@@ -496,13 +488,13 @@ TEST_F(FileCommandsTest, TimedBackupWhenDue) {
     EXPECT_EQ(seconds_to_next_backup(1005), 5);
     EXPECT_TRUE(backup_due(1010));
     perform_due_backups(1010);
-    EXPECT_EQ(read_bytes(path("a.bak")), "xtext\r\n");
+    EXPECT_EQ(read_file(path("a.bak")), "xtext\r\n");
     EXPECT_FALSE(backup_due(1030)); // nothing changed since
     type("y");
     mark_backup_due(); // the timer fired
     EXPECT_TRUE(backup_due(1031));
     perform_due_backups(1031);
-    EXPECT_EQ(read_bytes(path("a.bak")), "xytext\r\n");
+    EXPECT_EQ(read_file(path("a.bak")), "xytext\r\n");
 }
 
 TEST_F(FileCommandsTest, NonAnsiUnicodeTextAsksBeforeSaving) {
@@ -520,16 +512,16 @@ TEST_F(FileCommandsTest, NonAnsiUnicodeTextAsksBeforeSaving) {
     EXPECT_TRUE(asked("File contained non-Ansi Unicode characters!\nResult file will probably be "
                       "corrupted\nAre you sure ?"));
     EXPECT_EQ(screen.message_line(), "");
-    EXPECT_EQ(read_bytes(path("u.txt")), utf16);
+    EXPECT_EQ(read_file(path("u.txt")), utf16);
     EXPECT_TRUE(changed());
     answer(ScriptedAnswer::Yes);
     command(FILE_S);
-    EXPECT_EQ(read_bytes(path("u.txt")), std::string("\xff\xfe"
-                                                     "B\0"
-                                                     "A\0"
-                                                     ":\0"
-                                                     "\r\0\n\0",
-                                                     12));
+    EXPECT_EQ(read_file(path("u.txt")), std::string("\xff\xfe"
+                                                    "B\0"
+                                                    "A\0"
+                                                    ":\0"
+                                                    "\r\0\n\0",
+                                                    12));
 }
 
 TEST_F(FileCommandsTest, ViewModeRefusesToSaveOverTheOriginal) {
@@ -542,13 +534,13 @@ TEST_F(FileCommandsTest, ViewModeRefusesToSaveOverTheOriginal) {
     // Another file is written, and the window keeps its name in view mode.
     answer(ScriptedAnswer::Text, path("copy.txt"));
     command(FILE_W);
-    EXPECT_EQ(read_bytes(path("copy.txt")), "text\r\n");
+    EXPECT_EQ(read_file(path("copy.txt")), "text\r\n");
     EXPECT_EQ(current_window_record().name, path("a.txt"));
 }
 
 TEST_F(FileCommandsTest, AlreadyLoadedGoesByFileIdentityNotByLetterCase) {
     open_file("a.txt", "small\r\n");
-    write_bytes(path("A.txt"), "CAPITAL\r\n");
+    write_file(path("A.txt"), "CAPITAL\r\n");
     ASSERT_EQ(::symlink(path("a.txt").c_str(), path("alias.txt").c_str()), 0);
     ASSERT_EQ(open_window(storage::kFanOut, nullptr, true, false), 1);
     answer(ScriptedAnswer::Text, path("A.txt"));
@@ -569,7 +561,7 @@ TEST_F(FileCommandsTest, StoredPositionComesBackFromTheSettingsStore) {
     std::string text;
     for (int i = 1; i <= 40; ++i)
         text += "line " + std::to_string(i) + "\r\n";
-    write_bytes(path("a.txt"), text);
+    write_file(path("a.txt"), text);
     files::FileList list;
     files::FilePositions positions;
     positions.state = files::FileState{10, 3, 0, 4, files::kStateStored};
@@ -594,8 +586,8 @@ TEST_F(FileCommandsTest, HexCopyIsReadBackWithTheCursorOnItsByte) {
     const HexCopy copy = create_hex_copy();
     ASSERT_FALSE(copy.name.empty());
     EXPECT_EQ(copy.cursor_offset, 6);
-    EXPECT_EQ(read_bytes(copy.name), "abc\r\ndef\r\n");
-    write_bytes(copy.name, "abc\r\ndXf\r\nghi\r\n"); // what the hex editor left
+    EXPECT_EQ(read_file(copy.name), "abc\r\ndef\r\n");
+    write_file(copy.name, "abc\r\ndXf\r\nghi\r\n"); // what the hex editor left
     EXPECT_EQ(reread_after_hex(copy.name, 6), 0);
     EXPECT_EQ(engine().values.line_count, 3);
     EXPECT_EQ(line_text(2), "dXf");
@@ -631,7 +623,7 @@ TEST_F(FileCommandsTest, EmergencySaveWritesASharedTextOnce) {
     ::unsetenv("TMP");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(fs::path(names[0]).parent_path(), fs::path(tmp));
-    EXPECT_EQ(read_bytes(names[0]), "xtext\r\n");
+    EXPECT_EQ(read_file(names[0]), "xtext\r\n");
     EXPECT_EQ(screen.message_line(), "Stop signal received ! " + names[0]);
 }
 
@@ -704,7 +696,7 @@ TEST(RawTextWriter, WritesWhatTheOrdinaryWriterWrites) {
         char buffer[7]; // small, so that the buffer is flushed many times
         EXPECT_TRUE(write_text_raw(list, c.settings, fd, buffer, sizeof buffer));
         ::close(fd);
-        EXPECT_EQ(read_bytes(name), expected.text);
+        EXPECT_EQ(read_file(name), expected.text);
         ::unlink(name);
         storage::destroy_list(list);
     }
@@ -817,20 +809,20 @@ class EmergencySaveTest : public FileCommandsTest {
             EXPECT_EQ(entry.path().filename().string().rfind("ko", 0), 0u);
             EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write);
-            texts.insert(read_bytes(entry.path().string()));
+            texts.insert(read_file(entry.path().string()));
             names.push_back(entry.path().string());
         }
         EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
-        const std::string report = read_bytes(path("stderr"));
+        const std::string report = read_file(path("stderr"));
         for (const std::string& name : names)
             EXPECT_NE(report.find(name), std::string::npos) << report;
         EXPECT_NE(report.find(path("three.txt") + ": File not changed"), std::string::npos)
             << report;
-        EXPECT_EQ(read_bytes(path("one.txt")), "first\r\n");
+        EXPECT_EQ(read_file(path("one.txt")), "first\r\n");
         // The names also go to the log the next start reads: the terminal may be gone.
         // Each line names the file the copy belongs to, by its full name, for the offer of
         // the next start.
-        std::istringstream log(read_bytes(path("state") + "/kowin/emergency.log"));
+        std::istringstream log(read_file(path("state") + "/kowin/emergency.log"));
         std::set<std::string> logged;
         std::set<std::string> originals;
         for (std::string line; std::getline(log, line);) {
@@ -861,7 +853,7 @@ TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expect_saved_texts();
-    EXPECT_NE(read_bytes(path("stderr")).find("segmentation violation error"), std::string::npos);
+    EXPECT_NE(read_file(path("stderr")).find("segmentation violation error"), std::string::npos);
 }
 
 TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
@@ -884,9 +876,9 @@ TEST_F(EmergencySaveTest, CrashWhileWritingACopyRemovesItAndSavesTheRest) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         std::vector<std::string> copies;
         for (const auto& entry : fs::directory_iterator(path("tmp")))
-            copies.push_back(read_bytes(entry.path().string()));
+            copies.push_back(read_file(entry.path().string()));
         EXPECT_EQ(copies, std::vector<std::string>{"2second"});
-        const std::string report = read_bytes(path("stderr"));
+        const std::string report = read_file(path("stderr"));
         EXPECT_NE(report.find(path("one.txt") + ": Sorry, unable to save file: a crash signal"),
                   std::string::npos)
             << report;
@@ -928,10 +920,10 @@ TEST_F(EmergencySaveTest, CopiesGoToTheStateFolderThenHomeWhenNothingElseTakesTh
             ASSERT_TRUE(fs::is_directory(c.expected));
             for (const auto& entry : fs::directory_iterator(c.expected)) {
                 if (entry.path().filename().string().rfind("ko", 0) == 0)
-                    texts.insert(read_bytes(entry.path().string()));
+                    texts.insert(read_file(entry.path().string()));
             }
             EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
-            EXPECT_EQ(read_bytes(path("stderr")).find("unable to save"), std::string::npos);
+            EXPECT_EQ(read_file(path("stderr")).find("unable to save"), std::string::npos);
         }
     }
 }
@@ -950,10 +942,10 @@ TEST_F(EmergencySaveTest, FullTemporaryDirectoryFallsBackToTheCurrentOne) {
         ASSERT_TRUE(WIFEXITED(status));
         std::set<std::string> texts;
         for (const auto& entry : fs::directory_iterator(path("here")))
-            texts.insert(read_bytes(entry.path().string()));
+            texts.insert(read_file(entry.path().string()));
         EXPECT_EQ(texts, (std::set<std::string>{"1first\r\n", "2second"}));
         // Reported by their full names: the log is read again from anywhere.
-        const std::string report = read_bytes(path("stderr"));
+        const std::string report = read_file(path("stderr"));
         EXPECT_NE(report.find("Text saved as \"" + path("here") + "/ko"), std::string::npos)
             << report;
         // Nothing is left in the full directory but what filled it.

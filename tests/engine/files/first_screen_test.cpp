@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/screen/cell_renderer.hpp"
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/edit_services.hpp"
-#include "engine/undo/undo.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/screen/cell_renderer.hpp"
+#include "engine/undo/undo.hpp"
 #include "storage/item_list.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -45,6 +46,7 @@ class FirstScreenTest : public ::testing::Test {
   protected:
     PresentingScreen screen;
     ScriptedHost host;
+    ::ko::testing::TempDir scratch;
     std::string dir;
 
     void SetUp() override {
@@ -55,15 +57,12 @@ class FirstScreenTest : public ::testing::Test {
         reset_file_commands();
         reset_edit_services();
         install_file_commands();
-        std::string pattern = (fs::temp_directory_path() / "ko_first_screen_XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
+        dir = scratch.path();
     }
     void TearDown() override {
         reset_engine();
         reset_file_commands();
         reset_edit_services();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     std::string write_file(const std::string& bytes) {

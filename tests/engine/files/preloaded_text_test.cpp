@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/edit_services.hpp"
-#include "engine/files/preloaded_text.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/files/preloaded_text.hpp"
 #include "storage/record_arena.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 class PreloadedTextTest : public EngineTest {
   protected:
+    ::ko::testing::TempDir scratch;
     std::string dir;
 
     void SetUp() override {
@@ -26,16 +28,13 @@ class PreloadedTextTest : public EngineTest {
         reset_file_commands();
         reset_edit_services();
         install_file_commands();
-        std::string pattern = (fs::temp_directory_path() / "ko_preload_XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
+        dir = scratch.path();
     }
     void TearDown() override {
         drop_preloaded_text();
         EngineTest::TearDown();
         reset_file_commands();
         reset_edit_services();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     std::string write_file(const std::string& name, const std::string& bytes) {

@@ -13,6 +13,8 @@
 #include "engine/core/execute_command.hpp"
 #include "engine/engine_fixture.hpp"
 #include "platform/child_process.hpp"
+#include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -57,26 +59,20 @@ class RunningHost final : public ScriptedHost {
 class ShellRunTest : public EngineTest {
   protected:
     RunningHost running;
+    ::ko::testing::TempDir scratch;
     std::filesystem::path dir;
     std::filesystem::path old_dir;
 
     void SetUp() override {
         EngineTest::SetUp();
         engine().host = &running;
-        std::string pattern = (std::filesystem::temp_directory_path() / "ko_shell_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = scratch.path();
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(dir);
     }
     void TearDown() override {
         std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
         EngineTest::TearDown();
-    }
-    static std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 
@@ -93,7 +89,7 @@ TEST_F(ShellRunTest, HostileFileNamesRunNoCommand) {
         run_shell(&text);
         EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
         // The name arrives whole and absolute (so never as an option).
-        EXPECT_EQ(read(dir / "out"), (dir / name).string() + "x");
+        EXPECT_EQ(::ko::testing::read_file(dir / "out"), (dir / name).string() + "x");
         std::filesystem::remove(dir / "out");
     }
 }
@@ -155,7 +151,8 @@ TEST_F(ShellRunTest, DollarsStayAsTypedAndTheUserIsAskedOnceToReadTheOutput) {
                              " printf b >> out";
     run_shell(&text);
     const std::string file = (dir / "f").string();
-    EXPECT_EQ(read(dir / "out"), "x$1y|$KO_SHELL_TEST|" + file + "|" + file + "|ab");
+    EXPECT_EQ(::ko::testing::read_file(dir / "out"),
+              "x$1y|$KO_SHELL_TEST|" + file + "|" + file + "|ab");
     EXPECT_EQ(running.pauses, (std::vector<bool>{false, false, true}));
     ::unsetenv("KO_SHELL_TEST");
 }

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_tree_fixture.hpp"
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/match_list.hpp"
-#include "engine/file_tree_fixture.hpp"
 #include "search/expression.hpp"
+#include "support/file_bytes.hpp"
 
 namespace ko::engine {
 namespace {
@@ -416,9 +417,7 @@ TEST_F(MatchListsTest, SavedListsKeepTheStoredBytesAndAFailureIsReported) {
     EXPECT_EQ(hits[0].offset, 7);
     const std::string path = (root / "saved.txt").string();
     EXPECT_EQ(write_match_list(list, path, true, "\n"), 0);
-    std::ifstream in(path, std::ios::binary);
-    const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(saved, "  7: a\tx\\y\n110: x\n");
+    EXPECT_EQ(::ko::testing::read_file(path), "  7: a\tx\\y\n110: x\n");
     EXPECT_EQ(write_match_list(list, (root / "missing" / "saved.txt").string(), false, "\n"),
               ENOENT);
 }

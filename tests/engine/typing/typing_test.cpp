@@ -7,6 +7,7 @@
 #include "engine/navigation/text_columns.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/typing_fixture.hpp"
+#include "engine/undo/undo.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -45,6 +46,13 @@ void escapes(Options& o) {
 }
 void no_trim(Options& o) {
     o.trim_trailing = 0;
+}
+void tabs_expanded(Options& o) {
+    o.keep_tabs = 0;
+}
+void last_column_6_tabs_uninterpreted(Options& o) {
+    o.last_column = 6;
+    o.interpret_tabs = 0;
 }
 
 Step ch(char c) {
@@ -222,6 +230,31 @@ const EditCase kEditCases[] = {
      {ch('a'), {ENTER}, ch('b')},
      {"a", "b"},
      {2, 2}},
+    // TABCHAR puts a tab character (or the blanks of one) up to the next tab stop.
+    {"TabCharInsertsTabsToTheNextStop",
+     {"ab"},
+     {1, 2},
+     defaults,
+     {{TABCHAR}},
+     {"a\t\t\t\t\t\t\tb"},
+     {1, 9}},
+    {"TabCharFillsWithBlanksWhenTabsAreExpanded",
+     {"ab"},
+     {1, 2},
+     tabs_expanded,
+     {{TABCHAR}},
+     {"a       b"},
+     {1, 9}},
+    {"TabCharOnAnEmptyLineIsTrimmedAway", {""}, {1, 1}, defaults, {{TABCHAR}}, {""}, {1, 9}},
+    {"TabCharAtTheLastColumnBeepsWhenTextIsPushedOut",
+     {"abcdefXY"},
+     {1, 2},
+     last_column_6_tabs_uninterpreted,
+     {{TABCHAR}},
+     {"a\tbcdeXY"},
+     {1, 3},
+     1},
+    {"TabCharBehindTheLineDoesNothing", {"ab"}, {1, 5}, defaults, {{TABCHAR}}, {"ab"}, {1, 5}},
 };
 
 class EditCases : public TypingTest, public ::testing::WithParamInterface<EditCase> {};
@@ -354,43 +387,6 @@ TEST_F(TypingTest, TypingOverAMarkedBlockUndoesWithIt) {
     EXPECT_EQ(lines(), std::vector<std::string>{"Xcd"});
     run(MISC_U);
     EXPECT_EQ(lines(), std::vector<std::string>{"abcd"});
-}
-
-TEST_F(TypingTest, TabCharInsertsTabsToTheNextStop) {
-    start({"ab"}, 1, 2);
-    run(TABCHAR);
-    EXPECT_EQ(lines(), std::vector<std::string>{"a\t\t\t\t\t\t\tb"});
-    EXPECT_EQ(cursor(), (Position{1, 9, 0}));
-}
-
-TEST_F(TypingTest, TabCharFillsWithBlanksWhenTabsAreExpanded) {
-    engine().options.keep_tabs = 0;
-    start({"ab"}, 1, 2);
-    run(TABCHAR);
-    EXPECT_EQ(lines(), std::vector<std::string>{"a       b"});
-}
-
-TEST_F(TypingTest, TabCharOnAnEmptyLineIsTrimmedAway) {
-    start({""}, 1, 1);
-    run(TABCHAR);
-    EXPECT_EQ(lines(), std::vector<std::string>{""});
-    EXPECT_EQ(cursor(), (Position{1, 9, 0}));
-}
-
-TEST_F(TypingTest, TabCharAtTheLastColumnBeepsWhenTextIsPushedOut) {
-    engine().options.last_column = 6;
-    engine().options.interpret_tabs = 0;
-    start({"abcdefXY"}, 1, 2);
-    run(TABCHAR);
-    EXPECT_EQ(lines(), std::vector<std::string>{"a\tbcdeXY"});
-    EXPECT_EQ(host.beeps, 1);
-}
-
-TEST_F(TypingTest, TabCharBehindTheLineDoesNothing) {
-    start({"ab"}, 1, 5);
-    run(TABCHAR);
-    EXPECT_EQ(lines(), std::vector<std::string>{"ab"});
-    EXPECT_EQ(cursor(), (Position{1, 5, 0}));
 }
 
 TEST_F(TypingTest, CodeTypesTheCharacterOfTheAnswer) {

@@ -21,10 +21,10 @@
 
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/hex/hex_session.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/screen/message_line.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/menu_layout.hpp"
@@ -37,17 +37,13 @@
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"
 #include "keys/window_byte_reader.hpp"
+#include "support/file_bytes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ko::frontend {
 namespace {
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using ::ko::testing::read_file;
 
 // Questions are answered from a list (Escape when it runs out) and remembered.
 class AnsweringHost : public QtHost {
@@ -248,12 +244,12 @@ TEST_F(HexChildTest, PaintsTheViewOfASmallFileWithChangedBytesInRedAndBothRules)
         EXPECT_GE(caret.height(), 1);
         EXPECT_EQ(caret.bottom() + 1, 3 * child()->cell_height()); // bottom of line 2
         EXPECT_EQ(caret.left(), hex::hex_digit_column(1, 1) * child()->cell_width());
-        EXPECT_EQ(file_bytes(path), "ABCD"); // nothing saved yet
+        EXPECT_EQ(read_file(path), "ABCD"); // nothing saved yet
         // Saved through the hex editor's key table: Ctrl+S.
         QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("\x13"));
         QApplication::sendEvent(child(), &save);
     });
-    step([&] { EXPECT_EQ(file_bytes(path), "aBCD"); });
+    step([&] { EXPECT_EQ(read_file(path), "aBCD"); });
     run_hex(path);
     EXPECT_TRUE(seen);
     EXPECT_EQ(child(), nullptr); // the window went with the hex editor
@@ -395,7 +391,7 @@ TEST_F(HexChildTest, ThumbShowsThePartAtByteZeroAndAsksAboutUnsavedBytesFirst) {
         host->answers = {engine::kAnswerYes};
         drag_to(4);
         EXPECT_EQ(part(), 4u);
-        EXPECT_EQ(file_bytes(path)[2560], '\xa0'); // "a" typed over the high digit of 00
+        EXPECT_EQ(read_file(path)[2560], '\xa0'); // "a" typed over the high digit of 00
     });
     run_hex(path);
 }
@@ -418,7 +414,7 @@ TEST_F(HexChildTest, EveryCloseAsksAboutAChangedPartAndEscapeKeepsTheWindow) {
     step([&] { ADD_FAILURE() << "the hex editor still runs after its window closed"; });
     run_hex(path);
     EXPECT_EQ(child(), nullptr);
-    EXPECT_EQ(file_bytes(path), "0123");
+    EXPECT_EQ(read_file(path), "0123");
     EXPECT_EQ(port.steps.size(), 1u); // the loop ended without waiting for more
 }
 
@@ -460,8 +456,8 @@ TEST_F(HexChildTest, ClosingTheFrameEndsTheHexEditorFirstAndThenClosesTheFrame) 
         EXPECT_EQ(host->questions.size(), 2u);
     });
     run_hex(path);
-    EXPECT_EQ(file_bytes(path), "\xf0"
-                                "123");
+    EXPECT_EQ(read_file(path), "\xf0"
+                               "123");
     QApplication::processEvents();
     EXPECT_FALSE(frame->isVisible()); // the close was taken up again once the hex editor ended
     EXPECT_TRUE(ctx.input.stop);

@@ -14,10 +14,10 @@
 
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "frontend/term/terminal_mouse.hpp"
@@ -30,7 +30,7 @@ namespace ko::term {
 namespace {
 
 using namespace ko::engine;
-using ko::testing::TempDir;
+using ::ko::testing::TempDir;
 
 PromptKey text_key(char c) {
     return {PromptKey::text, static_cast<unsigned char>(c)};

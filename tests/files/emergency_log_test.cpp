@@ -177,7 +177,7 @@ TEST(EmergencyLog, OnlyCopiesStillPresentAreListedAndKept) {
 }
 
 TEST(EmergencyLog, DeletingACopyRemovesItAndItsLine) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string log = dir.file("emergency.log");
     const std::string one = dir.file("ko000001");
     const std::string two = dir.file("ko000002");
@@ -195,7 +195,7 @@ TEST(EmergencyLog, DeletingACopyRemovesItAndItsLine) {
 // A copy is offered for its file when the file was not changed after the stop (or is gone);
 // a file saved after the stop is the newer one.
 TEST(EmergencyLog, ACopyIsNewerThanAFileLastChangedBeforeTheStop) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = dir.file("a.txt");
     const std::string copy = dir.file("ko000001");
     test::write_file(file, "old");
@@ -230,7 +230,7 @@ TEST(EmergencyLog, ACopyIsNewerThanAFileLastChangedBeforeTheStop) {
 // Of several copies of one file the latest newer one is offered; a copy of another file, or
 // one older than the file, is not.
 TEST(EmergencyLog, TheLatestNewerCopyOfTheSameFileIsChosen) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = dir.file("a.txt");
     test::write_file(file, "text");
     set_mtime(file, at(1500));

@@ -221,7 +221,7 @@ TEST_F(WindowRun, StopSignalCopyIsRecoveredWhenTheFileIsOpenedAgain) {
     ::kill(program, SIGTERM);
     ASSERT_TRUE(wait_for_exit(program, 20).has_value()) << log_of(dir.file("log"));
     program = -1;
-    ASSERT_EQ(file_bytes(file), "one\n");
+    ASSERT_EQ(read_file(file), "one\n");
 
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
     const std::string question = server->wait_for_window("Copy of kept\\.txt .*", 20);
@@ -230,10 +230,10 @@ TEST_F(WindowRun, StopSignalCopyIsRecoveredWhenTheFileIsOpenedAgain) {
     type("r");
     keys("Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(file_bytes(file), "one\n"); // nothing written before the save
+    EXPECT_EQ(read_file(file), "one\n"); // nothing written before the save
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "zzone\n");
+    EXPECT_EQ(read_file(file), "zzone\n");
 }
 
 TEST_F(WindowRun, TilingTheWindowsKeepsTheProgramRunning) {

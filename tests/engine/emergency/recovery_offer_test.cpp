@@ -16,21 +16,12 @@
 #include "engine/files/cmd_file.hpp"
 #include "engine/core/edit_services.hpp"
 #include "engine/typing_fixture.hpp"
+#include "support/file_bytes.hpp"
 
 namespace ko::engine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 timespec at(time_t seconds) {
     timespec when{};
@@ -58,9 +49,9 @@ class RecoveryOfferTest : public TypingTest {
         install_file_commands();
         file = dir + "/a.txt";
         copy = dir + "/ko000001";
-        write_bytes(file, "same\r\nold\r\n");
+        ::ko::testing::write_file(file, "same\r\nold\r\n");
         set_mtime(file, now - 600);
-        write_bytes(copy, "same\r\nnew\r\n");
+        ::ko::testing::write_file(copy, "same\r\nnew\r\n");
         log_copy(copy, file, now - 60);
     }
     void TearDown() override {
@@ -116,9 +107,9 @@ TEST_F(RecoveryOfferTest, RecoverPutsTheCopyInTheWindowAndSavingWritesIt) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"same", "new"}));
     EXPECT_EQ(current_window_record().name, file);
     EXPECT_TRUE(current_window_record().change_flags & kChangedSinceSaved);
-    EXPECT_EQ(read_bytes(file), "same\r\nold\r\n"); // nothing on disk until saved
+    EXPECT_EQ(::ko::testing::read_file(file), "same\r\nold\r\n"); // nothing on disk until saved
     ASSERT_TRUE(save_current_file());
-    EXPECT_EQ(read_bytes(file), "same\r\nnew\r\n");
+    EXPECT_EQ(::ko::testing::read_file(file), "same\r\nnew\r\n");
     // Saved after the stop, the file is the newer one: no question when it is opened again.
     close_window();
     host.asked.clear();
@@ -148,7 +139,7 @@ TEST_F(RecoveryOfferTest, DeleteRemovesTheCopyIgnoreAndEscLeaveIt) {
     } cases[] = {{"D", false}, {"I", true}, {"", true}, {"xi", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);
-        write_bytes(copy, "same\r\nnew\r\n");
+        ::ko::testing::write_file(copy, "same\r\nnew\r\n");
         if (!fs::exists(log)) log_copy(copy, file, now - 60);
         host.asked.clear();
         host.beeps = 0;
@@ -206,7 +197,7 @@ TEST_F(RecoveryOfferTest, NoQuestionWhenTheFileIsNewerOrNobodyCanAnswer) {
 // FILE_P into an open window asks as well.
 TEST_F(RecoveryOfferTest, OpeningIntoAWindowAsksToo) {
     const std::string other = dir + "/b.txt";
-    write_bytes(other, "b\r\n");
+    ::ko::testing::write_file(other, "b\r\n");
     ASSERT_TRUE(open(other));
     host.answers.push_back({ScriptedAnswer::Text, file});
     answer("R");
@@ -221,10 +212,10 @@ TEST_F(RecoveryOfferTest, OpeningIntoAWindowAsksToo) {
 // asked about in turn, and the chosen one opens with its file.
 TEST_F(RecoveryOfferTest, TheCopyListOffersOldCopiesForDeletionAndOpensTheChosenOne) {
     const std::string old_copy = dir + "/ko000000";
-    write_bytes(old_copy, "ancient\r\n");
+    ::ko::testing::write_file(old_copy, "ancient\r\n");
     log_copy(old_copy, dir + "/gone.txt", now - 40 * 24 * 60 * 60);
     const std::string other_copy = dir + "/ko000002";
-    write_bytes(other_copy, "b text\r\n");
+    ::ko::testing::write_file(other_copy, "b text\r\n");
     log_copy(other_copy, dir + "/b.txt", now - 30);
     host.answers.push_back({ScriptedAnswer::Yes, ""});
     answer("NR");

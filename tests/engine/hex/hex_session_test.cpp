@@ -20,6 +20,7 @@
 #include "engine/engine_fixture.hpp"
 #include "files/emergency_log.hpp"
 #include "support/temp_dir.hpp"
+#include "support/file_bytes.hpp"
 
 namespace ko::engine::testing {
 namespace {
@@ -42,11 +43,6 @@ class StepSource : public CommandSource {
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
 };
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 StepSource::Step command(int code, int character = 0) {
     return [=] { return SourceCommand{code, character, false}; };
@@ -199,7 +195,7 @@ TEST_F(HexSessionTest, ANewerEmergencyCopyIsOfferedAndRecoveredAsHeldEdits) {
         EXPECT_EQ(host.asked[0].prompt.rfind("Copy of f (stop ", 0), 0u) << host.asked[0].prompt;
         EXPECT_EQ(host.asked.size(), c.answers.size() < 2 ? 1u : c.answers.size());
         EXPECT_EQ(host.asked[0].prompt.ends_with("Delete or Ignore (D/I)?"), c.view_mode);
-        EXPECT_EQ(read_bytes(path), c.file_after);
+        EXPECT_EQ(::ko::testing::read_file(path), c.file_after);
         EXPECT_EQ(::access(copy.c_str(), F_OK) == 0, c.copy_kept);
     }
     if (saved_state.empty()) {

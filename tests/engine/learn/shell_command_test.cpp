@@ -139,7 +139,7 @@ TEST_F(ShellRunTest, AnUnnamedTextGivesTheProgramsName) {
     ASSERT_TRUE(engine().current_name.empty());
     const std::string text = "printf '%s|' $0 ${0} $$0 '$0' > out";
     EXPECT_TRUE(run_shell(&text));
-    EXPECT_EQ(read(dir / "out"), "ko|ko|$ko|ko|");
+    EXPECT_EQ(::ko::testing::read_file(dir / "out"), "ko|ko|$ko|ko|");
 }
 
 // The dollars the user typed reach the command as typed; only "$0" is the file name, also

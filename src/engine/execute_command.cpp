@@ -4,6 +4,7 @@
 #include "engine/command_codes.hpp"
 #include "engine/dispatch_table.hpp"
 #include "engine/engine_state.hpp"
+#include "engine/host.hpp"
 #include "engine/learn_buffer.hpp"
 #include "engine/learn_commands.hpp"
 #include "engine/line_edit.hpp"
@@ -198,6 +199,13 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             return;
         }
         if (!e.values.list && !row->without_list) return;
+        // View mode refuses what changes the text here, once for every command, however it
+        // came (a menu, a learn file, a script); the key tables leave those keys out already.
+        if (row->changes_text && !e.options.edit_allowed) {
+            show_message("View only: the text can not be changed");
+            beep();
+            return;
+        }
         context.code = code;
         context.character = character;
         context.follow_up = 0;

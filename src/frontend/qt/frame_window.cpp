@@ -232,6 +232,12 @@ void FrameWindow::update_menu_states() {
             action->setEnabled(false);
             continue;
         }
+        // View mode refuses what changes the text, as its key table leaves those keys out.
+        const engine::CommandRow* row = engine::find_any_command(id);
+        if (!s.edit_allowed && row && row->changes_text && is_engine_menu_command(id)) {
+            action->setEnabled(false);
+            continue;
+        }
         bool enabled = true;
         if (!s.has_text) {
             enabled = usable_without_text(id) && !(m_hex && id == engine::FINDSTR);

@@ -864,7 +864,8 @@ constexpr bool codes_unique() {
 }
 static_assert(codes_unique(), "two command rows have the same code");
 
-// The named rows in their search order, as the key files of users rely on.
+// The named rows in their search order, as the key files of users rely on: the first 131 keep
+// their places, and new names come behind them.
 constexpr const CommandRow& named(std::size_t n) {
     for (const CommandRow& row : kRows)
         if (*row.name && n-- == 0) return row;
@@ -876,7 +877,7 @@ constexpr std::size_t named_count() {
         if (*row.name) ++n;
     return n;
 }
-static_assert(named_count() == 131 && named(0).code == NPAGE &&
+static_assert(named_count() >= 131 && named(0).code == NPAGE &&
               std::string_view(named(28).name) == "EX_AND_SAVE" && named(29).code == HELP &&
               named(127).code == SWRIGHT && named(130).code == FORMAT_8);
 

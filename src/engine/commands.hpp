@@ -53,9 +53,6 @@ void cmd_window_new(CommandContext& context);      // WINDOW_N
 void cmd_quit_all(CommandContext& context);        // QUIT_ALL
 void cmd_suspend(CommandContext& context);         // SUSPEND
 
-// A trial command (cmd_trial.cpp).
-void cmd_trial(CommandContext& context); // MISC_T
-
 } // namespace ko::engine
 
 namespace ko::engine {

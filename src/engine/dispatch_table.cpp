@@ -853,12 +853,6 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .changes_text = true,
      .key = letter_only(FORMAT, '8', 9, "8=UTF-8"),
      .menu = at(M::format, 103, "UTF-&8 text")},
-    {.code = 170,
-     .name = "MISC_T",
-     .handler = cmd_trial,
-     .changes_text = true,
-     .key = letter(MISC, 'T', 11, "Trial"),
-     .menu = at(M::misc, 107, "&Trial")},
 });
 
 // Each code has one row.

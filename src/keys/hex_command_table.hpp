@@ -1,7 +1,8 @@
 #pragma once
 // The hex editor's command table: the commands its loop carries out, its two-key groups
-// (FILE, BLOCK, FORMAT, MISC and the markers) and their prompt lines. The key reader uses it
-// in place of the text editor's table while the hex editor runs.
+// (FILE, BLOCK, FORMAT, MISC and the markers) and their prompt lines, made from the command
+// table's hex keys (engine/dispatch_table.hpp). The key reader uses it in place of the text
+// editor's table while the hex editor runs.
 
 #include "keys/command_filter.hpp"
 

@@ -1,8 +1,10 @@
 #include "keys/menu_model.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
 
 namespace ko::keys {
 
@@ -24,186 +26,67 @@ constexpr MenuRow separator() {
     return {K::separator, 0, {}};
 }
 
-constexpr MenuRow text_menu_rows[] = {
-    popup("&File"),
-    item(WINDOW_N, "&New ..."),
-    item(FILE_P, "&Open ..."),
-    item(FILE_R, "&Reload"),
-    item(FILE_Q, "&Close\tCtrl+F4"),
-    item(FILE_D, "&Delete ..."),
-    separator(),
-    item(FILE_S, "&Save"),
-    item(FILE_W, "Save &As ..."),
-    item(FILE_A, "Append &To ..."),
-    separator(),
-    item(PRINT_S, "Print set&up ..."),
-    item(PRINT_F, "Print &Font ..."),
-    item(PRINT_W, "Print &Wrap"),
-    item(PRINT_P, "&Print..."),
-    separator(),
-    popup("R&ecent files"),
-    end(), // filled at run time
-    separator(),
-    item(FILE_C, "Reco&ver copies ..."),
-    item(MENU_EXIT, "E&xit\tAlt+F4"),
-    end(),
-    popup("E&dit"),
-    item(MISC_U, "&Undo"),
-    item(MISC_D, "Un&do line"),
-    item(MISC_R, "&Redo"),
-    item(MISC_E, "R&edo line"),
-    separator(),
-    item(CUTCLIP, "Cu&t"),
-    item(COPYCLIP, "&Copy"),
-    item(PASTECLIP, "&Paste"),
-    item(DELLINE, "Delete &Line"),
-    separator(),
-    item(FINDSTR, "&Find ..."),
-    item(REPLSTR, "Repl&ace ...\tCtrl+H"),
-    item(NEXTSTR, "&Next"),
-    end(),
-    popup("Bl&ock"),
-    item(BLOCK_B, "&Begin"),
-    item(BLOCK_E, "&End"),
-    item(BLOCK_L, "Block &Line"),
-    item(BLOCK_ALL, "Selec&t all"),
-    item(BLOCK_U, "&Unset"),
-    separator(),
-    item(BLOCK_Y, "&Delete"),
-    item(BLOCK_C, "&Copy"),
-    item(BLOCK_M, "&Move"),
-    item(WINDOW_T, "Tra&nsfert"),
-    item(BLOCK_F, "&Flip case"),
-    item(BLOCK_I, "F&ill with character ..."),
-    item(BLOCK_P, "U&pper case"),
-    item(BLOCK_O, "L&ower case"),
-    item(BLOCK_H, "&Shift"),
-    item(GOTO_BLOCK, "&Goto"),
-    separator(),
-    item(BLOCK_W, "&Wrap"),
-    item(BLOCK_T, "Persist"),
-    separator(),
-    item(BLOCK_R, "&Read ..."),
-    item(BLOCK_S, "Save &As ..."),
-    item(BLOCK_A, "Append &To ..."),
-    end(),
-    popup("Form&at"),
-    item(FORMAT_I, "Auto &Indent"),
-    item(FORMAT_U, "&Unicode"),
-    item(FORMAT_8, "UTF-&8 text"),
-    item(FORMAT_T, "&Tab size ..."),
-    item(FORMAT_L, "Last &Column ..."),
-    item(FORMAT_C, "&Match case"),
-    item(FORMAT_H, "&Hex edit"),
-    item(FORMAT_F, "Screen &Font ..."),
-    item(FORMAT_CUR, "&Cursor size ..."),
-    end(),
-    popup("M&isc"),
-    item(MISC_L, "Goto l&ast changed line"),
-    item(MISC_G, "Goto &Line ..."),
-    item(MISC_C, "Goto &Column ..."),
-    item(MISC_P, "Goto &Page ..."),
-    item(MISC_M, "&Matching character"),
-    item(MISC_N, "Show page &Number"),
-    separator(),
-    item(CODE, "&Enter code ..."),
-    item(SHELL, "S&hell"),
-    item(TABCHAR, "&Tab character"),
-    item(MARK_SET, "&Set marker"),
-    item(MARK_GO, "&Goto marker"),
-    end(),
-    popup("Lear&n"),
-    item(LEARN_B, "&Begin"),
-    item(LEARN_E, "&End"),
-    item(LEARN_X, "E&xecute once"),
-    item(LEARN_BLOCK, "Execute bl&ock"),
-    item(LEARN_FILE, "Execute &File"),
-    separator(),
-    item(LEARN_R, "&Read ..."),
-    item(LEARN_W, "Save &As ..."),
-    end(),
-    popup("&Window"),
-    item(MENU_CASCADE, "&Cascade\tShift+F5"),
-    item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
-    item(MENU_TILE_VERTICAL, "Tile &Vertically"),
-    item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
-    item(MENU_CLOSE_ALL, "Close &All"),
-    separator(),
-    item(WINDOW_C, "C&ompare"),
-    item(WINDOW_P, "&Previous window"),
-    item(SWITCH_WINDOW_L, "Ignore &Leading spaces"),
-    item(SWITCH_WINDOW_I, "Ignore &Trailing spaces"),
-    item(SWITCH_WINDOW_G, "Ignore a&ll spaces"),
-    item(SWITCH_WINDOW_E, "Ignore &empty lines"),
-    end(),
-    popup("&Help"),
-    item(HELP, "&Contents..."),
-    item(MENU_ABOUT, "&About ko ..."),
-    end(),
+// The popups of the menu bar by MenuPopup, after none.
+constexpr std::string_view popup_titles[] = {"",      "&File",  "E&dit",   "Bl&ock", "Form&at",
+                                             "M&isc", "Lear&n", "&Window", "&Help"};
+
+// The frame's own items, placed among the commands' items as the command table places those.
+struct FrameItem {
+    MenuRowKind kind; // item, or popup for the recent files (filled at run time)
+    int id;
+    std::string_view label;
+    MenuPlace text;
+    MenuPlace hex;
 };
 
-// The hex editor's group-size commands have codes but no names.
-constexpr int group_byte = 68, group_word = 69, group_dword = 70, group_qword = 71;
-
-constexpr MenuRow hex_menu_rows[] = {
-    popup("&File"),
-    item(FILE_P, "&Open ..."),
-    item(FILE_Q, "&Close\tCtrl+F4"),
-    separator(),
-    item(FILE_S, "&Save"),
-    separator(),
-    item(MENU_EXIT, "E&xit\tAlt+F4"),
-    end(),
-    popup("E&dit"),
-    item(MISC_U, "&Undo"),
-    item(MISC_R, "&Redo"),
-    item(INSREPL, "&Insert mode\tIns"),
-    separator(),
-    item(FINDSTR, "&Find ..."),
-    item(REPLSTR, "Repl&ace ...\tCtrl+H"),
-    item(NEXTSTR, "&Next"),
-    end(),
-    popup("Bl&ock"),
-    item(BLOCK_B, "&Begin"),
-    item(BLOCK_E, "&End"),
-    item(BLOCK_U, "&Unset"),
-    separator(),
-    item(BLOCK_Y, "&Delete"),
-    item(BLOCK_C, "&Copy"),
-    separator(),
-    item(BLOCK_R, "&Read ..."),
-    item(BLOCK_S, "Save &As ..."),
-    item(BLOCK_A, "Append &To ..."),
-    end(),
-    popup("Form&at"),
-    item(group_byte, "Group by &Byte"),
-    item(group_word, "Group by &Word"),
-    item(group_dword, "Group by &Double word"),
-    item(group_qword, "Group by &Quad word"),
-    separator(),
-    item(FORMAT_F, "Screen &Font ..."),
-    item(FORMAT_CUR, "&Cursor size ..."),
-    end(),
-    popup("M&isc"),
-    item(MISC_L, "Goto &Last changed byte"),
-    item(MISC_G, "&Goto block"),
-    item(MISC_B, "Goto &Byte"),
-    separator(),
-    item(SHELL, "S&hell"),
-    item(MARK_SET, "&Set marker"),
-    item(MARK_GO, "&Goto marker"),
-    end(),
-    popup("&Window"),
-    item(MENU_CASCADE, "&Cascade\tShift+F5"),
-    item(MENU_TILE_HORIZONTAL, "Tile &Horizontally"),
-    item(MENU_TILE_VERTICAL, "Tile &Vertically"),
-    item(MENU_ARRANGE_ICONS, "Arrange &Icons"),
-    end(),
-    popup("&Help"),
-    item(HELP, "&Contents..."),
-    item(MENU_ABOUT, "&About ko ..."),
-    end(),
+using P = MenuPopup;
+constexpr FrameItem frame_items[] = {
+    {K::popup, 0, "R&ecent files", {P::file, 401}, {}},
+    {K::item, MENU_EXIT, "E&xit\tAlt+F4", {P::file, 501}, {P::file, 301}},
+    {K::item, MENU_CASCADE, "&Cascade\tShift+F5", {P::window, 101}, {P::window, 101}},
+    {K::item, MENU_TILE_HORIZONTAL, "Tile &Horizontally", {P::window, 102}, {P::window, 102}},
+    {K::item, MENU_TILE_VERTICAL, "Tile &Vertically", {P::window, 103}, {P::window, 103}},
+    {K::item, MENU_ARRANGE_ICONS, "Arrange &Icons", {P::window, 104}, {P::window, 104}},
+    {K::item, MENU_CLOSE_ALL, "Close &All", {P::window, 105}, {}},
+    {K::item, MENU_ABOUT, "&About ko ...", {P::help, 102}, {P::help, 102}},
 };
+
+struct Placed {
+    int slot;
+    MenuRow row;
+};
+
+// The menu rows of the text menu or the hex menu, made from the command table and the frame's
+// items: each popup's items by slot, a separator between two hundreds.
+std::vector<MenuRow> menu_rows(bool hex) {
+    std::vector<MenuRow> rows;
+    for (std::size_t p = 1; p < std::size(popup_titles); ++p) {
+        const auto which = static_cast<MenuPopup>(p);
+        std::vector<Placed> items;
+        for (const CommandRow& command : all_command_rows()) {
+            const MenuPlace& place = hex ? command.hex_menu : command.menu;
+            if (place.popup != which) continue;
+            const char* label = place.label ? place.label : command.menu.label;
+            items.push_back({place.slot, item(command.code, label ? label : "")});
+        }
+        for (const FrameItem& f : frame_items) {
+            const MenuPlace& place = hex ? f.hex : f.text;
+            if (place.popup == which) items.push_back({place.slot, {f.kind, f.id, f.label}});
+        }
+        if (items.empty()) continue;
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Placed& a, const Placed& b) { return a.slot < b.slot; });
+        rows.push_back(popup(popup_titles[p]));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0 && items[i].slot / 100 != items[i - 1].slot / 100)
+                rows.push_back(separator());
+            rows.push_back(items[i].row);
+            if (items[i].row.kind == K::popup) rows.push_back(end());
+        }
+        rows.push_back(end());
+    }
+    return rows;
+}
 
 bool is_frame_id(int id) {
     return id == MENU_EXIT || id == MENU_CLOSE_ALL ||
@@ -269,8 +152,9 @@ Menu build_menu(const MenuRow* rows, std::size_t count) {
 }
 
 MenuModel make_menu_model() {
-    return {build_menu(text_menu_rows, std::size(text_menu_rows)),
-            build_menu(hex_menu_rows, std::size(hex_menu_rows))};
+    const std::vector<MenuRow> text = menu_rows(false);
+    const std::vector<MenuRow> hex = menu_rows(true);
+    return {build_menu(text.data(), text.size()), build_menu(hex.data(), hex.size())};
 }
 
 MenuItem* find_menu_item(Menu& menu, int id) {
@@ -291,6 +175,10 @@ bool add_shortcut_text(Menu& menu, int id, std::string_view prefix, std::string_
     if (text.size() > menu_text_limit) text.resize(menu_text_limit);
     it->label = std::move(text);
     return true;
+}
+
+bool is_frame_menu_id(int id) {
+    return is_frame_id(id);
 }
 
 std::vector<int> menu_command_ids(const Menu& menu) {

@@ -1,5 +1,6 @@
 #pragma once
-// The text menu and the hex menu of the frame window as plain data, without any toolkit.
+// The text menu and the hex menu of the frame window as plain data, without any toolkit, made
+// from the command table's menu places (engine/dispatch_table.hpp) and the frame's own items.
 // Item identifiers are command codes (or the frame's own identifiers), so a menu choice and
 // a key give the same command. Loading the .key files appends the shortcut text of the
 // first key bound to a command ("\tCtrl+k", "\tF3"); the frame only shows the result.
@@ -61,6 +62,9 @@ const MenuItem* find_menu_item(const Menu& menu, int id);
 // Appends "\t" + prefix + key_text to the item with that identifier unless it already
 // carries a shortcut; returns true when the text changed.
 bool add_shortcut_text(Menu& menu, int id, std::string_view prefix, std::string_view key_text);
+
+// True for the frame's own identifiers (window operations, recent files, exit, about).
+bool is_frame_menu_id(int id);
 
 // Every identifier of the menu that is an editor command (not a frame identifier).
 std::vector<int> menu_command_ids(const Menu& menu);

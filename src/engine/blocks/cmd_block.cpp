@@ -36,10 +36,6 @@ EngineValues& values() {
     return engine().values;
 }
 
-bool editing_allowed() {
-    return engine().options.edit_allowed && values().list;
-}
-
 // After a block command changed the text: flags, last change and the cursor after it.
 void finish_change(int line, int column) {
     mark_changed(line, column, cursor_line(), cursor_column());
@@ -145,7 +141,6 @@ void change_utf8_case(const BlockArea& area, char how) {
 }
 
 void change_case(char how) {
-    if (!editing_allowed()) return;
     BlockArea area;
     if (!current_block_area(area)) return;
     if (area.utf8) {
@@ -305,17 +300,15 @@ bool delete_block_unless_persistent(bool group) {
 }
 
 void cmd_block_delete(CommandContext& /*context*/) {
-    if (!editing_allowed()) return;
     if (!delete_block(true, false)) show_message(nullptr);
 }
 
 void cmd_block_copy(CommandContext& /*context*/) {
-    if (!editing_allowed() || !column_allowed(cursor_column())) return;
+    if (!column_allowed(cursor_column())) return;
     copy_block(false);
 }
 
 void cmd_block_move(CommandContext& /*context*/) {
-    if (!editing_allowed()) return;
     Options& o = engine().options;
     BlockArea area;
     if (o.last_column != 0 && current_block_area(area) && area.column) {
@@ -337,7 +330,6 @@ void cmd_block_case(CommandContext& context) {
 }
 
 void cmd_block_fill(CommandContext& /*context*/) {
-    if (!editing_allowed()) return;
     BlockArea area;
     if (!current_block_area(area)) return;
     std::string utf8_fill;
@@ -377,7 +369,6 @@ void cmd_block_shift(CommandContext& /*context*/) {
     Engine& e = engine();
     EngineValues& v = e.values;
     BlockArea area;
-    if (!editing_allowed()) return;
     if (!current_block_area(area)) {
         show_message("No block selected !");
         return;

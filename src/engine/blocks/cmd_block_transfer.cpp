@@ -141,7 +141,7 @@ void cmd_block_append(CommandContext& /*context*/) {
 
 void cmd_block_read(CommandContext& /*context*/) {
     Engine& e = engine();
-    if (!e.options.edit_allowed || !column_allowed(cursor_column())) return;
+    if (!column_allowed(cursor_column())) return;
     std::string name;
     ask_file("File to insert", name, 0, e.values.list);
     if (name.empty()) {
@@ -157,15 +157,10 @@ void cmd_copy_clip(CommandContext& /*context*/) {
 
 void cmd_cut_clip(CommandContext& /*context*/) {
     if (!copy_to_clipboard()) return;
-    if (engine().options.edit_allowed) delete_block(true, false);
+    delete_block(true, false);
 }
 
 void cmd_paste_clip(CommandContext& /*context*/) {
-    Engine& e = engine();
-    if (!e.options.edit_allowed) {
-        show_error("View only: the text can not be changed");
-        return;
-    }
     if (!column_allowed(cursor_column())) return;
     // The clipboard is looked at before the block goes: a failed paste changes nothing.
     std::string text;

@@ -120,7 +120,6 @@ void cmd_window_transfer(CommandContext& /*context*/) {
         show_message("Needs 2 windows to transfer a block !");
         return;
     }
-    if (!e.options.edit_allowed) return;
     transfer_block(cursor_line(), cursor_column());
 }
 

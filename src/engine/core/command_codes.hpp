@@ -1,7 +1,7 @@
 #pragma once
 // The editor's command codes. A code is also the identifier of the menu item that gives the
 // same command, and the learn buffer stores codes, so the numbers are part of stored data.
-// The names with their stored order live in the command table of the keys library.
+// The names with their stored order live in the rows of the command table (dispatch_table.cpp).
 // The four compare switches are "_WINDOW_L", "_WINDOW_I", "_WINDOW_G" and "_WINDOW_E" in key
 // files; an identifier that begins with an underscore and a capital is reserved in C++, so
 // here they are SWITCH_WINDOW_L and so on.

@@ -4,6 +4,7 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/screen/host.hpp"
 #include "engine/learn/learn_buffer.hpp"
 #include "engine/learn/cmd_learn.hpp"
 #include "engine/typing/line_edit.hpp"
@@ -199,6 +200,13 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             return;
         }
         if (!e.values.list && !row->without_list) return;
+        // View mode refuses what changes the text here, once for every command, however it
+        // came (a menu, a learn file, a script); the key tables leave those keys out already.
+        if (row->changes_text && !e.options.edit_allowed) {
+            show_message("View only: the text can not be changed");
+            beep();
+            return;
+        }
         context.code = code;
         context.character = character;
         context.follow_up = 0;

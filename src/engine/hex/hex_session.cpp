@@ -1,5 +1,6 @@
-#include "engine/navigation/text_columns.hpp"
 #include "engine/hex/hex_session.hpp"
+#include "engine/hex/cmd_hex_session.hpp"
+#include "engine/navigation/text_columns.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,34 +131,6 @@ HexLoopRecord g_last;
 
 void hex_message_hook(const char* text) {
     if (g_session) hex::hex_status(g_session->editor, text);
-}
-
-bool asks_before_leaving(int code) {
-    switch (code) {
-    case NPAGE:
-    case PPAGE:
-    case FBEGIN:
-    case FEND:
-    case MISC_G:
-    case MISC_B:
-    case MISC_L:
-    case FILE_Q:
-    case QUIT_ALL:
-    case FORMAT_T:
-    case FILE_W:
-    case FILE_A:
-    case FILE_P:
-    case FILE_N:
-    case FILE_R:
-    case BLOCK_C:
-    case BLOCK_S:
-    case BLOCK_A:
-    case BLOCK_R:
-    case SHELL:
-        return true;
-    default:
-        return code >= MARK_GO && code < MARK_GO + hex::kMarkerCount;
-    }
 }
 
 void set_group_size(hex::HexEditor& hex, int size) {
@@ -358,12 +331,6 @@ void copy_file(hex::HexEditor& hex, bool append) {
     hex::retake_size(hex);
 }
 
-// Commands that put another file (or the same one read again) in the editor's place, or
-// end it: held insertions and deletions are offered for saving first.
-bool leaves_file(int code) {
-    return code == FILE_Q || code == FILE_P || code == FILE_N || code == FILE_R || code == FORMAT_T;
-}
-
 // The question before held edits are left: false when the user kept them (Escape, or a
 // save that failed).
 bool offer_held_save(hex::HexEditor& hex) {
@@ -427,204 +394,155 @@ const HexLoopRecord& last_hex_loop() {
     return g_last;
 }
 
+// The hex editor's commands, named in the command table's rows.
+
+void hex_cmd_escape(hex::HexEditor&, int) {}
+void hex_cmd_right(hex::HexEditor& hex, int) {
+    hex::hex_right(hex);
+}
+void hex_cmd_left(hex::HexEditor& hex, int) {
+    hex::hex_left(hex);
+}
+void hex_cmd_down(hex::HexEditor& hex, int) {
+    hex::hex_down(hex);
+}
+void hex_cmd_up(hex::HexEditor& hex, int) {
+    hex::hex_up(hex);
+}
+void hex_cmd_line_begin(hex::HexEditor& hex, int) {
+    hex::hex_line_begin(hex);
+}
+void hex_cmd_line_end(hex::HexEditor& hex, int) {
+    hex::hex_line_end(hex);
+}
+void hex_cmd_part_begin(hex::HexEditor& hex, int) {
+    hex::hex_part_begin(hex);
+}
+void hex_cmd_part_end(hex::HexEditor& hex, int) {
+    hex::hex_part_end(hex);
+}
+// TAB and BTAB: two fields, so back and forth are the same switch.
+void hex_cmd_switch_field(hex::HexEditor& hex, int) {
+    hex::hex_switch_field(hex);
+}
+void hex_cmd_page_down(hex::HexEditor& hex, int) {
+    hex::hex_page_down(hex);
+}
+void hex_cmd_page_up(hex::HexEditor& hex, int) {
+    hex::hex_page_up(hex);
+}
+void hex_cmd_file_begin(hex::HexEditor& hex, int) {
+    hex::hex_file_begin(hex, true);
+}
+void hex_cmd_file_end(hex::HexEditor& hex, int) {
+    hex::hex_file_end(hex);
+}
+void hex_cmd_goto_block(hex::HexEditor& hex, int) {
+    hex::hex_goto_block_command(hex);
+}
+void hex_cmd_goto_byte(hex::HexEditor& hex, int) {
+    hex::hex_goto_byte_command(hex);
+}
+void hex_cmd_last_change(hex::HexEditor& hex, int) {
+    hex::hex_last_change(hex);
+}
+void hex_cmd_save(hex::HexEditor& hex, int) {
+    if (hex.pieces_held)
+        hex::hex_save_held(hex);
+    else
+        hex::write_part(hex, true);
+}
+void hex_cmd_insert_mode(hex::HexEditor& hex, int) {
+    hex::hex_toggle_insert(hex);
+}
+// DELCHAR and BACKSPACE.
+void hex_cmd_delete_byte(hex::HexEditor& hex, int code) {
+    hex::hex_delete_byte(hex, code == BACKSPACE);
+}
+void hex_cmd_undo(hex::HexEditor& hex, int) {
+    hex::hex_undo(hex);
+}
+void hex_cmd_redo(hex::HexEditor& hex, int) {
+    hex::hex_redo(hex);
+}
+void hex_cmd_delete_block(hex::HexEditor& hex, int) {
+    hex::hex_delete_block(hex);
+}
+// FILE_Q and QUIT_ALL: a copy of a text goes back to its window; a file of its own is closed.
+void hex_cmd_quit(hex::HexEditor& hex, int) {
+    hex.done = true;
+    hex.closed = !hex.held_as_text;
+}
+// FILE_P, FILE_N, FILE_R, FILE_W and FILE_A, on a file of its own.
+void hex_cmd_file(hex::HexEditor& hex, int code) {
+    if (code == FILE_R)
+        reload_file(hex);
+    else if (code == FILE_W || code == FILE_A)
+        copy_file(hex, code == FILE_A);
+    else
+        pick_file(hex, code == FILE_N);
+}
+void hex_cmd_save_exit(hex::HexEditor& hex, int) {
+    save_and_exit(hex);
+}
+// FORMAT_T on a text's copy: back to the text.
+void hex_cmd_text_edit(hex::HexEditor& hex, int) {
+    hex.done = true;
+}
+// 68 … 71: bytes grouped by 1, 2, 4 or 8.
+void hex_cmd_group_size(hex::HexEditor& hex, int code) {
+    set_group_size(hex, 1 << (code - 68));
+}
+void hex_cmd_help(hex::HexEditor&, int) {
+    if (Host* h = engine().host) h->show_help("", true);
+}
+void hex_cmd_shell(hex::HexEditor& hex, int) {
+    run_shell(nullptr);
+    hex.ui->redraw();
+}
+// BLOCK_B, BLOCK_E, BLOCK_U, BLOCK_C, BLOCK_S, BLOCK_A and BLOCK_R.
+void hex_cmd_block(hex::HexEditor& hex, int code) {
+    if (code == BLOCK_B) hex::hex_block_begin(hex);
+    if (code == BLOCK_E) hex::hex_block_end(hex);
+    if (code == BLOCK_U) hex::hex_block_unset(hex);
+    if (code == BLOCK_C) hex::hex_copy_block(hex);
+    if (code == BLOCK_S || code == BLOCK_A) hex::hex_save_block(hex, code == BLOCK_A);
+    if (code == BLOCK_R) hex::hex_read_file(hex);
+}
+// FINDSTR, REPLSTR and NEXTSTR.
+void hex_cmd_search(hex::HexEditor& hex, int code) {
+    search_command(hex, code);
+}
+void hex_cmd_mark_set(hex::HexEditor& hex, int code) {
+    hex::hex_set_marker(hex, code - MARK_SET);
+}
+void hex_cmd_mark_go(hex::HexEditor& hex, int code) {
+    hex::hex_go_marker(hex, code - MARK_GO);
+}
+
 void hex_command(hex::HexEditor& hex, int code, int character) {
     using namespace ko::hex;
     if (code == 0) {
         hex_type(hex, character);
         return;
     }
-    if (asks_before_leaving(code) && hex.sector_modified && ask_save_part(hex) == kHexEscape) {
+    const CommandRow* row = find_any_command(code);
+    const HexBefore before = row ? row->hex_before : HexBefore::nothing;
+    if (before != HexBefore::nothing && hex.sector_modified && ask_save_part(hex) == kHexEscape) {
         if (code == FBEGIN) hex_part_begin(hex);
         return;
     }
-    if (leaves_file(code) && !offer_held_save(hex)) return;
-    if (code >= MARK_SET && code < MARK_SET + kMarkerCount) {
-        hex_set_marker(hex, code - MARK_SET);
-        return;
-    }
-    if (code >= MARK_GO && code < MARK_GO + kMarkerCount) {
-        hex_go_marker(hex, code - MARK_GO);
-        return;
-    }
-    switch (code) {
-    case RIGHT:
-        hex_right(hex);
-        break;
-    case LEFT:
-        hex_left(hex);
-        break;
-    case DOWN:
-        hex_down(hex);
-        break;
-    case UP:
-        hex_up(hex);
-        break;
-    case LBEGIN:
-        hex_line_begin(hex);
-        break;
-    case LEND:
-        hex_line_end(hex);
-        break;
-    case PBEGIN:
-        hex_part_begin(hex);
-        break;
-    case PEND:
-        hex_part_end(hex);
-        break;
-    case TAB:
-    case BTAB: // two fields: back and forth are the same switch
-        hex_switch_field(hex);
-        break;
-    case ESC:
-        break;
-    case NPAGE:
-        hex_page_down(hex);
-        break;
-    case PPAGE:
-        hex_page_up(hex);
-        break;
-    case FBEGIN:
-        hex_file_begin(hex, true);
-        break;
-    case FEND:
-        hex_file_end(hex);
-        break;
-    case MISC_G:
-        hex_goto_block_command(hex);
-        break;
-    case MISC_B:
-        hex_goto_byte_command(hex);
-        break;
-    case MISC_L:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        hex_last_change(hex);
-        break;
-    case FILE_S:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        if (hex.pieces_held)
-            hex_save_held(hex);
-        else
-            write_part(hex, true);
-        break;
-    case INSREPL:
-        hex_toggle_insert(hex);
-        break;
-    case DELCHAR:
-    case BACKSPACE:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        hex_delete_byte(hex, code == BACKSPACE);
-        break;
-    case MISC_U:
-    case MISC_R:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        if (code == MISC_U)
-            hex_undo(hex);
-        else
-            hex_redo(hex);
-        break;
-    case BLOCK_Y:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        hex_delete_block(hex);
-        break;
-    case FILE_Q:
-    case QUIT_ALL:
-        // A copy of a text goes back to its window; a file of its own is closed.
-        hex.done = true;
-        hex.closed = !hex.held_as_text;
-        break;
-    case FILE_P:
-    case FILE_N:
-    case FILE_R:
-    case FILE_W:
-    case FILE_A:
-        // A text's copy belongs to its window: files are opened and saved from there.
-        if (hex.held_as_text || (!hex.edit_allowed && (code == FILE_N || code == FILE_R)))
-            unknown_command(hex);
-        else if (code == FILE_R)
-            reload_file(hex);
-        else if (code == FILE_W || code == FILE_A)
-            copy_file(hex, code == FILE_A);
-        else
-            pick_file(hex, code == FILE_N);
-        break;
-    case FILE_E:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        save_and_exit(hex);
-        break;
-    case FORMAT_T:
-        if (hex.held_as_text)
-            hex.done = true;
-        else
-            unknown_command(hex);
-        break;
-    case 68:
-        set_group_size(hex, 1);
-        break;
-    case 69:
-        set_group_size(hex, 2);
-        break;
-    case 70:
-        set_group_size(hex, 4);
-        break;
-    case 71:
-        set_group_size(hex, 8);
-        break;
-    case HELP:
-        if (Host* h = engine().host) h->show_help("", true);
-        break;
-    case SHELL:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        run_shell(nullptr);
-        hex.ui->redraw();
-        break;
-    case BLOCK_B:
-    case BLOCK_E:
-    case BLOCK_U:
-    case BLOCK_C:
-    case BLOCK_S:
-    case BLOCK_A:
-    case BLOCK_R:
-        if (!hex.edit_allowed) {
-            unknown_command(hex);
-            break;
-        }
-        if (code == BLOCK_B) hex_block_begin(hex);
-        if (code == BLOCK_E) hex_block_end(hex);
-        if (code == BLOCK_U) hex_block_unset(hex);
-        if (code == BLOCK_C) hex_copy_block(hex);
-        if (code == BLOCK_S || code == BLOCK_A) hex_save_block(hex, code == BLOCK_A);
-        if (code == BLOCK_R) hex_read_file(hex);
-        break;
-    case FINDSTR:
-    case REPLSTR:
-    case NEXTSTR:
-        search_command(hex, code);
-        break;
-    default:
+    if (before == HexBefore::save_all && !offer_held_save(hex)) return;
+    // What the hex table does not offer in this mode is refused as the table leaves it out: a
+    // command that changes the file in view mode, a file command on a text's copy.
+    const bool offered = row && row->hex && (hex.edit_allowed || !row->changes_text) &&
+                         (row->hex_offer != HexOffer::own_file || !hex.held_as_text) &&
+                         (row->hex_offer != HexOffer::held_as_text || hex.held_as_text);
+    if (!offered) {
         unknown_command(hex);
-        break;
+        return;
     }
+    row->hex(hex, code);
 }
 
 std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name,

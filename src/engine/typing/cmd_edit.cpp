@@ -168,7 +168,6 @@ bool only_blanks_before(const storage::ItemSpans& text, int column) {
 } // namespace
 
 void cmd_backspace(CommandContext& /*context*/) {
-    if (!options().edit_allowed) return;
     if (delete_marked_block(false)) return;
     const int line = cursor_line();
     const int column = cursor_column();
@@ -199,14 +198,12 @@ void cmd_backspace(CommandContext& /*context*/) {
 }
 
 void cmd_delchar(CommandContext& /*context*/) {
-    if (!options().edit_allowed) return;
     if (!column_allowed(cursor_column())) return;
     if (delete_marked_block(false)) return;
     delete_character(cursor_line(), cursor_column(), true);
 }
 
 void cmd_delline(CommandContext& /*context*/) {
-    if (!options().edit_allowed) return;
     EngineValues& v = values();
     cancel_block();
     int line = cursor_line();

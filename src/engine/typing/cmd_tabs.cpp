@@ -110,7 +110,7 @@ void cmd_back_tab(CommandContext& /*context*/) {
 
 void cmd_tab_char(CommandContext& /*context*/) {
     const Options& o = options();
-    if (!o.edit_allowed || !tab_char_possible(true)) return;
+    if (!tab_char_possible(true)) return;
     const bool group = delete_marked_block();
     // The block is gone and the cursor stands where it began.
     if (group && !tab_char_possible(false)) return;

@@ -70,7 +70,7 @@ bool recode_line(std::string_view text, bool to_utf8, std::string& out,
 void cmd_convert_utf8(CommandContext& /*context*/) {
     Engine& e = engine();
     EngineValues& v = e.values;
-    if (!e.options.edit_allowed || !v.list) return;
+    if (!v.list) return;
     const bool to_utf8 = !utf8_text();
     std::string recoded;
     std::vector<Recoded> changes;

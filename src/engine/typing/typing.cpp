@@ -228,7 +228,6 @@ void cmd_type(CommandContext& context) {
 }
 
 void cmd_code(CommandContext& context) {
-    if (!engine().options.edit_allowed) return;
     std::string answer;
     while (true) {
         const int status =

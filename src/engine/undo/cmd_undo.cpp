@@ -7,34 +7,22 @@
 
 namespace ko::engine {
 
-namespace {
-
-bool may_change() {
-    return engine().options.edit_allowed != 0;
-}
-
-} // namespace
-
 void cmd_undo(CommandContext& /*context*/) {
-    if (!may_change()) return;
     cancel_block();
     undo();
 }
 
 void cmd_redo(CommandContext& /*context*/) {
-    if (!may_change()) return;
     cancel_block();
     redo();
 }
 
 void cmd_undo_line(CommandContext& /*context*/) {
-    if (!may_change()) return;
     cancel_block();
     undo_line();
 }
 
 void cmd_redo_line(CommandContext& /*context*/) {
-    if (!may_change()) return;
     cancel_block();
     redo_line();
 }

@@ -171,6 +171,7 @@ MenuStates EngineBridge::menu_states() {
     const Engine& e = engine::engine();
     MenuStates s;
     s.has_text = e.values.list != nullptr;
+    s.edit_allowed = e.options.edit_allowed != 0;
     s.block_marked = s.has_text && e.values.block_begin.line != 0 && e.values.block_end.line != 0;
     s.can_undo = e.values.undo_position && *e.values.undo_position;
     s.can_redo = e.values.undo_list && *e.values.undo_list &&

@@ -41,6 +41,7 @@ struct ViewCells {
 // Enabled states and check marks of the menus.
 struct MenuStates {
     bool has_text = false;
+    bool edit_allowed = true; // off in view mode: the commands that change the text are refused
     bool block_marked = false;
     bool can_undo = false;
     bool can_redo = false;

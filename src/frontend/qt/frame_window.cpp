@@ -44,15 +44,13 @@ constexpr std::uint32_t kShowNormal = 1;
 constexpr std::uint32_t kShowMaximized = 3;
 constexpr int kListedWindows = 9;
 
-// Commands that still work when no window holds a text, and the frame's own IDs.
-constexpr int usable_without_text[] = {
-    engine::FINDSTR,  engine::LISTOC,     engine::FILE_Q,   engine::FILE_P,   engine::FILE_N,
-    engine::FILE_D,   engine::FILE_F,     engine::FILE_C,   engine::HELP,     engine::FORMAT_I,
-    engine::FORMAT_T, engine::FORMAT_C,   engine::FORMAT_D, engine::FORMAT_W, engine::FORMAT_L,
-    engine::FORMAT_F, engine::FORMAT_CUR, engine::PRINT_S,  engine::PRINT_F,  engine::PRINT_W,
-    engine::WINDOW_N, engine::SHELL,      kIdExit,          kIdCloseAll,      kIdTileHorizontal,
-    kIdTileVertical,  kIdCascade,         kIdArrangeIcons,  kIdAbout,
-};
+// Commands that still work when no window holds a text (their rows say so), and the frame's
+// own IDs.
+bool usable_without_text(int id) {
+    if (!is_engine_menu_command(id)) return true;
+    const engine::CommandRow* row = engine::find_any_command(id);
+    return row && row->without_list;
+}
 
 // Items that carry a check mark.
 constexpr int checkable_ids[] = {148, 57, 59, 61, 63, 137, 139, 140, 156, 157, 68, 69, 70, 71};
@@ -207,9 +205,9 @@ void FrameWindow::update_check_marks() {
 // A menu item is offered only when something carries it out: the engine's command table, or
 // the windows themselves (their dialogs and window management).
 bool command_offered(int id) {
-    if (id == engine::FORMAT_F || id == engine::FORMAT_CUR) return true; // the windows' dialogs
-    if (!is_engine_menu_command(id) && id != engine::REPLSTR) return true;
-    return engine::command_available(id);
+    if (!is_engine_menu_command(id)) return true;
+    const engine::CommandRow* row = engine::find_any_command(id);
+    return row && (row->front_end || row->handler);
 }
 
 void FrameWindow::update_menu_states() {
@@ -221,8 +219,9 @@ void FrameWindow::update_menu_states() {
         keys::build_hex_command_table(hex_table, s.hex_edit_allowed, s.hex_held_as_text);
     for (const auto& [id, action] : m_actions) {
         if (s.hex_view) {
-            const bool engine_id = is_engine_menu_command(id) || id == engine::REPLSTR;
-            const bool own_dialog = id == engine::FORMAT_F || id == engine::FORMAT_CUR;
+            const bool engine_id = is_engine_menu_command(id);
+            const engine::CommandRow* row = engine::find_any_command(id);
+            const bool own_dialog = row && row->front_end;
             const bool taken = std::any_of(
                 hex_table.entries.begin(), hex_table.entries.end(),
                 [id](const keys::CommandEntry& e) { return e.second_key == 0 && e.result == id; });
@@ -233,9 +232,15 @@ void FrameWindow::update_menu_states() {
             action->setEnabled(false);
             continue;
         }
+        // View mode refuses what changes the text, as its key table leaves those keys out.
+        const engine::CommandRow* row = engine::find_any_command(id);
+        if (!s.edit_allowed && row && row->changes_text && is_engine_menu_command(id)) {
+            action->setEnabled(false);
+            continue;
+        }
         bool enabled = true;
         if (!s.has_text) {
-            enabled = contains(usable_without_text, id) && !(m_hex && id == engine::FINDSTR);
+            enabled = usable_without_text(id) && !(m_hex && id == engine::FINDSTR);
         } else {
             switch (id) {
             case engine::CUTCLIP:
@@ -328,7 +333,7 @@ void FrameWindow::rebuild_window_list() {
 
 void FrameWindow::run_command(int id) {
     if (m_ctx.input.busy) return;
-    if (is_engine_menu_command(id) || id == engine::REPLSTR) {
+    if (is_engine_menu_command(id)) {
         keys::post_menu_command(m_ctx.input.keys, id);
         return;
     }

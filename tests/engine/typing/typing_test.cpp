@@ -7,7 +7,6 @@
 #include "engine/navigation/text_columns.hpp"
 #include "engine/undo/undo.hpp"
 #include "engine/typing_fixture.hpp"
-#include "engine/undo/undo.hpp"
 
 namespace ko::engine::testing {
 namespace {

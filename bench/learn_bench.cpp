@@ -15,13 +15,13 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/host.hpp"
-#include "engine/learn/learn_buffer.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/run_loop.hpp"
-#include "engine/search/search_state.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/learn/learn_buffer.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/search/search_state.hpp"
 #include "storage/item_list.hpp"
 
 namespace {

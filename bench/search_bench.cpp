@@ -16,11 +16,11 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/search/search_state.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
+#include "engine/search/search_state.hpp"
 #include "search/search_lines.hpp"
 #include "storage/item_list.hpp"
 

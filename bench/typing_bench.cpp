@@ -11,15 +11,15 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "engine/screen/cell_renderer.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
 #include "storage/item_list.hpp"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <ctime>
 
 #include "engine/blocks/clipboard_text.hpp"
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/hex/hex_session.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "keys/hex_command_table.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"

@@ -6,8 +6,8 @@
 // differ only in their key source and in the small InputPort that says how they wait.
 #include <string>
 
-#include "engine/navigation/mouse_actions.hpp"
 #include "engine/core/run_loop.hpp"
+#include "engine/navigation/mouse_actions.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/key_reader.hpp"
 

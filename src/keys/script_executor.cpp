@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/learn/learn_buffer.hpp"
-#include "engine/search/cmd_match_list.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "engine/search/search_state.hpp"
-#include "engine/core/window_table.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 

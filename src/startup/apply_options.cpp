@@ -1,8 +1,8 @@
 // The options of the command line handed to the engine, the file commands and the keys, and
 // the header of the settings store taken into the engine's options and back.
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/learn/learn_buffer.hpp"
 #include "engine/search/search_state.hpp"
 #include "platform/unicode_text.hpp"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/window_table.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/files/preloaded_text.hpp"
-#include "engine/core/window_table.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "startup/startup_run.hpp"
 #include "startup/window_front_end.hpp"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
-#include "engine/core/window_table.hpp"
 #include "text_fill.hpp"
 
 namespace ko::engine::testing {

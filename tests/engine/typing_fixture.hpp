@@ -9,8 +9,8 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/edit_services.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/navigation/word_chars.hpp"
+#include "engine/screen/view.hpp"
 #include "engine_fixture.hpp"
 
 namespace ko::engine::testing {

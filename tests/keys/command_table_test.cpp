@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "hex/hex_test_support.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "hex/hex_search_commands.hpp"
+#include "hex/hex_test_support.hpp"
 #include "keys/command_filter.hpp"
 #include "keys/command_names.hpp"
 #include "keys/hex_command_table.hpp"

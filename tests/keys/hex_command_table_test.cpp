@@ -7,11 +7,11 @@
 
 #include <set>
 
-#include "hex/hex_test_support.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "hex/hex_search_commands.hpp"
+#include "hex/hex_test_support.hpp"
 
 namespace ko::keys {
 namespace {

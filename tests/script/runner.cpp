@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_fill.hpp"
-#include "engine/screen/cell_renderer.hpp"
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/search/find_in_files.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/hex/hex_session.hpp"
+#include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/host.hpp"
-#include "engine/search/cmd_match_list.hpp"
-#include "engine/search/match_list.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
-#include "engine/core/window_table.hpp"
+#include "engine/search/cmd_match_list.hpp"
+#include "engine/search/find_in_files.hpp"
+#include "engine/search/match_list.hpp"
+#include "engine/text_fill.hpp"
 #include "keys/command_script.hpp"
 #include "keys/script_executor.hpp"
 

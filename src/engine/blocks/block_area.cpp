@@ -4,8 +4,8 @@
 
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "platform/unicode_text.hpp"
 #include "storage/item_list.hpp"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/core/engine_state.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/navigation/pinned_positions.hpp"
-#include "engine/typing/tab_run_flow.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/typing/line_edit.hpp"
+#include "engine/typing/tab_run_flow.hpp"
 #include "engine/undo/undo.hpp"
 #include "storage/item_list.hpp"
 

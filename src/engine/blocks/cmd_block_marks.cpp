@@ -3,8 +3,8 @@
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/screen/message_line.hpp"
 
 namespace ko::engine {
 

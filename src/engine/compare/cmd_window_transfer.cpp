@@ -7,13 +7,13 @@
 
 #include "engine/blocks/block_area.hpp"
 #include "engine/blocks/block_edit.hpp"
+#include "engine/compare/window_compare.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/compare/window_compare.hpp"
-#include "engine/core/window_table.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {

@@ -3,9 +3,9 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/core/window_table.hpp"
 
 namespace ko::engine {
 

@@ -2,10 +2,10 @@
 
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/core/window_table.hpp"
 
 namespace ko::engine {
 

@@ -6,21 +6,21 @@
 
 #include "engine/blocks/cmd_block.hpp"
 #include "engine/blocks/cmd_block_transfer.hpp"
-#include "engine/files/cmd_file.hpp"
+#include "engine/compare/window_compare.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
+#include "engine/emergency/recovery_offer.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/hex/cmd_hex_session.hpp"
 #include "engine/hex/hex_session.hpp"
-#include "engine/screen/host.hpp"
 #include "engine/learn/cmd_learn.hpp"
-#include "engine/search/cmd_match_list.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/navigation/navigation.hpp"
 #include "engine/print/cmd_print.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "engine/search/cmd_search.hpp"
 #include "engine/typing/typing.hpp"
-#include "engine/compare/window_compare.hpp"
-#include "engine/emergency/recovery_offer.hpp"
 
 namespace ko::engine {
 

@@ -4,14 +4,14 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/host.hpp"
-#include "engine/learn/learn_buffer.hpp"
-#include "engine/learn/cmd_learn.hpp"
-#include "engine/typing/line_edit.hpp"
-#include "engine/screen/message_line.hpp"
-#include "engine/navigation/text_columns.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/learn/cmd_learn.hpp"
+#include "engine/learn/learn_buffer.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/typing/line_edit.hpp"
 
 namespace ko::engine {
 

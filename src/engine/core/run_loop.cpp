@@ -3,8 +3,8 @@
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
 #include "engine/learn/learn_buffer.hpp"
-#include "engine/screen/screen.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/screen/screen.hpp"
 
 namespace ko::engine {
 

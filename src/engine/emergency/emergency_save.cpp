@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/files/file_command_support.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/emergency/hex_emergency_copy.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/files/file_command_support.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/learn/learn_buffer.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/core/window_table.hpp"
 #include "files/charset_tables.hpp"
 #include "files/emergency_log.hpp"
 #include "files/item_list_lines.hpp"

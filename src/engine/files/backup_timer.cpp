@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/screen/message_line.hpp"
 #include "files/item_list_lines.hpp"

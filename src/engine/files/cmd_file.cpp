@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/core/window_table.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"

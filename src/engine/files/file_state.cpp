@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/edit_services.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/emergency/emergency_save.hpp"
+#include "engine/emergency/recovery_offer.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/emergency/recovery_offer.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
 #include "files/file_identity.hpp"
 #include "files/settings_store.hpp"
 #include "platform/device_names.hpp"

@@ -6,14 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/core/window_table.hpp"
 
 namespace ko::engine {
 

@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/undo/undo.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
+#include "engine/undo/undo.hpp"
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"

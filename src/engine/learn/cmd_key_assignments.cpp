@@ -4,10 +4,10 @@
 
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/learn/learn_buffer.hpp"
 #include "engine/learn/cmd_learn.hpp"
-#include "engine/screen/message_line.hpp"
+#include "engine/learn/learn_buffer.hpp"
 #include "engine/learn/shell_command.hpp"
+#include "engine/screen/message_line.hpp"
 
 namespace ko::engine {
 

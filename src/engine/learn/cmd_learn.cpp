@@ -1,15 +1,15 @@
 // The learn commands: begin and end learning, play the buffer once, over the block or over
 // the file, write it to a learn file and read it back.
 
+#include "engine/learn/cmd_learn.hpp"
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/host.hpp"
 #include "engine/learn/learn_buffer.hpp"
-#include "engine/learn/cmd_learn.hpp"
+#include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/search/search_state.hpp"
 #include "engine/screen/view.hpp"
+#include "engine/search/search_state.hpp"
 #include "files/learn_file.hpp"
 
 namespace ko::engine {

@@ -5,10 +5,10 @@
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/search/search_state.hpp"
-#include "engine/core/window_table.hpp"
 #include "files/learn_file.hpp"
 #include "platform/unicode_text.hpp"
 

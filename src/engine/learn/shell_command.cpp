@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/host.hpp"
-#include "engine/learn/cmd_learn.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/learn/cmd_learn.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/message_line.hpp"
 #include "platform/paths.hpp"
 
 namespace ko::engine {

@@ -8,11 +8,11 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/typing/line_edit.hpp"
-#include "engine/screen/message_line.hpp"
-#include "engine/navigation/text_columns.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/typing/line_edit.hpp"
 
 namespace ko::engine {
 

@@ -6,8 +6,8 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/navigation/text_columns.hpp"
 
 namespace ko::engine {
 

@@ -7,14 +7,14 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/hex/hex_session.hpp"
-#include "engine/typing/line_edit.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/navigation/word_chars.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
-#include "engine/navigation/word_chars.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::engine {

@@ -7,12 +7,12 @@
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/number_text.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/view.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {

@@ -1,8 +1,8 @@
 #include "engine/navigation/text_columns.hpp"
 
 #include "engine/core/engine_state.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::engine {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/typing/line_edit.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"
 

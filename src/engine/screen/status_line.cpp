@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "engine/core/engine_state.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "files/read_settings.hpp"
 
 namespace ko::engine {

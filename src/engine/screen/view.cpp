@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/message_line.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/message_line.hpp"
 
 namespace ko::engine {
 

@@ -1,11 +1,11 @@
 #include "engine/search/search_state.hpp"
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/search/find_dialog.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/search/find_dialog.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "engine/typing/typing.hpp"
 #include "platform/error_box.hpp"

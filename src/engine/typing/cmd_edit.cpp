@@ -10,15 +10,15 @@
 #include "engine/core/edit_services.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/host.hpp"
-#include "engine/typing/line_edit.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/navigation/pinned_positions.hpp"
-#include "engine/typing/tab_run_flow.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/screen/host.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/typing/line_edit.hpp"
+#include "engine/typing/tab_run_flow.hpp"
 #include "engine/typing/typing.hpp"
 #include "engine/undo/undo.hpp"
-#include "engine/screen/view.hpp"
-#include "engine/core/window_table.hpp"
 
 namespace ko::engine {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/navigation/pinned_positions.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/navigation/pinned_positions.hpp"
 #include "engine/typing/tab_run_flow.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/undo/undo.hpp"
-#include "engine/core/window_table.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {

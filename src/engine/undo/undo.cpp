@@ -13,11 +13,11 @@
 
 #include "engine/core/edit_services.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/typing/line_edit.hpp"
-#include "engine/screen/message_line.hpp"
-#include "engine/navigation/pinned_positions.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/navigation/pinned_positions.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "storage/checked_alloc.hpp"
 #include "storage/item_list.hpp"
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/screen/cell_renderer.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/hex/hex_session.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/navigation/text_columns.hpp"
-#include "engine/core/window_table.hpp"
 
 namespace ko::frontend {
 namespace {

@@ -1,7 +1,7 @@
 #include "frontend/qt/qt_screen.hpp"
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/hex_child.hpp"
 #include "frontend/qt/recent_files.hpp"

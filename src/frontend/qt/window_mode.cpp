@@ -13,10 +13,10 @@
 #include <optional>
 #include <utility>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/screen/message_line.hpp"
 #include "frontend/qt/engine_bridge.hpp"

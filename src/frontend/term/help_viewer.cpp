@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/screen/message_line.hpp"
 #include "frontend/term/help_text.hpp"
 #include "frontend/term/terminal_host.hpp"
 

@@ -1,7 +1,7 @@
 #include "frontend/term/prompt_field.hpp"
 
-#include "engine/search/search_text_form.hpp"
 #include "engine/screen/text_fit.hpp"
+#include "engine/search/search_text_form.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/screen/cell_renderer.hpp"
-#include "engine/screen/ansi_glyphs.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/screen/ansi_glyphs.hpp"
+#include "engine/screen/cell_renderer.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 #include "platform/unicode_text.hpp"

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/core/window_table.hpp"
 #include "frontend/term/find_form.hpp"
 #include "frontend/term/prompt_field.hpp"
 #include "frontend/term/screen_console.hpp"

@@ -10,8 +10,8 @@
 
 #include "engine/core/engine_state.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/search/search_text_form.hpp"
 #include "engine/screen/text_fit.hpp"
+#include "engine/search/search_text_form.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/prompt_field.hpp"
 #include "frontend/term/screen_console.hpp"

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/screen/message_line.hpp"
 #include "files/replaced_files.hpp"
 #include "frontend/term/terminal_signals.hpp"
 #include "frontend/term/terminal_text.hpp"

@@ -10,9 +10,9 @@
 
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/search/cmd_match_list.hpp"
-#include "engine/screen/screen.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "frontend/term/match_list_view.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_host.hpp"

@@ -8,16 +8,16 @@
 #include <ctime>
 #include <string>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/hex/hex_session.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/run_loop.hpp"
-#include "engine/screen/screen.hpp"
-#include "engine/navigation/text_columns.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen.hpp"
 #include "files/replaced_files.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_input.hpp"

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "engine/core/engine_state.hpp"
-#include "engine/hex/hex_session.hpp"
-#include "engine/screen/message_line.hpp"
-#include "engine/navigation/text_columns.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/navigation/text_columns.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::term {
 

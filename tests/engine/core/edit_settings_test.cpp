@@ -2,9 +2,9 @@
 
 #include <climits>
 
+#include "engine/navigation/word_chars.hpp"
 #include "engine/screen/number_text.hpp"
 #include "engine/typing/tab_stops.hpp"
-#include "engine/navigation/word_chars.hpp"
 #include "engine/typing_fixture.hpp"
 
 namespace ko::engine::testing {

@@ -3,8 +3,8 @@
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::engine::testing {
 namespace {

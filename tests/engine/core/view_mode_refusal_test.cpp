@@ -7,8 +7,8 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/view.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::engine::testing {
 namespace {

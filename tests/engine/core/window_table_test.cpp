@@ -1,7 +1,7 @@
 #include "engine/core/window_table.hpp"
 
-#include "engine/screen/view.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::engine::testing {
 namespace {

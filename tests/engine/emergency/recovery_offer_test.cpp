@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/edit_services.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/typing_fixture.hpp"
 #include "support/file_bytes.hpp"
 

@@ -15,12 +15,12 @@
 #include <iterator>
 
 #include "engine/core/command_codes.hpp"
-#include "engine/navigation/mouse_actions.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/navigation/mouse_actions.hpp"
 #include "files/emergency_log.hpp"
-#include "support/temp_dir.hpp"
 #include "support/file_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 namespace {

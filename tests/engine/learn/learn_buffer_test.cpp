@@ -6,8 +6,8 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/execute_command.hpp"
 #include "engine/core/run_loop.hpp"
-#include "engine/search/search_state.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/search/search_state.hpp"
 #include "files/learn_file.hpp"
 #include "platform/unicode_text.hpp"
 

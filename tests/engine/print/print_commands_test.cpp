@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/print/print_service.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/print/print_service.hpp"
 #include "files/settings_store_format.hpp"
 #include "platform/registry.hpp"
 #include "platform/registry_keys.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::engine::testing {
 namespace {

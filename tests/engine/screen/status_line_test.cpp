@@ -1,7 +1,7 @@
 #include "engine/screen/message_line.hpp"
 
-#include "engine/screen/view.hpp"
 #include "engine/engine_fixture.hpp"
+#include "engine/screen/view.hpp"
 #include "storage/fatal.hpp"
 
 namespace ko::engine::testing {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_tree_fixture.hpp"
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/match_list.hpp"
-#include "engine/file_tree_fixture.hpp"
 #include "search/expression.hpp"
 
 namespace ko::engine {

@@ -3,11 +3,11 @@
 
 #include <random>
 
+#include "engine/navigation/word_chars.hpp"
 #include "engine/screen/cell_renderer.hpp"
 #include "engine/typing/line_edit.hpp"
-#include "engine/undo/undo.hpp"
-#include "engine/navigation/word_chars.hpp"
 #include "engine/typing_fixture.hpp"
+#include "engine/undo/undo.hpp"
 
 namespace ko::engine::testing {
 namespace {

@@ -3,10 +3,10 @@
 #include "engine/typing/typing.hpp"
 
 #include "engine/blocks/block_marks.hpp"
-#include "engine/typing/line_edit.hpp"
 #include "engine/navigation/text_columns.hpp"
-#include "engine/undo/undo.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "engine/typing_fixture.hpp"
+#include "engine/undo/undo.hpp"
 
 namespace ko::engine::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/navigation/text_columns.hpp"
+#include "engine/typing_fixture.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
-#include "engine/typing_fixture.hpp"
 
 namespace ko::engine::testing {
 namespace {

@@ -23,13 +23,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/typing/line_edit.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/mouse_translate.hpp"
 #include "frontend/qt/qt_host.hpp"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/small_tmpfs.hpp"
-#include "support/temp_dir.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
+#include "support/small_tmpfs.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::frontend {
 namespace {

@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/core/window_table.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "keys/key_file.hpp"
 #include "keys/key_paths.hpp"

@@ -220,11 +220,11 @@ TEST(RawTerminal, NotATerminalStaysInactive) {
 } // namespace
 } // namespace ko::term
 
-#include "engine/text_fill.hpp"
 #include "engine/core/command_codes.hpp"
 #include "engine/core/execute_command.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/text_fill.hpp"
 
 namespace ko::term {
 namespace {

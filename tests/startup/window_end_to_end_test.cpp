@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -459,6 +460,51 @@ TEST(ProgramWithoutFrontEnd, HexModeNameNeedsATerminalOrADisplay) {
     EXPECT_EQ(read_file(dir.file("log")),
               "ya: the hex editor needs a terminal or a display (standard input and output are "
               "no terminal and no display can be reached)\n");
+}
+
+} // namespace
+} // namespace ko::startup::testing
+
+namespace ko::startup::testing {
+namespace {
+
+// Quitting while find in files still searches: the walk and its workers are stopped and
+// joined before the program ends, which then ends with status 0 (under the sanitizers: with
+// no report, which would change the status).
+TEST_F(WindowRun, QuittingWhileFindInFilesSearchesEndsTheProgram) {
+    // Lines on which the expression backtracks for long (it has no fixed piece to look for
+    // first), so that the search outlasts the test.
+    const std::string slow(5000, 'a');
+    std::filesystem::create_directories(dir.file("tree"));
+    for (int i = 0; i < 200; ++i)
+        dir.write("tree/f" + std::to_string(i) + ".txt", slow + "\n" + slow + "\n");
+    const std::string file = dir.write("a.txt", "x\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    keys("ctrl+f");
+    const std::string find = server->wait_for_window("Find", 10);
+    ASSERT_FALSE(find.empty()) << log_of(dir.file("log"));
+    server->xdotool("windowfocus --sync " + find);
+    wait_until_settled(program, 10);
+    type("(a|aa)*[bc]");
+    keys("alt+e alt+i");
+    wait_until_settled(program, 10);
+    keys("Return");
+    const std::string where = server->wait_for_window("Find in files", 10);
+    ASSERT_FALSE(where.empty()) << log_of(dir.file("log"));
+    server->xdotool("windowfocus --sync " + where);
+    wait_until_settled(program, 10);
+    keys("Return");
+    // The search is under way: the program keeps a processor busy.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = cpu_ticks(program);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_GT(cpu_ticks(program) - before, 30) << "no search seems to run";
+    keys("ctrl+q");
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program during the search\n"
+                                    << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
     editor.keys({"F3"});
     EXPECT_TRUE(editor.expect_screen(screen_rows(
         24,
-        {"FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find-in-files",
+        {"FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find Copies",
          "hello world", "second line"},
         name_line)));
     editor.keys({"q"});

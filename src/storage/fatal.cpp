@@ -49,6 +49,11 @@ std::string_view fatal_text(const char* format) {
     return text;
 }
 
+bool fatal_out_of_memory() {
+    const char* format = g_fatal_state.format;
+    return format != nullptr && fatal_text(format).ends_with("out of memory");
+}
+
 void fatal_error(const char* format) {
     FatalState& state = g_fatal_state;
     const FatalHooks hooks = state.hooks;
@@ -59,6 +64,7 @@ void fatal_error(const char* format) {
         exit_now(hooks);
     }
     state.handling = true;
+    state.format = format;
     if (hooks.write_message != nullptr)
         hooks.write_message(format);
     else

@@ -29,7 +29,8 @@ struct FatalHooks {
 // The state of the fatal path: its hooks and whether a fatal error is already being handled.
 struct FatalState {
     FatalHooks hooks;
-    bool handling = false; // set from the first fatal entry on; a second entry exits at once
+    bool handling = false;        // set from the first fatal entry on; a second entry exits at once
+    const char* format = nullptr; // the text of the fatal error being handled
 };
 
 // The process's one fatal state (the hooks are installed at start-up).
@@ -40,6 +41,9 @@ void set_fatal_hooks(const FatalHooks& hooks);
 // handled (out of memory during the emergency save) writes its message to standard error,
 // skips the save and exits with status 1 at once.
 [[noreturn]] void fatal_error(const char* format);
+
+// Whether the fatal error being handled is memory that ran out.
+bool fatal_out_of_memory();
 
 // The text of a fatal format without the leading "%79s\r" and the trailing "\n\r":
 // "find_this: Illegal number".

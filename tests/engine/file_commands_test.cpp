@@ -841,6 +841,8 @@ TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     expect_saved_texts();
+    EXPECT_NE(read_bytes(path("stderr")).find("Stop signal received. Saving text(s)"),
+              std::string::npos);
 }
 
 TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
@@ -851,11 +853,16 @@ TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
     EXPECT_NE(read_bytes(path("stderr")).find("segmentation violation error"), std::string::npos);
 }
 
+// Memory that ran out is no stop signal: the report of the save says what ended the program.
 TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     const int status = run_child(Ending::Fatal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expect_saved_texts();
+    const std::string report = read_bytes(path("stderr"));
+    EXPECT_EQ(report.find("Stop signal"), std::string::npos) << report;
+    EXPECT_NE(report.find("Out of memory. Saving text(s) in temporary file ..."), std::string::npos)
+        << report;
 }
 
 // A crash while one copy is written: that copy is removed (it would look like a saved text)

@@ -15,6 +15,7 @@
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/text_columns.hpp"
+#include "engine/text_fit.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
@@ -69,9 +70,9 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_progressf("Appending block to file \"%-.50s\" ...", name.c_str());
+        show_progressf("%s", format_name("Appending block to file \"%-.50s\" ...", name).c_str());
     } else {
-        show_progressf("Saving block in file \"%-.53s\" ...", name.c_str());
+        show_progressf("%s", format_name("Saving block in file \"%-.53s\" ...", name).c_str());
     }
     files::ItemListLines lines(e.values.list);
     files::WriteOptions options;
@@ -93,9 +94,9 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_messagef("Block appended to file \"%-.55s\"", name.c_str());
+        show_message(format_name("Block appended to file \"%-.55s\"", name).c_str());
     } else {
-        show_messagef("Block saved in file \"%-.58s\"", name.c_str());
+        show_message(format_name("Block saved in file \"%-.58s\"", name).c_str());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "engine/print_commands.hpp"
 #include "engine/print_service.hpp"
 #include "engine/text_columns.hpp"
+#include "engine/text_fit.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/registry.hpp"
 
@@ -124,7 +125,7 @@ void print_without_dialog(PrintRequest& request) {
         show_message(nullptr);
         return;
     }
-    show_progressf("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),
+    show_progressf("Sending \"%s\" to %-.20s ...", shorten_name(request.document_name, 50).c_str(),
                    answer.c_str());
     request.cancelled = [] {
         Engine& e = engine();

@@ -315,6 +315,24 @@ TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
     EXPECT_EQ(read_bytes(path("a.txt")), "text\r\n");
 }
 
+// A path too long for the message line keeps its start and the file's own name: the middle
+// goes, not the end that says which file was saved.
+TEST_F(FileCommandsTest, LongPathsLoseTheirMiddleInMessages) {
+    const std::string folder = std::string(60, 'd');
+    fs::create_directories(path(folder));
+    open_file(folder + "/own_name.txt", "text\r\n");
+    type("X");
+    command(FILE_S);
+    const std::string shown = screen.message_line();
+    const std::string full = path(folder + "/own_name.txt");
+    ASSERT_GT(full.size(), 71u);
+    EXPECT_EQ(shown.size(), 71u + 8u) << shown;
+    EXPECT_EQ(shown.substr(0, 10), "\"" + full.substr(0, 9)) << shown;
+    EXPECT_TRUE(shown.ends_with("/own_name.txt\" saved")) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    EXPECT_EQ(read_bytes(full), "Xtext\r\n");
+}
+
 TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
     open_file("a.txt", "abcd\r\n");
     write_bytes(path("ins.txt"), "12\r\n34");

@@ -15,12 +15,12 @@
 #include "engine/line_edit.hpp"
 #include "engine/message_line.hpp"
 #include "engine/text_columns.hpp"
-#include "engine/text_fit.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/text_writer.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -70,9 +70,11 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_progressf("%s", format_name("Appending block to file \"%-.50s\" ...", name).c_str());
+        show_progressf(
+            "%s", platform::format_name("Appending block to file \"%-.50s\" ...", name).c_str());
     } else {
-        show_progressf("%s", format_name("Saving block in file \"%-.53s\" ...", name).c_str());
+        show_progressf("%s",
+                       platform::format_name("Saving block in file \"%-.53s\" ...", name).c_str());
     }
     files::ItemListLines lines(e.values.list);
     files::WriteOptions options;
@@ -94,9 +96,9 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_message(format_name("Block appended to file \"%-.55s\"", name).c_str());
+        show_message(platform::format_name("Block appended to file \"%-.55s\"", name).c_str());
     } else {
-        show_message(format_name("Block saved in file \"%-.58s\"", name).c_str());
+        show_message(platform::format_name("Block saved in file \"%-.58s\"", name).c_str());
     }
 }
 

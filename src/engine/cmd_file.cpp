@@ -16,13 +16,13 @@
 #include "engine/file_command_support.hpp"
 #include "engine/host.hpp"
 #include "engine/message_line.hpp"
-#include "engine/text_fit.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -37,7 +37,7 @@ constexpr const char* kOverwriteInPlace =
 
 // A question or message with the name shortened in the middle to the format's precision.
 std::string with_name(const char* format, const std::string& name) {
-    return format_name(format, name);
+    return platform::format_name(format, name);
 }
 
 void show_error(const std::string& message) {

@@ -17,9 +17,9 @@
 #include "engine/print_commands.hpp"
 #include "engine/print_service.hpp"
 #include "engine/text_columns.hpp"
-#include "engine/text_fit.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/registry.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -125,8 +125,8 @@ void print_without_dialog(PrintRequest& request) {
         show_message(nullptr);
         return;
     }
-    show_progressf("Sending \"%s\" to %-.20s ...", shorten_name(request.document_name, 50).c_str(),
-                   answer.c_str());
+    show_progressf("Sending \"%s\" to %-.20s ...",
+                   platform::shorten_name(request.document_name, 50).c_str(), answer.c_str());
     request.cancelled = [] {
         Engine& e = engine();
         if (e.hooks.interrupt_requested) return e.hooks.interrupt_requested();

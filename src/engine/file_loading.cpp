@@ -15,7 +15,6 @@
 #include "engine/pinned_positions.hpp"
 #include "engine/preloaded_text.hpp"
 #include "engine/screen.hpp"
-#include "engine/text_fit.hpp"
 #include "engine/undo.hpp"
 #include "engine/view.hpp"
 #include "engine/window_table.hpp"
@@ -23,6 +22,7 @@
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -55,7 +55,7 @@ void announce_load(const std::string& name, const files::ReadFileResult& result,
     mark_file_on_disk(name);
     files::forget_backup(fc.backups, name);
     if (fc.remember_recent_file) fc.remember_recent_file(name);
-    show_message(format_name(reading_format(flags, settings), name).c_str());
+    show_message(platform::format_name(reading_format(flags, settings), name).c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();
@@ -194,7 +194,7 @@ void show_early_screen(const std::string& name, const files::TextFlags& flags,
     v.line_count = lines_read;
     if (!current_window_record().child) create_child(1, false);
     settle_loaded_view();
-    show_progressf("%s", format_name(reading_format(flags, settings), name).c_str());
+    show_progressf("%s", platform::format_name(reading_format(flags, settings), name).c_str());
     v.markers = markers;
     v.block_begin = block_begin;
     v.block_end = block_end;
@@ -334,7 +334,8 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
     if (auto delete_block = edit_services().delete_block_unless_persistent) {
         block_deleted = delete_block(false);
     }
-    if (name) show_progressf("%s", format_name("Inserting file \"%-.58s\" ...", *name).c_str());
+    if (name)
+        show_progressf("%s", platform::format_name("Inserting file \"%-.58s\" ...", *name).c_str());
 
     const int line = cursor_line();
     const int column = cursor_column();
@@ -380,7 +381,7 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
         v.block_end = {};
     }
     show_position(load.block_end.line, std::max(load.block_end.column, 1), true);
-    if (name) show_message(format_name("File \"%-.63s\" inserted", *name).c_str());
+    if (name) show_message(platform::format_name("File \"%-.63s\" inserted", *name).c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();

@@ -21,7 +21,6 @@
 #include "engine/run_loop.hpp"
 #include "engine/screen.hpp"
 #include "engine/shell_command.hpp"
-#include "engine/text_fit.hpp"
 #include "engine/window_table.hpp"
 #include "files/file_messages.hpp"
 #include "hex/held_save.hpp"
@@ -33,6 +32,7 @@
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -344,7 +344,7 @@ void copy_file(hex::HexEditor& hex, bool append) {
         std::string failure;
         platform::DevHandle handle = open_for_hex(copy.target, failure);
         if (platform::is_open(handle)) {
-            const std::string message = format_name("\"%-.71s\" saved", copy.target);
+            const std::string message = platform::format_name("\"%-.71s\" saved", copy.target);
             show_other_file(hex, handle, copy.target, hex::cursor_offset(hex), true);
             hex.ui->message(message);
             return;

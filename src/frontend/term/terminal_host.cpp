@@ -10,13 +10,13 @@
 
 #include "engine/engine_state.hpp"
 #include "engine/screen.hpp"
-#include "engine/text_fit.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/screen_console.hpp"
 #include "frontend/term/terminal_text.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/file_name_text.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::term {
 
@@ -234,11 +234,11 @@ void TerminalHost::show_line(const std::string& label, const LineEditor& editor)
     const std::string shown_label =
         label.size() + kLeastRoom <= line
             ? label
-            : engine::shorten_in_middle(label, line > kLeastRoom ? line - kLeastRoom : 1);
+            : platform::shorten_in_middle(label, line > kLeastRoom ? line - kLeastRoom : 1);
     const std::size_t room = std::max<std::size_t>(line - std::min(line, shown_label.size()), 1);
     if (editor.default_selected && editor.text.size() > room) {
         // A default too long for the line shows its start and its end (a file's own name).
-        const std::string shown = engine::shorten_in_middle(editor.text, room);
+        const std::string shown = platform::shorten_in_middle(editor.text, room);
         set_line(shown_label + shown);
         screen_goto(static_cast<int>(shown_label.size() + shown.size()) + 1, 1);
         caret_show();
@@ -363,7 +363,7 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
         // A question longer than the line loses the middle of the name it quotes (or its own
         // middle): its start, the question itself and the answers stay.
         const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
-        const std::string shown = engine::shorten_in_middle(text, width);
+        const std::string shown = platform::shorten_in_middle(text, width);
         set_line(shown);
         screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ko::engine {
+namespace ko::platform {
 
 // The mark that stands for what was left out.
 inline constexpr std::string_view kLeftOut = "...";
@@ -25,4 +25,4 @@ std::string shorten_name(std::string_view name, std::size_t width);
 // characters, so that the rest of the text (the question) always stays whole. "%%" gives "%".
 std::string format_name(std::string_view format, std::string_view name);
 
-} // namespace ko::engine
+} // namespace ko::platform

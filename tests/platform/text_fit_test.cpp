@@ -1,11 +1,11 @@
 // Texts shortened to fit a line: the middle of a quoted name goes first, else the middle of
 // the whole text; a text that fits stays as it is.
 
-#include "engine/text_fit.hpp"
+#include "platform/text_fit.hpp"
 
 #include <gtest/gtest.h>
 
-namespace ko::engine {
+namespace ko::platform {
 namespace {
 
 TEST(TextFit, ShortensTheMiddleOfTheNameOrTheText) {
@@ -63,4 +63,4 @@ TEST(TextFit, FormatsShortenTheNameNotTheQuestion) {
 }
 
 } // namespace
-} // namespace ko::engine
+} // namespace ko::platform

@@ -1,8 +1,8 @@
-#include "engine/text_fit.hpp"
+#include "platform/text_fit.hpp"
 
 #include <algorithm>
 
-namespace ko::engine {
+namespace ko::platform {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string format_name(std::string_view format, std::string_view name) {
     return out;
 }
 
-} // namespace ko::engine
+} // namespace ko::platform

@@ -9,6 +9,7 @@
 
 #include "files/file_messages.hpp"
 #include "platform/fd_io.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::files {
 
@@ -91,14 +92,14 @@ LearnFileRead read_learn_file(const std::string& path) {
     ::close(fd);
     if (!read) {
         if (bytes.size() >= kMaxLearnFileBytes) {
-            result.message = "Learn file \"" + path.substr(0, 50) + "\" is too large";
+            result.message = platform::format_name("Learn file \"%-.50s\" is too large", path);
         } else {
             result.message = open_error_message(path, error);
         }
         return result;
     }
     if (bytes.size() < 2) {
-        result.message = "Learn file \"" + path.substr(0, 56) + "\" is empty";
+        result.message = platform::format_name("Learn file \"%-.56s\" is empty", path);
         return result;
     }
     result.items = decode_learn_items(bytes);

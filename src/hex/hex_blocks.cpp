@@ -13,6 +13,7 @@
 #include "files/temp_copy.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 #include "platform/outcome.hpp"
 
 namespace ko::hex {
@@ -188,8 +189,8 @@ constexpr std::uint64_t kMaxHeldFile = std::uint64_t{256} << 20;
 void insert_file_held(HexEditor& hex, platform::DevHandle& source, const std::string& name) {
     const std::uint64_t length = platform::file_length(source);
     if (length > kMaxHeldFile) {
-        hex.ui->message("File too large to insert (256 MiB at most): \"" + name.substr(0, 40) +
-                        "\"");
+        hex.ui->message(
+            platform::format_name("File too large to insert (256 MiB at most): \"%-.40s\"", name));
         hex.ui->beep();
         return;
     }
@@ -214,9 +215,7 @@ void insert_file_held(HexEditor& hex, platform::DevHandle& source, const std::st
         return;
     }
     hex_put_bytes_held(hex, bytes);
-    char text[120];
-    std::snprintf(text, sizeof text, "File \"%-.63s\" inserted", name.c_str());
-    hex.ui->message(text);
+    hex.ui->message(platform::format_name("File \"%-.63s\" inserted", name));
 }
 
 } // namespace
@@ -294,9 +293,7 @@ void hex_copy_block(HexEditor& hex) {
 void hex_read_file(HexEditor& hex) {
     std::string name;
     if (!hex.ui->ask_file_name("File to insert", name) || name.empty()) return;
-    char text[120];
-    std::snprintf(text, sizeof text, "Inserting file \"%-.58s\" ...", name.c_str());
-    hex.ui->progress(text);
+    hex.ui->progress(platform::format_name("Inserting file \"%-.58s\" ...", name));
     platform::DevHandle source = platform::dev_open(name.c_str(), O_RDONLY);
     if (!platform::is_open(source)) {
         hex.ui->message(read_error_message(name, errno));
@@ -314,8 +311,7 @@ void hex_read_file(HexEditor& hex) {
     close_quietly(source);
     reread_shown_part(hex);
     if (!r.read_failed && !r.write_failed) {
-        std::snprintf(text, sizeof text, "File \"%-.63s\" inserted", name.c_str());
-        hex.ui->message(text);
+        hex.ui->message(platform::format_name("File \"%-.63s\" inserted", name));
     }
 }
 
@@ -332,12 +328,9 @@ void hex_save_block(HexEditor& hex, bool append) {
     if (!append && !platform::is_device_name(name) && ::stat(name.c_str(), &st) == 0 &&
         hex.ui->ask_yes_no_escape("File already exists!\nOverwrite ?") != kHexYes)
         return;
-    char text[120];
-    std::snprintf(text, sizeof text,
-                  append ? "Appending block to file \"%-.50s\" ..."
-                         : "Saving block in file \"%-.53s\" ...",
-                  name.c_str());
-    hex.ui->progress(text);
+    hex.ui->progress(platform::format_name(append ? "Appending block to file \"%-.50s\" ..."
+                                                  : "Saving block in file \"%-.53s\" ...",
+                                           name));
     const HexByteRange range = hex_block_range(hex);
     // The target may be the file being edited: the block goes through a temporary file
     // before the target is truncated or grows.
@@ -387,11 +380,8 @@ void hex_save_block(HexEditor& hex, bool append) {
         hex.ui->message(files::write_error_message("writing", name, errno));
         hex.ui->beep();
     } else {
-        std::snprintf(text, sizeof text,
-                      append ? "Block appended to file \"%-.55s\""
-                             : "Block saved in file \"%-.58s\"",
-                      name.c_str());
-        hex.ui->message(text);
+        hex.ui->message(platform::format_name(
+            append ? "Block appended to file \"%-.55s\"" : "Block saved in file \"%-.58s\"", name));
     }
     reread_shown_part(hex);
 }

@@ -1,6 +1,7 @@
 #include "hex/hex_cursor.hpp"
 
 #include "hex/hex_edits.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::hex {
 
@@ -110,7 +111,7 @@ void hex_switch_field(HexEditor& hex) {
 
 void hex_type(HexEditor& hex, int character) {
     if (character > 0 && character <= 255 && !hex.edit_allowed) {
-        hex.ui->message("\"" + hex.file_name.substr(0, 67) + "\" Read only");
+        hex.ui->message(platform::format_name("\"%-.67s\" Read only", hex.file_name));
         hex.ui->beep();
         return;
     }

@@ -14,6 +14,7 @@
 #include "hex/held_save.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::hex {
 
@@ -87,7 +88,8 @@ CopyOutcome copy_from_source(HexUi& ui, const ByteSource& from, std::uint64_t le
 
 void report_failure(HexEditor& hex, const CopyOutcome& outcome, const std::string& target) {
     if (outcome.interrupted)
-        hex.ui->message("Copy interrupted: \"" + target.substr(0, 50) + "\" left as it was");
+        hex.ui->message(
+            platform::format_name("Copy interrupted: \"%-.50s\" left as it was", target));
     else if (outcome.read_failed)
         hex.ui->message(outcome.error ? files::open_error_message(hex.file_name, outcome.error)
                                       : std::string("File read error"));
@@ -103,10 +105,9 @@ bool is_shown_file(const HexEditor& hex, const struct stat& target) {
            shown.st_dev == target.st_dev && shown.st_ino == target.st_ino;
 }
 
+// A message with the name shortened in the middle to the format's room.
 void show_formatted(HexEditor& hex, const char* format, const std::string& name) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, name.c_str());
-    hex.ui->message(text);
+    hex.ui->message(platform::format_name(format, name));
 }
 
 // The permission a file created by the user gets: what creation with 0666 would give.
@@ -239,10 +240,8 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     if (!append && exists &&
         hex.ui->ask_yes_no_escape("File already exists!\nOverwrite ?") != kHexYes)
         return result;
-    char text[160];
-    std::snprintf(text, sizeof text, append ? "Appending \"%-.62s\" ..." : "Saving \"%-.65s\" ...",
-                  name.c_str());
-    hex.ui->progress(text);
+    hex.ui->progress(
+        platform::format_name(append ? "Appending \"%-.62s\" ..." : "Saving \"%-.65s\" ...", name));
     const std::uint64_t length = held_size(hex);
     const CopyOutcome outcome = append ? append_copy(hex, length, name, exists)
                                        : save_copy(hex, length, name, exists ? &st : nullptr);

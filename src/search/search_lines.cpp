@@ -16,6 +16,7 @@
 #include "search/byte_find.hpp"
 #include "search/escape_syntax.hpp"
 #include "search/required_literal.hpp"
+#include "search/spare_matcher.hpp"
 #include "search/utf8_matching.hpp"
 
 namespace ko::search {
@@ -285,13 +286,14 @@ enum class MatchOutcome { none, found, interrupted };
 // and a match can take time that grows with the square of a long line ("(a|aa)*c") or
 // exponentially with back references: such matches (every match of an expression with back
 // references, and every match on a line longer than kLongLine) run on a worker thread while
-// this one keeps asking the interrupt hook, and an interrupted match is left to finish on its
-// own copies of the expression and the line. Short lines are matched here, at full speed.
+// this one keeps asking the interrupt hook. An interrupted match is left to finish on its own
+// copies of the expression and the line, its thread kept as the one spare matcher
+// (spare_matcher.hpp); a worker is only started once no spare runs. Short lines are matched
+// here, at full speed.
 class ExpressionRunner {
   public:
-    explicit ExpressionRunner(const SearchRequest& r) : m_request(r) {
-        if (uses_back_references(*r.expression)) start_worker();
-    }
+    explicit ExpressionRunner(const SearchRequest& r)
+        : m_request(r), m_back_references(uses_back_references(*r.expression)) {}
     ~ExpressionRunner() {
         if (!m_shared) return;
         {
@@ -300,7 +302,10 @@ class ExpressionRunner {
         }
         m_shared->wake.notify_all();
         if (m_abandoned) {
-            m_worker.detach();
+            keep_spare_matcher(std::move(m_worker), [shared = m_shared] {
+                const std::lock_guard lock(shared->mutex);
+                return shared->done;
+            });
         } else {
             m_worker.join();
         }
@@ -310,7 +315,15 @@ class ExpressionRunner {
 
     MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
                        Match& m, int line) {
-        if (!m_shared && text.size() > kLongLine) start_worker();
+        if (!m_shared && m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
+            // The spare matcher of an abandoned search ends first: threads do not pile up.
+            const bool free = wait_for_spare_matcher([this, line] {
+                m_hook_asked = true;
+                return m_request.interrupted(line);
+            });
+            if (!free) return MatchOutcome::interrupted;
+            start_worker();
+        }
         if (!m_shared)
             return match_in_line(*m_request.expression, text, start, end, at_start, m)
                        ? MatchOutcome::found
@@ -355,7 +368,10 @@ class ExpressionRunner {
             m_shared.reset();
             return;
         }
-        m_worker = std::thread([shared = m_shared] { work(*shared); });
+        m_worker = std::thread([shared = m_shared] {
+            const MatcherThreadCount alive;
+            work(*shared);
+        });
     }
 
     struct Shared {
@@ -391,6 +407,7 @@ class ExpressionRunner {
     }
 
     const SearchRequest& m_request;
+    bool m_back_references = false;   // every match may run long
     std::shared_ptr<Shared> m_shared; // set while matches run on the worker
     std::thread m_worker;
     bool m_abandoned = false;

@@ -596,7 +596,10 @@ int run_batch(const StartupOptions& options) {
                             (name == kStandardStream ? "standard input" : name) + ": ";
         draw_progress("");
         if (!run_file(name, run)) status = kBatchFileFailed;
-        if (stop_signal_came()) return kBatchFileFailed;
+        if (stop_signal_came()) {
+            end_without_waiting_for_matches();
+            return kBatchFileFailed;
+        }
     }
     clear_progress();
     engine::delete_backups_at_exit();

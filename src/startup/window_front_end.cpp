@@ -206,6 +206,7 @@ int run_in_window(int argc, char** argv, const StartupOptions& options, RunConte
     setup.argv = argv;
     setup.hex_mode = options.hex_mode;
     if (options.hex_mode) setup.hex_file = options.first_file;
+    setup.hex_text_in_memory = options.hex_mode && options.text_in_memory;
     setup.program_name = options.base_name;
     setup.registry = &context.registry;
     setup.reader = &context.reader;

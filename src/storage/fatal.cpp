@@ -74,6 +74,11 @@ void await_worker(WorkerEnd& end) {
     if (state == WorkerEnd::kFatal) fatal_error(end.format.load());
 }
 
+bool fatal_out_of_memory() {
+    const char* format = g_fatal_state.format;
+    return format != nullptr && fatal_text(format).ends_with("out of memory");
+}
+
 void fatal_error(const char* format) {
     if (WorkerEnd* worker = t_worker_end) {
         worker->format.store(format);
@@ -92,6 +97,7 @@ void fatal_error(const char* format) {
         exit_now(hooks);
     }
     state.handling = true;
+    state.format = format;
     if (hooks.write_message != nullptr)
         hooks.write_message(format);
     else

@@ -30,7 +30,8 @@ struct FatalHooks {
 // The state of the fatal path: its hooks and whether a fatal error is already being handled.
 struct FatalState {
     FatalHooks hooks;
-    bool handling = false; // set from the first fatal entry on; a second entry exits at once
+    bool handling = false;        // set from the first fatal entry on; a second entry exits at once
+    const char* format = nullptr; // the text of the fatal error being handled
 };
 
 // The process's one fatal state (the hooks are installed at start-up).
@@ -60,6 +61,9 @@ void finish_worker(WorkerEnd& end);
 // On the main thread: waits until the worker is done, then it can be joined. A worker stopped
 // by a fatal error never is: its error is raised here instead, and the program ends.
 void await_worker(WorkerEnd& end);
+
+// Whether the fatal error being handled is memory that ran out.
+bool fatal_out_of_memory();
 
 // The text of a fatal format without the leading "%79s\r" and the trailing "\n\r":
 // "find_this: Illegal number".

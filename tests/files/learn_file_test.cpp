@@ -136,6 +136,22 @@ TEST(LearnFile, RefusedFilesSayWhy) {
     }
 }
 
+// The name of a refused file keeps its start and its own name when the message is short of
+// room; its middle goes.
+TEST(LearnFile, RefusalShortensALongNameInTheMiddle) {
+    ScratchDir dir;
+    const std::string folder = dir.file(std::string(60, 'd'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/own.lrn";
+    write_file(path, "");
+    const LearnFileRead read = read_learn_file(path);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.message.size(), std::string("Learn file \"\" is empty").size() + 56)
+        << read.message;
+    EXPECT_TRUE(read.message.ends_with("/own.lrn\" is empty")) << read.message;
+    EXPECT_EQ(read.message.rfind("Learn file \"" + path.substr(0, 5), 0), 0u) << read.message;
+}
+
 TEST(LearnFile, WriteErrorIsReportedAndLeavesNoFile) {
     TempDir dir;
     const std::string in_missing_dir = dir.file("no/such/dir.lrn");

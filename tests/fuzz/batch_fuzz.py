@@ -14,9 +14,15 @@ Some cases send a stop signal at a random moment; their lines must say "stopped 
 
 A sanitizer build of the program may be given: its reports on standard error fail the case.
 
-Usage: batch_fuzz.py --ko PATH [--cases N] [--seed S] [--timeout SECONDS] [--keep DIR]
-The default of 200 cases suits CI; run 10000 or more by hand. Exit status 1 on a failed case,
-whose files are kept (under --keep, else a temporary folder) and named on standard error.
+Usage: batch_fuzz.py --ko PATH [--cases N] [--seed S] [--jobs J] [--timeout SECONDS]
+                     [--keep DIR]
+The default of 200 cases suits CI; run 10000 or more by hand, for instance under a sanitizer
+build with two programs running at a time:
+    nice tests/fuzz/batch_fuzz.py --ko build/asan/bin/ko --cases 10000 --jobs 2 --timeout 2
+Each case draws from its own generator (seed and case number), so a case's files do not depend
+on how many run at a time; mutated scripts come from the corpus the earlier cases left, which
+does. Exit status 1 on a failed case, whose files (script, texts, standard error) are kept
+(under --keep, else a temporary folder) and named on standard error.
 """
 
 import argparse
@@ -28,6 +34,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # Commands that only edit, move, search or save inside the case's folder (no shell, printer,
@@ -265,11 +272,11 @@ def run_case(args, rng, case, corpus, work):
     if problems:
         with open(os.path.join(case_dir, "stderr"), "w") as f:
             f.write(err)
-        return problems, case_dir
+        return problems, case_dir, None
     shutil.rmtree(case_dir)
-    if process.returncode in (0, 1) and len(corpus) < 500 and not script.startswith(b"\xff"):
-        corpus.append(script)
-    return [], None
+    if process.returncode in (0, 1) and not script.startswith(b"\xff"):
+        return [], None, script
+    return [], None, None
 
 
 def main():
@@ -277,6 +284,7 @@ def main():
     parser.add_argument("--ko", required=True, help="the program to run")
     parser.add_argument("--cases", type=int, default=200)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=1, help="cases run at a time")
     parser.add_argument("--timeout", type=float, default=5.0,
                         help="seconds before a case is sent SIGTERM")
     parser.add_argument("--stop-share", type=float, default=0.05,
@@ -284,21 +292,44 @@ def main():
     parser.add_argument("--keep", help="folder for the failed cases")
     args = parser.parse_args()
     args.ko = os.path.abspath(args.ko)
-    rng = random.Random(args.seed)
     work = args.keep or tempfile.mkdtemp(prefix="ko_batch_fuzz")
     os.makedirs(work, exist_ok=True)
     corpus = []
-    failed = 0
+    lock = threading.Lock()
+    next_case = [0]
+    failed = [0]
     started = time.monotonic()
-    for case in range(args.cases):
-        problems, kept = run_case(args, rng, case, corpus, work)
-        if problems:
-            failed += 1
-            print("case %d (%s): %s" % (case, kept, "; ".join(problems)), file=sys.stderr)
-    print("%d cases, %d failed, %.0f s" % (args.cases, failed, time.monotonic() - started))
-    if failed == 0 and not args.keep:
+
+    def worker():
+        while True:
+            with lock:
+                case = next_case[0]
+                if case >= args.cases:
+                    return
+                next_case[0] += 1
+                shared = list(corpus)
+            rng = random.Random(args.seed * 1000003 + case)
+            problems, kept, script = run_case(args, rng, case, shared, work)
+            with lock:
+                if script is not None and len(corpus) < 500:
+                    corpus.append(script)
+                if problems:
+                    failed[0] += 1
+                    print("case %d (%s): %s" % (case, kept, "; ".join(problems)),
+                          file=sys.stderr, flush=True)
+                if (case + 1) % 1000 == 0:
+                    print("%d cases started, %d failed, %.0f s" % (
+                        case + 1, failed[0], time.monotonic() - started), flush=True)
+
+    workers = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
+    for thread in workers:
+        thread.start()
+    for thread in workers:
+        thread.join()
+    print("%d cases, %d failed, %.0f s" % (args.cases, failed[0], time.monotonic() - started))
+    if failed[0] == 0 and not args.keep:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if failed else 0
+    return 1 if failed[0] else 0
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
 #include "hex/hex_editor.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,20 @@ TEST_F(HexEditorTest, ReadOnlyFileHasNoExtraPositionAndRefusesTyping) {
     hex_part_end(hex);
     clamp_cursor(hex);
     EXPECT_EQ(cursor_byte(hex), 2);
+}
+
+// A long path in the refusal keeps its start and the file's own name; its middle goes.
+TEST_F(HexEditorTest, ReadOnlyMessageShortensALongPathInTheMiddle) {
+    std::filesystem::create_directories(dir.file(std::string(70, 'd')));
+    const std::string path = dir.write(std::string(70, 'd') + "/own_name.bin", "abc");
+    ASSERT_GT(path.size(), 67u);
+    ASSERT_TRUE(test::open_editor(hex, ui, path, false));
+    hex_type(hex, 'A');
+    const std::string shown = ui.last_message();
+    EXPECT_EQ(shown.size(), 67u + 12u) << shown;
+    EXPECT_EQ(shown.substr(0, 6), "\"" + path.substr(0, 5)) << shown;
+    EXPECT_TRUE(shown.ends_with("/own_name.bin\" Read only")) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
 }
 
 TEST_F(HexEditorTest, EmptyReadOnlyFileShowsAnEmptyPart) {

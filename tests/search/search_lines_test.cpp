@@ -1,12 +1,15 @@
 #include "search/search_lines.hpp"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "item_lines.hpp"
 #include "search/escape_syntax.hpp"
+#include "search/spare_matcher.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::search {
@@ -273,6 +276,48 @@ TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
         return ++asked == 2;
     };
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+}
+
+int threads_of_this_process() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A stopped match runs on to its end on its thread, which the library cannot stop: it is
+// kept as the one spare matcher. Stopping again while it runs starts no second thread, a
+// search that is let run waits for the spare and then finds, and the end joins it.
+TEST(SearchLines, StoppedMatchesLeaveOneSpareThreadThatTheEndJoins) {
+    if (!spare_matcher_gone()) GTEST_SKIP() << "an earlier test left a match that never ends";
+    const int threads_before = threads_of_this_process();
+    // Long enough for a match to be stopped, short enough to end within the test.
+    const Lines lines({std::string(12000, 'a'), std::string(3000, 'a') + "c"});
+    std::string error;
+    Expression quadratic = compile_expression("(a|aa)*c", false, error);
+    ASSERT_TRUE(quadratic) << error;
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 2;
+    r.expression = quadratic.get();
+    r.interrupted = [](int /*line*/) { return true; };
+    for (int stop = 0; stop < 3; ++stop) {
+        EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+        EXPECT_EQ(matcher_threads_alive(), 1) << "stop " << stop;
+        EXPECT_EQ(threads_of_this_process(), threads_before + 1) << "stop " << stop;
+    }
+    r.interrupted = [](int /*line*/) { return false; };
+    const SearchHit hit = search_lines(r);
+    EXPECT_EQ(hit.line, 2);
+    EXPECT_EQ(hit.length, 3001);
+    EXPECT_EQ(matcher_threads_alive(), 0);
+    // The shutdown step joins a spare left by the last search.
+    r.interrupted = [](int /*line*/) { return true; };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(matcher_threads_alive(), 1);
+    EXPECT_TRUE(join_spare_matcher(std::chrono::seconds(120)));
+    EXPECT_EQ(matcher_threads_alive(), 0);
+    EXPECT_EQ(threads_of_this_process(), threads_before);
 }
 
 // While tabs are kept an expression sees every TAB of a line as a space, whether or not it

@@ -271,6 +271,20 @@ TEST_F(WindowRun, HexModeSavesATypedByteAndEndsWithTheHexEditor) {
     EXPECT_EQ(read_file(file), std::string("azCD\0\xff", 6));
 }
 
+// With option m the hex editor holds the file as a text read into memory: F5 T enters the
+// text editor on it, where typed text is saved with the text's keys.
+TEST_F(WindowRun, HexModeWithTheFileInMemoryEntersTheTextEditor) {
+    const std::string file = dir.write("held.txt", "Hello\nworld\n");
+    ASSERT_FALSE(start({"-ya", "-m", file}).empty()) << log_of(dir.file("log"));
+    keys("F5 t");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    keys("Down End");
+    type(" plus");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(file_bytes(file), "Hello\nworld plus\n");
+}
+
 // Closing the hex window with Ctrl+F4 while a typed byte is not saved asks first; Yes
 // writes the byte, and the program ends with the hex editor.
 TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {

@@ -20,6 +20,7 @@
 #include "files/item_list_lines.hpp"
 #include "files/text_writer.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -69,9 +70,11 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_progressf("Appending block to file \"%-.50s\" ...", name.c_str());
+        show_progressf(
+            "%s", platform::format_name("Appending block to file \"%-.50s\" ...", name).c_str());
     } else {
-        show_progressf("Saving block in file \"%-.53s\" ...", name.c_str());
+        show_progressf("%s",
+                       platform::format_name("Saving block in file \"%-.53s\" ...", name).c_str());
     }
     files::ItemListLines lines(e.values.list);
     files::WriteOptions options;
@@ -93,9 +96,9 @@ void write_block_to_file(bool append) {
         return;
     }
     if (append) {
-        show_messagef("Block appended to file \"%-.55s\"", name.c_str());
+        show_message(platform::format_name("Block appended to file \"%-.55s\"", name).c_str());
     } else {
-        show_messagef("Block saved in file \"%-.58s\"", name.c_str());
+        show_message(platform::format_name("Block saved in file \"%-.58s\"", name).c_str());
     }
 }
 

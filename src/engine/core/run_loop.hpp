@@ -26,6 +26,28 @@ class CommandSource {
     }
 };
 
+// A source that gives one command before the commands of `inner`: a command the start asks
+// for before any key (the hex view of a file held in memory).
+class FirstCommandSource final : public CommandSource {
+  public:
+    FirstCommandSource(CommandSource& inner, int first_code)
+        : m_inner(inner), m_first_code(first_code) {}
+    bool next_command(SourceCommand& command) override {
+        if (m_first_code == 0) return m_inner.next_command(command);
+        command = SourceCommand{};
+        command.code = m_first_code;
+        m_first_code = 0;
+        return true;
+    }
+    void use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) override {
+        m_inner.use_hex_commands(hex, edit_allowed, held_as_text);
+    }
+
+  private:
+    CommandSource& m_inner;
+    int m_first_code = 0;
+};
+
 // Runs commands until the quit flag is set or the source ends. Before each wait the caret is
 // placed at the cursor, given the shape of the typing mode and shown; scroll mode is cleared.
 void run_loop(CommandSource& source);

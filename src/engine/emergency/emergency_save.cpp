@@ -53,7 +53,8 @@ CrashScratch g_scratch;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGBUS};
 
-constexpr const char* kSavingTexts = "Stop signal received. Saving text(s) in temporary file ...";
+constexpr const char* kStopSignalCause = "Stop signal received";
+constexpr const char* kSavingTexts = ". Saving text(s) in temporary file ...";
 
 // ---- signal-safe helpers -----------------------------------------------------------------
 
@@ -506,6 +507,10 @@ bool write_text_raw(storage::ItemList* list, const RawTextSettings& s, int fd, c
 }
 
 std::vector<std::string> emergency_save() {
+    return emergency_save(kStopSignalCause);
+}
+
+std::vector<std::string> emergency_save(const char* cause) {
     std::vector<std::string> names;
     EmergencyState& es = g_emergency;
     if (es.saving) return names;
@@ -515,8 +520,9 @@ std::vector<std::string> emergency_save() {
     // Nothing is played any more, and the messages of the save are not kept quiet.
     learn_end_playback();
     if (auto stop = e.hooks.stop_execution) stop(false);
-    show_message(kSavingTexts);
-    std::fprintf(stderr, "%s\n", kSavingTexts);
+    const std::string heading = std::string(cause) + kSavingTexts;
+    show_message(heading.c_str());
+    std::fprintf(stderr, "%s\n", heading.c_str());
     std::fflush(stderr);
     // The copies are written as the crash handler writes them, so that a crash meanwhile
     // finds the name of the copy being written and can go on with the other windows.
@@ -548,7 +554,7 @@ std::vector<std::string> emergency_save() {
         es.phase = kBetweenWindows;
     }
     es.window = 0;
-    std::string final_message = "Stop signal received !";
+    std::string final_message = std::string(cause) + " !";
     for (const std::string& name : names)
         final_message += " " + name;
     show_message(final_message.c_str());

@@ -62,6 +62,9 @@ EmergencyState& emergency_state();
 // copy's name to the emergency log. Writes the settings store through the installed writer.
 // Returns the names of the temporary files. A second entry saves nothing.
 std::vector<std::string> emergency_save();
+// The same save for another cause than a stop signal: "Out of memory" heads the report
+// ("Out of memory. Saving text(s) …", "Out of memory !") instead of "Stop signal received".
+std::vector<std::string> emergency_save(const char* cause);
 
 // The directory the copies go to first ("." when empty); the current directory is taken as
 // the one they go to next.

@@ -22,6 +22,7 @@
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -34,13 +35,9 @@ constexpr const char* kOverwriteInPlace =
     "No room on the disk for a safe copy!\nOverwrite the file in place ?\n"
     "(Stopped during the write, the file is damaged)";
 
-// A question or message with the name cut as the format's precision says.
+// A question or message with the name shortened in the middle to the format's precision.
 std::string with_name(const char* format, const std::string& name) {
-    const int length = std::snprintf(nullptr, 0, format, name.c_str());
-    std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, name.c_str());
-    text.resize(text.size() - 1);
-    return text;
+    return platform::format_name(format, name);
 }
 
 void show_error(const std::string& message) {
@@ -149,7 +146,7 @@ bool save_command(SaveKind kind) {
     files::TextFlags flags = text_flags(rec);
 
     if (kind == SaveKind::Append) {
-        show_progressf("Appending \"%-.62s\" ...", target.c_str());
+        show_progressf("%s", with_name("Appending \"%-.62s\" ...", target).c_str());
         const files::SaveResult result = files::append_lines(
             target, lines, settings, files::whole_text(), files::whole_text_options(flags));
         if (result.error != 0) {
@@ -158,14 +155,14 @@ bool save_command(SaveKind kind) {
         }
         // The window's own file was not written: its changed state stays.
         files::forget_backup(fc.backups, target);
-        show_messagef("Appended to \"%-.65s\"", target.c_str());
+        show_message(with_name("Appended to \"%-.65s\"", target).c_str());
         return true;
     }
 
     const bool own_file = !own.empty() && (target == own || files::same_file(target, own));
     files::SaveGuard guard;
     if (!may_overwrite(target, own_file, flags, guard.expected)) return false;
-    show_progressf("Saving \"%-.65s\" ...", target.c_str());
+    show_progressf("%s", with_name("Saving \"%-.65s\" ...", target).c_str());
     files::SaveResult result;
     for (;;) {
         result = files::save_text(target, lines, settings, flags, std::nullopt, guard);
@@ -198,7 +195,7 @@ bool save_command(SaveKind kind) {
     if (fc.remember_recent_file) fc.remember_recent_file(target);
     if (own_file && fc.own_file_saved) fc.own_file_saved();
     set_title(current_record());
-    show_messagef("\"%-.71s\" saved", target.c_str());
+    show_message(with_name("\"%-.71s\" saved", target).c_str());
     return true;
 }
 

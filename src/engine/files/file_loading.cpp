@@ -23,6 +23,7 @@
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -55,7 +56,7 @@ void announce_load(const std::string& name, const files::ReadFileResult& result,
     mark_file_on_disk(name);
     files::forget_backup(fc.backups, name);
     if (fc.remember_recent_file) fc.remember_recent_file(name);
-    show_messagef(reading_format(flags, settings), name.c_str());
+    show_message(platform::format_name(reading_format(flags, settings), name).c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();
@@ -196,7 +197,7 @@ void show_early_screen(const std::string& name, const files::TextFlags& flags,
     v.line_count = lines_read;
     if (!current_window_record().child) create_child(1, false);
     settle_loaded_view();
-    show_progressf(reading_format(flags, settings), name.c_str());
+    show_progressf("%s", platform::format_name(reading_format(flags, settings), name).c_str());
     v.markers = markers;
     v.block_begin = block_begin;
     v.block_end = block_end;
@@ -336,7 +337,8 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
     if (auto delete_block = edit_services().delete_block_unless_persistent) {
         block_deleted = delete_block(false);
     }
-    if (name) show_progressf("Inserting file \"%-.58s\" ...", name->c_str());
+    if (name)
+        show_progressf("%s", platform::format_name("Inserting file \"%-.58s\" ...", *name).c_str());
 
     const int line = cursor_line();
     const int column = cursor_column();
@@ -382,7 +384,7 @@ bool insert_at_cursor(InsertLoader loader, const void* source, const std::string
         v.block_end = {};
     }
     show_position(load.block_end.line, std::max(load.block_end.column, 1), true);
-    if (name) show_messagef("File \"%-.63s\" inserted", name->c_str());
+    if (name) show_message(platform::format_name("File \"%-.63s\" inserted", *name).c_str());
     if (!result.message.empty()) {
         show_message(result.message.c_str());
         if (result.message != kNonAnsiLoaded) beep();

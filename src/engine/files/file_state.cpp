@@ -74,8 +74,9 @@ void settings_store_position_hook(int top, int row, int left, int col) {
                                   engine().current_window < 0);
 }
 
+// The save of the fatal path says why the program ends: memory that ran out is no stop signal.
 void fatal_emergency_save() {
-    emergency_save();
+    emergency_save(storage::fatal_out_of_memory() ? "Out of memory" : "Fatal error");
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "hex/hex_search_commands.hpp"
 #include "platform/device_names.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -322,7 +323,7 @@ void copy_file(hex::HexEditor& hex, bool append) {
         std::string failure;
         platform::DevHandle handle = open_for_hex(copy.target, failure);
         if (platform::is_open(handle)) {
-            const std::string message = "\"" + copy.target.substr(0, 71) + "\" saved";
+            const std::string message = platform::format_name("\"%-.71s\" saved", copy.target);
             show_other_file(hex, handle, copy.target, hex::cursor_offset(hex), true);
             hex.ui->message(message);
             return;

@@ -1,6 +1,6 @@
 #include "engine/learn/child_status.hpp"
 
-#include "engine/screen/text_fit.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -21,7 +21,7 @@ std::string child_end_message(const ChildRequest& request, int status) {
     if (status == 0 || request.interactive) return {};
     const std::string message =
         "\"" + command_text(request) + "\" ended with status " + std::to_string(status);
-    return shorten_in_middle(message, kMessageWidth);
+    return platform::shorten_in_middle(message, kMessageWidth);
 }
 
 } // namespace ko::engine

@@ -19,6 +19,7 @@
 #include "engine/screen/message_line.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/registry.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -124,8 +125,8 @@ void print_without_dialog(PrintRequest& request) {
         show_message(nullptr);
         return;
     }
-    show_progressf("Sending \"%-.50s\" to %-.20s ...", request.document_name.c_str(),
-                   answer.c_str());
+    show_progressf("Sending \"%s\" to %-.20s ...",
+                   platform::shorten_name(request.document_name, 50).c_str(), answer.c_str());
     request.cancelled = [] {
         Engine& e = engine();
         if (e.hooks.interrupt_requested) return e.hooks.interrupt_requested();

@@ -124,6 +124,10 @@ void join_with_previous(int line) {
             --p.line;
         }
     }
+    // The joined text stood at column 1: a tab run in it flows to keep its stops.
+    flow_tab_run_at(previous, join,
+                    text_columns(line_view(previous).substr(0, static_cast<std::size_t>(join)),
+                                 options().escape_display == 1, utf8_text()));
     mark_changed(previous, join + 1, previous, join + 1);
     repaint_list();
     show_position(previous, join + 1, true);

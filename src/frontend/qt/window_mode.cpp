@@ -13,12 +13,14 @@
 #include <optional>
 #include <utility>
 
-#include "engine/core/command_codes.hpp"
-#include "engine/core/engine_state.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/files/cmd_file.hpp"
+#include "engine/core/command_codes.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/core/engine_state.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/core/run_loop.hpp"
+#include "engine/core/window_table.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/hex_child.hpp"
@@ -152,7 +154,9 @@ int run_window_mode(WindowModeSetup& setup) {
     // One turn sends the frame's requests to the window system, which then maps the frame
     // while the files are read (its first paint comes later, with their text).
     QCoreApplication::processEvents();
-    const bool hex_only = setup.hex_mode && !setup.hex_file.empty();
+    // With the file in memory the hex editor shows the text of a window, as F5 H does.
+    const bool hex_first = setup.hex_mode && setup.hex_text_in_memory;
+    const bool hex_only = setup.hex_mode && !setup.hex_file.empty() && !hex_first;
     if (setup.open_files && !hex_only) setup.open_files(ctx);
     // "Reading file" only says that the reading goes on: once the files are read, the status
     // line takes its place. A message about the outcome (converted tabs, a unicode file, a
@@ -206,6 +210,9 @@ int run_window_mode(WindowModeSetup& setup) {
             status = engine::run_hex_file(source, setup.hex_file, failure);
             if (status != 0)
                 std::fprintf(stderr, "%s: %s\n", setup.program_name.c_str(), failure.c_str());
+        } else if (hex_first && engine::used_windows() > 0) {
+            engine::FirstCommandSource first(source, engine::FORMAT_H);
+            engine::run_loop(first);
         } else {
             engine::run_loop(source);
         }

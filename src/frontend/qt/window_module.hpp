@@ -27,6 +27,9 @@ struct WindowModeSetup {
     bool hex_mode = false; // the frame starts with the hex menu
     // Hex mode: the file, drive or image the hex editor shows; the program ends with it.
     std::string hex_file;
+    // Hex mode with option m: the file is read into a text window (open_files) and shown in
+    // hex from there, so that F5 T enters the text editor.
+    bool hex_text_in_memory = false;
     std::string program_name = "ko";        // in front of a message on standard error
     platform::Registry* registry = nullptr; // null: registry values only for this run
     keys::KeyReader* reader = nullptr;      // its source is set to the windows' key input

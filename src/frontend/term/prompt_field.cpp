@@ -1,6 +1,6 @@
 #include "frontend/term/prompt_field.hpp"
 
-#include "engine/screen/text_fit.hpp"
+#include "platform/text_fit.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/cp1252.hpp"

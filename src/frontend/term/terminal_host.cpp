@@ -10,7 +10,7 @@
 
 #include "engine/core/engine_state.hpp"
 #include "engine/screen/screen.hpp"
-#include "engine/screen/text_fit.hpp"
+#include "platform/text_fit.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/prompt_field.hpp"
@@ -396,7 +396,7 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
         // A question longer than the line loses the middle of the name it quotes (or its own
         // middle): its start, the question itself and the answers stay.
         const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
-        const std::string shown = engine::shorten_in_middle(text, width);
+        const std::string shown = platform::shorten_in_middle(text, width);
         set_line(shown);
         screen_goto(static_cast<int>(shown.size()) + 1, 1);
         caret_show();

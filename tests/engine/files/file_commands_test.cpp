@@ -308,6 +308,24 @@ TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
     EXPECT_EQ(read_file(path("a.txt")), "text\r\n");
 }
 
+// A path too long for the message line keeps its start and the file's own name: the middle
+// goes, not the end that says which file was saved.
+TEST_F(FileCommandsTest, LongPathsLoseTheirMiddleInMessages) {
+    const std::string folder = std::string(60, 'd');
+    fs::create_directories(path(folder));
+    open_file(folder + "/own_name.txt", "text\r\n");
+    type("X");
+    command(FILE_S);
+    const std::string shown = screen.message_line();
+    const std::string full = path(folder + "/own_name.txt");
+    ASSERT_GT(full.size(), 71u);
+    EXPECT_EQ(shown.size(), 71u + 8u) << shown;
+    EXPECT_EQ(shown.substr(0, 10), "\"" + full.substr(0, 9)) << shown;
+    EXPECT_TRUE(shown.ends_with("/own_name.txt\" saved")) << shown;
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    EXPECT_EQ(read_bytes(full), "Xtext\r\n");
+}
+
 TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
     open_file("a.txt", "abcd\r\n");
     write_file(path("ins.txt"), "12\r\n34");
@@ -846,6 +864,8 @@ TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     expect_saved_texts();
+    EXPECT_NE(read_bytes(path("stderr")).find("Stop signal received. Saving text(s)"),
+              std::string::npos);
 }
 
 TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
@@ -856,11 +876,16 @@ TEST_F(EmergencySaveTest, SegmentationViolationSavesAndExitsWithOne) {
     EXPECT_NE(read_file(path("stderr")).find("segmentation violation error"), std::string::npos);
 }
 
+// Memory that ran out is no stop signal: the report of the save says what ended the program.
 TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     const int status = run_child(Ending::Fatal);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expect_saved_texts();
+    const std::string report = read_bytes(path("stderr"));
+    EXPECT_EQ(report.find("Stop signal"), std::string::npos) << report;
+    EXPECT_NE(report.find("Out of memory. Saving text(s) in temporary file ..."), std::string::npos)
+        << report;
 }
 
 // A crash while one copy is written: that copy is removed (it would look like a saved text)

@@ -1,8 +1,11 @@
-#include "engine/screen/text_fit.hpp"
+<<<<<<<< HEAD:src/engine/screen/text_fit.cpp
+#include "platform/text_fit.hpp"
+========
+>>>>>>>> s2-faults:src/platform/text_fit.cpp
 
 #include <algorithm>
 
-namespace ko::engine {
+namespace ko::platform {
 
 namespace {
 
@@ -42,4 +45,42 @@ std::string shorten_in_middle(std::string_view text, std::size_t width) {
     return cut_middle(text, width - kLeftOut.size());
 }
 
-} // namespace ko::engine
+std::string shorten_name(std::string_view name, std::size_t width) {
+    if (name.size() <= width) return std::string(name);
+    if (width <= kLeftOut.size()) return std::string(name.substr(0, width));
+    return cut_middle(name, width - kLeftOut.size());
+}
+
+std::string format_name(std::string_view format, std::string_view name) {
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        if (format[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < format.size() && format[j] == '-') ++j;
+        std::size_t width = std::string_view::npos;
+        if (j < format.size() && format[j] == '.') {
+            width = 0;
+            for (++j; j < format.size() && format[j] >= '0' && format[j] <= '9'; ++j)
+                width = width * 10 + static_cast<std::size_t>(format[j] - '0');
+        }
+        if (filled || j >= format.size() || format[j] != 's') {
+            out += format[i];
+            continue;
+        }
+        out += shorten_name(name, width);
+        filled = true;
+        i = j;
+    }
+    return out;
+}
+
+} // namespace ko::platform

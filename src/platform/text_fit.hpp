@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ko::engine {
+namespace ko::platform {
 
 // The mark that stands for what was left out.
 inline constexpr std::string_view kLeftOut = "...";
@@ -16,4 +16,13 @@ inline constexpr std::string_view kLeftOut = "...";
 // only the name loses its middle; otherwise the whole text does.
 std::string shorten_in_middle(std::string_view text, std::size_t width);
 
-} // namespace ko::engine
+// `name` in at most `width` characters: whole when it fits, otherwise without its middle,
+// keeping the file's own name (behind the last "/") where it can.
+std::string shorten_name(std::string_view name, std::size_t width);
+
+// A message or question with one file name: `format`'s name conversion ("%-.Ns" or "%.Ns",
+// N the room the line has for the name) filled with `name` shortened in the middle to N
+// characters, so that the rest of the text (the question) always stays whole. "%%" gives "%".
+std::string format_name(std::string_view format, std::string_view name);
+
+} // namespace ko::platform

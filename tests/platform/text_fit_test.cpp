@@ -1,11 +1,14 @@
 // Texts shortened to fit a line: the middle of a quoted name goes first, else the middle of
 // the whole text; a text that fits stays as it is.
 
-#include "engine/screen/text_fit.hpp"
+<<<<<<<< HEAD:tests/engine/screen/text_fit_test.cpp
+#include "platform/text_fit.hpp"
+========
+>>>>>>>> s2-faults:tests/platform/text_fit_test.cpp
 
 #include <gtest/gtest.h>
 
-namespace ko::engine {
+namespace ko::platform {
 namespace {
 
 TEST(TextFit, ShortensTheMiddleOfTheNameOrTheText) {
@@ -37,5 +40,30 @@ TEST(TextFit, ShortensTheMiddleOfTheNameOrTheText) {
     }
 }
 
+// Messages and questions with a name in a fixed room: the name loses its middle and keeps the
+// file's own name, the text around it stays whole.
+TEST(TextFit, FormatsShortenTheNameNotTheQuestion) {
+    struct Case {
+        std::string format;
+        std::string name;
+        std::string shown;
+    };
+    const std::string path = "/home/someone/projects/editor/tests/data/example.txt"; // 52
+    const Case cases[] = {
+        {"\"%-.71s\" saved", "a.txt", "\"a.txt\" saved"},
+        {"\"%-.71s\" saved", path, "\"" + path + "\" saved"},
+        {"Delete file \"%-.30s\".\nOk?", path,
+         "Delete file \"/home/someone...ta/example.txt\".\nOk?"},
+        // An own name longer than the room keeps its end behind one leading character.
+        {"File \"%.12s\" deleted", "/x/" + std::string(20, 'n') + ".txt",
+         "File \"/...nnnn.txt\" deleted"},
+        // No precision: the whole name; "%%" is a per cent sign, not a second conversion.
+        {"100%% of \"%s\"", path, "100% of \"" + path + "\""},
+        {"\"%-.10s\" %s", "abcdefghijklmn", "\"abc...klmn\" %s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_name(c.format, c.name), c.shown) << c.format;
+}
+
 } // namespace
-} // namespace ko::engine
+} // namespace ko::platform

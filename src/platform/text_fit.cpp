@@ -1,7 +1,4 @@
-<<<<<<<< HEAD:src/engine/screen/text_fit.cpp
 #include "platform/text_fit.hpp"
-========
->>>>>>>> s2-faults:src/platform/text_fit.cpp
 
 #include <algorithm>
 

@@ -139,7 +139,7 @@ TEST(LearnFile, RefusedFilesSayWhy) {
 // The name of a refused file keeps its start and its own name when the message is short of
 // room; its middle goes.
 TEST(LearnFile, RefusalShortensALongNameInTheMiddle) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string folder = dir.file(std::string(60, 'd'));
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string path = folder + "/own.lrn";

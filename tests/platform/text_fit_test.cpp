@@ -1,10 +1,7 @@
 // Texts shortened to fit a line: the middle of a quoted name goes first, else the middle of
 // the whole text; a text that fits stays as it is.
 
-<<<<<<<< HEAD:tests/engine/screen/text_fit_test.cpp
 #include "platform/text_fit.hpp"
-========
->>>>>>>> s2-faults:tests/platform/text_fit_test.cpp
 
 #include <gtest/gtest.h>
 

@@ -282,7 +282,7 @@ TEST_F(WindowRun, HexModeWithTheFileInMemoryEntersTheTextEditor) {
     type(" plus");
     keys("ctrl+s");
     quit_and_expect_status_0();
-    EXPECT_EQ(file_bytes(file), "Hello\nworld plus\n");
+    EXPECT_EQ(read_file(file), "Hello\nworld plus\n");
 }
 
 // Closing the hex window with Ctrl+F4 while a typed byte is not saved asks first; Yes

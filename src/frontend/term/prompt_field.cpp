@@ -55,9 +55,9 @@ std::string cut_to_cells(std::string_view text, std::size_t cells, bool utf8) {
 }
 
 std::string shorten_to_cells(std::string_view text, std::size_t cells, bool utf8) {
-    if (!utf8 || platform::is_ascii(text)) return engine::shorten_in_middle(text, cells);
+    if (!utf8 || platform::is_ascii(text)) return platform::shorten_in_middle(text, cells);
     if (platform::display_width(text) <= cells) return std::string(text);
-    const std::size_t mark = engine::kLeftOut.size();
+    const std::size_t mark = platform::kLeftOut.size();
     if (cells <= mark) return cut_to_cells(text, cells, true);
     const std::size_t head_cells = (cells - mark) / 2;
     std::string head = cut_to_cells(text, head_cells, true);
@@ -72,7 +72,7 @@ std::string shorten_to_cells(std::string_view text, std::size_t cells, bool utf8
         used += width;
         start = before;
     }
-    return head + std::string(engine::kLeftOut) + std::string(text.substr(start));
+    return head + std::string(platform::kLeftOut) + std::string(text.substr(start));
 }
 
 FieldView field_view(const LineEditor& editor, std::size_t room) {

@@ -323,7 +323,7 @@ TEST_F(FileCommandsTest, LongPathsLoseTheirMiddleInMessages) {
     EXPECT_EQ(shown.substr(0, 10), "\"" + full.substr(0, 9)) << shown;
     EXPECT_TRUE(shown.ends_with("/own_name.txt\" saved")) << shown;
     EXPECT_NE(shown.find("..."), std::string::npos) << shown;
-    EXPECT_EQ(read_bytes(full), "Xtext\r\n");
+    EXPECT_EQ(read_file(full), "Xtext\r\n");
 }
 
 TEST_F(FileCommandsTest, InsertFileAtCursorBecomesTheBlockAndUndoes) {
@@ -864,7 +864,7 @@ TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     expect_saved_texts();
-    EXPECT_NE(read_bytes(path("stderr")).find("Stop signal received. Saving text(s)"),
+    EXPECT_NE(read_file(path("stderr")).find("Stop signal received. Saving text(s)"),
               std::string::npos);
 }
 
@@ -882,7 +882,7 @@ TEST_F(EmergencySaveTest, FatalErrorSavesAndExitsWithOne) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     expect_saved_texts();
-    const std::string report = read_bytes(path("stderr"));
+    const std::string report = read_file(path("stderr"));
     EXPECT_EQ(report.find("Stop signal"), std::string::npos) << report;
     EXPECT_NE(report.find("Out of memory. Saving text(s) in temporary file ..."), std::string::npos)
         << report;

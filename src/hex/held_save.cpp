@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/file_messages.hpp"
+#include "hex/device_byte_io.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace ko::hex {
@@ -188,11 +189,17 @@ int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char
 
 bool hex_save_held(HexEditor& hex) {
     hex.ui->progress("Saving file ...");
-    const PieceTable& table = hex.pieces;
-    const bool in_place = table.only_overwrites();
+    PieceTable& table = hex.pieces;
+    // In place only while the file is the one the pieces read: after a save that renamed a
+    // new file over it, the pieces name the old file's bytes, not the ones on disk.
+    const bool in_place = !platform::is_open(hex.pieces_file) && table.only_overwrites();
+    // The bytes about to be overwritten are kept for the undo history; when they cannot be
+    // read the history ends with this save.
+    const bool keep_history =
+        !in_place || table.keep_bytes_under_added(device_byte_source(hex.handle));
     const std::string path = real_path(hex.file_name);
     const int error = in_place ? write_in_place(table, hex.handle.fd)
-                               : replace_through_temporary(table, hex.handle.fd, path);
+                               : replace_through_temporary(table, piece_source(hex).fd, path);
     if (error != 0) {
         hex.ui->message(files::write_error_message("writing", hex.file_name, error));
         hex.ui->beep();
@@ -206,11 +213,22 @@ bool hex_save_held(HexEditor& hex) {
             hex.ui->beep();
             return false;
         }
-        platform::dev_close(hex.handle);
+        // The pieces go on reading the file they were made over, which the open handle keeps.
+        if (platform::is_open(hex.pieces_file))
+            platform::dev_close(hex.handle);
+        else
+            hex.pieces_file = hex.handle;
         hex.handle = reopened;
     }
-    hex.pieces.reset(0);
+    // The history stays for an undo after the save; the parts are read from the file again
+    // and typing over them is overwriting as before.
     hex.pieces_held = false;
+    if (keep_history) {
+        hex.pieces.mark_clean();
+        hex.history_kept = true;
+    } else {
+        hex.pieces.reset(0);
+    }
     const std::uint64_t at = cursor_offset(hex);
     retake_size(hex);
     read_part(hex, at / kPartSize);

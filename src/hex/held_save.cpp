@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "files/file_messages.hpp"
+#include "hex/device_byte_io.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace ko::hex {
@@ -113,6 +115,46 @@ int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, 
     return 0;
 }
 
+// Writes the run of added pieces from `first` on (at most kRunPieces) at `out` in one
+// system call: how many pieces it wrote, 0 when the write failed (errno says why).
+std::size_t write_added_run(const PieceTable& table, std::size_t first, int fd, std::uint64_t out) {
+    constexpr std::size_t kRunPieces = 64;
+    const std::vector<Piece>& pieces = table.pieces();
+    constexpr std::uint64_t kLongest = 1u << 30;
+    iovec parts[kRunPieces];
+    std::size_t count = 0;
+    std::uint64_t wanted = 0;
+    while (count < kRunPieces && first + count < pieces.size() && pieces[first + count].added) {
+        const Piece& p = pieces[first + count];
+        // A piece too long for one call goes alone; the loop below writes its rest.
+        if (count > 0 && p.length > kLongest) break;
+        parts[count].iov_base = const_cast<unsigned char*>(table.added_bytes().data() + p.start);
+        parts[count].iov_len = std::size_t(std::min(p.length, kLongest));
+        wanted += p.length;
+        ++count;
+        if (p.length > kLongest) break;
+    }
+    ssize_t n = 0;
+    do {
+        n = ::pwritev(fd, parts, int(count), off_t(out));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return 0;
+    if (std::uint64_t(n) == wanted) return count;
+    // A short write (or a piece too long for one call): the rest one piece at a time.
+    std::uint64_t done = std::uint64_t(n);
+    std::uint64_t at = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Piece& p = pieces[first + i];
+        const std::uint64_t skip = std::min(done, p.length);
+        done -= skip;
+        if (skip < p.length && !pwrite_all(fd, table.added_bytes().data() + p.start + skip,
+                                           p.length - skip, at + skip))
+            return 0;
+        at += p.length;
+    }
+    return count;
+}
+
 // Writes the added pieces where they lie: the edits replaced bytes only.
 int write_in_place(const PieceTable& table, int fd) {
     std::uint64_t at = 0;
@@ -172,15 +214,22 @@ int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char
         bounce.size = size;
     }
     std::uint64_t out = 0;
-    for (const Piece& p : table.pieces()) {
+    const std::vector<Piece>& pieces = table.pieces();
+    for (std::size_t i = 0; i < pieces.size();) {
+        const Piece& p = pieces[i];
         if (p.added) {
-            if (!pwrite_all(out_fd, table.added_bytes().data() + p.start, p.length, out))
-                return errno;
-        } else if (const int error =
-                       copy_file_piece(file_fd, p.start, p.length, out_fd, out, bounce)) {
-            return error;
+            // Typed bytes lie apart in the added buffer (a hex pair's first digit is a step
+            // of its own): a run of added pieces goes out in one write.
+            std::size_t n = write_added_run(table, i, out_fd, out);
+            if (n == 0) return errno;
+            for (; n > 0; --n, ++i)
+                out += pieces[i].length;
+            continue;
         }
+        if (const int error = copy_file_piece(file_fd, p.start, p.length, out_fd, out, bounce))
+            return error;
         out += p.length;
+        ++i;
     }
     if (::ftruncate(out_fd, off_t(out)) != 0) return errno;
     return 0;
@@ -188,11 +237,17 @@ int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char
 
 bool hex_save_held(HexEditor& hex) {
     hex.ui->progress("Saving file ...");
-    const PieceTable& table = hex.pieces;
-    const bool in_place = table.only_overwrites();
+    PieceTable& table = hex.pieces;
+    // In place only while the file is the one the pieces read: after a save that renamed a
+    // new file over it, the pieces name the old file's bytes, not the ones on disk.
+    const bool in_place = !platform::is_open(hex.pieces_file) && table.only_overwrites();
+    // The bytes about to be overwritten are kept for the undo history; when they cannot be
+    // read the history ends with this save.
+    const bool keep_history =
+        !in_place || table.keep_bytes_under_added(device_byte_source(hex.handle));
     const std::string path = real_path(hex.file_name);
     const int error = in_place ? write_in_place(table, hex.handle.fd)
-                               : replace_through_temporary(table, hex.handle.fd, path);
+                               : replace_through_temporary(table, piece_source(hex).fd, path);
     if (error != 0) {
         hex.ui->message(files::write_error_message("writing", hex.file_name, error));
         hex.ui->beep();
@@ -206,11 +261,22 @@ bool hex_save_held(HexEditor& hex) {
             hex.ui->beep();
             return false;
         }
-        platform::dev_close(hex.handle);
+        // The pieces go on reading the file they were made over, which the open handle keeps.
+        if (platform::is_open(hex.pieces_file))
+            platform::dev_close(hex.handle);
+        else
+            hex.pieces_file = hex.handle;
         hex.handle = reopened;
     }
-    hex.pieces.reset(0);
+    // The history stays for an undo after the save; the parts are read from the file again
+    // and typing over them is overwriting as before.
     hex.pieces_held = false;
+    if (keep_history) {
+        hex.pieces.mark_clean();
+        hex.history_kept = true;
+    } else {
+        hex.pieces.reset(0);
+    }
     const std::uint64_t at = cursor_offset(hex);
     retake_size(hex);
     read_part(hex, at / kPartSize);

@@ -27,7 +27,7 @@ bool load_part(HexEditor& hex, std::uint64_t index, std::array<std::uint8_t, kPa
     if (index > kLastPartIndex) return false;
     const auto offset = static_cast<std::int64_t>(index * kPartSize);
     if (hex.pieces_held) {
-        const std::int64_t n = hex.pieces.read(device_byte_source(hex.handle),
+        const std::int64_t n = hex.pieces.read(device_byte_source(piece_source(hex)),
                                                std::uint64_t(offset), buffer.data(), kPartSize);
         if (n < 0) return false;
         count = static_cast<int>(n);
@@ -133,8 +133,25 @@ bool hex_start(HexEditor& hex, std::uint64_t start_offset) {
 }
 
 int hex_close(HexEditor& hex) {
+    forget_kept_history(hex);
+    if (platform::is_open(hex.pieces_file)) platform::dev_close(hex.pieces_file);
     if (!platform::is_open(hex.handle)) return 0;
     return platform::dev_close(hex.handle);
+}
+
+platform::DevHandle& piece_source(HexEditor& hex) {
+    return platform::is_open(hex.pieces_file) ? hex.pieces_file : hex.handle;
+}
+
+const platform::DevHandle& piece_source(const HexEditor& hex) {
+    return platform::is_open(hex.pieces_file) ? hex.pieces_file : hex.handle;
+}
+
+void forget_kept_history(HexEditor& hex) {
+    if (!hex.history_kept) return;
+    hex.history_kept = false;
+    hex.pieces.reset(0);
+    if (platform::is_open(hex.pieces_file)) platform::dev_close(hex.pieces_file);
 }
 
 int read_part(HexEditor& hex, std::uint64_t index) {
@@ -166,6 +183,8 @@ int write_part(HexEditor& hex, bool report) {
              platform::dev_write(hex.handle, hex.part.data(), std::size_t(hex.valid)) == hex.valid;
     }
     if (ok) hex.disk_valid = hex.valid;
+    // The file no longer holds the bytes of a history kept past a whole save.
+    if (ok && hex.valid > 0) forget_kept_history(hex);
     if (!report) return ok ? 0 : 1;
     if (!ok) {
         hex.ui->message("Sector could not be written on disk");

@@ -77,6 +77,12 @@ struct HexEditor {
     // directly (there is no part buffer to save).
     PieceTable pieces;
     bool pieces_held = false;
+    // After a whole save the pieces stay as the undo history while the file holds their bytes
+    // (until a part is written or the file is left): an undo takes them up again. Their
+    // unchanged ranges are the file's as it was at the first edit; once the save renamed a
+    // new file over it, that file stays open here.
+    bool history_kept = false;
+    platform::DevHandle pieces_file;
     bool insert_mode = false; // typing inserts bytes instead of overwriting them
 
     int group_size = 1;          // bytes per group in the hex field: 1, 2, 4 or 8
@@ -110,6 +116,11 @@ bool hex_start(HexEditor& hex, std::uint64_t start_offset);
 void retake_size(HexEditor& hex);
 // Closes the handle; 0, or −1 when the close failed.
 int hex_close(HexEditor& hex);
+// The file the pieces' unchanged ranges are read from.
+platform::DevHandle& piece_source(HexEditor& hex);
+const platform::DevHandle& piece_source(const HexEditor& hex);
+// Lets the history kept past a whole save go: the file no longer holds its bytes.
+void forget_kept_history(HexEditor& hex);
 
 // Reads part `index` into the part buffer and makes it the shown part; the byte count.
 // A failed read shows "Unable to read sector" and leaves the part empty (count 0).

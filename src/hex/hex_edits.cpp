@@ -28,7 +28,7 @@ void refuse(HexEditor& hex, const char* message) {
 // The byte at `offset` as the editor holds it; 0 past the end.
 int held_byte(HexEditor& hex, std::uint64_t offset) {
     unsigned char b = 0;
-    return hex.pieces.read(device_byte_source(hex.handle), offset, &b, 1) == 1 ? b : 0;
+    return hex.pieces.read(device_byte_source(piece_source(hex)), offset, &b, 1) == 1 ? b : 0;
 }
 
 void note_change(HexEditor& hex, std::uint64_t offset) {
@@ -40,7 +40,8 @@ void note_change(HexEditor& hex, std::uint64_t offset) {
 ByteSource hex_byte_source(HexEditor& hex) {
     if (!hex.pieces_held) return device_byte_source(hex.handle);
     return {[&hex](std::int64_t offset, unsigned char* into, std::size_t count) {
-        return hex.pieces.read(device_byte_source(hex.handle), std::uint64_t(offset), into, count);
+        return hex.pieces.read(device_byte_source(piece_source(hex)), std::uint64_t(offset), into,
+                               count);
     }};
 }
 
@@ -77,7 +78,9 @@ bool insertion_allowed(HexEditor& hex) {
 bool hold_pieces(HexEditor& hex) {
     if (hex.pieces_held) return true;
     if (!insertion_allowed(hex)) return false;
-    hex.pieces.reset(platform::file_length(hex.handle));
+    // The history kept past the last save goes on: the file holds its bytes.
+    if (!hex.history_kept) hex.pieces.reset(platform::file_length(hex.handle));
+    hex.history_kept = false;
     // The part's typed bytes become steps of the history, one per byte, in typing order.
     for (const TypedByte& t : hex.typed) {
         const char b = static_cast<char>(t.value);
@@ -260,9 +263,21 @@ void redo_typed(HexEditor& hex) {
     hex.ui->redraw();
 }
 
+// An undo or redo with nothing typed over the shown part takes up the history kept past the
+// last whole save, whose pieces hold the bytes the file has.
+void take_up_kept_history(HexEditor& hex, bool redo) {
+    if (hex.pieces_held || !hex.history_kept || hex.sector_modified || !hex.typed.empty() ||
+        !hex.untyped.empty())
+        return;
+    if (redo ? !hex.pieces.can_redo() : !hex.pieces.can_undo()) return;
+    hex.history_kept = false;
+    hex.pieces_held = true;
+}
+
 } // namespace
 
 void hex_undo(HexEditor& hex) {
+    take_up_kept_history(hex, false);
     if (!hex.pieces_held) {
         if (hex.typed.empty())
             refuse(hex, "Nothing to undo");
@@ -278,6 +293,7 @@ void hex_undo(HexEditor& hex) {
 }
 
 void hex_redo(HexEditor& hex) {
+    take_up_kept_history(hex, true);
     if (!hex.pieces_held) {
         if (hex.untyped.empty())
             refuse(hex, "Nothing to redo");
@@ -296,6 +312,7 @@ void drop_held_edits(HexEditor& hex) {
     if (!hex.pieces_held) return;
     hex.pieces.reset(0);
     hex.pieces_held = false;
+    if (platform::is_open(hex.pieces_file)) platform::dev_close(hex.pieces_file);
     const std::uint64_t at = cursor_offset(hex);
     show_edited(hex, at, 0);
 }

@@ -178,6 +178,70 @@ void PieceTable::copy_range(std::uint64_t offset, std::uint64_t replaced, std::u
     record(offset, replaced, slice(from, count));
 }
 
+std::vector<Piece> PieceTable::name_copies(const std::vector<Piece>& pieces,
+                                           const std::vector<KeptRange>& kept) {
+    std::vector<Piece> out;
+    for (const Piece& p : pieces) {
+        if (p.added) {
+            out.push_back(p);
+            continue;
+        }
+        std::uint64_t at = p.start;
+        const std::uint64_t end = p.start + p.length;
+        for (const KeptRange& k : kept) {
+            if (at >= end) break;
+            const std::uint64_t k_end = k.start + k.length;
+            if (k_end <= at || k.start >= end) continue;
+            if (k.start > at) out.push_back({false, at, k.start - at});
+            const std::uint64_t from = std::max(at, k.start);
+            const std::uint64_t to = std::min(end, k_end);
+            out.push_back({true, k.copy + (from - k.start), to - from});
+            at = to;
+        }
+        if (at < end) out.push_back({false, at, end - at});
+    }
+    return out;
+}
+
+bool PieceTable::keep_bytes_under_added(const ByteSource& original) {
+    // The ranges the added pieces cover, in file order (each lies where it stands).
+    std::vector<KeptRange> kept;
+    std::uint64_t at = 0;
+    for (const Piece& p : m_pieces) {
+        if (p.added && at < m_original_size) {
+            const std::uint64_t length = std::min(p.length, m_original_size - at);
+            if (!kept.empty() && kept.back().start + kept.back().length == at)
+                kept.back().length += length;
+            else
+                kept.push_back({at, length, 0});
+        }
+        at += p.length;
+    }
+    const std::size_t added_before = m_added.size();
+    for (KeptRange& k : kept) {
+        k.copy = m_added.size();
+        m_added.resize(m_added.size() + k.length);
+        std::uint64_t got = 0;
+        while (got < k.length) {
+            const std::int64_t n =
+                original.read(std::int64_t(k.start + got), m_added.data() + k.copy + got,
+                              std::size_t(k.length - got));
+            if (n <= 0) {
+                m_added.resize(added_before);
+                return false;
+            }
+            got += std::uint64_t(n);
+        }
+    }
+    if (kept.empty()) return true;
+    m_pieces = name_copies(m_pieces, kept);
+    for (Step& step : m_steps) {
+        step.removed = name_copies(step.removed, kept);
+        step.inserted = name_copies(step.inserted, kept);
+    }
+    return true;
+}
+
 std::uint64_t PieceTable::undo() {
     if (!can_undo()) return 0;
     const Step& step = m_steps[--m_done];

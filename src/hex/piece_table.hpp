@@ -57,6 +57,12 @@ class PieceTable {
     std::uint64_t redo();
     // The state now is what the file holds (after it was written where it lies).
     void mark_clean() { m_clean = m_done; }
+    // Before the added pieces are written where they lie (the edits only replaced bytes):
+    // the file's bytes under them are read through `original` into the added buffer and
+    // every piece of the history that names them names the copy instead, so that an undo
+    // after the write still gives the bytes the file had. False when a read failed (the
+    // table is then as it was).
+    bool keep_bytes_under_added(const ByteSource& original);
 
   private:
     struct Step {
@@ -75,6 +81,15 @@ class PieceTable {
     std::size_t split_at(std::uint64_t offset);
     void record(std::uint64_t offset, std::uint64_t count, std::vector<Piece> inserted);
     Piece add_bytes(std::string_view bytes);
+    // A range of the file whose bytes were copied to the added buffer at `copy`.
+    struct KeptRange {
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+        std::uint64_t copy = 0;
+    };
+    // `pieces` with every part of a file piece inside a kept range named by its copy.
+    static std::vector<Piece> name_copies(const std::vector<Piece>& pieces,
+                                          const std::vector<KeptRange>& kept);
 
     std::vector<Piece> m_pieces;
     std::vector<unsigned char> m_added;

@@ -214,5 +214,77 @@ TEST(PieceTable, AFailedFileReadIsReported) {
     EXPECT_EQ(table.read(failing, 0, buffer, 8), -1);
 }
 
+// A file held in a string that can be written in place, as the save does.
+struct WritableFile {
+    std::string bytes;
+    ByteSource source() {
+        return {[this](std::int64_t offset, unsigned char* into, std::size_t count) {
+            const auto at = std::size_t(offset);
+            if (at >= bytes.size()) return std::int64_t{0};
+            const std::size_t n = std::min({count, bytes.size() - at, std::size_t(3)});
+            std::copy_n(bytes.data() + at, n, into);
+            return std::int64_t(n);
+        }};
+    }
+};
+
+std::string read_whole(const PieceTable& table, const ByteSource& file) {
+    std::string got(std::size_t(table.size()), '\0');
+    EXPECT_EQ(table.read(file, 0, reinterpret_cast<unsigned char*>(got.data()), got.size()),
+              std::int64_t(got.size()));
+    return got;
+}
+
+// Overwrites saved where they lie: the bytes under them are kept first, so undo after the
+// save gives every earlier state again and redo comes back to the saved one, though the
+// file now holds the new bytes.
+TEST(PieceTable, UndoAfterAnInPlaceSaveGivesTheBytesTheFileHad) {
+    WritableFile file{"0123456789abcdef"};
+    PieceTable table;
+    table.reset(file.bytes.size());
+    std::vector<std::string> states{file.bytes};
+    table.overwrite(2, "XYZ");
+    states.push_back(read_whole(table, file.source()));
+    table.overwrite(3, "Q");
+    states.push_back(read_whole(table, file.source()));
+    table.erase(8, 2); // a deletion and an insertion that keep every other byte in place
+    states.push_back(read_whole(table, file.source()));
+    table.insert(8, "ab");
+    states.push_back(read_whole(table, file.source()));
+    table.overwrite(15, "!");
+    states.push_back(read_whole(table, file.source()));
+    ASSERT_TRUE(table.only_overwrites());
+    ASSERT_TRUE(table.keep_bytes_under_added(file.source()));
+    EXPECT_EQ(read_whole(table, file.source()), states.back());
+    file.bytes = states.back(); // written in place
+    table.mark_clean();
+    for (std::size_t n = states.size() - 1; n-- > 0;) {
+        table.undo();
+        EXPECT_EQ(read_whole(table, file.source()), states[n]) << "after undo to state " << n;
+        EXPECT_TRUE(table.modified());
+    }
+    while (table.can_redo())
+        table.redo();
+    EXPECT_EQ(read_whole(table, file.source()), file.bytes);
+    EXPECT_FALSE(table.modified());
+}
+
+// A file that cannot be read leaves the table as it was.
+TEST(PieceTable, KeepingTheBytesUnderAddedOnesFailsWhole) {
+    WritableFile file{"0123456789"};
+    PieceTable table;
+    table.reset(file.bytes.size());
+    table.overwrite(4, "ab");
+    const std::vector<Piece> before = table.pieces();
+    const std::size_t added = table.added_bytes().size();
+    const ByteSource failing{
+        [](std::int64_t, unsigned char*, std::size_t) { return std::int64_t{-1}; }};
+    EXPECT_FALSE(table.keep_bytes_under_added(failing));
+    EXPECT_EQ(table.pieces(), before);
+    EXPECT_EQ(table.added_bytes().size(), added);
+    table.undo();
+    EXPECT_EQ(read_whole(table, file.source()), "0123456789");
+}
+
 } // namespace
 } // namespace ko::hex

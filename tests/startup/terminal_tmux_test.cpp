@@ -854,6 +854,55 @@ TEST(TerminalTmux, HexInsertDeleteUndoRedoAndSave) {
     EXPECT_EQ(read_file(file), "Zzello\x01");
 }
 
+// Undo reaches back across a save: the bytes before the edits come back, the file counts as
+// changed again and leaving it offers the save, which writes the first bytes back. Edits that
+// kept every byte where it was are saved in place, the others through a new file; a redo
+// after the undos goes forward again.
+TEST(TerminalTmux, HexUndoReachesAcrossTheSave) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* name;
+        std::vector<std::string> edit; // keys after Insert and "41"
+        const char* saved;
+        const char* saved_screen;
+        int undos; // the typed pair is two steps: "4" inserts 40h, "1" makes it 41h
+    } cases[] = {
+        {"in place", {"DC"}, "Aello\x01", "|Aello.", 3},
+        {"through a new file", {}, "AHello\x01", "|AHello.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.bin", "Hello\x01");
+        ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+        ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F 01"));
+        editor.keys({"IC"});
+        ASSERT_TRUE(editor.wait_for_text(") insert /"));
+        editor.type("41");
+        if (!c.edit.empty()) editor.keys(c.edit);
+        ASSERT_TRUE(editor.wait_for_text(c.saved_screen));
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("File saved"));
+        EXPECT_EQ(read_file(file), c.saved);
+        for (int i = 0; i < c.undos; ++i)
+            editor.keys({"M-BSpace"});
+        ASSERT_TRUE(editor.wait_for_text("|Hello."));
+        editor.keys({"F6"});
+        ASSERT_TRUE(editor.wait_for_text("Undo    Redo"));
+        editor.keys({"r"});
+        ASSERT_TRUE(editor.wait_for_text("|@Hello."));
+        editor.keys({"M-BSpace"});
+        ASSERT_TRUE(editor.wait_for_text("|Hello."));
+        EXPECT_EQ(read_file(file), c.saved); // the undo writes nothing
+        ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
+        editor.keys({"q"});
+        ASSERT_TRUE(editor.wait_for_text("Save the file?"));
+        editor.type("y");
+        EXPECT_TRUE(editor.wait_for_exit());
+        EXPECT_EQ(read_file(file), "Hello\x01");
+    }
+}
+
 // A stop signal while insertions are held writes the edited file to an emergency copy.
 TEST(TerminalTmux, StopSignalSavesHeldHexInsertions) {
     SKIP_WITHOUT_TMUX();

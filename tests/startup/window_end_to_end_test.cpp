@@ -89,6 +89,18 @@ class WindowRun : public ::testing::Test {
         server->xdotool("type --delay " + std::to_string(delay_ms) + " '" + text + "'");
     }
 
+    // A question is a window of its own, titled as the frame: its id, or "" when none came.
+    std::string wait_for_question(const std::string& frame) {
+        for (int i = 0; i < 200; ++i) {
+            std::istringstream ids(server->xdotool("search --onlyvisible --name '^ko$'"));
+            for (std::string id; std::getline(ids, id);) {
+                if (!id.empty() && id != frame) return id;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+
     // Quits the last window with F3 Q and expects the program to end with status 0.
     void quit_and_expect_status_0() {
         keys("F3 q");
@@ -292,15 +304,7 @@ TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
     const std::string frame = start({"-ya", file});
     ASSERT_FALSE(frame.empty()) << log_of(dir.file("log"));
     keys("6 1 ctrl+F4");
-    // The question is a window of its own, titled as the frame.
-    std::string question;
-    for (int i = 0; i < 200 && question.empty(); ++i) {
-        std::istringstream ids(server->xdotool("search --onlyvisible --name '^ko$'"));
-        for (std::string id; std::getline(ids, id);) {
-            if (!id.empty() && id != frame) question = id;
-        }
-        if (question.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string question = wait_for_question(frame);
     ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
     EXPECT_EQ(read_file(file), "ABCD"); // nothing written before the answer
     server->xdotool("windowfocus --sync " + question);
@@ -310,6 +314,38 @@ TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
     program = -1;
     EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
     EXPECT_EQ(read_file(file), "aBCD");
+}
+
+// Insert mode in the hex window with the desktop keys: Insert, typed hex digits and a
+// character go in, Delete and Backspace take bytes out, Ctrl+Z undoes, Ctrl+Y redoes and
+// Ctrl+S writes the file whole. Typing over a byte afterwards is overwriting as before: closing
+// the window asks about the changed part, and Yes writes it.
+TEST_F(WindowRun, HexInsertDeleteUndoRedoSaveAndThePartQuestion) {
+    const std::string file = dir.write("grow.bin", "Hello\x01");
+    const std::string frame = start({"-ya", file});
+    ASSERT_FALSE(frame.empty()) << log_of(dir.file("log"));
+    keys("Insert 4 1 Tab z Delete BackSpace");
+    wait_until_settled(program, 10);
+    keys("ctrl+z ctrl+z");
+    wait_until_settled(program, 10);
+    keys("ctrl+y");
+    wait_until_settled(program, 10);
+    EXPECT_EQ(read_file(file), "Hello\x01"); // nothing is written before the save
+    keys("ctrl+s");
+    for (int i = 0; i < 200 && read_file(file) == "Hello\x01"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read_file(file), "Azello\x01") << log_of(dir.file("log"));
+    keys("Insert Tab Home 5 a ctrl+F4");
+    const std::string question = wait_for_question(frame);
+    ASSERT_FALSE(question.empty()) << "no question came\n" << log_of(dir.file("log"));
+    EXPECT_EQ(read_file(file), "Azello\x01"); // nothing written before the answer
+    server->xdotool("windowfocus --sync " + question);
+    keys("y");
+    const std::optional<int> status = wait_for_exit(program, 20);
+    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
+    program = -1;
+    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    EXPECT_EQ(read_file(file), "Zzello\x01");
 }
 
 TEST_F(WindowRun, OpenAndSaveAsPutTheirFilesFirstInTheRecentList) {

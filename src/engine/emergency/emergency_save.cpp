@@ -329,7 +329,7 @@ void crash_save_held_hex() {
         if (fd < 0) continue;
         g_emergency.phase = kCopyOpen;
         auto* buffer = reinterpret_cast<unsigned char*>(g_emergency.buffer.data());
-        saved = hex::write_pieces(hex->pieces, hex->handle.fd, fd, buffer,
+        saved = hex::write_pieces(hex->pieces, hex::piece_source(*hex).fd, fd, buffer,
                                   g_emergency.buffer.size()) == 0 &&
                 synced(fd);
         saved = ::close(fd) == 0 && saved;

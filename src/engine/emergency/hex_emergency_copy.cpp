@@ -22,7 +22,8 @@ std::string write_copy_in(const hex::HexEditor& hex, std::string directory) {
     std::string name = directory + "koXXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return {};
-    bool saved = hex::write_pieces(hex.pieces, hex.handle.fd, fd) == 0 && ::fsync(fd) == 0;
+    bool saved =
+        hex::write_pieces(hex.pieces, hex::piece_source(hex).fd, fd) == 0 && ::fsync(fd) == 0;
     saved = ::close(fd) == 0 && saved;
     saved = saved && platform::sync_directory(directory);
     if (!saved) {

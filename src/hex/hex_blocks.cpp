@@ -13,8 +13,8 @@
 #include "files/temp_copy.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
-#include "platform/text_fit.hpp"
 #include "platform/outcome.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::hex {
 

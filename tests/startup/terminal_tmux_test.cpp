@@ -71,11 +71,11 @@ TEST(TerminalTmux, FirstScreenNamesTheMenusAndTheFile) {
                     name_line)));
     // The file menu takes the top line; the rest of the screen stays.
     editor.keys({"F3"});
-    EXPECT_TRUE(editor.expect_screen(screen_rows(
-        24,
-        {"FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find Copies",
-         "hello world", "second line"},
-        name_line)));
+    EXPECT_TRUE(editor.expect_screen(
+        screen_rows(24,
+                    {"FILE: Quit Write-to Append-to Save save&Exit Pick New Reload Del Find Copies",
+                     "hello world", "second line"},
+                    name_line)));
     editor.keys({"q"});
     EXPECT_TRUE(editor.wait_for_exit());
 }

@@ -13,14 +13,14 @@
 #include <optional>
 #include <utility>
 
-#include "engine/files/cmd_file.hpp"
 #include "engine/core/command_codes.hpp"
-#include "engine/emergency/emergency_save.hpp"
 #include "engine/core/engine_state.hpp"
-#include "engine/hex/hex_session.hpp"
-#include "engine/screen/message_line.hpp"
 #include "engine/core/run_loop.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/emergency/emergency_save.hpp"
+#include "engine/files/cmd_file.hpp"
+#include "engine/hex/hex_session.hpp"
+#include "engine/screen/message_line.hpp"
 #include "frontend/qt/engine_bridge.hpp"
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/hex_child.hpp"

@@ -1,9 +1,9 @@
 #include "frontend/term/prompt_field.hpp"
 
-#include "platform/text_fit.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/text_fit.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 

@@ -10,7 +10,6 @@
 
 #include "engine/core/engine_state.hpp"
 #include "engine/screen/screen.hpp"
-#include "platform/text_fit.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "files/file_identity.hpp"
 #include "frontend/term/prompt_field.hpp"
@@ -19,6 +18,7 @@
 #include "platform/fd_io.hpp"
 #include "platform/file_name_text.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/text_fit.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::term {

@@ -833,11 +833,13 @@ bool is_control_byte(unsigned char byte) {
 
 // The length of the line that starts at `bytes` when its LF lies among the `available` bytes
 // and no byte before it is a control byte other than TAB (CR allowed with `allow_cr`);
-// SIZE_MAX when not. `tabs` tells whether the line holds a TAB.
+// SIZE_MAX when not. `tabs` tells whether the line holds a TAB, `beyond` whether it holds a
+// byte from 80h up.
 std::size_t plain_line_length(const unsigned char* bytes, std::size_t available, bool allow_cr,
-                              bool& tabs) {
+                              bool& tabs, bool& beyond) {
     std::size_t i = 0;
     unsigned tab_bits = 0;
+    unsigned high_bits = 0;
 #if defined(__SSE2__)
     // Sixteen bytes a step: a byte is below 20h when its unsigned minimum with 1Fh is itself.
     const __m128i limit = _mm_set1_epi8(0x1F);
@@ -854,9 +856,11 @@ std::size_t plain_line_length(const unsigned char* bytes, std::size_t available,
             tabs_here | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))) | ends;
         const unsigned before = ends != 0 ? (1u << std::countr_zero(ends)) - 1 : 0xFFFFu;
         tab_bits |= tabs_here & before;
+        high_bits |= unsigned(_mm_movemask_epi8(chunk)) & before;
         if ((control & ~allowed & before) != 0) return SIZE_MAX;
         if (ends != 0) {
             tabs = tab_bits != 0;
+            beyond = high_bits != 0;
             return i + static_cast<std::size_t>(std::countr_zero(ends));
         }
     }
@@ -865,9 +869,11 @@ std::size_t plain_line_length(const unsigned char* bytes, std::size_t available,
         const unsigned char byte = bytes[i];
         if (byte == kLF) {
             tabs = tab_bits != 0;
+            beyond = high_bits != 0;
             return i;
         }
         if (byte == kTAB) tab_bits = 1;
+        if (byte >= 0x80) high_bits = 1;
         if (is_control_byte(byte) && !(allow_cr && byte == kCR)) return SIZE_MAX;
     }
     return SIZE_MAX;
@@ -887,6 +893,8 @@ void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSett
     // A division for every TAB costs more than the rest of the line: the usual spacings are
     // powers of two.
     const bool power_of_two = (spacing & (spacing - 1)) == 0;
+    // An ASCII line takes one column a byte: no width to measure.
+    by_display = by_display && plain.beyond;
     std::size_t column = 0;
     while (!bytes.empty()) {
         const std::size_t tab = bytes.find('\t');
@@ -913,7 +921,8 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
         return false;
     const unsigned char* start = r.buffer.data() + r.pos;
     bool tabs = false;
-    const std::size_t end = plain_line_length(start, r.fill - r.pos, r.dos_mode, tabs);
+    bool beyond = false;
+    const std::size_t end = plain_line_length(start, r.fill - r.pos, r.dos_mode, tabs, beyond);
     if (end == SIZE_MAX) return false;
     std::size_t length = end;
     if (r.dos_mode) {
@@ -925,6 +934,7 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
     }
     line.bytes = std::string_view(reinterpret_cast<const char*>(start), length);
     line.tabs = tabs;
+    line.beyond = beyond;
     if (s.interpret_tabs && tabs) r.tabs_converted = true;
     r.pos += end + 1;
     ++r.line;

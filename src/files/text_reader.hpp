@@ -131,7 +131,8 @@ int read_piece(ReaderState& reader, ReadSource& source, const ReadWriteSettings&
 // end. False, with nothing taken, when read_piece must take the line.
 struct PlainLine {
     std::string_view bytes;
-    bool tabs = false; // it holds a TAB
+    bool tabs = false;   // it holds a TAB
+    bool beyond = false; // it holds a byte from 80h up (columns are then measured)
 };
 bool take_plain_line(ReaderState& reader, const ReadWriteSettings& settings, TextFlags& flags,
                      PlainLine& line);

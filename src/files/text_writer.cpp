@@ -48,6 +48,36 @@ bool has_high_byte(const char* run, std::size_t length) {
     return false;
 }
 
+// Whether `run` holds a TAB and whether it holds a byte from 80h up, in one pass of eight
+// bytes a step: the check runs over every line of a UTF-8 text.
+struct RunKinds {
+    bool tab = false;
+    bool high = false;
+};
+RunKinds run_kinds(const char* run, std::size_t length) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t tabs = 0;
+    std::uint64_t highs = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, run + i, 8);
+        highs |= word;
+        // A zero byte of word ^ TABs is a TAB; the test can flag a byte behind a true zero,
+        // never a line without one.
+        const std::uint64_t x = word ^ (kOnes * kTAB);
+        tabs |= (x - kOnes) & ~x;
+    }
+    RunKinds kinds{(tabs & kHighs) != 0, (highs & kHighs) != 0};
+    for (; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(run[i]);
+        kinds.tab = kinds.tab || b == kTAB;
+        kinds.high = kinds.high || b >= 0x80;
+    }
+    return kinds;
+}
+
 // Collects the output in a fixed buffer handed to the sink in chunks of 64 KiB (fewer
 // system calls: a save of a large text is then bound by the copying, as cp is); it
 // allocates nothing, so the emergency save can use it too.
@@ -203,17 +233,20 @@ class PartWriter {
     bool write_plain(std::string_view part, std::string_view eol) {
         if (m_escapes || m_printer || !m_out.ascii_plain()) return false;
         // Characters beyond ASCII take other than one column each: their TABs need the walk.
-        if (m_by_display && std::memchr(part.data(), '\t', part.size()) != nullptr &&
-            has_high_byte(part.data(), part.size()))
-            return false;
-        if (!m_out.plain() && has_high_byte(part.data(), part.size())) return false;
+        const RunKinds kinds = run_kinds(part.data(), part.size());
+        if (m_by_display && kinds.tab && kinds.high) return false;
+        if (!m_out.plain() && kinds.high) return false;
         // A kept tab run and a TAB each give one byte: the output is never longer.
         const std::size_t most = part.size() + eol.size();
         if (most > kChunk) return false;
         char* to = m_out.room(most);
         const char* from = part.data();
         const std::size_t n = part.size();
-        for (std::size_t i = 0; i < n;) {
+        if (!kinds.tab) {
+            std::memcpy(to, from, n);
+            to += n;
+        }
+        for (std::size_t i = kinds.tab ? 0 : n; i < n;) {
             const void* tab = std::memchr(from + i, '\t', n - i);
             const std::size_t j =
                 tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - from) : n;
@@ -263,9 +296,10 @@ class PartWriter {
     static bool blank_run(std::string_view part, std::size_t i, std::size_t run) {
         if (i + run > part.size()) return false;
         // A run read from a file is stored as TAB bytes: one compare for the usual case.
-        static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t";
-        if (run < sizeof kTabs && std::memcmp(part.data() + i, kTabs, run) == 0) return true;
-        for (std::size_t k = i; k < i + run; ++k)
+        std::size_t k = i;
+        while (k < i + run && part[k] == '\t')
+            ++k;
+        for (; k < i + run; ++k)
             if (part[k] != ' ' && part[k] != '\t') return false;
         return true;
     }

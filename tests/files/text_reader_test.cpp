@@ -252,6 +252,8 @@ Lines lines_by_pieces(const TempDir& dir, const std::string& bytes, const ReadWr
     ReadSource source = file_source(fd);
     ReaderState reader;
     reset_reader(reader, s);
+    // A UTF-8 text is kept as such from the first read on, as the load does.
+    reader.utf8 = reader.keep_utf8 = s.detect_utf8 && s.utf8_texts;
     TextFlags flags;
     std::array<char, 64> piece{};
     Lines lines;
@@ -318,6 +320,41 @@ TEST(ReadPlainLines, StoreWhatThePiecesStore) {
             setups[k](s);
             const test::Loaded loaded = test::load_bytes(dir, bytes, s);
             ASSERT_EQ(loaded.result.error, 0);
+            EXPECT_EQ(loaded.lines, lines_by_pieces(dir, bytes, s))
+                << "round " << round << ", settings " << k;
+        }
+    }
+}
+
+// In a UTF-8 text a TAB reaches the tab stop counted in display columns: lines with wide,
+// accented and combining characters (and plain ASCII lines beside them) are stored as the
+// piece by piece steps store them.
+TEST(ReadPlainLines, Utf8TextsCountTabsByColumns) {
+    const std::vector<std::string> parts = {
+        "a",  "word", " ",    "\t", "\t\t", "\xc3\xa9",         "\xe4\xb8\xad", "e\xcc\x81",
+        "\r", "\x01", "\x7f", "\n", "\n",   "\xf0\x9f\x98\x80", "\r\n"};
+    const std::vector<files::Setup> setups = {[](ReadWriteSettings& s) {
+                                                  s.detect_utf8 = s.utf8_texts = true;
+                                                  unix_mode(s);
+                                              },
+                                              [](ReadWriteSettings& s) {
+                                                  s.detect_utf8 = s.utf8_texts = true;
+                                                  s.keep_tabs = false;
+                                                  s.tab_spacing = 3;
+                                              }};
+    std::mt19937 random(20261214);
+    TempDir dir;
+    for (int round = 0; round < 18; ++round) {
+        std::string bytes;
+        const std::size_t size = round % 3 == 0 ? 3 * ReaderState::kBufferSize : 600;
+        while (bytes.size() < size)
+            bytes += parts[random() % parts.size()];
+        for (std::size_t k = 0; k < setups.size(); ++k) {
+            ReadWriteSettings s;
+            setups[k](s);
+            const test::Loaded loaded = test::load_bytes(dir, bytes, s);
+            ASSERT_EQ(loaded.result.error, 0);
+            ASSERT_TRUE(loaded.flags.utf8_text) << "round " << round;
             EXPECT_EQ(loaded.lines, lines_by_pieces(dir, bytes, s))
                 << "round " << round << ", settings " << k;
         }

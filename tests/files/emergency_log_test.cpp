@@ -24,11 +24,12 @@ timespec at(time_t seconds, long nanoseconds = 0) {
 }
 
 // The record of a copy of `original` made at `stop`, the original last changed at `mtime`.
-EmergencyRecord record_of(const std::string& copy, const std::string& original, timespec stop,
+// The record points at the two names, which must outlive it.
+EmergencyRecord record_of(const char* copy, const char* original, timespec stop,
                           std::optional<timespec> mtime = std::nullopt, std::uint64_t size = 0) {
     EmergencyRecord record;
-    record.copy = copy.c_str();
-    record.original = original.c_str();
+    record.copy = copy;
+    record.original = original;
     record.original_existed = mtime.has_value();
     if (mtime) record.original_mtime = *mtime;
     record.copy_size = size;
@@ -87,7 +88,8 @@ TEST(EmergencyLog, LinesReadBackAsTheyWereWritten) {
     EmergencyRecord relative = record_of("/tmp/ko1", "sub/b.txt", at(200, 1), at(100, 999999999));
     relative.original_directory = "/work/here";
     const std::string odd_name = "/x/tab\there\nnew\\line";
-    const EmergencyRecord odd = record_of("/tmp/ko\t2", odd_name, at(300), std::nullopt, 4096);
+    const EmergencyRecord odd =
+        record_of("/tmp/ko\t2", odd_name.c_str(), at(300), std::nullopt, 4096);
     struct Case {
         const EmergencyRecord& record;
         std::string original;
@@ -183,8 +185,8 @@ TEST(EmergencyLog, DeletingACopyRemovesItAndItsLine) {
     const std::string two = dir.file("ko000002");
     test::write_file(one, "1");
     test::write_file(two, "2");
-    ASSERT_TRUE(append_emergency_log(log.c_str(), record_of(one, "/a.txt", at(10))));
-    ASSERT_TRUE(append_emergency_log(log.c_str(), record_of(two, "/b.txt", at(11))));
+    ASSERT_TRUE(append_emergency_log(log.c_str(), record_of(one.c_str(), "/a.txt", at(10))));
+    ASSERT_TRUE(append_emergency_log(log.c_str(), record_of(two.c_str(), "/b.txt", at(11))));
     EXPECT_TRUE(delete_emergency_copy(log, one));
     EXPECT_FALSE(std::filesystem::exists(one));
     EXPECT_EQ(copies_of(emergency_copies_present(log)), Names{two});

@@ -117,7 +117,10 @@ struct Lane {
 
 // Where the processor has them, the shifts take their count from any register (BMI2),
 // which saves a move a byte.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The choice between the clones is made while the program is being loaded, before a
+// sanitizer's run-time is ready, so sanitized builds keep the one default version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("default", "arch=x86-64-v3")))
 #endif
 bool utf8_well_formed(const unsigned char* data, std::size_t size, bool& beyond_ascii) {

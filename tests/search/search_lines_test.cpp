@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "item_lines.hpp"
@@ -290,6 +291,9 @@ int threads_of_this_process() {
 // search that is let run waits for the spare and then finds, and the end joins it.
 TEST(SearchLines, StoppedMatchesLeaveOneSpareThreadThatTheEndJoins) {
     if (!spare_matcher_gone()) GTEST_SKIP() << "an earlier test left a match that never ends";
+    // A thread sanitizer starts a helper thread of its own with the first thread: start one
+    // first, so that the count below holds only the matcher's threads.
+    std::thread([] {}).join();
     const int threads_before = threads_of_this_process();
     // Long enough for a match to be stopped, short enough to end within the test.
     const Lines lines({std::string(12000, 'a'), std::string(3000, 'a') + "c"});

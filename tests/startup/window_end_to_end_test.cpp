@@ -101,13 +101,18 @@ class WindowRun : public ::testing::Test {
         return "";
     }
 
+    // Expects the program to end within 20 s with status 0; `what` names what should end it.
+    void expect_exit_status_0(const char* what = "the program did not end") {
+        const std::optional<int> status = wait_for_exit(program, 20);
+        ASSERT_TRUE(status.has_value()) << what << "\n" << log_of(dir.file("log"));
+        program = -1;
+        EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    }
+
     // Quits the last window with F3 Q and expects the program to end with status 0.
     void quit_and_expect_status_0() {
         keys("F3 q");
-        const std::optional<int> status = wait_for_exit(program, 20);
-        ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
-        program = -1;
-        EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+        expect_exit_status_0();
     }
 };
 
@@ -309,10 +314,7 @@ TEST_F(WindowRun, HexWindowAsksAboutAnUnsavedByteWhenItCloses) {
     EXPECT_EQ(read_file(file), "ABCD"); // nothing written before the answer
     server->xdotool("windowfocus --sync " + question);
     keys("y");
-    const std::optional<int> status = wait_for_exit(program, 20);
-    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
-    program = -1;
-    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    expect_exit_status_0();
     EXPECT_EQ(read_file(file), "aBCD");
 }
 
@@ -341,10 +343,7 @@ TEST_F(WindowRun, HexInsertDeleteUndoRedoSaveAndThePartQuestion) {
     EXPECT_EQ(read_file(file), "Azello\x01"); // nothing written before the answer
     server->xdotool("windowfocus --sync " + question);
     keys("y");
-    const std::optional<int> status = wait_for_exit(program, 20);
-    ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
-    program = -1;
-    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    expect_exit_status_0();
     EXPECT_EQ(read_file(file), "Zzello\x01");
 }
 
@@ -462,11 +461,7 @@ TEST_F(WindowRun, DesktopKeysFindReplaceUndoRedoAndQuit) {
     keys("ctrl+z ctrl+y ctrl+s");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     keys("ctrl+q");
-    const std::optional<int> status = wait_for_exit(program, 20);
-    ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program\n"
-                                    << log_of(dir.file("log"));
-    program = -1;
-    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    expect_exit_status_0("Ctrl+Q did not end the program");
     EXPECT_EQ(read_file(file), "BCone\n");
 }
 
@@ -550,11 +545,7 @@ TEST_F(WindowRun, QuittingWhileFindInFilesSearchesEndsTheProgram) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_GT(cpu_ticks(program) - before, 30) << "no search seems to run";
     keys("ctrl+q");
-    const std::optional<int> status = wait_for_exit(program, 20);
-    ASSERT_TRUE(status.has_value()) << "Ctrl+Q did not end the program during the search\n"
-                                    << log_of(dir.file("log"));
-    program = -1;
-    EXPECT_EQ(*status, 0) << log_of(dir.file("log"));
+    expect_exit_status_0("Ctrl+Q did not end the program during the search");
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(RecoveryTmux, RecoverGivesTheChangedTextBackAndSavingWritesIt) {
     ASSERT_TRUE(editor.wait_for_text("Copy of"));
     EXPECT_TRUE(contains(editor.top_line(), "Copy of a.txt (stop ")) << editor.top_line();
     EXPECT_TRUE(contains(editor.top_line(), "(R/B/D/I)?")) << editor.top_line();
-    editor.answer_prompt("r");
+    editor.type("r"); // the letter alone answers
     ASSERT_TRUE(editor.wait_for_text("changed text"));
     EXPECT_EQ(editor.lines()[1], "changed text");
     editor.keys({"C-s"});
@@ -97,7 +97,7 @@ TEST_F(RecoveryTmux, DeleteRemovesTheCopyAndItsLine) {
     ASSERT_FALSE(copy.empty());
     ASSERT_TRUE(start());
     ASSERT_TRUE(editor.wait_for_text("Copy of"));
-    editor.answer_prompt("d");
+    editor.type("d");
     ASSERT_TRUE(editor.wait_for_text("deleted"));
     EXPECT_EQ(editor.lines()[1], "text");
     EXPECT_FALSE(fs::exists(copy));
@@ -125,7 +125,7 @@ TEST_F(RecoveryTmux, BothShowsTheCopyBesideTheFileForTheWindowCompare) {
 
     ASSERT_TRUE(start());
     ASSERT_TRUE(editor.wait_for_text("Copy of"));
-    editor.answer_prompt("b");
+    editor.type("b");
     ASSERT_TRUE(editor.wait_for_text("[2/2] " + copies[0]));
     editor.keys({"F8", "c"});
     ASSERT_TRUE(editor.wait_for_text("Difference"));

@@ -1,11 +1,11 @@
 #include "engine/emergency/hex_recovery.hpp"
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "engine/files/cmd_file.hpp"
+#include "engine/screen/host.hpp"
 #include "files/emergency_log.hpp"
 #include "hex/hex_edits.hpp"
 #include "hex/hex_ui.hpp"
@@ -14,17 +14,6 @@
 namespace ko::engine {
 
 namespace {
-
-// One of `letters` as typed; 0 for Esc.
-char ask_answer(hex::HexEditor& hex, const std::string& prompt, const std::string& letters) {
-    while (true) {
-        std::string answer;
-        if (!hex.ui->ask_string(prompt, nullptr, answer, 1) || answer.empty()) return 0;
-        const char typed = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-        if (letters.find(typed) != std::string::npos) return typed;
-        hex.ui->beep();
-    }
-}
 
 void recover(hex::HexEditor& hex, const files::EmergencyEntry& entry) {
     std::ifstream in(entry.copy, std::ios::binary | std::ios::ate);
@@ -76,8 +65,8 @@ void offer_hex_recovery(hex::HexEditor& hex) {
     const std::string head = "Copy of " + shown + " (stop " + date + "): ";
     // A file that may not be changed cannot take the copy's bytes.
     const char answer = hex.edit_allowed
-                            ? ask_answer(hex, head + "Recover, Delete or Ignore (R/D/I)?", "RDI")
-                            : ask_answer(hex, head + "Delete or Ignore (D/I)?", "DI");
+                            ? ask_letter(head + "Recover, Delete or Ignore (R/D/I)?", "RDI")
+                            : ask_letter(head + "Delete or Ignore (D/I)?", "DI");
     switch (answer) {
     case 'R':
         recover(hex, *entry);

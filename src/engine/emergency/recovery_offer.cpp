@@ -1,6 +1,5 @@
 #include "engine/emergency/recovery_offer.hpp"
 
-#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -26,17 +25,6 @@ bool g_choosing = false;
 std::string date_of(const files::EmergencyEntry& entry) {
     const std::optional<timespec> when = files::copy_time(entry);
     return when ? files::emergency_date_text(*when) : std::string("an unknown date");
-}
-
-// Asks `prompt` until one of `letters` (either case) is typed; 0 on Esc or an empty answer.
-char ask_letter(const std::string& prompt, const std::string& letters) {
-    while (true) {
-        std::string answer;
-        if (ask_string(prompt, nullptr, answer, 1) != kPromptConfirmed || answer.empty()) return 0;
-        const char typed = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-        if (letters.find(typed) != std::string::npos) return typed;
-        beep();
-    }
 }
 
 RecoveryChoice choice_of(char letter) {

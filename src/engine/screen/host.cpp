@@ -1,5 +1,7 @@
 #include "engine/screen/host.hpp"
 
+#include <cctype>
+
 #include "engine/core/engine_state.hpp"
 
 namespace ko::engine {
@@ -22,6 +24,23 @@ void ask_file(const std::string& title, std::string& answer, int flags,
 int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all) {
     Host* host = engine().host;
     return host ? host->ask_yes_no(question, message_box, box_flags, all) : kAnswerEscape;
+}
+
+char ask_letter(const std::string& question, const std::string& letters) {
+    Host* host = engine().host;
+    return host ? host->ask_letter(question, letters) : 0;
+}
+
+char Host::ask_letter(const std::string& question, const std::string& letters) {
+    while (true) {
+        std::string answer;
+        if (ask_string(question, nullptr, answer, 1) != kPromptConfirmed || answer.empty()) {
+            return 0;
+        }
+        const char typed = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+        if (letters.find(typed) != std::string::npos) return typed;
+        beep();
+    }
 }
 
 void beep() {

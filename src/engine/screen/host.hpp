@@ -61,6 +61,10 @@ class Host {
     // the question dialog, whose "all" answer gives kAnswerYes and sets `*all` when given.
     virtual int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                            bool* all = nullptr) = 0;
+    // A question answered by one of `letters` (upper case; either case is taken): that
+    // letter, or 0 on Esc. By default it is asked as a one-character answer; a host that
+    // reads keys itself takes the letter alone, without Enter.
+    virtual char ask_letter(const std::string& question, const std::string& letters);
     virtual void beep() = 0;
     // A message that must be read before the next prompt takes its place stays for up to
     // `seconds`; a key pressed meanwhile ends the wait and is kept for the prompt. Hosts that
@@ -124,6 +128,7 @@ int ask_string(const std::string& prompt, const char* help_topic, std::string& a
 void ask_file(const std::string& title, std::string& answer, int flags,
               storage::ItemList* current_list);
 int ask_yes_no(const std::string& question, bool message_box, int box_flags, bool* all = nullptr);
+char ask_letter(const std::string& question, const std::string& letters);
 void beep();
 void pause_after_message(int seconds);
 // The clipboard through the installed host; without one there is no clipboard (Busy).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -410,6 +411,35 @@ int TerminalHost::ask_yes_no(const std::string& question, bool message_box, int 
     caret_hide();
     set_line(before);
     if (chose_all && all) *all = true;
+    return answer;
+}
+
+char TerminalHost::ask_letter(const std::string& question, const std::string& letters) {
+    const std::string before = saved_line();
+    m_redraw = [&question] {
+        const auto width = static_cast<std::size_t>(std::max(screen_columns() - 1, 4));
+        const std::string shown = platform::shorten_in_middle(question, width);
+        set_line(shown);
+        screen_goto(static_cast<int>(shown.size()) + 1, 1);
+        caret_show();
+    };
+    char answer = 0;
+    while (true) {
+        m_redraw();
+        const PromptKey key = next_key();
+        if (key.kind == PromptKey::escape || key.kind == PromptKey::ended) break;
+        if (key.kind == PromptKey::text && key.character > 0 && key.character < 0x80) {
+            const char typed = static_cast<char>(std::toupper(key.character));
+            if (letters.find(typed) != std::string::npos) {
+                answer = typed;
+                break;
+            }
+        }
+        beep();
+    }
+    m_redraw = nullptr;
+    caret_hide();
+    set_line(before);
     return answer;
 }
 

@@ -96,6 +96,8 @@ class TerminalHost : public Host {
                   storage::ItemList* current_list) override;
     int ask_yes_no(const std::string& question, bool message_box, int box_flags,
                    bool* all) override;
+    // The letter alone answers: no Enter, as in the yes/no questions.
+    char ask_letter(const std::string& question, const std::string& letters) override;
     void beep() override;
     // The message line is the prompts' line: a message that a prompt would cover at once
     // stays until a key comes or the time is up.

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <mutex>
 #include <regex.h>
 
 namespace ko::search {
@@ -80,9 +81,15 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
     e.buffer.translate = ignore_case && !utf8 ? e.translate.data() : nullptr;
     e.buffer.fastmap = e.fastmap.data();
     const CLocaleScope locale(utf8);
-    // The syntax is a process-wide setting of the library: set it right before compiling.
-    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (ignore_case && utf8 ? RE_ICASE : 0);
-    const char* message = re_compile_pattern(text.data(), text.size(), &e.buffer);
+    const char* message = nullptr;
+    {
+        // The syntax is a process-wide setting of the library, read while compiling: the
+        // workers of find in files compile copies at the same time, so one compiles at a time.
+        static std::mutex compiling;
+        const std::lock_guard<std::mutex> lock(compiling);
+        re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (ignore_case && utf8 ? RE_ICASE : 0);
+        message = re_compile_pattern(text.data(), text.size(), &e.buffer);
+    }
     if (message) {
         error = message;
         e.buffer.translate = nullptr;

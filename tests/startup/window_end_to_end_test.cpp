@@ -539,11 +539,15 @@ TEST_F(WindowRun, QuittingWhileFindInFilesSearchesEndsTheProgram) {
     server->xdotool("windowfocus --sync " + where);
     wait_until_settled(program, 10);
     keys("Return");
-    // The search is under way: the program keeps a processor busy.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long before = cpu_ticks(program);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_GT(cpu_ticks(program) - before, 30) << "no search seems to run";
+    // The search is under way: the program keeps a processor busy (an idle window takes
+    // nothing; on a loaded machine, or under a sanitizer, the share it gets varies).
+    bool busy = false;
+    for (int second = 0; second < 10 && !busy; ++second) {
+        const long before = cpu_ticks(program);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        busy = cpu_ticks(program) - before > 10;
+    }
+    EXPECT_TRUE(busy) << "no search seems to run";
     keys("ctrl+q");
     expect_exit_status_0("Ctrl+Q did not end the program during the search");
 }

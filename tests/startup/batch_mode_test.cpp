@@ -50,6 +50,7 @@ struct Launch {
     std::chrono::milliseconds stop_after{0};
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
     bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
+    std::string program;       // run in place of the built program; "" the built one
 };
 
 // Address-space limits cannot be combined with the sanitizer's shadow memory.
@@ -134,7 +135,7 @@ class BatchMode : public ::testing::Test {
                 (::setgroups(0, nullptr) != 0 || ::setgid(::ko::testing::kNobody) != 0 ||
                  ::setuid(::ko::testing::kNobody) != 0))
                 ::_exit(126);
-            const std::string program = program_binary();
+            const std::string program = launch.program.empty() ? program_binary() : launch.program;
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -348,8 +349,10 @@ TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ::ko::testing::open_to_unprivileged(file("").string(), true);
     ::ko::testing::open_to_unprivileged(file("tmp").string(), true);
+    const ::ko::testing::TempDir program_folder;
     Launch launch;
     launch.unprivileged = true;
+    launch.program = ::ko::testing::unprivileged_program(program_binary(), program_folder.path());
     const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("ro.txt"), "alpha\n");

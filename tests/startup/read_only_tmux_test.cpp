@@ -52,10 +52,15 @@ TEST(ReadOnlyTmux, TheFirstScreenAndTheLoadedTextSayReadOnlyAndNothingIsWritten)
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     open_to_unprivileged(files.path());
 
+    TempDir program_folder;
+    const std::string program =
+        ::ko::testing::unprivileged_program(program_binary(), program_folder.path());
+
     TmuxEditor editor;
     open_to_unprivileged(editor.home().path(), true);
     TmuxEditor::Start how;
-    how.launcher = ::ko::testing::unprivileged_launcher();
+    how.command =
+        ::ko::testing::unprivileged_launcher() + " " + quoted(program) + " -tty " + quoted(path);
     // The program waits for the recording of its output to begin.
     how.input = "while [ ! -e go ]; do sleep 0.05; done;";
     ASSERT_TRUE(editor.start(80, 24, {path}, how));

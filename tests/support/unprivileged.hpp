@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,23 @@ inline std::string unprivileged_launcher() {
 // Lets that user into `path` (a test's folder): read and search, and write with `writable`.
 inline void open_to_unprivileged(const std::string& path, bool writable = false) {
     if (running_as_root()) ::chmod(path.c_str(), writable ? 0777 : 0755);
+}
+
+// The program at `program` where that user may run it: as root, a copy in `folder` with the
+// key files and terminal table it reads beside itself (the build's folder may lie where
+// nobody else may enter, as under root's home); otherwise the program itself.
+inline std::string unprivileged_program(const std::string& program, const std::string& folder) {
+    if (!running_as_root()) return program;
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(program).parent_path();
+    for (const char* name : {"ko.key", "ya.key", "term.cod"}) {
+        std::error_code absent;
+        fs::copy_file(from / name, fs::path(folder) / name, absent);
+    }
+    const fs::path copy = fs::path(folder) / fs::path(program).filename();
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    open_to_unprivileged(folder);
+    return copy.string();
 }
 
 // Runs `check` in a child process that has given up root rights when it had them, and

@@ -101,6 +101,23 @@ ScanResult ByteScanner::find(std::int64_t from, const SearchPoll& poll) {
     }
 }
 
+std::int64_t ByteScanner::repeats_after(std::int64_t at) const {
+    const auto n = static_cast<std::int64_t>(m_pattern.size());
+    const std::int64_t end = std::min(m_base + static_cast<std::int64_t>(m_filled), m_limit);
+    if (n == 0 || at < m_base || at + n > end) return 0;
+    // The bytes from `at` on repeat the occurrence as far as they equal themselves n bytes
+    // further on; memcmp compares a block at a time.
+    const unsigned char* first = m_data.data() + (at - m_base);
+    const std::int64_t room = end - at - n; // bytes behind the occurrence
+    const std::int64_t block = n * std::max<std::int64_t>(1, 4096 / n);
+    std::int64_t same = 0;
+    while (same + block <= room && std::memcmp(first + same, first + n + same, block) == 0)
+        same += block;
+    while (same + n <= room && std::memcmp(first + same, first + n + same, n) == 0)
+        same += n;
+    return same / n;
+}
+
 bool ByteScanner::refill(std::int64_t keep_from, const SearchPoll& poll) {
     const std::int64_t filled_end = m_base + static_cast<std::int64_t>(m_filled);
     if (poll && !poll(filled_end)) {

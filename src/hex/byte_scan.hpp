@@ -53,6 +53,11 @@ class ByteScanner {
     // The first occurrence that begins at or after `from`.
     ScanResult find(std::int64_t from, const SearchPoll& poll);
 
+    // How many occurrences follow the one found at `at` back to back (at at + n, at + 2n, …
+    // for a pattern of n bytes), counting those in the bytes read already and before the
+    // limit. A run of replacements writes them at once.
+    std::int64_t repeats_after(std::int64_t at) const;
+
     const std::string& pattern() const { return m_pattern; }
 
   private:

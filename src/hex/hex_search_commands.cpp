@@ -132,7 +132,7 @@ void report_end(HexEditor& hex, const HexSearchState& s, const ReplaceResult& ru
         hex.ui->message(quoted_message("Pattern ", s.search_text, " not found"));
     } else {
         show_offset(hex, std::uint64_t(run.cursor));
-        hex.ui->message("Pattern " + std::to_string(run.replaced) + " times replaced");
+        hex.ui->message(replaced_message(run.replaced));
     }
     hex.ui->beep();
 }
@@ -214,7 +214,7 @@ bool run_search(HexEditor& hex, bool next) {
         show_offset(hex, std::uint64_t(run.cursor));
         fail(hex, "Sector could not be written on disk");
         hex.ui->wait_seconds(1);
-        hex.ui->message("Pattern " + std::to_string(run.replaced) + " times replaced");
+        hex.ui->message(replaced_message(run.replaced));
         return false;
     case RunEnd::read_failed:
         hex.ui->message("Unable to read sector");

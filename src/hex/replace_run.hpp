@@ -1,13 +1,15 @@
 #pragma once
 // A run of replacements: find an occurrence, ask (or not), write the replacement straight to
 // the file, go on past it. The writes go through a positioned-write callback; the run stops
-// at the first write that fails and counts only what was written.
+// at the first write that fails and counts only what was written. When nothing is asked,
+// occurrences that follow each other back to back are written with one write.
 
 #include "hex/byte_scan.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ko::hex {
@@ -55,6 +57,9 @@ struct ReplaceResult {
 
 // How a run ends on a search outcome other than found.
 RunEnd run_end_of(ScanOutcome outcome);
+
+// The message after a run: "Pattern <count> times replaced", the count whole however large.
+std::string replaced_message(std::int64_t replaced);
 
 ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& write,
                                const ReplaceRequest& request, const ReplaceQuestion& ask,

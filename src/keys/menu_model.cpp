@@ -67,7 +67,9 @@ std::vector<MenuRow> menu_rows(bool hex) {
             const MenuPlace& place = hex ? command.hex_menu : command.menu;
             if (place.popup != which) continue;
             const char* label = place.label ? place.label : command.menu.label;
-            items.push_back({place.slot, item(command.code, label ? label : "")});
+            MenuRow row = item(command.code, label ? label : "");
+            row.checkable = command.checked != nullptr;
+            items.push_back({place.slot, row});
         }
         for (const FrameItem& f : frame_items) {
             const MenuPlace& place = hex ? f.hex : f.text;
@@ -137,6 +139,7 @@ Menu build_menu(const MenuRow* rows, std::size_t count) {
             MenuItem it;
             it.id = row.id;
             it.label = std::string(row.label);
+            it.checkable = row.checkable;
             into.push_back(std::move(it));
             break;
         }
@@ -179,6 +182,13 @@ bool add_shortcut_text(Menu& menu, int id, std::string_view prefix, std::string_
 
 bool is_frame_menu_id(int id) {
     return is_frame_id(id);
+}
+
+std::vector<int> checked_menu_ids() {
+    std::vector<int> ids;
+    for (const CommandRow& command : all_command_rows())
+        if (command.checked && command.checked()) ids.push_back(command.code);
+    return ids;
 }
 
 std::vector<int> menu_command_ids(const Menu& menu) {

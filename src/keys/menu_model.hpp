@@ -30,6 +30,7 @@ struct MenuRow {
     MenuRowKind kind;
     int id;                 // command code or frame identifier; 0 for popups and separators
     std::string_view label; // with "&" before the mnemonic letter
+    bool checkable = false; // a toggle's item: it carries a check mark
 };
 
 struct MenuItem {
@@ -38,6 +39,7 @@ struct MenuItem {
     bool separator = false;
     std::vector<MenuItem> submenu; // non-empty (or a recent-files popup) for popups
     bool popup = false;
+    bool checkable = false; // a toggle's item: checked while its state is on
 };
 
 struct Menu {
@@ -65,6 +67,10 @@ bool add_shortcut_text(Menu& menu, int id, std::string_view prefix, std::string_
 
 // True for the frame's own identifiers (window operations, recent files, exit, about).
 bool is_frame_menu_id(int id);
+
+// The identifiers of the toggles' items whose check mark is on now: the command table's rows
+// say which state each shows.
+std::vector<int> checked_menu_ids();
 
 // Every identifier of the menu that is an editor command (not a frame identifier).
 std::vector<int> menu_command_ids(const Menu& menu);

@@ -10,6 +10,7 @@
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 #include "files_test_support.hpp"
+#include "support/unprivileged.hpp"
 
 namespace ko::files {
 namespace {
@@ -67,27 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "Not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The superuser reads and writes every file: these run as a user without root rights.
 TEST(OpenFile, UnreadableFileIsReadOnly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     TempDir dir;
     test::write_file(dir.file("secret"), "x");
     ::chmod(dir.file("secret").c_str(), 0200);
-    VectorLines lines;
-    TextFlags flags;
-    ReadFileResult result = read_text_file(dir.file("secret"), lines, ReadWriteSettings{}, flags);
-    EXPECT_EQ(result.error, EACCES);
-    EXPECT_TRUE(flags.read_only);
+    ko::testing::open_to_unprivileged(dir.path());
+    ko::testing::run_unprivileged([&] {
+        VectorLines lines;
+        TextFlags flags;
+        ReadFileResult result =
+            read_text_file(dir.file("secret"), lines, ReadWriteSettings{}, flags);
+        EXPECT_EQ(result.error, EACCES);
+        EXPECT_TRUE(flags.read_only);
+    });
 }
 
 TEST(OpenFile, WriteProtectedFileIsReadOnly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
     TempDir dir;
     test::write_file(dir.file("ro2"), "x");
     ::chmod(dir.file("ro2").c_str(), 0444);
-    VectorLines lines;
-    TextFlags flags;
-    read_text_file(dir.file("ro2"), lines, ReadWriteSettings{}, flags);
-    EXPECT_TRUE(flags.read_only);
+    ko::testing::open_to_unprivileged(dir.path());
+    ko::testing::run_unprivileged([&] {
+        VectorLines lines;
+        TextFlags flags;
+        read_text_file(dir.file("ro2"), lines, ReadWriteSettings{}, flags);
+        EXPECT_TRUE(flags.read_only);
+        EXPECT_EQ(lines.lines(), std::vector<std::string>{"x"});
+    });
 }
 
 TEST(OpenFile, ReadFileHasStampAndIsWritable) {

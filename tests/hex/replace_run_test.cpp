@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace ko::hex {
 namespace {
 
@@ -157,6 +160,76 @@ TEST(ReplaceRun, ARunOfCloseOccurrencesCanBeStoppedBetweenChunks) {
     EXPECT_LT(run.replaced, 5000);
     EXPECT_EQ(file.writes, run.replaced);
     EXPECT_EQ(run.cursor, 3 * std::int64_t{run.replaced} - 1);
+}
+
+// Occurrences back to back are written together, across chunk boundaries, and a write of
+// them that fails is tried again one occurrence at a time: the run stops where the file ends
+// taking bytes, as when each was written alone.
+TEST(ReplaceRun, OccurrencesBackToBackAreWrittenTogether) {
+    for (const std::size_t chunk : {std::size_t{3}, std::size_t{8}, kScanChunkBytes}) {
+        SCOPED_TRACE(chunk);
+        MemoryFile file{"ABABAB.ABAB"};
+        const ReplaceResult run =
+            run_replacements(file.source(), file.writer(),
+                             {"AB", "xy", 0, std::nullopt, true, chunk}, nullptr, nullptr);
+        EXPECT_EQ(run.found, 5);
+        EXPECT_EQ(run.replaced, 5);
+        EXPECT_EQ(run.cursor, 11);
+        EXPECT_EQ(file.bytes, "xyxyxy.xyxy");
+        if (chunk == kScanChunkBytes) {
+            EXPECT_EQ(file.writes, 2);
+        }
+    }
+
+    MemoryFile full{"ABABABAB"};
+    const PositionedWrite up_to_five = [&full](std::int64_t offset, std::string_view data) {
+        if (offset + std::int64_t(data.size()) > 5) return false;
+        full.bytes.replace(std::size_t(offset), data.size(), data);
+        return true;
+    };
+    const ReplaceResult run = run_replacements(
+        full.source(), up_to_five, {"AB", "xy", 0, std::nullopt, true}, nullptr, nullptr);
+    EXPECT_EQ(run.end, RunEnd::write_failed);
+    EXPECT_EQ(run.found, 3);
+    EXPECT_EQ(run.replaced, 2);
+    EXPECT_EQ(run.cursor, 4);
+    EXPECT_EQ(full.bytes, "xyxyABAB");
+}
+
+// A file of one byte over and over, a little more than 2^31 of them: the counts and the
+// cursor go on past what 32 bits hold, and the message shows the count whole. The writes only
+// count (nothing is stored): each begins where the one before ended, with the replacement.
+TEST(ReplaceRun, CountsPassTwoToTheThirtyFirst) {
+    constexpr std::int64_t size = (std::int64_t{1} << 31) + 5;
+    const ByteSource zeros{[](std::int64_t offset, unsigned char* into, std::size_t count) {
+        const std::int64_t n = std::min<std::int64_t>(std::int64_t(count), size - offset);
+        if (n <= 0) return std::int64_t{0};
+        std::memset(into, 0, std::size_t(n));
+        return n;
+    }};
+    std::int64_t written = 0;
+    std::int64_t writes = 0;
+    bool contiguous = true;
+    const PositionedWrite count = [&](std::int64_t offset, std::string_view data) {
+        contiguous =
+            contiguous && offset == written && data.front() == '\xFF' && data.back() == '\xFF';
+        written += std::int64_t(data.size());
+        ++writes;
+        return true;
+    };
+    std::int64_t polls = 0;
+    const SearchPoll poll = [&polls](std::int64_t) { return ++polls > 0; };
+    const ReplaceResult run = run_replacements(
+        zeros, count, {std::string_view("\0", 1), "\xFF", 0, std::nullopt, true}, nullptr, poll);
+    EXPECT_EQ(run.end, RunEnd::not_found);
+    EXPECT_EQ(run.found, size);
+    EXPECT_EQ(run.replaced, size);
+    EXPECT_EQ(run.cursor, size);
+    EXPECT_EQ(written, size);
+    EXPECT_TRUE(contiguous);
+    EXPECT_LT(writes, size / 1000);                   // written in runs, not byte by byte
+    EXPECT_GT(polls, size / (std::int64_t{1} << 21)); // still asked whether to stop
+    EXPECT_EQ(replaced_message(run.replaced), "Pattern 2147483653 times replaced");
 }
 
 } // namespace

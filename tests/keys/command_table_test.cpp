@@ -50,13 +50,32 @@ TEST(CommandTable, EveryNameFindsItsRow) {
     }
 }
 
+// A toggle's row names the state its check mark shows; its items in both menus carry the mark,
+// and no other item does.
+TEST(CommandTable, TheTogglesItemsAndOnlyThoseAreCheckable) {
+    const MenuModel menus = make_menu_model();
+    int checkable = 0;
+    for (const Menu* menu : {&menus.text, &menus.hex}) {
+        for (const int id : menu_command_ids(*menu)) {
+            const CommandRow* row = find_any_command(id);
+            ASSERT_NE(row, nullptr) << id;
+            EXPECT_EQ(find_menu_item(*menu, id)->checkable, row->checked != nullptr) << id;
+            checkable += row->checked != nullptr;
+        }
+    }
+    EXPECT_EQ(checkable, 14); // ten toggles of the text menu, four group sizes of the hex menu
+}
+
 TEST(CommandTable, EveryMenuPlaceIsAnItemOfItsMenu) {
     const MenuModel menus = make_menu_model();
     for (const CommandRow& row : all_command_rows()) {
         SCOPED_TRACE(row.code);
         const MenuItem* text = find_menu_item(menus.text, row.code);
         if (row.menu.popup == MenuPopup::none) {
-            EXPECT_EQ(text, nullptr);
+            // The frame places its own items (Close All) where no row places them.
+            if (!is_frame_menu_id(row.code)) {
+                EXPECT_EQ(text, nullptr);
+            }
         } else {
             ASSERT_NE(text, nullptr);
             EXPECT_EQ(text->label, row.menu.label);

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
 #include "key_test_support.hpp"
 #include "keys/command_filter.hpp"
+#include "keys/command_names.hpp"
 #include "keys/menu_model.hpp"
 
 namespace ko::keys {
@@ -56,6 +59,31 @@ bool reachable_in_text_editor(const Loaded& l, const CommandTable& table, int co
         if (e.second_key != 0 && bound(l, e.command)) return true;
     }
     return false;
+}
+
+// Every line of a shipped key file binds its keys to a command of the table, by the
+// command's full name, and each line gives one definition.
+TEST(ShippedKeyFiles, EveryBindingNamesACommandOfTheTable) {
+    for (const char* name : {"ko.key", "ya.key"}) {
+        SCOPED_TRACE(name);
+        const Loaded l = load(name);
+        std::istringstream lines(test::read_text(test::data_dir() + "/" + name));
+        std::size_t bindings = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            const std::string command = line.substr(0, line.find('='));
+            ASSERT_NE(command, line) << "not a binding: " << line;
+            const engine::CommandRow* row =
+                engine::find_any_command(engine::command_code(command.c_str()));
+            ASSERT_NE(row, nullptr) << line;
+            EXPECT_EQ(command_name_of(row->code), command);
+            ASSERT_LT(bindings, l.definitions.size());
+            EXPECT_EQ(l.definitions[bindings].command, row->code) << line;
+            ++bindings;
+        }
+        EXPECT_EQ(bindings, l.definitions.size());
+        EXPECT_GT(bindings, 50u);
+    }
 }
 
 TEST(ShippedKeyFiles, TextMenuCommandsAreAllReachable) {

@@ -23,6 +23,7 @@
 #include "startup_test_helpers.hpp"
 #include "support/file_bytes.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace ko::startup::testing {
 
@@ -48,6 +49,8 @@ struct Launch {
     int stop_signal = 0;           // sent after `stop_after`
     std::chrono::milliseconds stop_after{0};
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
+    bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
+    std::string program;       // run in place of the built program; "" the built one
 };
 
 // Address-space limits cannot be combined with the sanitizer's shadow memory.
@@ -128,7 +131,11 @@ class BatchMode : public ::testing::Test {
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
-            const std::string program = program_binary();
+            if (launch.unprivileged && ::ko::testing::running_as_root() &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(::ko::testing::kNobody) != 0 ||
+                 ::setuid(::ko::testing::kNobody) != 0))
+                ::_exit(126);
+            const std::string program = launch.program.empty() ? program_binary() : launch.program;
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& a : args)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -334,12 +341,19 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
         << r.err;
 }
 
+// The superuser may write any file: the program runs without root rights.
 TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
     put("script", "\"X\n!save\n");
     put("ro.txt", "alpha\n");
-    fs::permissions(file("ro.txt"), fs::perms::owner_read);
-    const BatchResult r = run({"-x", "script", "ro.txt"});
+    fs::permissions(file("ro.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ::ko::testing::open_to_unprivileged(file("").string(), true);
+    ::ko::testing::open_to_unprivileged(file("tmp").string(), true);
+    const ::ko::testing::TempDir program_folder;
+    Launch launch;
+    launch.unprivileged = true;
+    launch.program = ::ko::testing::unprivileged_program(program_binary(), program_folder.path());
+    const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("ro.txt"), "alpha\n");
     EXPECT_NE(r.err.find("ro.txt: failed, line 2: "), std::string::npos) << r.err;

@@ -128,6 +128,11 @@ class TmuxEditor {
     TmuxEditor& operator=(const TmuxEditor&) = delete;
 
     bool started() const { return m_started; }
+    // Every byte the program writes to the terminal from now on is appended to `path` as well,
+    // so a test may read screens that were drawn over since.
+    bool record_output(const std::string& path) {
+        return tmux({"pipe-pane", "-o", "-t", "ko", "cat >> " + quoted(path)}) == 0;
+    }
     const TempDir& home() const { return m_home; }
 
     int tmux(std::vector<std::string> args, std::string* output = nullptr) {

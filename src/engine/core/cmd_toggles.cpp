@@ -97,4 +97,36 @@ void cmd_toggle_compare(CommandContext& context) {
     }
 }
 
+bool print_wraps() {
+    return options().print_wrap != 0;
+}
+bool blocks_wrap() {
+    return options().block_kind == 0;
+}
+bool blocks_persist() {
+    return options().block_persistent != 0;
+}
+bool indents() {
+    return options().auto_indent != 0;
+}
+bool finds_case_sensitive() {
+    return options().ignore_case == 0;
+}
+bool unicode_text() {
+    const std::uint8_t* unicode = engine().values.unicode_file;
+    return unicode && *unicode;
+}
+bool compare_ignores_leading_spaces() {
+    return options().compare_ignore_leading != 0;
+}
+bool compare_ignores_trailing_spaces() {
+    return options().compare_ignore_trailing != 0;
+}
+bool compare_ignores_spaces() {
+    return options().compare_ignore_spaces != 0;
+}
+bool compare_ignores_empty_lines() {
+    return options().compare_ignore_empty != 0;
+}
+
 } // namespace ko::engine

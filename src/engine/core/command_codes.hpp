@@ -126,6 +126,7 @@ enum Command : int {
     SWITCH_WINDOW_L = 139,
     SWITCH_WINDOW_I = 140,
     BLOCK_ALL = 141,
+    CLOSE_ALL = 143, // the window's Close All, which the frame carries out itself
     PRINT = 144,
     PRINT_P = 145,
     PRINT_S = 146,

@@ -38,6 +38,17 @@ void cmd_toggle_block_persistence(CommandContext& context); // BLOCK_T
 void cmd_toggle_print_wrap(CommandContext& context);        // PRINT_W
 // SWITCH_WINDOW_L, SWITCH_WINDOW_I, SWITCH_WINDOW_G, SWITCH_WINDOW_E
 void cmd_toggle_compare(CommandContext& context);
+// The states the toggles' check marks show: true while the switch is on.
+bool print_wraps();
+bool blocks_wrap(); // stream blocks (off: column blocks)
+bool blocks_persist();
+bool indents();
+bool finds_case_sensitive();
+bool unicode_text(); // the window's text is read and written as UTF-16
+bool compare_ignores_leading_spaces();
+bool compare_ignores_trailing_spaces();
+bool compare_ignores_spaces();
+bool compare_ignores_empty_lines();
 
 // Block marks (cmd_block_marks.cpp).
 void cmd_block_begin(CommandContext& context);  // BLOCK_B

@@ -35,6 +35,8 @@ struct CommandContext {
 };
 
 using CommandHandler = void (*)(CommandContext& context);
+// The state a toggle's menu item shows as its check mark: true while it is on.
+using ToggleState = bool (*)();
 // A command of the hex editor on its open file; `code` is the command.
 using HexHandler = void (*)(hex::HexEditor& hex, int code);
 
@@ -107,10 +109,15 @@ struct CommandRow {
     bool without_list = false;        // works when no text window is current
     bool changes_text = false;        // view mode refuses it (both editors)
     bool front_end = false;           // the window front end carries it out itself
-    PromptKey key{};                  // the text editor's key table and prompts
-    PromptLine prompt{};              // for a group's first key: its prompt lines
-    MenuPlace menu{};                 // the text menu
-    HexHandler hex = nullptr;         // the hex editor's handler; null: not a hex command
+    // Before it the selection's anchor is taken from the cursor (unless the command before
+    // was a selection command, which keeps the anchor it set): a following shifted movement
+    // selects from where this command left the cursor.
+    bool takes_anchor = false;
+    ToggleState checked = nullptr; // a toggle: its menu items carry a check mark showing this
+    PromptKey key{};               // the text editor's key table and prompts
+    PromptLine prompt{};           // for a group's first key: its prompt lines
+    MenuPlace menu{};              // the text menu
+    HexHandler hex = nullptr;      // the hex editor's handler; null: not a hex command
     HexOffer hex_offer = HexOffer::always;
     HexBefore hex_before = HexBefore::nothing;
     HexKey hex_key{};
@@ -126,6 +133,8 @@ std::span<const CommandRow> command_rows();
 const CommandRow* find_command(int code);
 // The row of `code` among all rows, or null.
 const CommandRow* find_any_command(int code);
+// True when the row of `code` (among all rows) takes the selection's anchor before it runs.
+bool takes_anchor(int code);
 // True when the engine carries out `code`: its row has a handler.
 bool command_available(int code);
 // The message for a command that is not available: "<NAME> is not available in this version".

@@ -21,48 +21,6 @@ bool is_shifted_movement(int code) {
     return code >= SNPAGE && code <= SWRIGHT;
 }
 
-// Commands before which the anchor is taken from the cursor (unless the command before was a
-// selection command, which keeps the anchor it set).
-bool sets_anchor(int code) {
-    switch (code) {
-    case INSREPL:
-    case HELP:
-    case FILE_F:
-    case FILE_C:
-    case BLOCK_S:
-    case BLOCK_A:
-    case BLOCK_F:
-    case BLOCK_P:
-    case BLOCK_O:
-    case BLOCK_I:
-    case BLOCK_H:
-    case BLOCK_W:
-    case BLOCK_T:
-    case BLOCK_ALL:
-    case GOTO_BLOCK:
-    case FORMAT_U:
-    case FORMAT_F:
-    case FORMAT_CUR:
-    case MISC:
-    case MISC_N:
-    case SWITCH_WINDOW_L:
-    case SWITCH_WINDOW_I:
-    case SWITCH_WINDOW_G:
-    case SWITCH_WINDOW_E:
-    case SHELL:
-    case COPYCLIP:
-    case PASTECLIP:
-    case CUTCLIP:
-    case 143:
-        return true;
-    default:
-        break;
-    }
-    return (code >= PRINT && code <= PRINT_W) || (code >= FILE && code <= FILE_D) ||
-           (code >= FORMAT && code <= 71) || (code >= LEARN && code <= WINDOW_T) ||
-           (code >= 116 && code <= 136);
-}
-
 bool keeps_anchor_after(int previous) {
     return previous == BLOCK_B || previous == BLOCK_E || is_shifted_movement(previous) ||
            previous == SCROLL_PAGE_DOWN || previous == SCROLL_PAGE_UP;
@@ -156,7 +114,7 @@ void execute_command(int code, int character, int* previous, bool* quit) {
             if (loop.anchor_reset) {
                 loop.anchor = cursor_position();
                 loop.anchor_reset = false;
-            } else if (!keeps_anchor_after(before) && sets_anchor(code)) {
+            } else if (!keeps_anchor_after(before) && takes_anchor(code)) {
                 loop.anchor = cursor_position();
                 loop.anchor_reset = false;
             }

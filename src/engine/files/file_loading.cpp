@@ -195,7 +195,10 @@ void show_early_screen(const std::string& name, const files::TextFlags& flags,
     const Position block_end = v.block_end;
     const Position last_change = v.last_change;
     v.line_count = lines_read;
+    // The title tells a file the user cannot write from the first screen on.
+    current_window_record().read_only = flags.read_only;
     if (!current_window_record().child) create_child(1, false);
+    set_title(current_record());
     settle_loaded_view();
     show_progressf("%s", platform::format_name(reading_format(flags, settings), name).c_str());
     v.markers = markers;

@@ -44,4 +44,11 @@ void hex_cmd_search(hex::HexEditor& hex, int code);       // FINDSTR, REPLSTR, N
 void hex_cmd_mark_set(hex::HexEditor& hex, int code);     // MARK_SET + n
 void hex_cmd_mark_go(hex::HexEditor& hex, int code);      // MARK_GO + n
 
+// The check marks of the group sizes: true when the running hex editor groups its bytes by
+// `size` (without one, bytes are single).
+bool hex_group_size_is(int size);
+template <int Size> bool hex_grouped_by() {
+    return hex_group_size_is(Size);
+}
+
 } // namespace ko::engine

@@ -494,6 +494,10 @@ void hex_cmd_text_edit(hex::HexEditor& hex, int) {
 void hex_cmd_group_size(hex::HexEditor& hex, int code) {
     set_group_size(hex, 1 << (code - 68));
 }
+bool hex_group_size_is(int size) {
+    const hex::HexEditor* hex = active_hex_editor();
+    return (hex ? hex->group_size : 1) == size;
+}
 void hex_cmd_help(hex::HexEditor&, int) {
     if (Host* h = engine().host) h->show_help("", true);
 }

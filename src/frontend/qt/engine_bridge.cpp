@@ -11,6 +11,7 @@
 #include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "keys/menu_model.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -176,19 +177,9 @@ MenuStates EngineBridge::menu_states() {
     s.can_undo = e.values.undo_position && *e.values.undo_position;
     s.can_redo = e.values.undo_list && *e.values.undo_list &&
                  (!e.values.undo_position || *e.values.undo_position != *e.values.undo_list);
-    s.unicode_file = e.values.unicode_file && *e.values.unicode_file;
-    s.print_wrap = e.options.print_wrap != 0;
-    s.block_wrap = e.options.block_kind == 0; // a stream block wraps at the line ends
-    s.block_persistent = e.options.block_persistent != 0;
-    s.auto_indent = e.options.auto_indent != 0;
-    s.match_case = e.options.ignore_case == 0;
-    s.ignore_leading = e.options.compare_ignore_leading != 0;
-    s.ignore_trailing = e.options.compare_ignore_trailing != 0;
-    s.ignore_spaces = e.options.compare_ignore_spaces != 0;
-    s.ignore_empty = e.options.compare_ignore_empty != 0;
+    s.checked = keys::checked_menu_ids();
     if (const hex::HexEditor* hex = engine::active_hex_editor()) {
         s.hex_view = true;
-        s.hex_group = hex->group_size;
         s.hex_edit_allowed = hex->edit_allowed;
         s.hex_held_as_text = hex->held_as_text;
     }

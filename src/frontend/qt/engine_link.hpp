@@ -46,18 +46,8 @@ struct MenuStates {
     bool can_undo = false;
     bool can_redo = false;
     bool transfer_possible = false; // the other window of a comparison has a block
-    bool unicode_file = false;
-    bool print_wrap = true;
-    bool block_wrap = false; // block wrap on: stream blocks (off: column blocks)
-    bool block_persistent = false;
-    bool auto_indent = false;
-    bool match_case = false;
-    bool ignore_leading = false;
-    bool ignore_trailing = false;
-    bool ignore_spaces = false;
-    bool ignore_empty = false;
-    int hex_group = 1;     // 1, 2, 4 or 8
-    bool hex_view = false; // the hex editor runs: its menu items follow its command table
+    std::vector<int> checked;       // the toggles' menu items whose check mark is on
+    bool hex_view = false;          // the hex editor runs: its menu items follow its command table
     bool hex_edit_allowed = false;
     bool hex_held_as_text = false;
 };

@@ -52,13 +52,6 @@ bool usable_without_text(int id) {
     return row && row->without_list;
 }
 
-// Items that carry a check mark.
-constexpr int checkable_ids[] = {148, 57, 59, 61, 63, 137, 139, 140, 156, 157, 68, 69, 70, 71};
-
-template <std::size_t N> bool contains(const int (&table)[N], int id) {
-    return std::find(std::begin(table), std::end(table), id) != std::end(table);
-}
-
 bool clipboard_has_text() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasText();
@@ -163,7 +156,7 @@ void FrameWindow::set_menus(const MenuBarLayout& layout) {
                 QAction* a = menu->addAction(QString::fromStdString(item.label));
                 a->setData(item.id);
                 a->setStatusTip(QString());
-                if (contains(checkable_ids, item.id)) a->setCheckable(true);
+                a->setCheckable(item.checkable);
                 const int id = item.id;
                 connect(a, &QAction::triggered, this, [this, id] { run_command(id); });
                 m_actions[item.id] = a;
@@ -190,15 +183,10 @@ QAction* FrameWindow::action_for(int id) const {
 void FrameWindow::update_check_marks() {
     if (!m_ctx.link) return;
     const MenuStates s = m_ctx.link->menu_states();
-    const std::pair<int, bool> marks[] = {
-        {148, s.print_wrap},      {57, s.block_wrap},     {59, s.block_persistent},
-        {61, s.auto_indent},      {63, s.match_case},     {139, s.ignore_leading},
-        {140, s.ignore_trailing}, {156, s.ignore_spaces}, {157, s.ignore_empty},
-        {68, s.hex_group == 1},   {69, s.hex_group == 2}, {70, s.hex_group == 4},
-        {71, s.hex_group == 8},   {137, s.unicode_file},
-    };
-    for (const auto& [id, on] : marks) {
-        if (QAction* a = action_for(id)) a->setChecked(on);
+    for (const auto& [id, action] : m_actions) {
+        if (action->isCheckable())
+            action->setChecked(std::find(s.checked.begin(), s.checked.end(), id) !=
+                               s.checked.end());
     }
 }
 

@@ -29,7 +29,7 @@ MenuBarLayout menu_layout_from(const keys::Menu& menu) {
             else if (item.popup)
                 p.items.push_back({MenuItemKind::recent_files, 0, item.label});
             else
-                p.items.push_back({MenuItemKind::command, item.id, item.label});
+                p.items.push_back({MenuItemKind::command, item.id, item.label, item.checkable});
         }
         bar.push_back(std::move(p));
     }

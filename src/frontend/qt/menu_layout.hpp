@@ -24,7 +24,8 @@ enum class MenuItemKind { command, separator, recent_files };
 struct MenuItemLayout {
     MenuItemKind kind = MenuItemKind::command;
     int id = 0;
-    std::string label; // "&Close\tCtrl+F4": the part after the tab is the key column
+    std::string label;      // "&Close\tCtrl+F4": the part after the tab is the key column
+    bool checkable = false; // a toggle's item, with a check mark
 };
 
 struct MenuPopupLayout {

@@ -139,6 +139,34 @@ TEST_F(CommandTest, ShiftedMovementBackwardsMakesTheAnchorTheEnd) {
     EXPECT_EQ(engine().values.block_end, (Position{5, 3}));
 }
 
+// A command whose row takes the anchor starts the next shifted selection where it left the
+// cursor; after any other command the selection goes on from the anchor set before.
+TEST_F(CommandTest, OnlyARowThatTakesTheAnchorMovesIt) {
+    const struct {
+        int code;
+        Position begin, end;
+    } cases[] = {
+        {FORMAT_I, {5, 1}, {5, -1}}, // the indent toggle takes the anchor
+        {BLOCK_T, {5, 1}, {5, -1}},  // so does block persistence (toggled back on below)
+        {ESC, {2, 1}, {5, -1}},      // Esc does not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(takes_anchor(c.code), c.code != ESC);
+        open_text(numbered_lines(10));
+        engine().options.block_persistent = 1;
+        go(2, 1);
+        run(SDOWN); // selects from the anchor at 2,1
+        run(ESC);   // a selection command before would keep its anchor
+        go(5, 1);
+        run(c.code);
+        if (c.code == BLOCK_T) run(BLOCK_T);
+        run(SDOWN);
+        EXPECT_EQ(engine().values.block_begin, c.begin);
+        EXPECT_EQ(engine().values.block_end, c.end);
+    }
+}
+
 TEST_F(CommandTest, RightCancelsAnUnpersistentBlock) {
     open_text(numbered_lines(10));
     run(BLOCK_L);

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "engine/core/command_codes.hpp"
+#include "engine/core/dispatch_table.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
 #include "engine/core/window_table.hpp"
@@ -199,6 +200,28 @@ TEST_F(EngineBridgeTest, BlockWrapIsCheckedWhileBlocksAreStreams) {
     EXPECT_EQ(frame->message(), QStringLiteral("Blockwrap is off"));
     frame->update_check_marks();
     EXPECT_FALSE(wrap->isChecked());
+}
+
+// Every toggle of the text menu, run as a command, turns its check mark over: the window
+// knows the marks only from the command table's rows.
+TEST_F(EngineBridgeTest, EveryToggleTurnsItsCheckMarkOver) {
+    open_text({"abc"});
+    int toggles = 0;
+    for (const engine::CommandRow& row : engine::command_rows()) {
+        if (!row.checked) continue;
+        SCOPED_TRACE(row.name);
+        QAction* mark = frame->action_for(row.code);
+        ASSERT_NE(mark, nullptr);
+        ASSERT_TRUE(mark->isCheckable());
+        frame->update_check_marks();
+        const bool before = mark->isChecked();
+        EXPECT_EQ(before, row.checked());
+        engine::execute_command(row.code, 0, nullptr, nullptr);
+        frame->update_check_marks();
+        EXPECT_NE(mark->isChecked(), before);
+        ++toggles;
+    }
+    EXPECT_EQ(toggles, 10);
 }
 
 // After a replace-all, the dialog opens again with the search text in "Find what" and the

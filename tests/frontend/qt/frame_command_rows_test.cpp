@@ -12,6 +12,7 @@
 #include "frontend/qt/frame_window.hpp"
 #include "frontend/qt/menu_layout.hpp"
 #include "frontend/qt/settings_port.hpp"
+#include "keys/menu_model.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -42,7 +43,8 @@ TEST_F(FrameRowsTest, EveryMenuPlaceIsAnActionOfItsMenu) {
             const engine::MenuPlace& place = hex ? row.hex_menu : row.menu;
             QAction* action = frame->action_for(row.code);
             if (place.popup == engine::MenuPopup::none) {
-                if (row.code != kIdClose) {
+                // Close and Close All are the frame's own items where no row places them.
+                if (row.code != kIdClose && !keys::is_frame_menu_id(row.code)) {
                     EXPECT_EQ(action, nullptr) << row.code;
                 }
                 continue;

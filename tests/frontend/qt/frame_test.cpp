@@ -86,7 +86,7 @@ TEST_F(FrameTest, HexMenuReplacesTheTextMenu) {
     ASSERT_NE(frame->action_for(71), nullptr);
     EXPECT_EQ(frame->action_for(71)->text(), QStringLiteral("Group by &Quad word"));
     EXPECT_EQ(frame->action_for(95), nullptr);
-    link.states.hex_group = 4;
+    link.states.checked = {70};
     frame->update_check_marks();
     EXPECT_FALSE(frame->action_for(68)->isChecked());
     EXPECT_TRUE(frame->action_for(70)->isChecked());
@@ -122,8 +122,7 @@ TEST_F(FrameTest, MenuChoiceBecomesThePendingCommandOfTheEngine) {
 }
 
 TEST_F(FrameTest, CheckMarksFollowTheEngine) {
-    link.states.ignore_trailing = true;
-    link.states.auto_indent = true;
+    link.states.checked = {engine::SWITCH_WINDOW_I, engine::FORMAT_I};
     frame->update_check_marks();
     EXPECT_TRUE(frame->action_for(140)->isChecked());
     EXPECT_FALSE(frame->action_for(139)->isChecked());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/term/find_form.hpp"
+#include "frontend/term/line_edit_cases.hpp"
 #include "frontend/term/prompt_field.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "platform/unicode_text.hpp"
@@ -15,37 +16,15 @@
 namespace ko::term {
 namespace {
 
-PromptKey key(PromptKey::Kind kind) {
-    return {kind, 0};
-}
-PromptKey typed(char32_t ch) {
-    return {PromptKey::text, platform::kUnicodeCharacter + static_cast<int>(ch)};
-}
-PromptKey byte_key(int byte) {
-    return {PromptKey::text, byte};
-}
-PromptKey pasted(char32_t ch) {
-    return {PromptKey::text, platform::kUnicodeCharacter + static_cast<int>(ch), true};
-}
+using namespace testing;
 
 const std::string kAcute = "e\xCC\x81";                                     // e + combining acute
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"; // man ZWJ woman
 const std::string kFlag = "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5";               // regional J P
 const std::string kSun = "\xE6\x97\xA5";                                    // 日 (wide)
 
-struct FieldCase {
-    const char* name;
-    bool utf8;
-    std::string start;
-    std::size_t cursor;
-    std::vector<PromptKey> keys;
-    std::string text;
-    std::size_t final_cursor;
-    EditOutcome last;
-};
-
 TEST(PromptField, KeysTakeWholeCharacters) {
-    const std::vector<FieldCase> cases = {
+    const std::vector<LineEditCase> cases = {
         {"TypedCharacterBeyondTheCodePage",
          true,
          "ab",
@@ -160,20 +139,7 @@ TEST(PromptField, KeysTakeWholeCharacters) {
          1,
          EditOutcome::editing},
     };
-    for (const FieldCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LineEditor editor;
-        editor.utf8 = c.utf8;
-        editor.max_length = 8; // bytes
-        editor.text = c.start;
-        editor.cursor = c.cursor;
-        EditOutcome last = EditOutcome::editing;
-        for (const PromptKey& k : c.keys)
-            last = edit_line(editor, k);
-        EXPECT_EQ(editor.text, c.text);
-        EXPECT_EQ(editor.cursor, c.final_cursor);
-        EXPECT_EQ(last, c.last);
-    }
+    run_line_edit_cases(cases, 8); // at most 8 bytes
 }
 
 // What the field shows in a room of cells, and the caret's cell in it.

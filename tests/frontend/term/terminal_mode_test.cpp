@@ -18,6 +18,7 @@
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
+#include "frontend/term/line_edit_cases.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "frontend/term/terminal_mouse.hpp"
@@ -32,27 +33,13 @@ namespace {
 using namespace ko::engine;
 using ::ko::testing::TempDir;
 
-PromptKey text_key(char c) {
-    return {PromptKey::text, static_cast<unsigned char>(c)};
-}
-PromptKey key(PromptKey::Kind kind) {
-    return {kind, 0};
-}
-
-struct EditCase {
-    const char* name;
-    std::string start;
-    std::size_t cursor;
-    std::vector<PromptKey> keys;
-    std::string text;
-    std::size_t final_cursor;
-    EditOutcome last;
-};
+using namespace testing;
 
 TEST(TerminalLineEditor, KeysEditTheLine) {
-    const std::vector<EditCase> cases = {
-        {"TypesAtTheCursor", "ac", 1, {text_key('b')}, "abc", 2, EditOutcome::editing},
+    const std::vector<LineEditCase> cases = {
+        {"TypesAtTheCursor", false, "ac", 1, {text_key('b')}, "abc", 2, EditOutcome::editing},
         {"HomeAndDelete",
+         false,
          "xname",
          5,
          {key(PromptKey::home), key(PromptKey::erase)},
@@ -60,6 +47,7 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
          0,
          EditOutcome::editing},
         {"BackspaceAtTheEnd",
+         false,
          "name",
          4,
          {key(PromptKey::backspace)},
@@ -67,6 +55,7 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
          3,
          EditOutcome::editing},
         {"BackspaceAtTheStartDoesNothing",
+         false,
          "ab",
          0,
          {key(PromptKey::backspace)},
@@ -74,6 +63,7 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
          0,
          EditOutcome::unhandled},
         {"DeleteAtTheEndDoesNothing",
+         false,
          "ab",
          2,
          {key(PromptKey::erase)},
@@ -81,6 +71,7 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
          2,
          EditOutcome::unhandled},
         {"LeftRightStayInside",
+         false,
          "ab",
          0,
          {key(PromptKey::left), key(PromptKey::right), key(PromptKey::right),
@@ -89,36 +80,41 @@ TEST(TerminalLineEditor, KeysEditTheLine) {
          2,
          EditOutcome::editing},
         {"EndThenType",
+         false,
          "ab",
          0,
          {key(PromptKey::end), text_key('c')},
          "abc",
          3,
          EditOutcome::editing},
-        {"EnterConfirms", "ab", 1, {key(PromptKey::enter)}, "ab", 1, EditOutcome::confirmed},
+        {"EnterConfirms", false, "ab", 1, {key(PromptKey::enter)}, "ab", 1, EditOutcome::confirmed},
         {"EscapeCancels",
+         false,
          "ab",
          1,
          {text_key('x'), key(PromptKey::escape)},
          "axb",
          2,
          EditOutcome::cancelled},
-        {"EndOfInputCancels", "", 0, {key(PromptKey::ended)}, "", 0, EditOutcome::cancelled},
-        {"TabIsLeftToTheCaller", "a", 1, {key(PromptKey::tab)}, "a", 1, EditOutcome::unhandled},
-        {"HighBytesAreText", "", 0, {{PromptKey::text, 0xE9}}, "\xE9", 1, EditOutcome::editing},
+        {"EndOfInputCancels", false, "", 0, {key(PromptKey::ended)}, "", 0, EditOutcome::cancelled},
+        {"TabIsLeftToTheCaller",
+         false,
+         "a",
+         1,
+         {key(PromptKey::tab)},
+         "a",
+         1,
+         EditOutcome::unhandled},
+        {"HighBytesAreText",
+         false,
+         "",
+         0,
+         {{PromptKey::text, 0xE9}},
+         "\xE9",
+         1,
+         EditOutcome::editing},
     };
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        LineEditor editor;
-        editor.text = c.start;
-        editor.cursor = c.cursor;
-        EditOutcome last = EditOutcome::editing;
-        for (const PromptKey& k : c.keys)
-            last = edit_line(editor, k);
-        EXPECT_EQ(editor.text, c.text);
-        EXPECT_EQ(editor.cursor, c.final_cursor);
-        EXPECT_EQ(last, c.last);
-    }
+    run_line_edit_cases(cases);
 }
 
 // A prompt that starts from a default has it selected: the first typed character replaces

@@ -339,7 +339,7 @@ bool is_learn_file(const std::string& bytes) {
 // The learn file as the learn buffer reads it, and the two steps that play it and save.
 bool load_learn_file(const std::string& path, BatchScript& script) {
     files::LearnFileRead read = files::read_learn_file(path);
-    if (!read.ok) {
+    if (read.failed()) {
         report(read.message);
         return false;
     }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -175,8 +176,9 @@ class ModulePrintService final : public engine::PrintService {
             if (make) m_service.reset(make());
             if (!m_service) {
                 engine::PrintOutcome outcome;
-                outcome.error = "Printing needs the window front end, which cannot be loaded: " +
-                                (reason.empty() ? std::string("no printer was made") : reason);
+                outcome.error = ENOTSUP;
+                outcome.message = "Printing needs the window front end, which cannot be loaded: " +
+                                  (reason.empty() ? std::string("no printer was made") : reason);
                 return outcome;
             }
         }

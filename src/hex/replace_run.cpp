@@ -1,6 +1,9 @@
 #include "hex/replace_run.hpp"
 
+#include <cerrno>
 #include <string>
+
+#include "hex/hex_pattern.hpp"
 
 namespace ko::hex {
 
@@ -39,14 +42,19 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
         const ScanResult hit = scanner.find(from, poll);
         if (hit.outcome != ScanOutcome::found) {
             result.end = run_end_of(hit.outcome);
+            result.error = hit.error;
+            result.message = hit.message;
             return result;
         }
         ++result.found;
         result.cursor = hit.offset;
         const ReplaceAnswer answer = ask ? ask(hit.offset) : ReplaceAnswer::yes;
         if (answer == ReplaceAnswer::yes || answer == ReplaceAnswer::yes_then_stop) {
+            errno = 0;
             if (!write(hit.offset, request.replacement)) {
                 result.end = RunEnd::write_failed;
+                result.error = errno != 0 ? errno : EIO;
+                result.message = kWriteFailedMessage;
                 return result;
             }
             ++result.replaced;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace ko::hex {
 namespace {
 
@@ -53,6 +55,7 @@ TEST(ReplaceRun, AReplacementThatMatchesAgainIsNotReplacedForever) {
     const ReplaceResult run = run_replacements(file.source(), file.writer(),
                                                {"A", "A", 0, std::nullopt, true}, nullptr, nullptr);
     EXPECT_EQ(run.end, RunEnd::not_found);
+    EXPECT_FALSE(run.failed());
     EXPECT_EQ(run.replaced, 4);
     EXPECT_EQ(run.cursor, 4);
 }
@@ -63,6 +66,8 @@ TEST(ReplaceRun, TheFirstFailedWriteStopsTheRunAndOnlyWrittenOnesCount) {
     const ReplaceResult run = run_replacements(
         file.source(), file.writer(), {"AB", "xy", 0, std::nullopt, true}, nullptr, nullptr);
     EXPECT_EQ(run.end, RunEnd::write_failed);
+    EXPECT_EQ(run.error, EIO);
+    EXPECT_EQ(run.message, "Sector could not be written on disk");
     EXPECT_EQ(run.found, 3);
     EXPECT_EQ(run.replaced, 2);
     EXPECT_EQ(run.cursor, 8); // on the occurrence that could not be written

@@ -137,9 +137,9 @@ int ScriptHost::ask_find(ko::engine::FindDialogFields& fields) {
     return ScriptedHost::ask_find(fields);
 }
 
-bool ScriptExecutor::load_keys(const std::string& data_dir, const std::string& key_file,
-                               bool edit_allowed, std::string& error) {
-    return m_keys.setup(data_dir, key_file, edit_allowed, &ScriptExecutor::more_keys, this, error);
+platform::Outcome ScriptExecutor::load_keys(const std::string& data_dir,
+                                            const std::string& key_file, bool edit_allowed) {
+    return m_keys.setup(data_dir, key_file, edit_allowed, &ScriptExecutor::more_keys, this);
 }
 
 ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {

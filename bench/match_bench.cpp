@@ -141,14 +141,14 @@ void BM_FindInFilesTree(benchmark::State& state) {
     const char* tree = std::getenv("KO_BENCH_TREE");
     const char* word = std::getenv("KO_BENCH_WORD");
     // KO_BENCH_EXPRESSION set: the word is an expression.
-    std::string error;
     search::Expression expression;
     if (std::getenv("KO_BENCH_EXPRESSION")) {
-        expression = search::compile_expression(word ? word : "static", false, error);
-        if (!expression) {
-            state.SkipWithError(error.c_str());
+        search::CompiledSearch compiled = search::compile_expression(word ? word : "static", false);
+        if (compiled.failed()) {
+            state.SkipWithError(compiled.message.c_str());
             return;
         }
+        expression = std::move(compiled.expression);
     }
     for (auto _ : state) {
         auto list = std::make_shared<MatchList>(MatchListKind::files, "w", "", 0, 0);

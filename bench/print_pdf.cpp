@@ -68,8 +68,8 @@ int print_run(ko::frontend::OffscreenPrintService& service, int count, const std
     const ko::engine::PrintOutcome outcome = service.print(destination, request);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!outcome.error.empty()) {
-        std::fprintf(stderr, "%s\n", outcome.error.c_str());
+    if (outcome.failed()) {
+        std::fprintf(stderr, "%s\n", outcome.message.c_str());
         return 1;
     }
     const double cpu = cpu_seconds() - cpu_start;

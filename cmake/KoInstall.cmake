@@ -26,7 +26,10 @@ if(TARGET ko_window)
     install(TARGETS ko_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ko)
 endif()
 install(FILES ${ko_packaging_dir}/ya DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ko)
+# The page of the menus is the one made at the build from its template (src/startup).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ko
+        REGEX "/help/menus\\.htm$" EXCLUDE)
+install(FILES ${PROJECT_BINARY_DIR}/bin/help/menus.htm DESTINATION ${CMAKE_INSTALL_DATADIR}/ko/help)
 install(FILES ${ko_packaging_dir}/ko.1 ${ko_packaging_dir}/ya.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/ko.desktop

@@ -11,7 +11,7 @@ cpack -G DEB >/dev/null
 deb=$(ls -t package/ko_*.deb | head -n 1)
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/ko ./usr/bin/ya ./usr/share/ko/term.cod ./usr/share/ko/ko.key \
-    ./usr/share/ko/ya.key ./usr/share/man/man1/ko.1 ./usr/share/man/man1/ya.1 \
+    ./usr/share/ko/ya.key ./usr/share/ko/help/menus.htm ./usr/share/man/man1/ko.1 ./usr/share/man/man1/ya.1 \
     ./usr/share/applications/ko.desktop ./usr/share/icons/hicolor/scalable/apps/ko.svg; do
     grep -q " $f\( \|$\)" <<<"$listing" || { echo "package lacks $f" >&2; exit 1; }
 done

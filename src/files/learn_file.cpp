@@ -70,20 +70,22 @@ LearnFileRead read_learn_file(const std::string& path) {
     LearnFileRead result;
     // O_NONBLOCK: a FIFO without a writer must not hang the open; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.message = open_error_message(path, errno);
+    const auto refuse = [&result](int error, std::string message) {
+        result.error = error;
+        result.message = std::move(message);
         return result;
-    }
+    };
+    if (fd < 0) return refuse(errno, open_error_message(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        result.message = open_error_message(path, errno);
+        const int error = errno;
         ::close(fd);
-        return result;
+        return refuse(error, open_error_message(path, error));
     }
     if (!S_ISREG(st.st_mode)) {
-        result.message = open_error_message(path, S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError);
         ::close(fd);
-        return result;
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError;
+        return refuse(error, open_error_message(path, error));
     }
     std::string bytes;
     // The size is not trusted: the read stops at the limit even when the file grows.
@@ -91,27 +93,25 @@ LearnFileRead read_learn_file(const std::string& path) {
     const int error = errno;
     ::close(fd);
     if (!read) {
-        if (bytes.size() >= kMaxLearnFileBytes) {
-            result.message = platform::format_name("Learn file \"%-.50s\" is too large", path);
-        } else {
-            result.message = open_error_message(path, error);
-        }
-        return result;
+        if (bytes.size() >= kMaxLearnFileBytes)
+            return refuse(EFBIG, platform::format_name("Learn file \"%-.50s\" is too large", path));
+        return refuse(error != 0 ? error : EIO, open_error_message(path, error));
     }
-    if (bytes.size() < 2) {
-        result.message = platform::format_name("Learn file \"%-.56s\" is empty", path);
-        return result;
-    }
+    if (bytes.size() < 2)
+        return refuse(ENODATA, platform::format_name("Learn file \"%-.56s\" is empty", path));
     result.items = decode_learn_items(bytes);
     result.odd_byte = bytes.size() % 2 != 0;
-    result.ok = true;
     return result;
 }
 
-std::string write_learn_file(const std::string& path, const std::vector<std::int16_t>& items) {
+platform::Outcome write_learn_file(const std::string& path,
+                                   const std::vector<std::int16_t>& items) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK,
                           S_IRUSR | S_IWUSR);
-    if (fd < 0) return write_error_message("writing", path, errno);
+    if (fd < 0) {
+        const int error = errno;
+        return platform::failure(error, write_error_message("writing", path, error));
+    }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const std::string bytes = encode_learn_items(items);
@@ -127,7 +127,7 @@ std::string write_learn_file(const std::string& path, const std::vector<std::int
     }
     if (written) return {};
     if (regular) ::unlink(path.c_str());
-    return write_error_message("writing", path, error);
+    return platform::failure(error != 0 ? error : EIO, write_error_message("writing", path, error));
 }
 
 } // namespace ko::files

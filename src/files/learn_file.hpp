@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.hpp"
+
 namespace ko::files {
 
 // Largest learn file read: a bigger one is refused rather than read into memory.
@@ -43,20 +45,20 @@ bool has_learn_file_shape(std::string_view bytes);
 // skips): nothing of them can fail, so played over a file they would type for ever.
 bool learn_items_only_type(const std::vector<std::int16_t>& items);
 
-struct LearnFileRead {
-    bool ok = false;
-    std::vector<std::int16_t> items; // filled only when ok
+// A learn file read: its items, or (failed()) why it was not read, for the message line.
+struct LearnFileRead : platform::Outcome {
+    std::vector<std::int16_t> items; // filled only when the read worked
     bool odd_byte = false;           // the file ended in half an item, which was left out
-    std::string message;             // why it was not read, for the message line
 };
 
-// Reads learn file `path` whole. A directory, a FIFO or device, a file above
-// kMaxLearnFileBytes or an empty file is refused with a message; nothing is changed then.
+// Reads learn file `path` whole. A directory (EISDIR), a FIFO or device (kNotRegularError),
+// a file above kMaxLearnFileBytes (EFBIG) or an empty file (ENODATA) is refused with a
+// message; nothing is changed then.
 LearnFileRead read_learn_file(const std::string& path);
 
 // Creates or truncates `path` (owner read and write) and writes `items`. Every write is
-// checked: "" on success, else the write error for the message line. A file left short by a
-// failed write is removed, so no cut-off macro stays behind.
-std::string write_learn_file(const std::string& path, const std::vector<std::int16_t>& items);
+// checked: a failure carries the errno and the write error for the message line. A file left
+// short by a failed write is removed, so no cut-off macro stays behind.
+platform::Outcome write_learn_file(const std::string& path, const std::vector<std::int16_t>& items);
 
 } // namespace ko::files

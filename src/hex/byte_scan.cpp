@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string.h>
@@ -73,11 +74,30 @@ ByteScanner::ByteScanner(ByteSource source, std::string pattern, std::optional<s
       m_limit(limit ? *limit : std::numeric_limits<std::int64_t>::max()),
       m_chunk_bytes(std::max<std::size_t>(chunk_bytes, 1)) {}
 
+namespace {
+
+ScanResult scan_ended(ScanOutcome outcome, std::int64_t offset = -1) {
+    ScanResult result;
+    result.outcome = outcome;
+    result.offset = offset;
+    return result;
+}
+
+ScanResult scan_failed(ScanOutcome outcome, int error, std::string_view message) {
+    ScanResult result = scan_ended(outcome);
+    result.error = error;
+    result.message = message;
+    return result;
+}
+
+} // namespace
+
 ScanResult ByteScanner::find(std::int64_t from, const SearchPoll& poll) {
     const auto n = static_cast<std::int64_t>(m_pattern.size());
-    if (m_pattern.size() > kMaxPatternBytes) return {ScanOutcome::too_long};
-    if (n == 0 || from < 0) return {ScanOutcome::not_found};
-    if (from > m_limit - n) return {ScanOutcome::not_found};
+    if (m_pattern.size() > kMaxPatternBytes)
+        return scan_failed(ScanOutcome::too_long, EMSGSIZE, kPatternTooLongMessage);
+    if (n == 0 || from < 0) return scan_ended(ScanOutcome::not_found);
+    if (from > m_limit - n) return scan_ended(ScanOutcome::not_found);
     if (from < m_base || from > m_base + static_cast<std::int64_t>(m_filled)) {
         m_base = from - from % kReadAlignment;
         m_filled = 0;
@@ -91,12 +111,14 @@ ScanResult ByteScanner::find(std::int64_t from, const SearchPoll& poll) {
             const std::int64_t at =
                 find_in_memory(m_data.data() + start, static_cast<std::size_t>(window_end - from),
                                m_pattern, m_key);
-            if (at >= 0) return {ScanOutcome::found, from + at};
+            if (at >= 0) return scan_ended(ScanOutcome::found, from + at);
             from = window_end - n + 1;
         }
-        if (m_at_end || window_end >= m_limit) return {ScanOutcome::not_found};
+        if (m_at_end || window_end >= m_limit) return scan_ended(ScanOutcome::not_found);
         if (!refill(from, poll)) {
-            return {m_failed ? ScanOutcome::read_failed : ScanOutcome::interrupted};
+            if (m_failed)
+                return scan_failed(ScanOutcome::read_failed, m_read_error, kReadFailedMessage);
+            return scan_ended(ScanOutcome::interrupted);
         }
     }
 }
@@ -143,9 +165,11 @@ bool ByteScanner::refill(std::int64_t keep_from, const SearchPoll& poll) {
     if (m_limit - filled_end < static_cast<std::int64_t>(want)) {
         want = static_cast<std::size_t>(m_limit - filled_end);
     }
+    errno = 0;
     const std::int64_t got = m_source.read(filled_end, m_data.data() + kept, want);
     if (got < 0) {
         m_failed = true;
+        m_read_error = errno != 0 ? errno : EIO;
         return false;
     }
     if (got == 0) {

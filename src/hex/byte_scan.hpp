@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.hpp"
+
 namespace ko::hex {
 
 // Positioned reads of the file being searched.
@@ -31,7 +33,10 @@ enum class ScanOutcome {
     too_long,    // the pattern is longer than a hex search accepts
 };
 
-struct ScanResult {
+// Where the pattern was found. A read that failed and a pattern that is too long are failures:
+// failed() with the errno of the read (EIO when it gave none) or EMSGSIZE, and the message the
+// hex editor shows; the other outcomes are no failure.
+struct ScanResult : platform::Outcome {
     ScanOutcome outcome = ScanOutcome::not_found;
     std::int64_t offset = -1; // file offset of the occurrence when found
 };
@@ -74,6 +79,7 @@ class ByteScanner {
     std::size_t m_filled = 0;          // bytes of m_data that hold file bytes
     bool m_at_end = false;             // the file ends after the buffered bytes
     bool m_failed = false;             // the last refill failed to read
+    int m_read_error = 0;              // its errno
     std::size_t m_key = 0;             // index of the pattern byte memchr looks for
 };
 

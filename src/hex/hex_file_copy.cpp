@@ -86,17 +86,26 @@ CopyOutcome copy_from_source(HexUi& ui, const ByteSource& from, std::uint64_t le
     return outcome;
 }
 
-void report_failure(HexEditor& hex, const CopyOutcome& outcome, const std::string& target) {
-    if (outcome.interrupted)
-        hex.ui->message(
-            platform::format_name("Copy interrupted: \"%-.50s\" left as it was", target));
-    else if (outcome.read_failed)
-        hex.ui->message(outcome.error ? files::open_error_message(hex.file_name, outcome.error)
-                                      : std::string("File read error"));
-    else
-        hex.ui->message(
-            files::write_error_message("writing", target, outcome.error ? outcome.error : EIO));
+// Shows why the target was refused or the copy failed, and says it as the copy's outcome.
+void refuse(HexEditor& hex, HexFileCopyResult& result, int error, std::string message) {
+    hex.ui->message(message);
     hex.ui->beep();
+    result.error = error;
+    result.message = std::move(message);
+}
+
+void report_failure(HexEditor& hex, HexFileCopyResult& result, const CopyOutcome& outcome,
+                    const std::string& target) {
+    if (outcome.interrupted)
+        refuse(hex, result, EINTR,
+               platform::format_name("Copy interrupted: \"%-.50s\" left as it was", target));
+    else if (outcome.read_failed)
+        refuse(hex, result, outcome.error ? outcome.error : EIO,
+               outcome.error ? files::open_error_message(hex.file_name, outcome.error)
+                             : std::string("File read error"));
+    else
+        refuse(hex, result, outcome.error ? outcome.error : EIO,
+               files::write_error_message("writing", target, outcome.error ? outcome.error : EIO));
 }
 
 bool is_shown_file(const HexEditor& hex, const struct stat& target) {
@@ -214,17 +223,15 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     const bool exists = ::stat(name.c_str(), &st) == 0;
     // A drive or another special file cannot be replaced or grown as a file is.
     if (platform::is_device_name(name) || (exists && !S_ISREG(st.st_mode))) {
-        hex.ui->message(files::open_error_message(
-            name, exists && S_ISDIR(st.st_mode) ? EISDIR : files::kNotRegularError));
-        hex.ui->beep();
+        const int error = exists && S_ISDIR(st.st_mode) ? EISDIR : files::kNotRegularError;
+        refuse(hex, result, error, files::open_error_message(name, error));
         return result;
     }
     if (exists && is_shown_file(hex, st)) {
         result.same_file = true;
         if (append) {
             // Appending a file to itself would read what it has just written.
-            hex.ui->message("You must enter a different name from the original !");
-            hex.ui->beep();
+            refuse(hex, result, EINVAL, "You must enter a different name from the original !");
             return result;
         }
         // Held insertions and deletions are saved as the save command does; the shown part
@@ -246,7 +253,7 @@ HexFileCopyResult hex_copy_file(HexEditor& hex, bool append) {
     const CopyOutcome outcome = append ? append_copy(hex, length, name, exists)
                                        : save_copy(hex, length, name, exists ? &st : nullptr);
     if (outcome.failed()) {
-        report_failure(hex, outcome, name);
+        report_failure(hex, result, outcome, name);
         return result;
     }
     result.written = true;

@@ -87,5 +87,7 @@ inline constexpr std::string_view kPatternTooLongMessage = "Searchstring too lon
 inline constexpr std::string_view kEitherOptionMessage = "Use either ? OR *";
 inline constexpr std::string_view kMarkBlockMessage = "First mark a block !";
 inline constexpr std::string_view kSearchInterruptedMessage = "Search interrupted";
+inline constexpr std::string_view kReadFailedMessage = "Unable to read sector";
+inline constexpr std::string_view kWriteFailedMessage = "Sector could not be written on disk";
 
 } // namespace ko::hex

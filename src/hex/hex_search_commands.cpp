@@ -187,6 +187,8 @@ bool run_search(HexEditor& hex, bool next) {
             return true;
         }
         run.end = run_end_of(hit.outcome);
+        run.error = hit.error;
+        run.message = hit.message;
     } else {
         const PositionedWrite write = hex_byte_writer(hex);
         ReplaceRequest request{s.search_bytes, s.replace_bytes, static_cast<std::int64_t>(from),
@@ -201,7 +203,7 @@ bool run_search(HexEditor& hex, bool next) {
 
     switch (run.end) {
     case RunEnd::too_long:
-        fail(hex, kPatternTooLongMessage);
+        fail(hex, run.message);
         return false;
     case RunEnd::interrupted:
         if (run.found == 0)
@@ -212,12 +214,12 @@ bool run_search(HexEditor& hex, bool next) {
         return false;
     case RunEnd::write_failed:
         show_offset(hex, std::uint64_t(run.cursor));
-        fail(hex, "Sector could not be written on disk");
+        fail(hex, run.message);
         hex.ui->wait_seconds(1);
         hex.ui->message(replaced_message(run.replaced));
         return false;
     case RunEnd::read_failed:
-        hex.ui->message("Unable to read sector");
+        hex.ui->message(run.message);
         hex.ui->wait_seconds(2);
         report_end(hex, s, run, start);
         return false;

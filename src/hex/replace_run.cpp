@@ -1,6 +1,9 @@
 #include "hex/replace_run.hpp"
 
+#include <cerrno>
 #include <string>
+
+#include "hex/hex_pattern.hpp"
 
 namespace ko::hex {
 
@@ -62,6 +65,8 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
         const ScanResult hit = scanner.find(from, poll);
         if (hit.outcome != ScanOutcome::found) {
             result.end = run_end_of(hit.outcome);
+            result.error = hit.error;
+            result.message = hit.message;
             return result;
         }
         result.cursor = hit.offset;
@@ -70,6 +75,7 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
             // read already are replaced with it (a file of one byte repeated has millions).
             const std::int64_t run = 1 + scanner.repeats_after(hit.offset);
             const std::int64_t before = result.found;
+            errno = 0;
             const std::int64_t written =
                 write_run(write, hit.offset, run, request.replacement, repeated);
             result.replaced += written;
@@ -77,6 +83,8 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
                 result.found += written + 1;
                 result.cursor = hit.offset + written * length;
                 result.end = RunEnd::write_failed;
+                result.error = errno != 0 ? errno : EIO;
+                result.message = kWriteFailedMessage;
                 return result;
             }
             result.found += run;
@@ -92,8 +100,11 @@ ReplaceResult run_replacements(const ByteSource& source, const PositionedWrite& 
         ++result.found;
         const ReplaceAnswer answer = ask ? ask(hit.offset) : ReplaceAnswer::yes;
         if (answer == ReplaceAnswer::yes || answer == ReplaceAnswer::yes_then_stop) {
+            errno = 0;
             if (!write(hit.offset, request.replacement)) {
                 result.end = RunEnd::write_failed;
+                result.error = errno != 0 ? errno : EIO;
+                result.message = kWriteFailedMessage;
                 return result;
             }
             ++result.replaced;

@@ -1,5 +1,6 @@
 #include "keys/command_script.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -19,12 +20,13 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-std::string at_line(int line, const std::string& reason) {
-    return "line " + std::to_string(line) + ": " + reason;
+// A line of the script that is not understood.
+platform::Outcome at_line(int line, const std::string& reason) {
+    return platform::failure(EINVAL, "line " + std::to_string(line) + ": " + reason);
 }
 
 // A command word: a name of the key files, "@CODE", either with "~" in front for scroll mode.
-bool parse_command_word(std::string word, ScriptItem& item, std::string& error) {
+platform::Outcome parse_command_word(std::string word, ScriptItem& item) {
     if (!word.empty() && word[0] == '~') {
         item.scroll_mode = true;
         word.erase(0, 1);
@@ -33,38 +35,35 @@ bool parse_command_word(std::string word, ScriptItem& item, std::string& error) 
         char* end = nullptr;
         item.code = static_cast<int>(std::strtol(word.c_str() + 1, &end, 10));
         if (!end || *end != '\0' || word.size() == 1) {
-            error = at_line(item.line, "bad code " + word);
-            return false;
+            return at_line(item.line, "bad code " + word);
         }
-        return true;
+        return {};
     }
     item.code = ko::engine::command_code(word.c_str());
     if (word.empty() || item.code == -1000) {
-        error = at_line(item.line, "unknown command " + word);
-        return false;
+        return at_line(item.line, "unknown command " + word);
     }
-    return true;
+    return {};
 }
 
-// The optional repeat count behind an item; false when it is there but not a count ≥ 1.
-bool read_repeat(std::istringstream& words, int line, int& repeat, std::string& error) {
+// The optional repeat count behind an item; failed() when it is there but not a count ≥ 1.
+platform::Outcome read_repeat(std::istringstream& words, int line, int& repeat) {
     repeat = 1;
     std::string count;
-    if (!(words >> count)) return true;
+    if (!(words >> count)) return {};
     char* end = nullptr;
     const long value = std::strtol(count.c_str(), &end, 10);
     std::string rest;
     if (!end || *end != '\0' || value < 1 || value > 1000000 || (words >> rest)) {
-        error = at_line(line, "bad repeat count");
-        return false;
+        return at_line(line, "bad repeat count");
     }
     repeat = static_cast<int>(value);
-    return true;
+    return {};
 }
 
 // The items starting with "!": steps around the commands.
-bool parse_step(const std::string& word, std::istringstream& words, ScriptItem& item,
-                std::vector<ScriptItem>& items, std::string& error) {
+platform::Outcome parse_step(const std::string& word, std::istringstream& words, ScriptItem& item,
+                             std::vector<ScriptItem>& items) {
     std::string argument;
     words >> argument;
     std::string rest;
@@ -72,20 +71,17 @@ bool parse_step(const std::string& word, std::istringstream& words, ScriptItem& 
         item.kind = ScriptItem::ScrollBar;
         item.code = std::atoi(argument.c_str());
         if (item.code <= 0) {
-            error = at_line(item.line, "!scrollbar needs a code");
-            return false;
+            return at_line(item.line, "!scrollbar needs a code");
         }
     } else if (word == "!open" || word == "!switch") {
         if (argument.empty()) {
-            error = at_line(item.line, word + " needs an argument");
-            return false;
+            return at_line(item.line, word + " needs an argument");
         }
         item.kind = word == "!open" ? ScriptItem::Open : ScriptItem::Switch;
         item.text = argument;
     } else if (word == "!save" || word == "!save-changed" || word == "!stdout") {
         if (!argument.empty()) {
-            error = at_line(item.line, word + " takes no argument");
-            return false;
+            return at_line(item.line, word + " takes no argument");
         }
         item.kind = word == "!save"           ? ScriptItem::Save
                     : word == "!save-changed" ? ScriptItem::SaveChanged
@@ -94,45 +90,39 @@ bool parse_step(const std::string& word, std::istringstream& words, ScriptItem& 
         char* end = nullptr;
         const long entry = std::strtol(argument.c_str(), &end, 10);
         if (argument.empty() || *end != '\0' || entry < 1 || entry > 1000000000) {
-            error = at_line(item.line, "!choose needs an entry number");
-            return false;
+            return at_line(item.line, "!choose needs an entry number");
         }
         item.kind = ScriptItem::Choose;
         item.code = static_cast<int>(entry);
     } else if (word == "!savelist") {
         if (!argument.empty()) {
-            error = at_line(item.line, word + " takes no argument");
-            return false;
+            return at_line(item.line, word + " takes no argument");
         }
         item.kind = ScriptItem::SaveList;
     } else if (word == "!on-failure") {
         if (argument != "stop" && argument != "continue") {
-            error = at_line(item.line, "!on-failure needs stop or continue");
-            return false;
+            return at_line(item.line, "!on-failure needs stop or continue");
         }
         item.kind = ScriptItem::OnFailure;
         item.code = argument == "stop" ? 1 : 0;
     } else if (word == "!repeat") {
         if (argument.empty()) {
-            error = at_line(item.line, "!repeat needs a command");
-            return false;
+            return at_line(item.line, "!repeat needs a command");
         }
         if (is_key_item(argument)) {
-            error = at_line(item.line, "!repeat takes a command name, not a key");
-            return false;
+            return at_line(item.line, "!repeat takes a command name, not a key");
         }
-        if (!parse_command_word(argument, item, error)) return false;
+        if (platform::Outcome word_read = parse_command_word(argument, item); word_read.failed())
+            return word_read;
         item.kind = ScriptItem::Repeat;
     } else {
-        error = at_line(item.line, "unknown step " + word);
-        return false;
+        return at_line(item.line, "unknown step " + word);
     }
     if (words >> rest) {
-        error = at_line(item.line, "unexpected " + rest + " after " + word);
-        return false;
+        return at_line(item.line, "unexpected " + rest + " after " + word);
     }
     items.push_back(item);
-    return true;
+    return {};
 }
 
 } // namespace
@@ -170,8 +160,14 @@ bool parse_prompt_answer(const std::string& text, ScriptedAnswer& answer) {
     return true;
 }
 
-bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
-                          std::string& error) {
+ParsedScript parse_command_script(const std::string& text) {
+    ParsedScript parsed;
+    std::vector<ScriptItem>& items = parsed.items;
+    const auto refuse = [&parsed](platform::Outcome why) {
+        parsed.error = why.error;
+        parsed.message = std::move(why.message);
+        return parsed;
+    };
     int line_number = 0;
     for (std::size_t at = 0; at < text.size();) {
         // A line ends at CR, LF or CR LF, however the script was saved.
@@ -199,8 +195,7 @@ bool parse_command_script(const std::string& text, std::vector<ScriptItem>& item
             // A prompt answer: the text after "text:" keeps its blanks too.
             item.kind = ScriptItem::Answer;
             if (!parse_prompt_answer(raw.substr(1), item.answer)) {
-                error = at_line(line_number, "unknown answer " + raw);
-                return false;
+                return refuse(at_line(line_number, "unknown answer " + raw));
             }
             items.push_back(item);
             continue;
@@ -211,24 +206,26 @@ bool parse_command_script(const std::string& text, std::vector<ScriptItem>& item
         std::string word;
         words >> word;
         if (word[0] == '!') {
-            if (!parse_step(word, words, item, items, error)) return false;
+            if (platform::Outcome step = parse_step(word, words, item, items); step.failed())
+                return refuse(std::move(step));
             continue;
         }
         if (is_key_item(word)) {
             // A key pressed: it takes the key path (script_key_path.hpp).
             if (!is_known_key_item(word)) {
-                error = at_line(line_number, "unknown key " + word);
-                return false;
+                return refuse(at_line(line_number, "unknown key " + word));
             }
             item.kind = ScriptItem::Key;
             item.text = word;
-        } else if (!parse_command_word(word, item, error)) {
-            return false;
+        } else if (platform::Outcome command = parse_command_word(word, item); command.failed()) {
+            return refuse(std::move(command));
         }
-        if (!read_repeat(words, line_number, item.repeat, error)) return false;
+        if (platform::Outcome repeat = read_repeat(words, line_number, item.repeat);
+            repeat.failed())
+            return refuse(std::move(repeat));
         items.push_back(item);
     }
-    return true;
+    return parsed;
 }
 
 } // namespace ko::keys

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/screen/host.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::keys {
 
@@ -36,11 +37,15 @@ struct ScriptItem {
     int repeat = 1;                    // Command, Key: run this many times in a row
 };
 
+// A parsed script: its items; failed() (EINVAL) with "line N: reason" for the first line that
+// is not understood, the items of the lines before it kept.
+struct ParsedScript : platform::Outcome {
+    std::vector<ScriptItem> items;
+};
+
 // Parses a whole script; a repeat count stays a count of its one item, so that a short script
-// cannot ask for millions of items. CR, LF and CR LF all end a line. False with "line N:
-// reason" in `error` for the first line that is not understood.
-bool parse_command_script(const std::string& text, std::vector<ScriptItem>& items,
-                          std::string& error);
+// cannot ask for millions of items. CR, LF and CR LF all end a line.
+ParsedScript parse_command_script(const std::string& text);
 
 // One prompt answer as the answers file and the "?" items write it: "yes", "no", "all",
 // "cancel", "escape", "text:STRING", "find:LETTERS". False for anything else.

@@ -137,9 +137,9 @@ int ScriptHost::ask_find(ko::engine::FindDialogFields& fields) {
     return ScriptedHost::ask_find(fields);
 }
 
-bool ScriptExecutor::load_keys(const std::string& data_dir, const std::string& key_file,
-                               bool edit_allowed, std::string& error) {
-    return m_keys.setup(data_dir, key_file, edit_allowed, &ScriptExecutor::more_keys, this, error);
+platform::Outcome ScriptExecutor::load_keys(const std::string& data_dir,
+                                            const std::string& key_file, bool edit_allowed) {
+    return m_keys.setup(data_dir, key_file, edit_allowed, &ScriptExecutor::more_keys, this);
 }
 
 ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
@@ -167,9 +167,9 @@ ScriptOutcome ScriptExecutor::run(const ScriptRunSettings& settings) {
     KeyCommandSource source(m_keys.reader(), m_keys.table(), *this);
     if (settings.hex_file.empty()) {
         ko::engine::run_loop(source);
-    } else if (std::string failure;
-               ko::engine::run_hex_file(source, settings.hex_file, failure) != 0) {
-        ko::engine::show_message(failure.c_str());
+    } else if (const platform::Outcome ran = ko::engine::run_hex_file(source, settings.hex_file);
+               ran.failed()) {
+        ko::engine::show_message(ran.message.c_str());
         m_outcome.end = ScriptOutcome::StepFailed;
     }
     // The commands after the last wait (the one that closed the last window, for instance).

@@ -88,9 +88,10 @@ class ScriptExecutor final : public InputPort {
     ScriptExecutor(const ScriptExecutor&) = delete;
     ScriptExecutor& operator=(const ScriptExecutor&) = delete;
 
-    // Loads the key tables: term.cod of `data_dir` and `key_file` ("" = ko.key there).
-    bool load_keys(const std::string& data_dir, const std::string& key_file, bool edit_allowed,
-                   std::string& error);
+    // Loads the key tables: term.cod of `data_dir` and `key_file` ("" = ko.key there);
+    // failed() with the message when a file is missing or wrong.
+    platform::Outcome load_keys(const std::string& data_dir, const std::string& key_file,
+                                bool edit_allowed);
     // Key assignments (as option "f" gives them) for the next load_keys.
     void set_assignments(std::vector<std::string> assignments) {
         m_keys.set_assignments(std::move(assignments));

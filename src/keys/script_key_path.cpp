@@ -1,5 +1,7 @@
 #include "keys/script_key_path.hpp"
 
+#include <cerrno>
+
 #include <vector>
 
 #include "engine/core/engine_state.hpp"
@@ -12,53 +14,42 @@
 
 namespace ko::keys {
 
-bool ScriptKeyPath::setup(const std::string& data_dir, const std::string& key_file,
-                          bool edit_allowed, MoreKeys more, void* context, std::string& error) {
+platform::Outcome ScriptKeyPath::setup(const std::string& data_dir, const std::string& key_file,
+                                       bool edit_allowed, MoreKeys more, void* context) {
     const std::string data = data_dir.empty() || data_dir.back() == '/' ? data_dir : data_dir + "/";
     std::string content;
     int error_number = 0;
-    if (!read_whole_file(data + "term.cod", content, &error_number)) {
-        error = file_open_error_message(data + "term.cod", error_number);
-        return false;
-    }
+    if (!read_whole_file(data + "term.cod", content, &error_number))
+        return platform::failure(error_number,
+                                 file_open_error_message(data + "term.cod", error_number));
     TerminalParse parsed;
-    if (platform::Outcome r = parse_terminal_file(content, "ibm", parsed); r.failed()) {
-        error = r.message;
-        return false;
-    }
+    if (platform::Outcome r = parse_terminal_file(content, "ibm", parsed); r.failed()) return r;
     m_tables.terminal = std::move(parsed.table);
 
     const std::string definitions = key_file.empty() ? data + "ko.key" : key_file;
-    if (!read_whole_file(definitions, content, &error_number)) {
-        error = file_open_error_message(definitions, error_number);
-        return false;
-    }
+    if (!read_whole_file(definitions, content, &error_number))
+        return platform::failure(error_number, file_open_error_message(definitions, error_number));
     if (platform::Outcome r = parse_key_file(content, definitions, m_tables.definitions, nullptr);
-        r.failed()) {
-        error = r.message;
-        return false;
-    }
+        r.failed())
+        return r;
     for (const std::string& assignment : m_assignments) {
-        if (!add_key_assignment(m_tables, assignment)) {
-            error = "cannot read the key assignment \"" + assignment + "\"";
-            return false;
-        }
+        if (!add_key_assignment(m_tables, assignment))
+            return platform::failure(EINVAL,
+                                     "cannot read the key assignment \"" + assignment + "\"");
     }
     engine::LoopState& loop = engine::engine().loop;
     loop.key_assignment_count = static_cast<int>(m_tables.assignments.size());
     loop.key_assignment_texts.clear();
     for (const KeyAssignment& a : m_tables.assignments)
         loop.key_assignment_texts.push_back(a.text);
-    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size()) != 0) {
-        error = command_table_full_message;
-        return false;
-    }
+    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size()) != 0)
+        return platform::failure(ENOSPC, command_table_full_message);
     m_input.wait_for_event = more;
     m_input.wait_context = context;
     m_source = std::make_unique<WindowKeySource>(m_input);
     m_reader.source = m_source.get();
     m_reader.tables = &m_tables;
-    return true;
+    return {};
 }
 
 void ScriptKeyPath::push(const std::string& item) {

@@ -11,6 +11,7 @@
 #include "keys/key_reader.hpp"
 #include "keys/key_tables.hpp"
 #include "keys/window_byte_reader.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::keys {
 
@@ -24,9 +25,10 @@ class ScriptKeyPath {
     using MoreKeys = bool (*)(void* context);
 
     // Loads term.cod from `data_dir` and the key definitions from `key_file` ("" = the
-    // shipped ko.key of `data_dir`); false with a message when a file is missing or wrong.
-    bool setup(const std::string& data_dir, const std::string& key_file, bool edit_allowed,
-               MoreKeys more, void* context, std::string& error);
+    // shipped ko.key of `data_dir`); failed() with the message when a file is missing or
+    // wrong (the errno of a file that cannot be read, else the parser's code).
+    platform::Outcome setup(const std::string& data_dir, const std::string& key_file,
+                            bool edit_allowed, MoreKeys more, void* context);
     // Key assignments as the option "f" gives them ("KEY_F9=make $0"), taken by the next
     // setup; their texts become the engine's negative command codes.
     void set_assignments(std::vector<std::string> assignments) {

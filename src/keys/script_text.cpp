@@ -1,5 +1,7 @@
 #include "keys/script_text.hpp"
 
+#include <cerrno>
+
 #include <cstdint>
 
 namespace ko::keys {
@@ -42,36 +44,35 @@ void append_utf8(std::string& out, std::uint32_t c) {
     }
 }
 
-bool decode_utf16(std::string_view bytes, bool big_endian, std::string& text, std::string& error) {
-    if (bytes.size() % 2 != 0) {
-        error = "UTF-16 text of an odd number of bytes";
-        return false;
-    }
+ScriptText decode_utf16(std::string_view bytes, bool big_endian) {
+    ScriptText decoded;
+    const auto refuse = [&decoded](const char* reason) {
+        decoded.error = EILSEQ;
+        decoded.message = reason;
+        decoded.text.clear();
+        return decoded;
+    };
+    if (bytes.size() % 2 != 0) return refuse("UTF-16 text of an odd number of bytes");
     const auto unit = [&](std::size_t i) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
         return static_cast<std::uint32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
     };
-    text.clear();
+    std::string& text = decoded.text;
     text.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         std::uint32_t c = unit(i);
-        if (c >= 0xDC00 && c <= 0xDFFF) {
-            error = "UTF-16 text with a lone low surrogate";
-            return false;
-        }
+        if (c >= 0xDC00 && c <= 0xDFFF) return refuse("UTF-16 text with a lone low surrogate");
         if (c >= 0xD800 && c <= 0xDBFF) {
             const std::uint32_t low = i + 3 < bytes.size() ? unit(i + 2) : 0;
-            if (low < 0xDC00 || low > 0xDFFF) {
-                error = "UTF-16 text with a lone high surrogate";
-                return false;
-            }
+            if (low < 0xDC00 || low > 0xDFFF)
+                return refuse("UTF-16 text with a lone high surrogate");
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
         append_utf8(text, c);
     }
-    return true;
+    return decoded;
 }
 
 } // namespace
@@ -85,22 +86,21 @@ ScriptForm script_form(std::string_view bytes) {
     return ScriptForm::Plain;
 }
 
-bool decode_script_text(std::string_view bytes, std::string& text, std::string& error) {
+ScriptText decode_script_text(std::string_view bytes) {
+    ScriptText plain;
     switch (script_form(bytes)) {
     case ScriptForm::Plain:
-        text.assign(bytes);
-        return true;
+        plain.text.assign(bytes);
+        break;
     case ScriptForm::Utf8Marked:
-        text.assign(bytes.substr(3));
-        return true;
+        plain.text.assign(bytes.substr(3));
+        break;
     case ScriptForm::Utf16Le:
-        return decode_utf16(starts_with(bytes, "\xFF\xFE") ? bytes.substr(2) : bytes, false, text,
-                            error);
+        return decode_utf16(starts_with(bytes, "\xFF\xFE") ? bytes.substr(2) : bytes, false);
     case ScriptForm::Utf16Be:
-        return decode_utf16(starts_with(bytes, "\xFE\xFF") ? bytes.substr(2) : bytes, true, text,
-                            error);
+        return decode_utf16(starts_with(bytes, "\xFE\xFF") ? bytes.substr(2) : bytes, true);
     }
-    return false;
+    return plain;
 }
 
 } // namespace ko::keys

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.hpp"
+
 namespace ko::keys {
 
 enum class ScriptForm {
@@ -19,8 +21,13 @@ enum class ScriptForm {
 // mark when it only types: a line end among them tells a script.
 ScriptForm script_form(std::string_view bytes);
 
-// The script text of `bytes` (see above); false with the reason in `error` for UTF-16 that
+// The text of a script file, as UTF-8.
+struct ScriptText : platform::Outcome {
+    std::string text;
+};
+
+// The script text of `bytes` (see above); failed() (EILSEQ) with the reason for UTF-16 that
 // does not decode (an odd length, a lone surrogate).
-bool decode_script_text(std::string_view bytes, std::string& text, std::string& error);
+ScriptText decode_script_text(std::string_view bytes);
 
 } // namespace ko::keys

@@ -1,5 +1,7 @@
 #include "search/expression.hpp"
 
+#include <cerrno>
+
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -62,11 +64,12 @@ class CLocaleScope {
 
 } // namespace
 
-Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
-                              bool utf8) {
+CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool utf8) {
+    CompiledSearch compiled;
     if (utf8 && !CLocaleScope::utf8_available()) {
-        error = "The C.UTF-8 locale is missing";
-        return nullptr;
+        compiled.error = ENOENT;
+        compiled.message = "The C.UTF-8 locale is missing";
+        return compiled;
     }
     Expression expression(new CompiledExpression);
     CompiledExpression& e = *expression;
@@ -91,11 +94,12 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
         message = re_compile_pattern(text.data(), text.size(), &e.buffer);
     }
     if (message) {
-        error = message;
+        compiled.error = EINVAL;
+        compiled.message = message;
         e.buffer.translate = nullptr;
         e.buffer.fastmap = nullptr;
         regfree(&e.buffer);
-        return nullptr;
+        return compiled;
     }
     e.compiled = true;
     e.text = text;
@@ -116,7 +120,8 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
     // Lines hold no line ends: a line feed inside one is an ordinary byte.
     e.buffer.newline_anchor = 0;
     e.buffer.regs_allocated = REGS_FIXED;
-    return expression;
+    compiled.expression = std::move(expression);
+    return compiled;
 }
 
 const std::string& expression_text(const CompiledExpression& expression) {
@@ -136,8 +141,7 @@ bool uses_back_references(const CompiledExpression& expression) {
 }
 
 Expression copy_expression(const CompiledExpression& expression) {
-    std::string error;
-    return compile_expression(expression.text, expression.ignore_case, error, expression.utf8);
+    return compile_expression(expression.text, expression.ignore_case, expression.utf8).expression;
 }
 
 bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.hpp"
+
 namespace ko::search {
 
 constexpr int kRegisterCount = 30; // the whole match and 29 groups
@@ -29,12 +31,16 @@ struct Match {
     long length() const { return end[0] - start[0]; }
 };
 
+// A compiled expression; failed() with no expression when the text is no valid expression
+// (EINVAL and the library's message) or the C.UTF-8 locale is missing (ENOENT).
+struct CompiledSearch : platform::Outcome {
+    Expression expression;
+};
+
 // Compiles `text`; with `ignore_case` the letters a–z and A–Z compare equal (in a UTF-8
 // expression every letter and its other case). `utf8`: the text and the lines it will run
-// over are UTF-8. Null with the library's message in `error` when the text is no valid
-// expression.
-Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
-                              bool utf8 = false);
+// over are UTF-8.
+CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool utf8 = false);
 // The text the expression was compiled from.
 const std::string& expression_text(const CompiledExpression& expression);
 // The ignore-case setting the expression was compiled with.

@@ -33,6 +33,7 @@
 #include "keys/load_errors.hpp"
 #include "keys/script_executor.hpp"
 #include "keys/script_text.hpp"
+#include "platform/outcome.hpp"
 #include "startup/startup_run.hpp"
 #include "storage/fatal.hpp"
 
@@ -211,11 +212,17 @@ void own_file_saved() {
     if (g_steps) g_steps->note_saved();
 }
 
-// Passes the bytes of file `path` to standard output; false with errno set when they could
-// not all be written.
-bool copy_to_stdout(const std::string& path) {
+// "standard output cannot be written: " and the reason, with its errno.
+platform::Outcome standard_output_failure(int error) {
+    return platform::failure(error, std::string("standard output cannot be written: ") +
+                                        std::strerror(error));
+}
+
+// Passes the bytes of file `path` to standard output; failed() when they could not all be
+// written.
+platform::Outcome copy_to_stdout(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return standard_output_failure(errno);
     char buffer[65536];
     bool ok = true;
     while (ok) {
@@ -236,10 +243,10 @@ bool copy_to_stdout(const std::string& path) {
                 done += w;
         }
     }
-    const int saved_errno = errno;
+    const int error = errno;
     ::close(fd);
-    errno = saved_errno;
-    return ok;
+    if (!ok) return standard_output_failure(error != 0 ? error : EIO);
+    return {};
 }
 
 // Waits until standard input can be read or a stop signal came; false on a stop signal.
@@ -255,57 +262,73 @@ bool wait_for_standard_input() {
     }
 }
 
+// A copy of standard input: the temporary file that holds it.
+struct StandardInputCopy : platform::Outcome {
+    std::string path; // empty when the copy failed
+};
+
+// `what` and the text of errno value `error`, with that errno.
+platform::Outcome errno_failure(const char* what, int error) {
+    return platform::failure(error != 0 ? error : EIO, what + std::string(std::strerror(error)));
+}
+
 // Reads standard input into a temporary file that the window is read from, so that the
-// reading options apply to it as to any file. "" with `error` set when that fails.
-std::string copy_standard_input(std::string& error) {
+// reading options apply to it as to any file. failed() when that fails (EINTR when a stop
+// signal came), with no file left behind.
+StandardInputCopy copy_standard_input() {
+    StandardInputCopy copy;
     std::string path = files::temp_directory();
     if (!path.empty() && path.back() != '/') path += '/';
     path += "ko_stdinXXXXXX";
     const int fd = ::mkstemp(path.data());
     if (fd < 0) {
-        error = "no temporary file for standard input: " + std::string(std::strerror(errno));
-        return "";
+        static_cast<platform::Outcome&>(copy) =
+            errno_failure("no temporary file for standard input: ", errno);
+        return copy;
     }
+    platform::Outcome failed;
     char buffer[65536];
     while (true) {
         if (!wait_for_standard_input()) {
-            error = "stopped by signal " + std::to_string(g_stop_signal);
+            failed = platform::failure(EINTR, "stopped by signal " + std::to_string(g_stop_signal));
             break;
         }
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = "standard input cannot be read: " + std::string(std::strerror(errno));
+            failed = errno_failure("standard input cannot be read: ", errno);
             break;
         }
-        for (ssize_t done = 0; done < n && error.empty();) {
+        for (ssize_t done = 0; done < n && !failed.failed();) {
             const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
-                error = "standard input cannot be kept: " + std::string(std::strerror(errno));
+                failed = errno_failure("standard input cannot be kept: ", errno);
                 break;
             }
             done += w;
         }
-        if (!error.empty()) break;
+        if (failed.failed()) break;
     }
-    if (::close(fd) != 0 && error.empty())
-        error = "standard input cannot be kept: " + std::string(std::strerror(errno));
-    if (!error.empty()) {
+    if (::close(fd) != 0 && !failed.failed())
+        failed = errno_failure("standard input cannot be kept: ", errno);
+    if (failed.failed()) {
         ::unlink(path.c_str());
-        return "";
+        static_cast<platform::Outcome&>(copy) = std::move(failed);
+        return copy;
     }
-    return path;
+    copy.path = std::move(path);
+    return copy;
 }
 
-// Why a named file cannot be edited in batch mode; "" when it can.
-std::string unreadable_reason(const std::string& name) {
+// Why a named file cannot be edited in batch mode: failed() with the reason as message.
+platform::Outcome check_readable(const std::string& name) {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "is a directory";
-    if (::access(name.c_str(), R_OK) != 0) return std::strerror(errno);
-    return "";
+    if (::stat(name.c_str(), &st) != 0) return platform::failure(errno, std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return platform::failure(EISDIR, "is a directory");
+    if (::access(name.c_str(), R_OK) != 0) return platform::failure(errno, std::strerror(errno));
+    return {};
 }
 
 void close_all_windows() {
@@ -331,22 +354,18 @@ struct BatchScript {
 bool is_learn_file(const std::string& bytes) {
     if (!files::has_learn_file_shape(bytes)) return false;
     if (bytes.find('\0') != std::string::npos) return true;
-    std::vector<keys::ScriptItem> items;
-    std::string error;
-    return !keys::parse_command_script(bytes, items, error);
+    return keys::parse_command_script(bytes).failed();
 }
 
-// The learn file as the learn buffer reads it, and the two steps that play it and save.
-bool load_learn_file(const std::string& path, BatchScript& script) {
+// The learn file as the learn buffer reads it, and the two steps that play it and save;
+// failed() with the reason to report.
+platform::Outcome load_learn_file(const std::string& path, BatchScript& script) {
     files::LearnFileRead read = files::read_learn_file(path);
-    if (!read.ok) {
-        report(read.message);
-        return false;
-    }
-    if (files::learn_items_only_type(read.items)) {
-        report("learn file \"" + path + "\" only types: played over a file it would never end");
-        return false;
-    }
+    if (read.failed()) return platform::failure(read.error, std::move(read.message));
+    if (files::learn_items_only_type(read.items))
+        return platform::failure(EINVAL,
+                                 "learn file \"" + path +
+                                     "\" only types: played over a file it would never end");
     script.learn = true;
     script.learn_items = std::move(read.items);
     keys::ScriptItem play;
@@ -357,28 +376,27 @@ bool load_learn_file(const std::string& path, BatchScript& script) {
     save.kind = keys::ScriptItem::SaveChanged;
     save.line = 1;
     script.items = {play, save};
-    return true;
+    return {};
 }
 
-// The script of -x: read and parsed, or the reason on standard error and false.
-bool load_script(const std::string& path, BatchScript& script) {
-    const auto refuse = [&path](const std::string& reason) {
-        report("script \"" + path + "\" cannot be read: " + reason);
-        return false;
+// The script of -x: read and parsed, or failed() with the reason to report.
+platform::Outcome load_script(const std::string& path, BatchScript& script) {
+    const auto refuse = [&path](int error, const std::string& reason) {
+        return platform::failure(error, "script \"" + path + "\" cannot be read: " + reason);
     };
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        report("script \"" + path + "\" is a directory");
-        return false;
-    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return platform::failure(EISDIR, "script \"" + path + "\" is a directory");
     // A device or a pipe could be read for ever (-x /dev/zero).
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse("not a regular file");
-    if (st.st_size > kMaxScriptBytes) return refuse("larger than 16 MiB");
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(EINVAL, "not a regular file");
+    if (st.st_size > kMaxScriptBytes) return refuse(EFBIG, "larger than 16 MiB");
     std::string bytes;
     int error_number = 0;
     if (!keys::read_whole_file(path, bytes, &error_number))
-        return refuse(std::strerror(error_number));
-    if (static_cast<off_t>(bytes.size()) > kMaxScriptBytes) return refuse("larger than 16 MiB");
+        return refuse(error_number, std::strerror(error_number));
+    if (static_cast<off_t>(bytes.size()) > kMaxScriptBytes)
+        return refuse(EFBIG, "larger than 16 MiB");
     const keys::ScriptForm form = keys::script_form(bytes);
     const bool marked_utf16 =
         bytes.rfind("\xFF\xFE", 0) == 0 ||
@@ -388,19 +406,18 @@ bool load_script(const std::string& path, BatchScript& script) {
     if (!marked_utf16 && !unmarked_utf16 && form != keys::ScriptForm::Utf8Marked &&
         is_learn_file(bytes))
         return load_learn_file(path, script);
-    std::string text;
-    std::string error;
-    if (!keys::decode_script_text(bytes, text, error)) return refuse(error);
-    if (!keys::parse_command_script(text, script.items, error)) {
-        report(path + ": " + error);
-        return false;
-    }
-    return true;
+    const keys::ScriptText text = keys::decode_script_text(bytes);
+    if (text.failed()) return refuse(text.error, text.message);
+    keys::ParsedScript parsed = keys::parse_command_script(text.text);
+    if (parsed.failed()) return platform::failure(parsed.error, path + ": " + parsed.message);
+    script.items = std::move(parsed.items);
+    return {};
 }
 
 // The engine as batch mode runs it: the options of the command line, the file commands
-// without the settings store, the headless screen and the scripted host.
-bool prepare_engine(const StartupOptions& options) {
+// without the settings store, the headless screen and the scripted host. failed() (EINVAL)
+// with the reason to report when a setting of the command line is wrong.
+platform::Outcome prepare_engine(const StartupOptions& options) {
     if (!engine::install_signal_handlers())
         report("the stop signals cannot be watched; an interrupt ends the run without saving");
     // A reader of standard output that goes away (| head) makes writes fail, which is
@@ -413,8 +430,8 @@ bool prepare_engine(const StartupOptions& options) {
     engine::install_message_hook(batch_message);
     // A wrong setting is a usage error: its reason, and the run does not start.
     const auto wrong = [](const std::string& where, const char* what) {
-        report(where + ": wrong " + what + (g_last_message.empty() ? "" : ": " + g_last_message));
-        return false;
+        return platform::failure(EINVAL, where + ": wrong " + what +
+                                             (g_last_message.empty() ? "" : ": " + g_last_message));
     };
     if (options.env_tabs && engine::parse_tabs(*options.env_tabs) != 0)
         return wrong("KO_TAB=" + *options.env_tabs, "tab settings");
@@ -431,7 +448,7 @@ bool prepare_engine(const StartupOptions& options) {
     // Nobody is there to answer the recovery question: a newer emergency copy is named.
     engine::file_commands().name_newer_copy = report;
     engine::engine().hooks.interrupt_requested = stop_signal_came;
-    return true;
+    return {};
 }
 
 struct FileRun {
@@ -444,22 +461,25 @@ struct FileRun {
     bool last_file = false;
 };
 
-// Runs the script over one file; true when the file was processed as the script allows.
-bool run_file(const std::string& name, FileRun& run) {
+// A file the script could not process as it allows: the line that says so, with the batch's
+// exit status as its code.
+platform::Outcome file_failed(const std::string& line) {
+    return platform::failure(kBatchFileFailed, line);
+}
+
+// Runs the script over one file. The line to report comes back as the message: failed() when
+// the file was not processed as the script allows; else what was done (nothing with -q).
+platform::Outcome run_file(const std::string& name, FileRun& run) {
     const bool from_stdin = name == kStandardStream;
     const std::string label = from_stdin ? "standard input" : name;
     std::string path = name;
     if (from_stdin) {
-        std::string error;
-        path = copy_standard_input(error);
+        StandardInputCopy copy = copy_standard_input();
+        path = copy.path;
         g_standard_input_copy = path;
-        if (path.empty()) {
-            report(label + ": failed: " + error);
-            return false;
-        }
-    } else if (const std::string reason = unreadable_reason(name); !reason.empty()) {
-        report(label + ": failed: cannot be read: " + reason);
-        return false;
+        if (copy.failed()) return file_failed(label + ": failed: " + copy.message);
+    } else if (const platform::Outcome readable = check_readable(name); readable.failed()) {
+        return file_failed(label + ": failed: cannot be read: " + readable.message);
     }
     run.host.answers.clear();
     run.screen.messages.clear();
@@ -473,9 +493,9 @@ bool run_file(const std::string& name, FileRun& run) {
                         engine::current_record() > 0;
     if (!opened) {
         const std::string message = run.screen.message_line();
-        report(label + ": failed: cannot be read" + (message.empty() ? "" : ": " + message));
         if (from_stdin) remove_standard_input_copy();
-        return false;
+        return file_failed(label + ": failed: cannot be read" +
+                           (message.empty() ? "" : ": " + message));
     }
     engine::show_message(nullptr);
     keys::ScriptRunSettings settings;
@@ -495,20 +515,23 @@ bool run_file(const std::string& name, FileRun& run) {
         // What the window holds goes to the emergency copies; the file itself stays as it
         // was last saved.
         engine::emergency_save();
-        report(label + ": stopped by signal " + std::to_string(g_stop_signal) +
-               (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") + on_disk());
+        const std::string stopped =
+            label + ": stopped by signal " + std::to_string(g_stop_signal) +
+            (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") + on_disk();
         close_all_windows();
         if (from_stdin) remove_standard_input_copy();
-        return false;
+        return file_failed(stopped);
     }
     const bool changed = BatchSteps::changed();
     std::string last = run.screen.message_line();
     // A command saved standard input's copy after the text last went out: what it saved
     // goes out now.
     bool output_failed = false;
-    if (from_stdin && run.steps.copy_saved && !copy_to_stdout(path)) {
-        output_failed = true;
-        last = std::string("standard output cannot be written: ") + std::strerror(errno);
+    if (from_stdin && run.steps.copy_saved) {
+        if (platform::Outcome copied = copy_to_stdout(path); copied.failed()) {
+            output_failed = true;
+            last = std::move(copied.message);
+        }
     }
     // After the last file the process ends: its memory goes back without freeing every line
     // and undo record one by one, which takes a third of a big replacement's time.
@@ -533,28 +556,25 @@ bool run_file(const std::string& name, FileRun& run) {
                 : changed            ? "saved at line " + std::to_string(run.steps.saved_line) +
                                 "; changed since, not saved"
                           : "saved";
-            report(label + ": " + what + counted);
+            return platform::Outcome{0, label + ": " + what + counted};
         }
-        return true;
+        return {};
     case keys::ScriptOutcome::Failed:
-        report(label + ": failed, " + at + "the command failed" +
-               (last.empty() ? "" : ": " + last) + on_disk() + counted);
-        return false;
+        return file_failed(label + ": failed, " + at + "the command failed" +
+                           (last.empty() ? "" : ": " + last) + on_disk() + counted);
     case keys::ScriptOutcome::Unanswered: {
         std::string prompt = run.host.asked.empty() ? "" : run.host.asked.back().prompt;
         std::replace(prompt.begin(), prompt.end(), '\n', ' ');
-        report(label + ": failed, " + at + "no answer to the prompt \"" + prompt + "\"" +
-               on_disk() + counted);
-        return false;
+        return file_failed(label + ": failed, " + at + "no answer to the prompt \"" + prompt +
+                           "\"" + on_disk() + counted);
     }
     case keys::ScriptOutcome::StepFailed:
-        report(label + ": failed, " + at + (last.empty() ? "the step failed" : last) + on_disk() +
-               counted);
-        return false;
+        return file_failed(label + ": failed, " + at + (last.empty() ? "the step failed" : last) +
+                           on_disk() + counted);
     case keys::ScriptOutcome::Stopped:
         break;
     }
-    return false;
+    return file_failed({}); // the stop was reported above
 }
 
 } // namespace
@@ -565,12 +585,19 @@ int run_batch(const StartupOptions& options) {
         return kBatchBadScript;
     }
     BatchScript script;
-    if (!load_script(options.batch_script, script)) return kBatchBadScript;
+    if (const platform::Outcome loaded = load_script(options.batch_script, script);
+        loaded.failed()) {
+        report(loaded.message);
+        return kBatchBadScript;
+    }
     if (options.files.empty()) {
         report("batch mode needs the files to run the script over");
         return kBatchBadScript;
     }
-    if (!prepare_engine(options)) return kBatchBadScript;
+    if (const platform::Outcome prepared = prepare_engine(options); prepared.failed()) {
+        report(prepared.message);
+        return kBatchBadScript;
+    }
 
     engine::HeadlessScreen screen(80, 25);
     keys::ScriptHost host;
@@ -580,9 +607,10 @@ int run_batch(const StartupOptions& options) {
     keys::ScriptExecutor executor(script.items, host, steps);
     steps.executor = &executor;
     g_steps = &steps;
-    std::string error;
-    if (!executor.load_keys(options.home_dir, options.key_file, options.edit_allowed, error)) {
-        report(error);
+    if (const platform::Outcome loaded =
+            executor.load_keys(options.home_dir, options.key_file, options.edit_allowed);
+        loaded.failed()) {
+        report(loaded.message);
         return kBatchFileFailed;
     }
     FileRun run{executor, host, steps, screen, script, options.batch_quiet};
@@ -595,7 +623,9 @@ int run_batch(const StartupOptions& options) {
                             std::to_string(options.files.size()) + "] " +
                             (name == kStandardStream ? "standard input" : name) + ": ";
         draw_progress("");
-        if (!run_file(name, run)) status = kBatchFileFailed;
+        const platform::Outcome done = run_file(name, run);
+        if (!done.message.empty()) report(done.message);
+        if (done.failed()) status = kBatchFileFailed;
         if (stop_signal_came()) {
             end_without_waiting_for_matches();
             return kBatchFileFailed;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -54,8 +55,7 @@ std::string current_directory() {
 
 } // namespace
 
-bool take_batch_options(std::vector<std::string>& argv, StartupOptions& options,
-                        std::string& error) {
+platform::Outcome take_batch_options(std::vector<std::string>& argv, StartupOptions& options) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
@@ -74,15 +74,14 @@ bool take_batch_options(std::vector<std::string>& argv, StartupOptions& options,
             } else if (i + 1 < argv.size() && !argv[i + 1].empty()) {
                 options.batch_script = argv[++i];
             } else {
-                error = "option -x needs the name of a script";
-                return false;
+                return platform::failure(EINVAL, "option -x needs the name of a script");
             }
             continue;
         }
         rest.push_back(a);
     }
     argv = std::move(rest);
-    return true;
+    return {};
 }
 
 std::vector<CommandArgument> split_command_line(const std::vector<std::string>& argv,
@@ -166,9 +165,8 @@ std::string directory_of(std::string_view path) {
     return std::string(path.substr(0, slash + 1));
 }
 
-ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
-                                       const ArgumentHooks& hooks, StartupOptions& options,
-                                       std::string& error) {
+StartupArguments read_startup_arguments(int argc, const char* const* argv,
+                                        const ArgumentHooks& hooks, StartupOptions& options) {
     std::string_view argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "ko";
     std::vector<std::string> raw;
     for (int i = 1; i < argc; ++i)
@@ -177,8 +175,7 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     ArgumentContext context;
     context.hooks = hooks;
     StartupOptions& o = context.options;
-    std::string batch_error;
-    const bool batch_ok = take_batch_options(raw, o, batch_error);
+    platform::Outcome batch = take_batch_options(raw, o);
 
     bool too_long = false;
     std::vector<CommandArgument> arguments = split_command_line(raw, too_long);
@@ -188,15 +185,19 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     o.base_name = program_base_name(argv0);
     if (o.base_name.empty()) o.base_name = "ko";
     set_mode_defaults(o, is_hex_mode(o.base_name, arguments));
-    if (!batch_ok) {
+    const auto usage_error = [&options, &o](platform::Outcome why) {
         options = std::move(o);
-        error = batch_error;
-        return ArgumentOutcome::UsageError;
-    }
+        StartupArguments read;
+        read.error = why.error;
+        read.message = std::move(why.message);
+        read.next = ArgumentOutcome::UsageError;
+        return read;
+    };
+    if (batch.failed()) return usage_error(std::move(batch));
     if (too_long) {
-        options = std::move(o);
-        error = "an argument is longer than " + std::to_string(kMaxArgumentLength) + " characters";
-        return ArgumentOutcome::UsageError;
+        return usage_error(platform::failure(EINVAL, "an argument is longer than " +
+                                                         std::to_string(kMaxArgumentLength) +
+                                                         " characters"));
     }
     arguments = expand_wildcards(arguments);
 
@@ -209,10 +210,13 @@ ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
     o.env_wordchars = env_value("KO_WORDCHARS");
     context.cwd = current_directory();
 
-    ArgumentOutcome outcome = process_arguments(arguments, context);
-    error = context.error;
+    StartupArguments read;
+    read.next = process_arguments(arguments, context);
+    if (read.next == ArgumentOutcome::UsageError || read.next == ArgumentOutcome::SettingsError)
+        read.error = EINVAL;
+    read.message = std::move(context.error);
     options = std::move(context.options);
-    return outcome;
+    return read;
 }
 
 } // namespace ko::startup

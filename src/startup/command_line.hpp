@@ -3,16 +3,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/startup_options.hpp"
 
 namespace ko::startup {
 
 // Takes the batch options out of argv (without the program name): "-x SCRIPT" (or
-// "-xSCRIPT") and "-q", before the other options are read from the last to the first. False
-// with `error` set when -x has no script name.
-bool take_batch_options(std::vector<std::string>& argv, StartupOptions& options,
-                        std::string& error);
+// "-xSCRIPT") and "-q", before the other options are read from the last to the first.
+// failed() (EINVAL) with the reason when -x has no script name.
+platform::Outcome take_batch_options(std::vector<std::string>& argv, StartupOptions& options);
 
 // Turns argv (without the program name) into command arguments. An argument "-s" (any
 // case) is dropped and the arguments after it are joined with single blanks into one file
@@ -42,10 +42,15 @@ std::string running_program_path(std::string_view argv0);
 // The directory part of a path, up to and including its last "/"; "./" when there is none.
 std::string directory_of(std::string_view path);
 
+// What the arguments ask for. failed() (EINVAL) for a usage error, with the line to show
+// before the usage screen (it may be empty), and for a wrong setting, which was reported.
+struct StartupArguments : platform::Outcome {
+    ArgumentOutcome next = ArgumentOutcome::Run;
+};
+
 // Reads the command line, the argument files and the environment into `options`. This is
 // everything start-up needs before it touches any window or terminal.
-ArgumentOutcome read_startup_arguments(int argc, const char* const* argv,
-                                       const ArgumentHooks& hooks, StartupOptions& options,
-                                       std::string& error);
+StartupArguments read_startup_arguments(int argc, const char* const* argv,
+                                        const ArgumentHooks& hooks, StartupOptions& options);
 
 } // namespace ko::startup

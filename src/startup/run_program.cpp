@@ -21,15 +21,14 @@ namespace ko::startup {
 
 int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hooks,
                      StartupOptions& options) {
-    std::string error;
-    ArgumentOutcome outcome = read_startup_arguments(argc, argv, hooks, options, error);
+    const StartupArguments read = read_startup_arguments(argc, argv, hooks, options);
     UsageInfo usage{options.hex_mode, options.base_name, options.help_base_name};
-    switch (outcome) {
+    switch (read.next) {
     case ArgumentOutcome::Run:
         return -1;
     case ArgumentOutcome::UsageError:
-        if (!error.empty())
-            std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), error.c_str());
+        if (!read.message.empty())
+            std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), read.message.c_str());
         return show_usage(usage, false);
     case ArgumentOutcome::Help:
         return show_usage(usage, true);

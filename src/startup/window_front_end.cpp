@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "frontend/qt/window_module.hpp"
+#include "platform/outcome.hpp"
 #include "platform/quiet_thread.hpp"
 #endif
 
@@ -73,6 +75,18 @@ bool window_display_available() {
 
 namespace {
 
+// An entry point of the module: its address, or failed() (ENOENT) with why there is none.
+struct ModuleEntry : platform::Outcome {
+    void* address = nullptr;
+};
+
+ModuleEntry missing_entry(std::string why) {
+    ModuleEntry missing;
+    missing.error = ENOENT;
+    missing.message = std::move(why);
+    return missing;
+}
+
 // The module, loaded once; it stays loaded until the program ends, as its code runs until
 // then. It may be loaded on a thread of its own while start-up reads its files (see
 // begin_loading_window_front_end); everyone else waits for that thread first.
@@ -89,19 +103,16 @@ class ModuleLoader {
         });
     }
 
-    // The module's entry point `entry`; null with `reason` when the module or the entry is
-    // missing.
-    void* entry(const char* entry, std::string& reason) {
+    // The module's entry point `entry`, or why the module or the entry is missing.
+    ModuleEntry entry(const char* entry) {
         wait();
         m_started = true;
-        if (!load()) {
-            reason = m_failure;
-            return nullptr;
-        }
-        void* found = ::dlsym(m_module, entry);
-        if (!found) {
+        if (!load()) return missing_entry(m_failure);
+        ModuleEntry found;
+        found.address = ::dlsym(m_module, entry);
+        if (!found.address) {
             const char* error = ::dlerror();
-            reason = error ? error : "it has no entry point";
+            return missing_entry(error ? error : "it has no entry point");
         }
         return found;
     }
@@ -145,17 +156,16 @@ ModuleLoader& module_loader() {
     return loader;
 }
 
-void* module_entry(const char* entry, std::string& reason) {
-    return module_loader().entry(entry, reason);
+ModuleEntry module_entry(const char* entry) {
+    return module_loader().entry(entry);
 }
 
 } // namespace
 
 std::string window_qt_version() {
     if (!window_front_end_built()) return {};
-    std::string reason;
     const auto version =
-        reinterpret_cast<frontend::QtVersionEntry>(module_entry(frontend::kQtVersionEntry, reason));
+        reinterpret_cast<frontend::QtVersionEntry>(module_entry(frontend::kQtVersionEntry).address);
     const char* text = version ? version() : nullptr;
     return text ? text : "";
 }
@@ -169,14 +179,15 @@ class ModulePrintService final : public engine::PrintService {
     engine::PrintOutcome print(const engine::PrintDestination& destination,
                                const engine::PrintRequest& request) override {
         if (!m_service) {
-            std::string reason;
-            const auto make = reinterpret_cast<frontend::PrintServiceMaker>(
-                module_entry(frontend::kPrintServiceMaker, reason));
+            const ModuleEntry maker = module_entry(frontend::kPrintServiceMaker);
+            const auto make = reinterpret_cast<frontend::PrintServiceMaker>(maker.address);
             if (make) m_service.reset(make());
             if (!m_service) {
                 engine::PrintOutcome outcome;
-                outcome.error = "Printing needs the window front end, which cannot be loaded: " +
-                                (reason.empty() ? std::string("no printer was made") : reason);
+                outcome.error = ENOTSUP;
+                outcome.message =
+                    "Printing needs the window front end, which cannot be loaded: " +
+                    (maker.message.empty() ? std::string("no printer was made") : maker.message);
                 return outcome;
             }
         }
@@ -194,11 +205,11 @@ void begin_loading_window_front_end() {
 }
 
 int run_in_window(int argc, char** argv, const StartupOptions& options, RunContext& context) {
-    std::string reason;
-    const auto main = reinterpret_cast<frontend::WindowModuleMain>(
-        module_entry(frontend::kWindowModuleMain, reason));
+    const ModuleEntry entry = module_entry(frontend::kWindowModuleMain);
+    const auto main = reinterpret_cast<frontend::WindowModuleMain>(entry.address);
     if (!main) {
-        std::fprintf(stderr, "ko: the window front end cannot be loaded: %s\n", reason.c_str());
+        std::fprintf(stderr, "ko: the window front end cannot be loaded: %s\n",
+                     entry.message.c_str());
         return 1;
     }
     frontend::WindowModeSetup setup;

@@ -2,10 +2,12 @@
 
 #include "files/learn_file.hpp"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/file_messages.hpp"
 #include "files_test_support.hpp"
 
 namespace ko::files {
@@ -88,12 +90,12 @@ TEST(LearnFile, ItemsThatOnlyType) {
 TEST(LearnFile, WriteAndReadBack) {
     TempDir dir;
     const std::vector<std::int16_t> items{120, -3, 300, -85};
-    ASSERT_EQ(write_learn_file(dir.file("m.lrn"), items), "");
+    ASSERT_FALSE(write_learn_file(dir.file("m.lrn"), items).failed());
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("m.lrn").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const LearnFileRead read = read_learn_file(dir.file("m.lrn"));
-    ASSERT_TRUE(read.ok) << read.message;
+    ASSERT_FALSE(read.failed()) << read.message;
     EXPECT_EQ(read.items, items);
     EXPECT_FALSE(read.odd_byte);
 }
@@ -102,7 +104,7 @@ TEST(LearnFile, OddLengthLeavesOutTheLastByte) {
     TempDir dir;
     write_file(dir.file("odd"), std::string("x\0y\0z\0\x07", 7));
     const LearnFileRead read = read_learn_file(dir.file("odd"));
-    ASSERT_TRUE(read.ok);
+    ASSERT_FALSE(read.failed());
     EXPECT_EQ(read.items, (std::vector<std::int16_t>{120, 121, 122}));
     EXPECT_TRUE(read.odd_byte);
 }
@@ -122,15 +124,16 @@ TEST(LearnFile, RefusedFilesSayWhy) {
     }
     const struct {
         const char* name;
+        int error;
         const char* says;
     } cases[] = {
-        {"empty", "is empty"},     {"one_byte", "is empty"},
-        {"dir", "Is a directory"}, {"fifo", "Not a regular file"},
-        {"huge", "is too large"},  {"missing", "No such file or directory"},
+        {"empty", ENODATA, "is empty"},    {"one_byte", ENODATA, "is empty"},
+        {"dir", EISDIR, "Is a directory"}, {"fifo", kNotRegularError, "Not a regular file"},
+        {"huge", EFBIG, "is too large"},   {"missing", ENOENT, "No such file or directory"},
     };
     for (const auto& c : cases) {
         const LearnFileRead read = read_learn_file(dir.file(c.name));
-        EXPECT_FALSE(read.ok) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
         EXPECT_TRUE(read.items.empty()) << c.name;
         EXPECT_NE(read.message.find(c.says), std::string::npos) << c.name << ": " << read.message;
     }
@@ -145,7 +148,7 @@ TEST(LearnFile, RefusalShortensALongNameInTheMiddle) {
     const std::string path = folder + "/own.lrn";
     write_file(path, "");
     const LearnFileRead read = read_learn_file(path);
-    EXPECT_FALSE(read.ok);
+    EXPECT_TRUE(read.failed());
     EXPECT_EQ(read.message.size(), std::string("Learn file \"\" is empty").size() + 56)
         << read.message;
     EXPECT_TRUE(read.message.ends_with("/own.lrn\" is empty")) << read.message;
@@ -155,12 +158,14 @@ TEST(LearnFile, RefusalShortensALongNameInTheMiddle) {
 TEST(LearnFile, WriteErrorIsReportedAndLeavesNoFile) {
     TempDir dir;
     const std::string in_missing_dir = dir.file("no/such/dir.lrn");
-    const std::string error = write_learn_file(in_missing_dir, {1, 2});
-    EXPECT_NE(error.find("Error writing file"), std::string::npos) << error;
+    const platform::Outcome missing = write_learn_file(in_missing_dir, {1, 2});
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_NE(missing.message.find("Error writing file"), std::string::npos) << missing.message;
     // A full device: the short write is an error, and no cut-off file stays behind.
     if (::access("/dev/full", W_OK) == 0) {
-        const std::string full = write_learn_file("/dev/full", {1, 2, 3});
-        EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
+        const platform::Outcome full = write_learn_file("/dev/full", {1, 2, 3});
+        EXPECT_EQ(full.error, ENOSPC);
+        EXPECT_NE(full.message.find("No space left on device"), std::string::npos) << full.message;
     }
 }
 

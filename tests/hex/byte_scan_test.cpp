@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
@@ -173,10 +175,15 @@ TEST(ByteScan, ReadsLargeChunksOnceEach) {
 
 TEST(ByteScan, PatternsOverEightyBytesAreRefused) {
     MemoryFile file{std::string(200, 'x')};
-    EXPECT_EQ(find_bytes(file.source(), std::string(81, 'x'), 0, std::nullopt, nullptr).outcome,
-              ScanOutcome::too_long);
-    EXPECT_EQ(find_bytes(file.source(), std::string(80, 'x'), 0, std::nullopt, nullptr).outcome,
-              ScanOutcome::found);
+    const ScanResult refused =
+        find_bytes(file.source(), std::string(81, 'x'), 0, std::nullopt, nullptr);
+    EXPECT_EQ(refused.outcome, ScanOutcome::too_long);
+    EXPECT_EQ(refused.error, EMSGSIZE);
+    EXPECT_EQ(refused.message, "Searchstring too long !!");
+    const ScanResult found =
+        find_bytes(file.source(), std::string(80, 'x'), 0, std::nullopt, nullptr);
+    EXPECT_EQ(found.outcome, ScanOutcome::found);
+    EXPECT_FALSE(found.failed());
     EXPECT_EQ(find_bytes(file.source(), "", 0, std::nullopt, nullptr).outcome,
               ScanOutcome::not_found);
 }
@@ -189,7 +196,10 @@ TEST(ByteScan, AReadFailureEndsTheSearchButEarlierBytesAreSearched) {
     EXPECT_EQ(find_bytes(file.source(), "AB", 0, std::nullopt, nullptr).outcome,
               ScanOutcome::found);
     ByteScanner scanner(file.source(), "CD", std::nullopt, 1000);
-    EXPECT_EQ(scanner.find(0, nullptr).outcome, ScanOutcome::read_failed);
+    const ScanResult failed = scanner.find(0, nullptr);
+    EXPECT_EQ(failed.outcome, ScanOutcome::read_failed);
+    EXPECT_EQ(failed.error, EIO); // the source set no errno
+    EXPECT_EQ(failed.message, "Unable to read sector");
 }
 
 TEST(ByteScan, ThePollSeesProgressAndCanStopTheSearch) {

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
+#include "files/file_messages.hpp"
 #include "hex_test_support.hpp"
 #include "search_test_ui.hpp"
 
@@ -92,13 +94,16 @@ TEST_F(HexFileCopyTest, TheShownFileIsNeverCopiedOntoItself) {
     ui.strings = {shown};
     const HexFileCopyResult append = hex_copy_file(hex, true);
     EXPECT_FALSE(append.written);
-    EXPECT_EQ(ui.last_message(), "You must enter a different name from the original !");
+    EXPECT_EQ(append.error, EINVAL);
+    EXPECT_EQ(append.message, "You must enter a different name from the original !");
+    EXPECT_EQ(ui.last_message(), append.message);
     EXPECT_EQ(ui.beeps, 1);
 
     // Saved under its own name the file already holds its bytes: nothing is rewritten.
     ui.strings = {shown};
     const HexFileCopyResult save = hex_copy_file(hex, false);
     EXPECT_TRUE(save.written);
+    EXPECT_FALSE(save.failed());
     EXPECT_TRUE(save.same_file);
     EXPECT_EQ(test::read_file(shown), content);
 }
@@ -109,19 +114,25 @@ TEST_F(HexFileCopyTest, RefusedTargetsAndCancelLeaveEverythingAsItWas) {
     struct Case {
         std::string name;
         bool append;
+        int error;           // 0: a cancel, which is no failure
         std::string message; // empty: nothing is said
     };
     const Case cases[] = {
-        {path("folder"), false, "File \"" + path("folder") + "\": Is a directory"},
-        {path("fifo"), true, "File \"" + path("fifo") + "\": Not a regular file"},
-        {path("fifo"), false, "File \"" + path("fifo") + "\": Not a regular file"},
-        {"\x1b", false, ""},
-        {"\x1b", true, ""},
+        {path("folder"), false, EISDIR, "File \"" + path("folder") + "\": Is a directory"},
+        {path("fifo"), true, files::kNotRegularError,
+         "File \"" + path("fifo") + "\": Not a regular file"},
+        {path("fifo"), false, files::kNotRegularError,
+         "File \"" + path("fifo") + "\": Not a regular file"},
+        {"\x1b", false, 0, ""},
+        {"\x1b", true, 0, ""},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
         ui.strings = {c.name};
-        EXPECT_FALSE(hex_copy_file(hex, c.append).written) << c.name;
+        const HexFileCopyResult copy = hex_copy_file(hex, c.append);
+        EXPECT_FALSE(copy.written) << c.name;
+        EXPECT_EQ(copy.error, c.error) << c.name;
+        EXPECT_EQ(copy.message, c.message) << c.name;
         EXPECT_EQ(ui.last_message(), c.message) << c.name;
     }
     EXPECT_EQ(entries(), 3u);
@@ -148,7 +159,10 @@ TEST_F(HexFileCopyTest, AWriteFailingHalfWayLeavesTheTargetAsItWas) {
     for (const Case& c : cases) {
         ui.strings = {c.name};
         ui.questions = {kHexYes};
-        EXPECT_FALSE(hex_copy_file(hex, c.append).written) << c.name;
+        const HexFileCopyResult copy = hex_copy_file(hex, c.append);
+        EXPECT_FALSE(copy.written) << c.name;
+        EXPECT_EQ(copy.error, EFBIG) << c.name;
+        EXPECT_EQ(copy.message, ui.last_message()) << c.name;
         EXPECT_EQ(ui.last_message().rfind("Error writing file", 0), 0u) << ui.last_message();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -175,7 +189,10 @@ TEST_F(HexFileCopyTest, AnInterruptedCopyLeavesTheTargetAsItWas) {
     for (const bool append : {false, true}) {
         stopping.name = kept;
         stopping.interrupt_checks = 0;
-        EXPECT_FALSE(hex_copy_file(hex, append).written);
+        const HexFileCopyResult copy = hex_copy_file(hex, append);
+        EXPECT_FALSE(copy.written);
+        EXPECT_EQ(copy.error, EINTR);
+        EXPECT_EQ(copy.message, stopping.last_message());
         EXPECT_EQ(stopping.last_message(),
                   "Copy interrupted: \"" + kept.substr(0, 50) + "\" left as it was");
         EXPECT_EQ(test::read_file(kept), "before");

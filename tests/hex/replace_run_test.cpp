@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace ko::hex {
@@ -56,6 +57,7 @@ TEST(ReplaceRun, AReplacementThatMatchesAgainIsNotReplacedForever) {
     const ReplaceResult run = run_replacements(file.source(), file.writer(),
                                                {"A", "A", 0, std::nullopt, true}, nullptr, nullptr);
     EXPECT_EQ(run.end, RunEnd::not_found);
+    EXPECT_FALSE(run.failed());
     EXPECT_EQ(run.replaced, 4);
     EXPECT_EQ(run.cursor, 4);
 }
@@ -66,6 +68,8 @@ TEST(ReplaceRun, TheFirstFailedWriteStopsTheRunAndOnlyWrittenOnesCount) {
     const ReplaceResult run = run_replacements(
         file.source(), file.writer(), {"AB", "xy", 0, std::nullopt, true}, nullptr, nullptr);
     EXPECT_EQ(run.end, RunEnd::write_failed);
+    EXPECT_EQ(run.error, EIO);
+    EXPECT_EQ(run.message, "Sector could not be written on disk");
     EXPECT_EQ(run.found, 3);
     EXPECT_EQ(run.replaced, 2);
     EXPECT_EQ(run.cursor, 8); // on the occurrence that could not be written
@@ -193,6 +197,8 @@ TEST(ReplaceRun, OccurrencesBackToBackAreWrittenTogether) {
     EXPECT_EQ(run.found, 3);
     EXPECT_EQ(run.replaced, 2);
     EXPECT_EQ(run.cursor, 4);
+    EXPECT_EQ(run.error, EIO);
+    EXPECT_EQ(run.message, "Sector could not be written on disk");
     EXPECT_EQ(full.bytes, "xyxyABAB");
 }
 

@@ -26,6 +26,9 @@ for f in bin/ko bin/ya share/ko/term.cod share/ko/ko.key share/ko/ya.key \
     [ -e "$root/$f" ] || fail "the installed tree lacks $f"
 done
 [ "$(readlink "$root/bin/ya")" = ko ] || fail "bin/ya is not a link to ko"
+# The page of the menus is the one made from the command table, not its template.
+cmp -s "$root/share/ko/help/menus.htm" "$build/bin/help/menus.htm" ||
+    fail "share/ko/help/menus.htm is not the page made at the build"
 
 # The program away from its build tree, with a home of its own.
 run_installed() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "engine/core/command_codes.hpp"
 
 namespace ko::keys {
@@ -28,9 +30,9 @@ TEST(CommandScript, EveryKindOfLine) {
                                "!on-failure stop\n"
                                "!repeat NEXTSTR\n"
                                "!open other\n";
-    std::vector<ScriptItem> items;
-    std::string error;
-    ASSERT_TRUE(parse_command_script(script, items, error)) << error;
+    const ParsedScript parsed = parse_command_script(script);
+    ASSERT_FALSE(parsed.failed()) << parsed.message;
+    std::vector<ScriptItem> items = parsed.items;
     // The repeat count stays on its one item; the items behind it keep their places.
     ASSERT_EQ(items.size(), 14u);
     EXPECT_EQ(items[0].kind, ScriptItem::Command);
@@ -69,13 +71,12 @@ TEST(CommandScript, EveryLineEndEndsALine) {
          {"DOWN 1000000\n\"typed \n\nNO_SUCH\n", "DOWN 1000000\r\"typed \r\rNO_SUCH\r",
           "DOWN 1000000\r\n\"typed \r\n\r\nNO_SUCH\r\n"}) {
         SCOPED_TRACE(script);
-        std::vector<ScriptItem> items;
-        std::string error;
-        EXPECT_FALSE(parse_command_script(script, items, error));
-        EXPECT_EQ(error, "line 4: unknown command NO_SUCH");
-        ASSERT_EQ(items.size(), 2u);
-        EXPECT_EQ(items[0].repeat, 1000000);
-        EXPECT_EQ(items[1].text, "typed ");
+        const ParsedScript parsed = parse_command_script(script);
+        EXPECT_EQ(parsed.error, EINVAL);
+        EXPECT_EQ(parsed.message, "line 4: unknown command NO_SUCH");
+        ASSERT_EQ(parsed.items.size(), 2u);
+        EXPECT_EQ(parsed.items[0].repeat, 1000000);
+        EXPECT_EQ(parsed.items[1].text, "typed ");
     }
 }
 
@@ -103,10 +104,9 @@ TEST(CommandScript, FirstBadLineIsNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        std::vector<ScriptItem> items;
-        std::string error;
-        EXPECT_FALSE(parse_command_script(c.script, items, error));
-        EXPECT_EQ(error, c.error);
+        const ParsedScript parsed = parse_command_script(c.script);
+        EXPECT_TRUE(parsed.failed());
+        EXPECT_EQ(parsed.message, c.error);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace ko::keys {
 namespace {
 
@@ -48,10 +50,9 @@ TEST(ScriptText, FormsAreDecoded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(script_form(c.bytes), c.form);
-        std::string text;
-        std::string error;
-        ASSERT_TRUE(decode_script_text(c.bytes, text, error)) << error;
-        EXPECT_EQ(text, c.text);
+        const ScriptText decoded = decode_script_text(c.bytes);
+        ASSERT_FALSE(decoded.failed()) << decoded.message;
+        EXPECT_EQ(decoded.text, c.text);
     }
 }
 
@@ -61,10 +62,9 @@ TEST(ScriptText, BrokenUtf16IsRefused) {
         "\xFF\xFE" + utf16le(u"\"") + std::string("\x00\xD8", 2) + utf16le(u"\n");
     const std::string lone_low = "\xFF\xFE" + std::string("\x00\xDC", 2);
     for (const std::string& bytes : {odd, lone_high, lone_low}) {
-        std::string text;
-        std::string error;
-        EXPECT_FALSE(decode_script_text(bytes, text, error));
-        EXPECT_NE(error.find("UTF-16"), std::string::npos) << error;
+        const ScriptText decoded = decode_script_text(bytes);
+        EXPECT_EQ(decoded.error, EILSEQ);
+        EXPECT_NE(decoded.message.find("UTF-16"), std::string::npos) << decoded.message;
     }
 }
 

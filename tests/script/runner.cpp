@@ -365,12 +365,12 @@ int main(int argc, char** argv) {
         std::cerr << dir << ": no keys file\n";
         return 2;
     }
-    std::vector<ko::keys::ScriptItem> items;
-    std::string error;
-    if (!ko::keys::parse_command_script(keys, items, error)) {
-        std::cerr << dir << "/keys: " << error << "\n";
+    ko::keys::ParsedScript parsed = ko::keys::parse_command_script(keys);
+    if (parsed.failed()) {
+        std::cerr << dir << "/keys: " << parsed.message << "\n";
         return 2;
     }
+    std::vector<ko::keys::ScriptItem> items = std::move(parsed.items);
 
     int cells = 80;
     int rows = 20;
@@ -407,6 +407,7 @@ int main(int argc, char** argv) {
     std::string clipboard;
     if (read_file(dir + "/clipboard", clipboard)) host.set_clipboard_text(clipboard);
     std::string answers;
+    std::string error;
     if (read_file(dir + "/answers", answers) && !parse_answers(answers, host, error)) {
         std::cerr << dir << "/answers: " << error << "\n";
         return 2;
@@ -460,9 +461,10 @@ int main(int argc, char** argv) {
             if (!line.empty()) lines.push_back(line);
         executor.set_assignments(std::move(lines));
     }
-    if (!executor.load_keys(data_directory(), case_key_file(dir),
-                            engine().options.edit_allowed != 0, error)) {
-        std::cerr << dir << ": " << error << "\n";
+    if (const ko::platform::Outcome loaded = executor.load_keys(
+            data_directory(), case_key_file(dir), engine().options.edit_allowed != 0);
+        loaded.failed()) {
+        std::cerr << dir << ": " << loaded.message << "\n";
         return 2;
     }
     ko::keys::ScriptRunSettings run_settings;

@@ -1,5 +1,6 @@
 #include "search/expression.hpp"
 
+#include <cerrno>
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -7,10 +8,9 @@ namespace ko::search {
 namespace {
 
 Expression compile(const char* text, bool ignore_case = false) {
-    std::string error;
-    Expression e = compile_expression(text, ignore_case, error);
-    EXPECT_TRUE(e) << text << ": " << error;
-    return e;
+    CompiledSearch compiled = compile_expression(text, ignore_case);
+    EXPECT_FALSE(compiled.failed()) << text << ": " << compiled.message;
+    return std::move(compiled.expression);
 }
 
 struct MatchCase {
@@ -89,12 +89,12 @@ TEST(Expression, PieceInsideTheLineSeesItsContext) {
 }
 
 TEST(Expression, InvalidTextGivesTheLibraryMessage) {
-    std::string error;
-    EXPECT_FALSE(compile_expression("(ab", false, error));
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_FALSE(compile_expression("[a", false, error));
-    EXPECT_FALSE(error.empty());
+    for (const char* text : {"(ab", "[a"}) {
+        const CompiledSearch compiled = compile_expression(text, false);
+        EXPECT_FALSE(compiled.expression) << text;
+        EXPECT_EQ(compiled.error, EINVAL) << text;
+        EXPECT_FALSE(compiled.message.empty()) << text;
+    }
 }
 
 struct ReplacementCase {

@@ -68,8 +68,7 @@ struct Found {
 Found lines_both_ways(const std::string& expression_text, bool ignore_case,
                       const std::vector<std::string>& lines) {
     Found found;
-    std::string error;
-    Expression expression = compile_expression(expression_text, ignore_case, error);
+    Expression expression = compile_expression(expression_text, ignore_case).expression;
     if (!expression) return found;
     SearchRequest request;
     request.expression = expression.get();

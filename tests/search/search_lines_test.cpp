@@ -64,8 +64,7 @@ SearchHit run(const Lines& lines, const Case& c, Expression& expression, std::st
     r.keep_tabs = c.keep_tabs;
     r.word_table = &kWords;
     if (c.regex) {
-        std::string error;
-        expression = compile_expression(c.text, c.ignore_case, error);
+        expression = compile_expression(c.text, c.ignore_case).expression;
         r.expression = expression.get();
     } else {
         bytes = decode_escapes(c.text);
@@ -193,9 +192,8 @@ TEST(SearchLines, BlockLimits) {
         r.last_line = c.column_block ? 4 : 3;
         if (c.column_block) r.block.end_line = 4;
         Expression expression;
-        std::string error;
         if (c.regex) {
-            expression = compile_expression("^ab", false, error);
+            expression = compile_expression("^ab", false).expression;
             r.expression = expression.get();
         } else {
             r.bytes = "ab";
@@ -209,9 +207,8 @@ TEST(SearchLines, BlockLimits) {
 
 TEST(SearchLines, ContinuingAndEmptyHits) {
     const Lines lines({"aab"});
-    std::string error;
-    Expression caret = compile_expression("^a", false, error);
-    Expression empty = compile_expression("x*", false, error);
+    Expression caret = compile_expression("^a", false).expression;
+    Expression empty = compile_expression("x*", false).expression;
     SearchRequest r;
     r.list = lines.list();
     r.last_line = 1;
@@ -255,9 +252,8 @@ TEST(SearchLines, InterruptStopsALongSearch) {
 
 TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
     const Lines lines({"xyz", "abba", std::string(300, 'a')});
-    std::string error;
-    Expression pair = compile_expression("(b)\\1", false, error);
-    Expression explosive = compile_expression("(a*)*\\1b", false, error);
+    Expression pair = compile_expression("(b)\\1", false).expression;
+    Expression explosive = compile_expression("(a*)*\\1b", false).expression;
     SearchRequest r;
     r.list = lines.list();
     r.last_line = 3;
@@ -297,9 +293,9 @@ TEST(SearchLines, StoppedMatchesLeaveOneSpareThreadThatTheEndJoins) {
     const int threads_before = threads_of_this_process();
     // Long enough for a match to be stopped, short enough to end within the test.
     const Lines lines({std::string(12000, 'a'), std::string(3000, 'a') + "c"});
-    std::string error;
-    Expression quadratic = compile_expression("(a|aa)*c", false, error);
-    ASSERT_TRUE(quadratic) << error;
+    CompiledSearch compiled = compile_expression("(a|aa)*c", false);
+    ASSERT_FALSE(compiled.failed()) << compiled.message;
+    const Expression quadratic = std::move(compiled.expression);
     SearchRequest r;
     r.list = lines.list();
     r.last_line = 2;
@@ -334,9 +330,9 @@ TEST(SearchLines, KeptTabsMatchAsSpacesForEveryKindOfExpression) {
     };
     for (const bool find_word : {false, true}) {
         for (const char* text : expressions) {
-            std::string error;
-            Expression expression = compile_expression(text, false, error);
-            ASSERT_TRUE(expression) << text << ": " << error;
+            CompiledSearch compiled = compile_expression(text, false);
+            ASSERT_FALSE(compiled.failed()) << text << ": " << compiled.message;
+            const Expression expression = std::move(compiled.expression);
             SearchRequest r;
             r.expression = expression.get();
             r.keep_tabs = true;
@@ -361,9 +357,9 @@ TEST(SearchLines, KeptTabsMatchAsSpacesForEveryKindOfExpression) {
 // line; such lines are matched where Esc stops them, short ones as before.
 TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     const Lines lines({"aac", std::string(60000, 'a')});
-    std::string error;
-    Expression quadratic = compile_expression("(a|aa)*c", false, error);
-    ASSERT_TRUE(quadratic) << error;
+    CompiledSearch compiled = compile_expression("(a|aa)*c", false);
+    ASSERT_FALSE(compiled.failed()) << compiled.message;
+    const Expression quadratic = std::move(compiled.expression);
     SearchRequest r;
     r.list = lines.list();
     r.last_line = 2;

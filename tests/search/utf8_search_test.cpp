@@ -64,9 +64,9 @@ SearchHit run(const Lines& lines, const Case& c) {
     Expression expression;
     std::string bytes;
     if (c.regex) {
-        std::string error;
-        expression = compile_expression(c.text, c.ignore_case, error, c.utf8);
-        EXPECT_TRUE(expression) << c.what << ": " << error;
+        CompiledSearch compiled = compile_expression(c.text, c.ignore_case, c.utf8);
+        EXPECT_FALSE(compiled.failed()) << c.what << ": " << compiled.message;
+        expression = std::move(compiled.expression);
         if (!expression) return {};
         r.expression = expression.get();
     } else {
@@ -145,15 +145,16 @@ TEST(Utf8Search, ListsHitsOfVaryingLength) {
 }
 
 TEST(Utf8Search, ExpressionSeesTheCharacterBeforeThePiece) {
-    std::string error;
-    Expression start = compile_expression("^本", false, error, true);
-    ASSERT_TRUE(start) << error;
+    CompiledSearch compiled = compile_expression("^本", false, true);
+    ASSERT_FALSE(compiled.failed()) << compiled.message;
+    const Expression start = std::move(compiled.expression);
     Match m;
     const std::string line = "日本";
     EXPECT_FALSE(match_in_line(*start, line, 3, line.size(), false, m));
     EXPECT_TRUE(match_in_line(*start, line, 3, line.size(), true, m));
-    Expression word = compile_expression("\\<本", false, error, true);
-    ASSERT_TRUE(word) << error;
+    compiled = compile_expression("\\<本", false, true);
+    ASSERT_FALSE(compiled.failed()) << compiled.message;
+    const Expression word = std::move(compiled.expression);
     EXPECT_FALSE(match_in_line(*word, line, 3, line.size(), false, m));
     EXPECT_TRUE(match_in_line(*word, "x 本", 2, 5, false, m));
     // A copy keeps the form.
@@ -162,9 +163,9 @@ TEST(Utf8Search, ExpressionSeesTheCharacterBeforeThePiece) {
 }
 
 TEST(Utf8Search, ReplacementRegistersHoldWholeCharacters) {
-    std::string error;
-    Expression e = compile_expression("(.)(.)", false, error, true);
-    ASSERT_TRUE(e) << error;
+    CompiledSearch compiled = compile_expression("(.)(.)", false, true);
+    ASSERT_FALSE(compiled.failed()) << compiled.message;
+    const Expression e = std::move(compiled.expression);
     Match m;
     const std::string line = "日本";
     ASSERT_TRUE(match_in_line(*e, line, 0, line.size(), true, m));

@@ -364,7 +364,8 @@ TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
 TEST_F(BatchMode, LearnFileIsPlayedOverEachFileUntilACommandFails) {
     using namespace ko::engine;
     // Line begin, "> ", down: every line gets the prefix; the down on the last line fails.
-    ASSERT_EQ(files::write_learn_file(file("quote.lrn").string(), {-LBEGIN, '>', ' ', -DOWN}), "");
+    ASSERT_FALSE(
+        files::write_learn_file(file("quote.lrn").string(), {-LBEGIN, '>', ' ', -DOWN}).failed());
     ASSERT_EQ(get("quote.lrn"), std::string("\xF5\xFF>\0 \0\xFD\xFF", 8));
     put("a.txt", "one\ntwo\nthree\n");
     put("b.txt", "single\n");
@@ -380,7 +381,7 @@ TEST_F(BatchMode, LearnFileIsPlayedOverEachFileUntilACommandFails) {
 TEST_F(BatchMode, LearnFileThatMeetsAPromptSavesNothing) {
     using namespace ko::engine;
     // The prompts of a replacement are dialogs a learn file does not answer.
-    ASSERT_EQ(files::write_learn_file(file("replace.lrn").string(), {'x', -REPLSTR}), "");
+    ASSERT_FALSE(files::write_learn_file(file("replace.lrn").string(), {'x', -REPLSTR}).failed());
     put("a.txt", "alpha\n");
     const BatchResult r = run({"-x", "replace.lrn", "a.txt"});
     EXPECT_EQ(r.status, 1);
@@ -410,8 +411,8 @@ TEST_F(BatchMode, ScriptsAndLearnFilesAreToldApartByTheirBytes) {
 // ends the run at once with the file as it was and no temporary file but the emergency copy.
 TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     using namespace ko::engine;
-    ASSERT_EQ(files::write_learn_file(file("hex.lrn").string(), {-FORMAT_H}), "");
-    ASSERT_EQ(files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER}), "");
+    ASSERT_FALSE(files::write_learn_file(file("hex.lrn").string(), {-FORMAT_H}).failed());
+    ASSERT_FALSE(files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER}).failed());
     put("expression", "FINDSTR\n?find:r\n?text:(a|aa)*c\n");
     put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
     put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
@@ -570,7 +571,7 @@ TEST_F(BatchMode, ScriptsInEveryTextFormRun) {
 }
 
 TEST_F(BatchMode, LearnFileThatOnlyTypesIsRefused) {
-    ASSERT_EQ(files::write_learn_file(file("typing.lrn").string(), {'a', 'b'}), "");
+    ASSERT_FALSE(files::write_learn_file(file("typing.lrn").string(), {'a', 'b'}).failed());
     put("a.txt", "alpha\n");
     Launch launch;
     launch.deadline = std::chrono::milliseconds(10000);
@@ -649,9 +650,9 @@ TEST_F(BatchMode, OutOfMemoryIsSaidAsSuch) {
     if (kSanitized)
         GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
     using namespace ko::engine;
-    ASSERT_EQ(
-        files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER, -BLOCK_ALL, -BLOCK_C}),
-        "");
+    ASSERT_FALSE(
+        files::write_learn_file(file("grow.lrn").string(), {'x', -ENTER, -BLOCK_ALL, -BLOCK_C})
+            .failed());
     put("a.txt", "alpha\n");
     Launch launch;
     launch.memory_limit = rlim_t{80} << 20;

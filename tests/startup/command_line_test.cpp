@@ -123,8 +123,8 @@ TEST(ReadStartupArguments, ReadsEnvironmentDirectoriesAndBoxTable) {
     environment.env.set("KO_WORDCHARS", "a-z");
     const char* argv[] = {"/some/where/ko", "-nt"};
     StartupOptions options;
-    std::string error;
-    ASSERT_EQ(read_startup_arguments(2, argv, {}, options, error), ArgumentOutcome::Run) << error;
+    const StartupArguments read = read_startup_arguments(2, argv, {}, options);
+    ASSERT_EQ(read.next, ArgumentOutcome::Run) << read.message;
     EXPECT_EQ(options.base_name, "ko");
     EXPECT_FALSE(options.hex_mode);
     EXPECT_EQ(options.home_dir, environment.home.path() + "/");
@@ -144,8 +144,8 @@ TEST(ReadStartupArguments, HomeDirDefaultsToProgramDirAndHexByOption) {
     environment.env.set("KO_PATH", "");
     const char* argv[] = {"ko", "-Ya"};
     StartupOptions options;
-    std::string error;
-    ASSERT_EQ(read_startup_arguments(2, argv, {}, options, error), ArgumentOutcome::Run) << error;
+    const StartupArguments read = read_startup_arguments(2, argv, {}, options);
+    ASSERT_EQ(read.next, ArgumentOutcome::Run) << read.message;
     EXPECT_TRUE(options.hex_mode);
     EXPECT_EQ(options.base_name, "ya");
     EXPECT_EQ(options.home_dir, options.program_dir);
@@ -182,9 +182,8 @@ TEST(ReadStartupArguments, SettingsStoreDefaultsToTheStateDirectory) {
             std::filesystem::remove(cwd.file("ko.cfg"));
         const char* argv[] = {"ko", "a.txt"};
         StartupOptions options;
-        std::string error;
-        ASSERT_EQ(read_startup_arguments(2, argv, {}, options, error), ArgumentOutcome::Run)
-            << error;
+        const StartupArguments read = read_startup_arguments(2, argv, {}, options);
+        ASSERT_EQ(read.next, ArgumentOutcome::Run) << read.message;
         EXPECT_EQ(options.cfg_dir, c.expected);
     }
     std::filesystem::current_path(before);
@@ -195,9 +194,10 @@ TEST(ReadStartupArguments, OverlongArgumentIsUsageError) {
     std::string huge(70000, 'q');
     const char* argv[] = {"ko", huge.c_str()};
     StartupOptions options;
-    std::string error;
-    EXPECT_EQ(read_startup_arguments(2, argv, {}, options, error), ArgumentOutcome::UsageError);
-    EXPECT_FALSE(error.empty());
+    const StartupArguments read = read_startup_arguments(2, argv, {}, options);
+    EXPECT_EQ(read.next, ArgumentOutcome::UsageError);
+    EXPECT_TRUE(read.failed());
+    EXPECT_FALSE(read.message.empty());
 }
 
 } // namespace

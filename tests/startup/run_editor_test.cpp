@@ -81,11 +81,9 @@ class StartupRun : public ::testing::Test {
         for (const std::string& a : args)
             argv.push_back(a.c_str());
         StartupOptions options;
-        std::string error;
-        EXPECT_EQ(read_startup_arguments(static_cast<int>(argv.size()), argv.data(),
-                                         ArgumentHooks{}, options, error),
-                  ArgumentOutcome::Run)
-            << error;
+        const StartupArguments read = read_startup_arguments(static_cast<int>(argv.size()),
+                                                             argv.data(), ArgumentHooks{}, options);
+        EXPECT_EQ(read.next, ArgumentOutcome::Run) << read.message;
         return options;
     }
 

@@ -183,32 +183,41 @@ std::string open_failure(const std::string& name, int error) {
     return files::open_error_message(name, error);
 }
 
-// Opens a file, a block device, or a floppy drive or its image for the hex editor: read-write
-// when changes are allowed and the file permits them, else read-only. A closed handle, with
-// `failure` saying why, when there is nothing to show.
-platform::DevHandle open_for_hex(const std::string& name, std::string& failure) {
+// A file opened for the hex editor: its handle, or failed() with why there is nothing to show.
+struct HexOpen : platform::Outcome {
     platform::DevHandle handle;
+};
+
+// Opens a file, a block device, or a floppy drive or its image for the hex editor: read-write
+// when changes are allowed and the file permits them, else read-only.
+HexOpen open_for_hex(const std::string& name) {
+    HexOpen opened;
+    const auto refuse = [&opened](int error, std::string message) {
+        opened.error = error;
+        opened.message = std::move(message);
+        return opened;
+    };
     if (!platform::is_device_name(name)) {
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0) {
-            failure = open_failure(name, errno);
-            return handle;
+            const int error = errno;
+            return refuse(error, open_failure(name, error));
         }
-        if (S_ISDIR(st.st_mode)) {
-            failure = open_failure(name, EISDIR);
-            return handle;
-        }
+        if (S_ISDIR(st.st_mode)) return refuse(EISDIR, open_failure(name, EISDIR));
         // A pipe or socket has no bytes to go back to, and opening a FIFO would wait.
-        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-            failure = "File \"" + name + "\": " + std::string(files::kNotRegularFile);
-            return handle;
-        }
+        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+            return refuse(files::kNotRegularError,
+                          "File \"" + name + "\": " + std::string(files::kNotRegularFile));
     }
+    platform::DevHandle& handle = opened.handle;
     if (engine().options.edit_allowed) handle = platform::dev_open(name.c_str(), O_RDWR);
     // A file the user may not write is shown without changes.
     if (!platform::is_open(handle)) handle = platform::dev_open(name.c_str(), O_RDONLY);
-    if (!platform::is_open(handle)) failure = open_failure(name, errno);
-    return handle;
+    if (!platform::is_open(handle)) {
+        const int error = errno != 0 ? errno : EIO;
+        return refuse(error, open_failure(name, error));
+    }
+    return opened;
 }
 
 // Changes are allowed when the program allows them and the handle was opened for writing.
@@ -274,15 +283,14 @@ void reload_file(hex::HexEditor& hex) {
         hex.ui->redraw();
         return;
     }
-    std::string failure;
-    platform::DevHandle handle = open_for_hex(hex.file_name, failure);
-    if (!platform::is_open(handle)) {
-        hex.ui->message(failure);
+    HexOpen opened = open_for_hex(hex.file_name);
+    if (opened.failed()) {
+        hex.ui->message(opened.message);
         hex.ui->beep();
         return;
     }
     const std::string name = hex.file_name;
-    show_other_file(hex, handle, name, hex::cursor_offset(hex), true);
+    show_other_file(hex, opened.handle, name, hex::cursor_offset(hex), true);
 }
 
 // FILE_P and FILE_N: another file takes the place of the shown one. The shown file's own
@@ -305,14 +313,13 @@ void pick_file(hex::HexEditor& hex, bool create) {
             return;
         }
     }
-    std::string failure;
-    platform::DevHandle handle = open_for_hex(name, failure);
-    if (!platform::is_open(handle)) {
-        hex.ui->message(failure);
+    HexOpen opened = open_for_hex(name);
+    if (opened.failed()) {
+        hex.ui->message(opened.message);
         hex.ui->beep();
         return;
     }
-    show_other_file(hex, handle, name, 0, false);
+    show_other_file(hex, opened.handle, name, 0, false);
 }
 
 // FILE_W and FILE_A: the file's bytes go to another file. After a save under another name
@@ -320,11 +327,9 @@ void pick_file(hex::HexEditor& hex, bool create) {
 void copy_file(hex::HexEditor& hex, bool append) {
     const hex::HexFileCopyResult copy = hex::hex_copy_file(hex, append);
     if (copy.written && !append && !copy.same_file && hex.edit_allowed) {
-        std::string failure;
-        platform::DevHandle handle = open_for_hex(copy.target, failure);
-        if (platform::is_open(handle)) {
+        if (HexOpen opened = open_for_hex(copy.target); !opened.failed()) {
             const std::string message = platform::format_name("\"%-.71s\" saved", copy.target);
-            show_other_file(hex, handle, copy.target, hex::cursor_offset(hex), true);
+            show_other_file(hex, opened.handle, copy.target, hex::cursor_offset(hex), true);
             hex.ui->message(message);
             return;
         }
@@ -695,19 +700,16 @@ bool hex_mouse_action(const MouseAction& action) {
     return true;
 }
 
-int run_hex_file(CommandSource& source, const std::string& name, std::string& failure) {
-    platform::DevHandle handle = open_for_hex(name, failure);
-    if (!platform::is_open(handle)) return 1;
+platform::Outcome run_hex_file(CommandSource& source, const std::string& name) {
+    HexOpen opened = open_for_hex(name);
+    if (opened.failed()) return platform::failure(opened.error, std::move(opened.message));
     Engine& e = engine();
     CommandSource* outer = e.loop.source;
     e.loop.source = &source;
-    run_hex_editor(handle, name, 0, false);
+    run_hex_editor(opened.handle, name, 0, false);
     e.loop.source = outer;
-    if (!g_last.last_view) {
-        failure = "File \"" + name + "\" cannot be shown";
-        return 1;
-    }
-    return 0;
+    if (!g_last.last_view) return platform::failure(EIO, "File \"" + name + "\" cannot be shown");
+    return {};
 }
 
 } // namespace ko::engine

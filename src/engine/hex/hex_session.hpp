@@ -13,6 +13,7 @@
 #include "hex/hex_editor.hpp"
 #include "hex/hex_view.hpp"
 #include "platform/device.hpp"
+#include "platform/outcome.hpp"
 
 namespace ko::engine {
 
@@ -71,9 +72,9 @@ const HexLoopRecord& last_hex_loop();
 bool hex_mouse_action(const MouseAction& action);
 
 // The hex-only program: opens `name` (a file, a block device, or a floppy drive or its image)
-// and runs the hex loop on it with commands from `source`. 0 when it ran, 1 when the file
-// could not be opened or shown; then `failure` says why.
-int run_hex_file(CommandSource& source, const std::string& name, std::string& failure);
+// and runs the hex loop on it with commands from `source`; failed() with the reason when the
+// file could not be opened or shown.
+platform::Outcome run_hex_file(CommandSource& source, const std::string& name);
 
 // FORMAT_H: the current text goes to a temporary file, the hex editor edits it, and the text
 // is read back with the cursor on the byte the hex cursor ended on.

@@ -24,4 +24,10 @@ std::string child_end_message(const ChildRequest& request, int status) {
     return platform::shorten_in_middle(message, kMessageWidth);
 }
 
+platform::Outcome child_end(const ChildRequest& request, int status) {
+    std::string message = child_end_message(request, status);
+    if (message.empty()) return {};
+    return platform::failure(kChildEndedBadly, std::move(message));
+}
+
 } // namespace ko::engine

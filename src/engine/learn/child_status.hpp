@@ -14,4 +14,11 @@ namespace ko::engine {
 // the last command's typed there.
 std::string child_end_message(const ChildRequest& request, int status);
 
+// The code of a child that ran and ended with a status other than 0.
+constexpr int kChildEndedBadly = -1100;
+
+// How a child of `request` that ran ended: failed() (kChildEndedBadly) with
+// child_end_message when that has something to say.
+platform::Outcome child_end(const ChildRequest& request, int status);
+
 } // namespace ko::engine

@@ -37,7 +37,7 @@ void work_through_assignment() {
                 const std::string name = text.substr(at + 1, close - at - 1);
                 loop.key_assignment_position = static_cast<int>(close + 1);
                 // The key reader plays the file and then continues this text.
-                if (learn_start_file_playback(name)) return;
+                if (!learn_start_file_playback(name).failed()) return;
                 break; // the file could not be read: its message stands, the text ends
             }
             // A "#" without a partner is passed over; the rest is a shell command.

@@ -121,8 +121,9 @@ void cmd_learn_write(CommandContext& /*context*/) {
         show_message(nullptr);
         return;
     }
-    if (const std::string error = files::write_learn_file(name, b.items); !error.empty()) {
-        show_message(error.c_str());
+    if (const platform::Outcome written = files::write_learn_file(name, b.items);
+        written.failed()) {
+        show_message(written.message.c_str());
         beep();
         return;
     }
@@ -136,7 +137,7 @@ void cmd_learn_read(CommandContext& /*context*/) {
     show_message(nullptr);
     if (name.empty()) return;
     files::LearnFileRead read = files::read_learn_file(name);
-    if (!read.ok) {
+    if (read.failed()) {
         // The buffer stays as it was.
         show_message(read.message.c_str());
         beep();

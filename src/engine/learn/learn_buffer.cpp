@@ -212,18 +212,18 @@ bool learn_next_played_item(int& character, int& command) {
     return true;
 }
 
-bool learn_start_file_playback(const std::string& name) {
+platform::Outcome learn_start_file_playback(const std::string& name) {
     files::LearnFileRead read = files::read_learn_file(name);
-    if (!read.ok) {
+    if (read.failed()) {
         show_message(read.message.c_str());
         beep();
-        return false;
+        return platform::failure(read.error, std::move(read.message));
     }
     g_buffer.file_items = std::move(read.items);
     g_buffer.file_next = 0;
     g_buffer.file_playing = true;
     sync_flags_of_buffer();
-    return true;
+    return {};
 }
 
 void learn_stop_execution(bool interrupted) {

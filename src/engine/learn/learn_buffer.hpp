@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.hpp"
+
 namespace ko::engine {
 
 // Execution modes: playing once (none), once per pass over the block, over the file.
@@ -47,9 +49,9 @@ void learn_record_item(int mouse, int character, int command);
 bool learn_item_ready();
 // The next played item: a character, or a command; false when nothing is being played.
 bool learn_next_played_item(int& character, int& command);
-// Starts playing learn file `name` (from a key assignment); false when it cannot be read,
+// Starts playing learn file `name` (from a key assignment); failed() when it cannot be read,
 // which has been shown on the message line.
-bool learn_start_file_playback(const std::string& name);
+platform::Outcome learn_start_file_playback(const std::string& name);
 // Ends an execution over the block or the file ("Execute done ..." or, interrupted,
 // "Execute interrupted ..." with a beep); nothing when none runs.
 void learn_stop_execution(bool interrupted);

@@ -106,7 +106,7 @@ bool run_shell(const std::string* command) {
         ChildRequest request;
         request.argv = {interactive_shell()};
         request.interactive = true;
-        failure = host->run_child(request);
+        failure = host->run_child(request).message;
     } else {
         const std::string file = file_parameter();
         const std::vector<std::string> parts = split_shell_commands(*command);
@@ -116,9 +116,9 @@ bool run_shell(const std::string* command) {
                             file.empty() ? "ko" : file};
             // The output of all the parts is read once, after the last.
             request.pause_after = i + 1 == parts.size();
-            const std::string error = host->run_child(request);
+            const platform::Outcome ran = host->run_child(request);
             // A part that cannot be started is reported; the next one still runs.
-            if (failure.empty()) failure = error;
+            if (failure.empty() && ran.failed()) failure = ran.message;
         }
     }
     if (current_record() > 0) repaint_all();

@@ -93,8 +93,8 @@ void print_without_dialog(PrintRequest& request) {
     PrintDestination destination;
     if (names_pdf_file(answer)) {
         destination.pdf_file = answer;
-        if (const std::string problem = pdf_folder_problem(answer); !problem.empty()) {
-            show_message(problem.c_str());
+        if (const platform::Outcome problem = pdf_folder_problem(answer); problem.failed()) {
+            show_message(problem.message.c_str());
             beep();
             return;
         }
@@ -135,7 +135,7 @@ void print_without_dialog(PrintRequest& request) {
     PrintOutcome outcome = service->print(destination, request);
     if (outcome.where.empty()) outcome.where = answer;
     show_message(print_outcome_message(outcome).c_str());
-    if (!outcome.error.empty() || outcome.totals.pages_printed == 0) beep();
+    if (outcome.failed() || outcome.totals.pages_printed == 0) beep();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/print/print_service.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -11,18 +12,19 @@ bool names_pdf_file(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pdf") == 0;
 }
 
-std::string pdf_folder_problem(const std::string& path) {
+platform::Outcome pdf_folder_problem(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return "The folder of \"" + path + "\" does not exist: nothing printed";
+        return platform::failure(ENOENT,
+                                 "The folder of \"" + path + "\" does not exist: nothing printed");
     return {};
 }
 
 std::string print_outcome_message(const PrintOutcome& outcome) {
     const PrintTotals& t = outcome.totals;
-    if (!outcome.error.empty()) return outcome.error;
+    if (outcome.failed()) return outcome.message;
     if (t.no_room) return "The margins and the font leave no room on the page: nothing printed";
     if (t.cancelled)
         return "Printing cancelled after " + std::to_string(t.pages_printed) + " pages";

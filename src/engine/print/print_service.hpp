@@ -13,6 +13,7 @@
 #include "files/read_settings.hpp"
 #include "files/text_lines.hpp"
 #include "files/text_writer.hpp"
+#include "platform/outcome.hpp"
 #include "platform/registry_keys.hpp"
 
 namespace ko::engine {
@@ -25,8 +26,9 @@ struct PrintDestination {
 
 // True when `name` ends in ".pdf" (any case): the name of a PDF file, not of a printer.
 bool names_pdf_file(const std::string& name);
-// Why a PDF file cannot be made at `path` (its folder is missing); empty when it can.
-std::string pdf_folder_problem(const std::string& path);
+// Why a PDF file cannot be made at `path`: failed() with ENOENT and the message when its
+// folder is missing.
+platform::Outcome pdf_folder_problem(const std::string& path);
 
 struct PrintRequest {
     std::string document_name;              // the file name, shown while printing
@@ -47,8 +49,10 @@ struct PrintRequest {
     const files::WriteRange& range() const { return selection && block ? *block : text; }
 };
 
-struct PrintOutcome {
-    std::string error; // why the print failed; empty when it ran
+// A print run: failed() with the reason as message when it could not run (EIO for a
+// printer or file that failed, ENOENT for a missing folder or printer, ENOTSUP when printing
+// is not there); else what it printed.
+struct PrintOutcome : platform::Outcome {
     std::string where; // the printer or the PDF file printed to
     std::string note;  // said behind the pages printed (a font that had to be replaced)
     PrintTotals totals;

@@ -61,7 +61,7 @@ ClipboardStatus clipboard_text(std::string& utf8) {
     return host ? host->clipboard_text(utf8) : ClipboardStatus::Busy;
 }
 
-std::string ScriptedHost::run_child(const ChildRequest& request) {
+platform::Outcome ScriptedHost::run_child(const ChildRequest& request) {
     std::string line;
     for (const std::string& arg : request.argv)
         line += (line.empty() ? "" : "|") + arg;

@@ -3,6 +3,7 @@
 // (and later timers and the shell). The front end, the terminal and the tests each provide
 // one; the scripted one answers from a queue and records what was asked.
 
+#include <cerrno>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/search/find_dialog.hpp"
+#include "platform/outcome.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::platform {
@@ -84,10 +86,10 @@ class Host {
     // Asked now and then during long work: the window system may deliver what the user did
     // meanwhile; true when the user asked to stop (Esc, Ctrl+C).
     virtual bool poll_interrupt() { return false; }
-    // Runs a child while the editor waits; "" when it ran and ended well, else why it could
-    // not be started or how it ended (child_end_message).
-    virtual std::string run_child(const ChildRequest&) {
-        return "Commands cannot be run from here";
+    // Runs a child while the editor waits; failed() when it could not be started (its errno)
+    // or ended badly (kChildEndedBadly, child_status.hpp), with the message saying so.
+    virtual platform::Outcome run_child(const ChildRequest&) {
+        return platform::failure(ENOSYS, "Commands cannot be run from here");
     }
     // Stops the program as the terminal's suspend key would, and takes the screen back when
     // it is continued; false where there is no job control to hand over to (a window).
@@ -178,7 +180,7 @@ class ScriptedHost : public Host {
     int ask_find(FindDialogFields& fields) override;
     // The children asked for, each as its argv joined by "|"; they are not run.
     std::vector<std::string> children;
-    std::string run_child(const ChildRequest& request) override;
+    platform::Outcome run_child(const ChildRequest& request) override;
     std::vector<std::string> help_topics; // the help pages asked for
     void show_help(const std::string& topic, bool) override { help_topics.push_back(topic); }
     bool show_match_list(const std::shared_ptr<MatchList>& list) override {

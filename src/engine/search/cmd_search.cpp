@@ -723,10 +723,9 @@ void run_dialog_command(bool replace) {
         if (!fields.regex || s.search_text.empty()) break;
         const bool in_files = !replace && s.scope == 2;
         const bool utf8 = in_files ? files_form_utf8() : utf8_text();
-        std::string message;
-        if (prepare_search(utf8, o.ignore_case != 0, message) != SearchProblem::invalid_expression)
-            break;
-        platform::show_error_box(message);
+        const SearchPreparation prepared = prepare_search(utf8, o.ignore_case != 0);
+        if (prepared.problem != SearchProblem::invalid_expression) break;
+        platform::show_error_box(prepared.message);
     }
     s.last_hit_length = 0;
     if (s.search_text.empty()) return;

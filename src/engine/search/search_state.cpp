@@ -1,5 +1,7 @@
 #include "engine/search/search_state.hpp"
 
+#include <cerrno>
+
 #include "engine/core/engine_state.hpp"
 #include "engine/core/execute_command.hpp"
 #include "engine/files/cmd_file.hpp"
@@ -47,31 +49,33 @@ void restore_search(const std::string& search_text, const std::string& replaceme
         s.search_bytes = search::decode_escapes(s.search_text);
         return;
     }
-    std::string error;
     s.expression =
-        search::compile_expression(s.search_text, engine().options.ignore_case != 0, error);
+        search::compile_expression(s.search_text, engine().options.ignore_case != 0).expression;
 }
 
-SearchProblem prepare_search(bool utf8, bool ignore_case, std::string& message) {
+SearchPreparation prepare_search(bool utf8, bool ignore_case) {
     SearchState& s = g_search_state;
     const bool expression = is_expression_kind(s.kind);
     const int form = utf8 ? 1 : 0;
     if (s.form == form && (!expression || (s.expression && search::compiled_ignoring_case(
                                                                *s.expression) == ignore_case)))
-        return SearchProblem::none;
+        return {};
+    const auto refuse = [](SearchProblem problem, int error, std::string message) {
+        SearchPreparation refused;
+        refused.problem = problem;
+        refused.error = error;
+        refused.message = std::move(message);
+        return refused;
+    };
     std::string search;
     std::string replacement;
     char32_t refused = 0;
-    if (!typed_text_in_form(s.search_text, utf8, search, refused)) {
-        message = no_byte_message(refused);
-        return SearchProblem::no_byte;
-    }
+    if (!typed_text_in_form(s.search_text, utf8, search, refused))
+        return refuse(SearchProblem::no_byte, EILSEQ, no_byte_message(refused));
     // A find keeps a replacement that this text cannot hold, unused.
     if (!typed_text_in_form(s.replacement_text, utf8, replacement, refused) &&
-        is_replace_kind(s.kind)) {
-        message = no_byte_message(refused);
-        return SearchProblem::no_byte;
-    }
+        is_replace_kind(s.kind))
+        return refuse(SearchProblem::no_byte, EILSEQ, no_byte_message(refused));
     const auto in_form = [utf8](std::string_view bytes) {
         return utf8 ? whole_characters(bytes) : std::string(bytes);
     };
@@ -79,30 +83,29 @@ SearchProblem prepare_search(bool utf8, bool ignore_case, std::string& message) 
     s.replacement_expression = replacement;
     s.form = -1;
     if (expression) {
-        std::string error;
-        s.expression = search::compile_expression(search, ignore_case, error, utf8);
-        if (!s.expression) {
-            message = "reg. string error: " + error;
-            return SearchProblem::invalid_expression;
-        }
+        search::CompiledSearch compiled = search::compile_expression(search, ignore_case, utf8);
+        s.expression = std::move(compiled.expression);
+        if (compiled.failed())
+            return refuse(SearchProblem::invalid_expression, compiled.error,
+                          "reg. string error: " + compiled.message);
     } else {
         s.search_bytes = in_form(search::decode_escapes(search));
     }
     s.form = form;
-    return SearchProblem::none;
+    return {};
 }
 
 bool prepare_search_shown(bool utf8) {
-    std::string message;
-    switch (prepare_search(utf8, engine().options.ignore_case != 0, message)) {
+    const SearchPreparation prepared = prepare_search(utf8, engine().options.ignore_case != 0);
+    switch (prepared.problem) {
     case SearchProblem::none:
         return true;
     case SearchProblem::invalid_expression:
-        platform::show_error_box(message);
+        platform::show_error_box(prepared.message);
         return false;
     case SearchProblem::no_byte:
         stop_execution(false);
-        show_message(message.c_str());
+        show_message(prepared.message.c_str());
         beep();
         return false;
     }

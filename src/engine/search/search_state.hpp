@@ -56,12 +56,17 @@ void restore_search(const std::string& search_text, const std::string& replaceme
 // Why prepare_search failed.
 enum class SearchProblem { none, no_byte, invalid_expression };
 
+// A search made ready: failed() with the message to show and the problem (EILSEQ for a
+// character an 8-bit text has no byte for, or the expression library's code and word on an
+// invalid expression).
+struct SearchPreparation : platform::Outcome {
+    SearchProblem problem = SearchProblem::none;
+};
+
 // Makes the search and replacement bytes and, for an expression kind, the compiled
 // expression from the typed texts for a text of the given form (`utf8`) with the given
-// ignore-case setting; nothing is made again when they were made so already. On failure the
-// message to show goes to `message`: a character an 8-bit text has no byte for, or the
-// library's word on an invalid expression.
-SearchProblem prepare_search(bool utf8, bool ignore_case, std::string& message);
+// ignore-case setting; nothing is made again when they were made so already.
+SearchPreparation prepare_search(bool utf8, bool ignore_case);
 
 // prepare_search with the ignore-case option; shows what went wrong (the error box for an
 // invalid expression; a message, a beep and the end of an execution for a character without

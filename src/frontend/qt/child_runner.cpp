@@ -1,5 +1,6 @@
 #include "frontend/qt/child_runner.hpp"
 
+#include <cerrno>
 #include <csignal>
 
 #include <QEventLoop>
@@ -61,12 +62,12 @@ QStringList child_command_line(const engine::ChildRequest& request,
     return args;
 }
 
-std::string run_child_in_window(const engine::ChildRequest& request, QWidget* frame) {
+platform::Outcome run_child_in_window(const engine::ChildRequest& request, QWidget* frame) {
     const QStringList line = child_command_line(request, find_program);
-    if (line.isEmpty()) return "Nothing to run";
+    if (line.isEmpty()) return platform::failure(EINVAL, "Nothing to run");
     QPointer<QWidget> guard(frame);
     if (guard) guard->setEnabled(false);
-    std::string error;
+    platform::Outcome ran;
     {
         IgnoreStopKeys ignore;
         QProcess process;
@@ -87,21 +88,21 @@ std::string run_child_in_window(const engine::ChildRequest& request, QWidget* fr
         if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (process.error() == QProcess::FailedToStart) {
-            error = "Cannot run \"" + line.front().toStdString() +
-                    "\": " + process.errorString().toStdString();
+            ran = platform::failure(ENOENT, "Cannot run \"" + line.front().toStdString() +
+                                                "\": " + process.errorString().toStdString());
         }
         if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
         // A command that ended with a status other than 0 is reported (one run in a
         // terminal window gives the terminal's status, which says nothing of the command).
-        if (error.empty() && process.exitStatus() == QProcess::NormalExit)
-            error = engine::child_end_message(request, process.exitCode());
+        if (!ran.failed() && process.exitStatus() == QProcess::NormalExit)
+            ran = engine::child_end(request, process.exitCode());
     }
     if (guard) {
         guard->setEnabled(true);
         guard->raise();
         guard->activateWindow();
     }
-    return error;
+    return ran;
 }
 
 } // namespace ko::frontend

@@ -18,8 +18,8 @@ namespace ko::frontend {
 QStringList child_command_line(const engine::ChildRequest& request,
                                QString (*find)(const QString& program));
 
-// Runs `request` and waits; "" when it ran, else why it could not be started. The frame is
-// enabled again whatever happened.
-std::string run_child_in_window(const engine::ChildRequest& request, QWidget* frame);
+// Runs `request` and waits; failed() when it could not be started (ENOENT with why) or ended
+// badly (engine::child_end). The frame is enabled again whatever happened.
+platform::Outcome run_child_in_window(const engine::ChildRequest& request, QWidget* frame);
 
 } // namespace ko::frontend

@@ -211,7 +211,7 @@ engine::DialogResult QtHost::print_dialog(engine::PrintRequest& request,
     if (m_frame) m_frame->setEnabled(true);
     box.hide();
     drop_dialog_mouse();
-    if (!outcome.error.empty()) show_error_box(m_frame, outcome.error);
+    if (outcome.failed()) show_error_box(m_frame, outcome.message);
     return engine::DialogResult::Confirmed;
 }
 

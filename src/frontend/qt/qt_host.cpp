@@ -137,13 +137,13 @@ int QtHost::ask_find(engine::FindDialogFields& fields) {
     return engine::kPromptConfirmed;
 }
 
-std::string QtHost::run_child(const engine::ChildRequest& request) {
+platform::Outcome QtHost::run_child(const engine::ChildRequest& request) {
     const bool was_busy = m_ctx.input.busy;
     m_ctx.input.busy = true; // input that comes meanwhile is not queued for the editor
-    const std::string error = run_child_in_window(request, m_frame);
+    platform::Outcome ran = run_child_in_window(request, m_frame);
     m_ctx.input.busy = was_busy;
     drop_dialog_mouse();
-    return error;
+    return ran;
 }
 
 void QtHost::show_help(const std::string& topic, bool hex) {

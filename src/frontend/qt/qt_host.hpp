@@ -41,7 +41,7 @@ class QtHost : public engine::Host {
     bool poll_interrupt() override;
 
     // SHELL and the commands of key assignments, with the frame disabled meanwhile.
-    std::string run_child(const engine::ChildRequest& request) override;
+    platform::Outcome run_child(const engine::ChildRequest& request) override;
     // HELP, F1 in the prompts: the help window at a topic.
     void show_help(const std::string& topic, bool hex) override;
     std::string help_directory; // where the help pages are

@@ -16,6 +16,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 
@@ -231,9 +232,10 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
     const QString pdf_path = printer.outputFileName();
     if (pdf) {
-        if (std::string problem = engine::pdf_folder_problem(pdf_path.toStdString());
-            !problem.empty()) {
-            outcome.error = problem;
+        if (platform::Outcome problem = engine::pdf_folder_problem(pdf_path.toStdString());
+            problem.failed()) {
+            outcome.error = problem.error;
+            outcome.message = std::move(problem.message);
             return outcome;
         }
     }
@@ -262,8 +264,9 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
         engine::print_pages(*request.lines, request.range(), request.settings, request.last_column,
                             frame, request.wrap, request.choice, painter);
     if (painter.begin_failed()) {
-        outcome.error = pdf ? "Cannot write \"" + pdf_path.toStdString() + "\": nothing printed"
-                            : "Cannot start printing on " + outcome.where;
+        outcome.error = EIO;
+        outcome.message = pdf ? "Cannot write \"" + pdf_path.toStdString() + "\": nothing printed"
+                              : "Cannot start printing on " + outcome.where;
         return outcome;
     }
     if (!painter.started()) return outcome; // no page in the range: nothing was sent
@@ -276,9 +279,10 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
     const bool ended = painter.end();
     if (outcome.totals.failed || !ended || (pdf && !pdf_complete(pdf_path))) {
         if (pdf) QFile::remove(pdf_path);
-        outcome.error = pdf ? "Writing \"" + pdf_path.toStdString() +
-                                  "\" failed (is the disk full?): the file was removed"
-                            : "Printing failed on " + outcome.where;
+        outcome.error = EIO;
+        outcome.message = pdf ? "Writing \"" + pdf_path.toStdString() +
+                                    "\" failed (is the disk full?): the file was removed"
+                              : "Printing failed on " + outcome.where;
     }
     return outcome;
 }
@@ -286,18 +290,18 @@ engine::PrintOutcome print_on_printer(QPrinter& printer, const engine::PrintRequ
 OffscreenPrintService::OffscreenPrintService() = default;
 OffscreenPrintService::~OffscreenPrintService() = default;
 
-bool OffscreenPrintService::ensure_application(std::string& error) {
+platform::Outcome OffscreenPrintService::ensure_application() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        if (qobject_cast<QGuiApplication*>(app)) return true;
-        error = "Printing needs Qt's graphics, which this run did not start";
-        return false;
+        if (qobject_cast<QGuiApplication*>(app)) return {};
+        return platform::failure(ENOTSUP,
+                                 "Printing needs Qt's graphics, which this run did not start");
     }
     const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
     if (qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH") &&
         platforms.entryList({QStringLiteral("*qoffscreen*")}, QDir::Files).isEmpty()) {
-        error = "Printing needs Qt's offscreen platform plugin (" + platforms.path().toStdString() +
-                "/libqoffscreen.so), which is not installed";
-        return false;
+        return platform::failure(ENOTSUP, "Printing needs Qt's offscreen platform plugin (" +
+                                              platforms.path().toStdString() +
+                                              "/libqoffscreen.so), which is not installed");
     }
     // The printer draws without a display; the shell and other children keep the platform
     // the user set.
@@ -309,23 +313,24 @@ bool OffscreenPrintService::ensure_application(std::string& error) {
         qputenv("QT_QPA_PLATFORM", previous);
     else
         qunsetenv("QT_QPA_PLATFORM");
-    return true;
+    return {};
 }
 
 engine::PrintOutcome OffscreenPrintService::print(const engine::PrintDestination& destination,
                                                   const engine::PrintRequest& request) {
     const QtMessageHandler previous_handler = qInstallMessageHandler(quiet_messages);
     engine::PrintOutcome outcome;
-    std::string error;
-    if (!ensure_application(error)) {
-        outcome.error = error;
+    if (platform::Outcome started = ensure_application(); started.failed()) {
+        outcome.error = started.error;
+        outcome.message = std::move(started.message);
     } else if (!destination.pdf_file.empty()) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file_name_text(destination.pdf_file));
         outcome = print_on_printer(printer, request, file_name_text(destination.pdf_file));
     } else if (QPrinterInfo::printerInfo(QString::fromStdString(destination.printer)).isNull()) {
-        outcome.error = "There is no printer \"" + destination.printer + "\": nothing printed";
+        outcome.error = ENOENT;
+        outcome.message = "There is no printer \"" + destination.printer + "\": nothing printed";
     } else {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(QString::fromStdString(destination.printer));

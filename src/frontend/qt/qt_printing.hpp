@@ -36,8 +36,9 @@ class OffscreenPrintService final : public engine::PrintService {
                                const engine::PrintRequest& request) override;
 
   private:
-    // Makes the application when there is none; false with `error` when that cannot be done.
-    bool ensure_application(std::string& error);
+    // Makes the application when there is none; failed() with the reason when that cannot be
+    // done.
+    platform::Outcome ensure_application();
     std::unique_ptr<QGuiApplication> m_application;
     int m_argc = 1;
     char m_program[3] = {'k', 'o', '\0'};

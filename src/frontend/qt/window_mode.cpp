@@ -206,10 +206,10 @@ int run_window_mode(WindowModeSetup& setup) {
         };
         keys::KeyCommandSource source(*setup.reader, *setup.table, port);
         if (hex_only) {
-            std::string failure;
-            status = engine::run_hex_file(source, setup.hex_file, failure);
-            if (status != 0)
-                std::fprintf(stderr, "%s: %s\n", setup.program_name.c_str(), failure.c_str());
+            const platform::Outcome ran = engine::run_hex_file(source, setup.hex_file);
+            status = ran.failed() ? 1 : 0;
+            if (ran.failed())
+                std::fprintf(stderr, "%s: %s\n", setup.program_name.c_str(), ran.message.c_str());
         } else if (hex_first && engine::used_windows() > 0) {
             engine::FirstCommandSource first(source, engine::FORMAT_H);
             engine::run_loop(first);

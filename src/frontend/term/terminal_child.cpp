@@ -10,7 +10,7 @@
 
 namespace ko::term {
 
-std::string TerminalHost::run_child(const engine::ChildRequest& request) {
+platform::Outcome TerminalHost::run_child(const engine::ChildRequest& request) {
     if (before_child) before_child();
     if (request.interactive)
         platform::write_all(STDOUT_FILENO, "Shell, press exit to return ...\n");
@@ -23,8 +23,8 @@ std::string TerminalHost::run_child(const engine::ChildRequest& request) {
         }
     }
     if (after_child) after_child();
-    if (result.failed()) return result.message;
-    return engine::child_end_message(request, result.status);
+    if (result.failed()) return platform::failure(result.error, result.message);
+    return engine::child_end(request, result.status);
 }
 
 } // namespace ko::term

@@ -121,7 +121,7 @@ class TerminalHost : public Host {
     // screen), after_child takes it again and draws every cell anew.
     std::function<void()> before_child;
     std::function<void()> after_child;
-    std::string run_child(const engine::ChildRequest& request) override;
+    platform::Outcome run_child(const engine::ChildRequest& request) override;
     // Stops the program as the suspend key of a shell would (the terminal is given back and
     // taken again when continued); unset: there is no job control to hand over to.
     std::function<void()> stop_program;

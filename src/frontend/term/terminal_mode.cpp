@@ -227,18 +227,17 @@ int run_terminal_mode(TerminalModeSetup& setup) {
     });
     screen.redraw_all();
     if (setup.hex_mode && !setup.hex_text_in_memory) {
-        std::string failure;
-        int status = 0;
+        platform::Outcome ran;
         {
             keys::KeyCommandSource commands(reader, *setup.table, input);
-            status = engine::run_hex_file(commands, setup.hex_file, failure);
+            ran = engine::run_hex_file(commands, setup.hex_file);
         }
         if (setup.before_shutdown) setup.before_shutdown();
         give_back();
         screen.flush();
         platform::restore_terminal();
-        if (status != 0) std::fprintf(stderr, "ya: %s\n", failure.c_str());
-        return status;
+        if (ran.failed()) std::fprintf(stderr, "ya: %s\n", ran.message.c_str());
+        return ran.failed() ? 1 : 0;
     }
     if (setup.open_files) setup.open_files();
     std::string shown_at_start;

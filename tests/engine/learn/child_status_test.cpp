@@ -29,8 +29,12 @@ TEST(ChildStatus, NamesTheCommandAndItsStatus) {
         {&program, 1, "\"lpr\" ended with status 1"},
         {&interactive, 1, ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(child_end_message(*c.request, c.status), c.message) << c.request->argv[0];
+        const platform::Outcome end = child_end(*c.request, c.status);
+        EXPECT_EQ(end.error, c.message.empty() ? 0 : kChildEndedBadly) << c.request->argv[0];
+        EXPECT_EQ(end.message, c.message) << c.request->argv[0];
+    }
     // A long command keeps its start, its end and the status within the message line.
     const std::string message = child_end_message(long_part, 127);
     EXPECT_LE(message.size(), 80u);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -49,10 +50,11 @@ TEST(ShellCommand, UnquotedFileParameterBecomesOneWord) {
 class RunningHost final : public ScriptedHost {
   public:
     std::vector<bool> pauses; // pause_after of each child
-    std::string run_child(const ChildRequest& request) override {
+    platform::Outcome run_child(const ChildRequest& request) override {
         pauses.push_back(request.pause_after);
         ScriptedHost::run_child(request);
-        return platform::run_child_process(request.argv).message;
+        const platform::ChildResult result = platform::run_child_process(request.argv);
+        return platform::failure(result.error, result.message);
     }
 };
 
@@ -99,8 +101,10 @@ TEST_F(ShellRunTest, ACommandThatCannotStartIsReportedAndTheNextPartRuns) {
     running.answers.clear();
     ChildRequest request;
     request.argv = {"/nonexistent/program"};
-    const std::string error = running.run_child(request);
-    EXPECT_NE(error.find("Cannot run \"/nonexistent/program\""), std::string::npos) << error;
+    const platform::Outcome ran = running.run_child(request);
+    EXPECT_TRUE(ran.failed());
+    EXPECT_NE(ran.message.find("Cannot run \"/nonexistent/program\""), std::string::npos)
+        << ran.message;
     // A part that fails does not stop the next one.
     const std::string text = "exit 3; touch second";
     run_shell(&text);
@@ -111,9 +115,11 @@ TEST_F(ShellRunTest, ACommandThatCannotStartIsReportedAndTheNextPartRuns) {
 class FirstPartFailsHost final : public ScriptedHost {
   public:
     int started = 0;
-    std::string run_child(const ChildRequest& request) override {
-        if (started++ == 0) return "Cannot run \"/bin/sh\": No such file or directory";
-        return platform::run_child_process(request.argv).message;
+    platform::Outcome run_child(const ChildRequest& request) override {
+        if (started++ == 0)
+            return platform::failure(ENOENT, "Cannot run \"/bin/sh\": No such file or directory");
+        const platform::ChildResult result = platform::run_child_process(request.argv);
+        return platform::failure(result.error, result.message);
     }
 };
 

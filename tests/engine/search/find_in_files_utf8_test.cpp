@@ -134,9 +134,10 @@ TEST_F(FindInFilesUtf8Test, EachFileIsSearchedInItsOwnForm) {
         request.word_table = &words;
         search::Expression expression;
         if (c.regex) {
-            std::string error;
-            expression = search::compile_expression(c.text, c.ignore_case, error, true);
-            ASSERT_TRUE(expression) << error;
+            search::CompiledSearch compiled =
+                search::compile_expression(c.text, c.ignore_case, true);
+            ASSERT_FALSE(compiled.failed()) << compiled.message;
+            expression = std::move(compiled.expression);
             request.expression = expression.get();
         } else {
             request.bytes = c.text;

@@ -165,8 +165,7 @@ TEST_F(MatchListsTest, LineEndsAndUtf8AreDetectedAsTheReaderDetectsThem) {
 
 TEST_F(MatchListsTest, ExpressionsFindEveryHitOfALine) {
     const std::string path = write("r/f.txt", "ab1 cd22 e\r\nnone\r\n");
-    std::string error;
-    search::Expression expression = search::compile_expression("[0-9]+", false, error);
+    search::Expression expression = search::compile_expression("[0-9]+", false).expression;
     ASSERT_TRUE(expression);
     search::SearchRequest request;
     request.expression = expression.get();
@@ -239,9 +238,8 @@ TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheL
     int n = 0;
     for (const ExpressionCase& c : cases) {
         const std::string path = write("expr" + std::to_string(n++) + "/f.txt", c.bytes);
-        std::string error;
         search::Expression expression =
-            search::compile_expression(c.expression, c.ignore_case, error);
+            search::compile_expression(c.expression, c.ignore_case).expression;
         ASSERT_TRUE(expression) << c.what;
         search::SearchRequest request;
         request.expression = expression.get();

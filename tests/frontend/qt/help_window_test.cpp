@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTextBrowser>
@@ -84,12 +86,14 @@ TEST(ChildRunner, FrameIsEnabledAgainAfterTheChildOrAFailedStart) {
     QWidget frame;
     engine::ChildRequest ok;
     ok.argv = {"/bin/sh", "-c", "exit 0"};
-    EXPECT_EQ(run_child_in_window(ok, &frame), "");
+    EXPECT_FALSE(run_child_in_window(ok, &frame).failed());
     EXPECT_TRUE(frame.isEnabled());
     engine::ChildRequest missing;
     missing.argv = {"/nonexistent/program"};
-    const std::string error = run_child_in_window(missing, &frame);
-    EXPECT_NE(error.find("Cannot run \"/nonexistent/program\""), std::string::npos) << error;
+    const platform::Outcome ran = run_child_in_window(missing, &frame);
+    EXPECT_EQ(ran.error, ENOENT);
+    EXPECT_NE(ran.message.find("Cannot run \"/nonexistent/program\""), std::string::npos)
+        << ran.message;
     EXPECT_TRUE(frame.isEnabled());
 }
 

@@ -142,8 +142,8 @@ class HexChildTest : public ::testing::Test {
     // Runs the hex editor on `path` until the steps are done or it ends by itself.
     void run_hex(const std::string& path) {
         keys::KeyCommandSource source(reader, table, port);
-        std::string failure;
-        EXPECT_EQ(engine::run_hex_file(source, path, failure), 0) << failure;
+        const platform::Outcome ran = engine::run_hex_file(source, path);
+        EXPECT_FALSE(ran.failed()) << ran.message;
     }
     void step(std::function<void()> action) { port.steps.push_back(std::move(action)); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -96,7 +98,7 @@ TEST_F(PrintFixture, ATextPrintsToAPdfFilePageByPage) {
     files::VectorLines lines({"alpha one", "beta\ttwo", "gamma\fdelta", "epsilon"});
     const std::string pdf = dir.file("out.pdf");
     const engine::PrintOutcome outcome = print(lines, pdf);
-    ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
     EXPECT_EQ(outcome.totals.pages_printed, 2);
     EXPECT_EQ(pdf_pages(pdf), (Pages{{"alpha one", "beta two", "gamma"}, {"delta", "epsilon"}}));
 }
@@ -108,7 +110,7 @@ TEST_F(PrintFixture, LongLinesWrapWithoutLosingText) {
         long_line += "w" + std::to_string(i) + "-";
     files::VectorLines lines({long_line, "after"});
     const std::string pdf = dir.file("wrap.pdf");
-    ASSERT_TRUE(print(lines, pdf).error.empty());
+    ASSERT_FALSE(print(lines, pdf).failed());
     const Pages pages = pdf_pages(pdf);
     ASSERT_EQ(pages.size(), 1u);
     ASSERT_GT(pages[0].size(), 2u); // the long line took more than one row
@@ -127,10 +129,10 @@ TEST_F(PrintFixture, CopiesAndRangesGiveThePagesAskedFor) {
     choice.from_page = 2;
     choice.to_page = 3;
     choice.copies = 2;
-    ASSERT_TRUE(print(lines, pdf, choice).error.empty());
+    ASSERT_FALSE(print(lines, pdf, choice).failed());
     EXPECT_EQ(pdf_pages(pdf), (Pages{{"two"}, {"two"}, {"three"}, {"three"}}));
     choice.collate = true;
-    ASSERT_TRUE(print(lines, pdf, choice).error.empty());
+    ASSERT_FALSE(print(lines, pdf, choice).failed());
     EXPECT_EQ(pdf_pages(pdf), (Pages{{"two"}, {"three"}, {"two"}, {"three"}}));
 }
 
@@ -140,7 +142,7 @@ TEST_F(PrintFixture, NothingToPrintMakesNoFile) {
     engine::PageChoice past_the_end;
     past_the_end.from_page = 5;
     const engine::PrintOutcome outcome = print(lines, pdf, past_the_end);
-    EXPECT_TRUE(outcome.error.empty());
+    EXPECT_FALSE(outcome.failed());
     EXPECT_EQ(outcome.totals.pages_printed, 0);
     EXPECT_FALSE(std::filesystem::exists(pdf));
     EXPECT_NE(engine::print_outcome_message(outcome).find("nothing printed"), std::string::npos);
@@ -150,7 +152,8 @@ TEST_F(PrintFixture, AMissingFolderIsReported) {
     files::VectorLines lines({"text"});
     const std::string pdf = dir.file("no/such/folder/out.pdf");
     const engine::PrintOutcome outcome = print(lines, pdf);
-    EXPECT_NE(outcome.error.find("does not exist"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_NE(outcome.message.find("does not exist"), std::string::npos) << outcome.message;
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
@@ -159,7 +162,8 @@ TEST_F(PrintFixture, AFileThatCannotBeWrittenIsReported) {
     // A folder stands where the file would go: nobody can write it, root included.
     std::filesystem::create_directory(dir.file("taken.pdf"));
     const engine::PrintOutcome outcome = print(lines, dir.file("taken.pdf"));
-    EXPECT_NE(outcome.error.find("Cannot write"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error, EIO);
+    EXPECT_NE(outcome.message.find("Cannot write"), std::string::npos) << outcome.message;
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.pdf")));
 }
 
@@ -173,7 +177,8 @@ TEST_F(PrintFixture, AFullDiskIsReportedAndTheBrokenFileRemoved) {
     files::VectorLines lines(text);
     const std::string pdf = dir.file("disk/out.pdf");
     const engine::PrintOutcome outcome = print(lines, pdf);
-    EXPECT_NE(outcome.error.find("disk full"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error, EIO);
+    EXPECT_NE(outcome.message.find("disk full"), std::string::npos) << outcome.message;
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
@@ -184,7 +189,7 @@ TEST_F(PrintFixture, AFontThatIsNotInstalledIsNamed) {
     engine::PrintDestination destination;
     destination.pdf_file = dir.file("font.pdf");
     const engine::PrintOutcome outcome = service.print(destination, request);
-    ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+    ASSERT_FALSE(outcome.failed()) << outcome.message;
     EXPECT_EQ(outcome.totals.pages_printed, 1);
     EXPECT_NE(engine::print_outcome_message(outcome).find(
                   "the font \"No Such Face At All\" is not installed"),
@@ -204,7 +209,9 @@ TEST_F(PrintFixture, AnUnknownPrinterIsReported) {
     engine::PrintDestination destination;
     destination.printer = "no-such-printer-anywhere";
     const engine::PrintOutcome outcome = service.print(destination, request);
-    EXPECT_NE(outcome.error.find("no-such-printer-anywhere"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error, ENOENT);
+    EXPECT_NE(outcome.message.find("no-such-printer-anywhere"), std::string::npos)
+        << outcome.message;
 }
 
 // The window's print dialog, accepted as it comes up: with no printer installed it offers a
@@ -239,7 +246,7 @@ TEST_F(PrintFixture, ThePrintDialogPrintsToThePdfFileItOffers) {
         engine::PrintOutcome outcome;
         ASSERT_EQ(host.print_dialog(request, outcome), engine::DialogResult::Confirmed);
         EXPECT_EQ(selection_offered, block);
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_FALSE(outcome.failed()) << outcome.message;
         EXPECT_EQ(outcome.totals.pages_printed, 1);
         const Pages expected = block ? Pages{{"second"}} : Pages{{"first", "second", "third"}};
         EXPECT_EQ(pdf_pages(dir.file("notes.txt.pdf")), expected);

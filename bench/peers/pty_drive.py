@@ -22,8 +22,9 @@ Usage: pty_drive.py TEXT ROUNDS WHAT EDITOR...
         line of wide characters, in a UTF-8 locale) or "idle"
         (the time and CPU from the start until the process has used no CPU for IDLE_MS: a
         first screen that needs no marker, for the window mode beside the terminal mode) or
-        "first" (idle, and the peak memory up to then in MiB; the editors of a round start in
-        turn, the first of them changing from round to round)
+        "first" (idle, the peak memory up to then in MiB and the processor time of all
+        threads in milliseconds; the editors of a round start in turn, the first of them
+        changing from round to round)
   EDITOR: name=command line (the text's path is appended)
 Prints one line per measurement: editor what round milliseconds [extra]
        pty_drive.py summary FILE   prints min, median and max per editor and measurement
@@ -147,7 +148,9 @@ class Editor:
         if self.status is None:
             os.kill(self.pid, signal.SIGKILL)
             _, self.status, self.rusage = os.wait4(self.pid, 0)
-        os.close(self.fd)
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
     def cursor_keys(self):
         # Application cursor mode (DECCKM) changes what arrows and Home/End send.
@@ -310,6 +313,11 @@ def run_idle(name, argv, text, round_no, peak=False):
         report(name, "idle", round_no, last_change - ed.start, f"cpu_ms={cpu_ms(ed.pid):.0f}")
         if peak:
             report(name, "peak_mib", round_no, peak_kib(ed.pid) / 1024.0)
+            # The processor time of all its threads, those that have ended too: steadier than
+            # the time on a busy machine, where it waits for a processor.
+            ed.kill()
+            report(name, "cpu_ms", round_no,
+                   (ed.rusage.ru_utime + ed.rusage.ru_stime) * 1000.0)
     finally:
         ed.kill()
         shutil.rmtree(home, ignore_errors=True)

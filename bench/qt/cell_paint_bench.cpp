@@ -1,8 +1,8 @@
 // A full screen of text cells (100 columns, 40 rows of the million-line text's kind of line)
 // painted into an image, as the window repaints a text window: in runs with the font spaced to
-// the cell grid, beside every cell drawn on its own, in one run, for a font whose advance is a
-// fraction of a pixel (Liberation Mono at 10 points, the default screen font's match) and one
-// whose advance is whole (DejaVu Sans Mono at 12 points).
+// the cell grid, beside every cell drawn on its own, in one run, for Liberation Mono (what the
+// default screen font resolves to) at three sizes: 10 points (an advance of 7.8 pixels in cells
+// of 8), 13 points (10.19 in cells of 10) and 11.5 points (a whole 9).
 //
 //   build/release/bench/ko_paint_bench
 
@@ -76,22 +76,30 @@ void paint_screen(benchmark::State& state, const char* family, qreal points, boo
     }
 }
 
-void BM_PaintScreen_FractionalAdvance_Runs(benchmark::State& state) {
+void BM_PaintScreen_Advance7_8_Runs(benchmark::State& state) {
     paint_screen(state, "Liberation Mono", 10, true);
 }
-void BM_PaintScreen_FractionalAdvance_EachCell(benchmark::State& state) {
+void BM_PaintScreen_Advance7_8_EachCell(benchmark::State& state) {
     paint_screen(state, "Liberation Mono", 10, false);
 }
-void BM_PaintScreen_WholeAdvance_Runs(benchmark::State& state) {
-    paint_screen(state, "DejaVu Sans Mono", 12, true);
+void BM_PaintScreen_Advance10_19_Runs(benchmark::State& state) {
+    paint_screen(state, "Liberation Mono", 13, true);
 }
-void BM_PaintScreen_WholeAdvance_EachCell(benchmark::State& state) {
-    paint_screen(state, "DejaVu Sans Mono", 12, false);
+void BM_PaintScreen_Advance10_19_EachCell(benchmark::State& state) {
+    paint_screen(state, "Liberation Mono", 13, false);
 }
-BENCHMARK(BM_PaintScreen_FractionalAdvance_Runs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintScreen_FractionalAdvance_EachCell)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintScreen_WholeAdvance_Runs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaintScreen_WholeAdvance_EachCell)->Unit(benchmark::kMicrosecond);
+void BM_PaintScreen_Advance9_Runs(benchmark::State& state) {
+    paint_screen(state, "Liberation Mono", 11.5, true);
+}
+void BM_PaintScreen_Advance9_EachCell(benchmark::State& state) {
+    paint_screen(state, "Liberation Mono", 11.5, false);
+}
+BENCHMARK(BM_PaintScreen_Advance7_8_Runs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen_Advance7_8_EachCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen_Advance10_19_Runs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen_Advance10_19_EachCell)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen_Advance9_Runs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintScreen_Advance9_EachCell)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

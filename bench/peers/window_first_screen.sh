@@ -4,8 +4,8 @@
 # one to start first alternating, each timed from its start until it has used no CPU for
 # 300 ms (the first screen painted and the text read), its peak resident memory up to then
 # and the processor time all its threads used (on a busy machine the time also holds the waits
-# for a processor; the processor time does not). Prints the medians, and the medians of the ratio and the difference taken round by
-# round (both of a round ran under the same load).
+# for a processor; the processor time does not). Prints the medians, and the medians of the
+# ratio and the difference taken round by round (both of a round ran under the same load).
 # Usage: bench/peers/window_first_screen.sh [ROUNDS] [LINES]   (defaults 9 and 1000000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)

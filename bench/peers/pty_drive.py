@@ -21,10 +21,15 @@ Usage: pty_drive.py TEXT ROUNDS WHAT EDITOR...
         "wide" (Right, End, Home and a typed CJK character in the text's second line, a long
         line of wide characters, in a UTF-8 locale) or "idle"
         (the time and CPU from the start until the process has used no CPU for IDLE_MS: a
-        first screen that needs no marker, for the window mode beside the terminal mode)
+        first screen that needs no marker, for the window mode beside the terminal mode) or
+        "first" (idle, the peak memory up to then in MiB and the processor time of all
+        threads in milliseconds; the editors of a round start in turn, the first of them
+        changing from round to round)
   EDITOR: name=command line (the text's path is appended)
 Prints one line per measurement: editor what round milliseconds [extra]
        pty_drive.py summary FILE   prints min, median and max per editor and measurement
+       pty_drive.py pairs FILE A B  per measurement the medians of A and B, and the medians of
+                                    A / B and A - B taken round by round
 """
 import fcntl
 import os
@@ -143,7 +148,9 @@ class Editor:
         if self.status is None:
             os.kill(self.pid, signal.SIGKILL)
             _, self.status, self.rusage = os.wait4(self.pid, 0)
-        os.close(self.fd)
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
     def cursor_keys(self):
         # Application cursor mode (DECCKM) changes what arrows and Home/End send.
@@ -289,7 +296,7 @@ def cpu_ms(pid):
     return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
 
 
-def run_idle(name, argv, text, round_no):
+def run_idle(name, argv, text, round_no, peak=False):
     home = tempfile.mkdtemp()
     env = dict(os.environ, TERM="xterm", HOME=home, XDG_CONFIG_HOME=home, KO_CFG=home)
     ed = Editor(argv + [text], env)
@@ -304,9 +311,25 @@ def run_idle(name, argv, text, round_no):
             if now_used != used:
                 used, last_change = now_used, now_ms()
         report(name, "idle", round_no, last_change - ed.start, f"cpu_ms={cpu_ms(ed.pid):.0f}")
+        if peak:
+            report(name, "peak_mib", round_no, peak_kib(ed.pid) / 1024.0)
+            # The processor time of all its threads, those that have ended too: steadier than
+            # the time on a busy machine, where it waits for a processor.
+            ed.kill()
+            report(name, "cpu_ms", round_no,
+                   (ed.rusage.ru_utime + ed.rusage.ru_stime) * 1000.0)
     finally:
         ed.kill()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def peak_kib(pid):
+    """The process's peak resident memory so far (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise ValueError("no VmHWM")
 
 
 def summary(path):
@@ -335,9 +358,38 @@ def summary(path):
                 print(f"ratio {what:14} {own} / {name:8} = {mine / median:.2f}")
 
 
+def median(numbers):
+    numbers = sorted(numbers)
+    return numbers[(len(numbers) - 1) // 2]
+
+
+def pairs(path, first, second):
+    """Compares two editors measured in the same rounds, round by round: a round's ratio has
+    both runs under the same load."""
+    values = {}
+    with open(path) as lines:
+        for line in lines:
+            fields = line.split()
+            if len(fields) >= 4 and fields[1] != "failed":
+                values.setdefault(fields[1], {}).setdefault(int(fields[2]), {})[fields[0]] = \
+                    float(fields[3])
+    for what, rounds in sorted(values.items()):
+        both = [r for r in rounds.values() if first in r and second in r and r[second] > 0]
+        if not both:
+            continue
+        print(f"{what:10} {first} median {median([r[first] for r in both]):9.1f}  "
+              f"{second} median {median([r[second] for r in both]):9.1f}  "
+              f"{first} / {second} = {median([r[first] / r[second] for r in both]):.2f}  "
+              f"{first} - {second} = {median([r[first] - r[second] for r in both]):+.1f}  "
+              f"(rounds={len(both)})")
+
+
 def main():
     if sys.argv[1] == "summary":
         summary(sys.argv[2])
+        return
+    if sys.argv[1] == "pairs":
+        pairs(sys.argv[2], sys.argv[3], sys.argv[4])
         return
     text, rounds, what = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     if what == "cp":  # a copy of the text beside it, flushed to the disk
@@ -354,10 +406,13 @@ def main():
         name, command = entry.split("=", 1)
         editors.append((name, shlex.split(command)))
     for round_no in range(1, rounds + 1):
-        for name, argv in editors:
+        # Paired rounds: who starts first changes, so that a machine busy at one moment does
+        # not always weigh on the same editor.
+        turn = editors[(round_no - 1) % len(editors):] + editors[:(round_no - 1) % len(editors)]
+        for name, argv in (turn if what == "first" else editors):
             try:
-                if what == "idle":
-                    run_idle(name, argv, text, round_no)
+                if what in ("idle", "first"):
+                    run_idle(name, argv, text, round_no, peak=what == "first")
                 elif what == "wide":
                     run_wide(name, argv, text, round_no)
                 else:

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frontend/qt/cell_painter.hpp"
 #include "frontend/qt/child_input.hpp"
 #include "frontend/qt/key_translate.hpp"
 
@@ -55,9 +56,7 @@ void CellChild::measure() {
         const QFontMetrics fm(m_ctx.font);
         m_cell_width = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
         m_cell_height = std::max(1, fm.height());
-        // With a truly fixed-pitch font a run can be drawn in one go and stays on the grid.
-        m_uniform_advance = fm.horizontalAdvance(QLatin1Char('i')) == m_cell_width &&
-                            fm.horizontalAdvance(QStringLiteral("\u00e9W.")) == 3 * m_cell_width;
+        m_run_font = grid_run_font(m_ctx.font, m_cell_width);
         viewport()->setFont(m_ctx.font);
     }
     m_columns = std::max(1, viewport()->width() / m_cell_width);

@@ -6,9 +6,11 @@
 // bars and wheel move the view and what closing asks.
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPoint>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "frontend/qt/frontend_context.hpp"
 
@@ -101,7 +103,7 @@ class CellChild : public QAbstractScrollArea {
     FrontendContext& m_ctx;
     int m_cell_width = 8;
     int m_cell_height = 16;
-    bool m_uniform_advance = false; // every character advances by one cell width
+    std::optional<QFont> m_run_font; // draws runs on the grid (grid_run_font)
     int m_columns = 1;
     int m_rows = 1;
     int m_caret_column = 0;

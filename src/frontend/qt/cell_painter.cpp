@@ -46,6 +46,21 @@ bool has_clusters(const Cell* cells, int count) {
 
 } // namespace
 
+std::optional<QFont> grid_run_font(const QFont& font, int cell_width) {
+    const QFontMetricsF fm(font);
+    const qreal advance = fm.horizontalAdvance(QLatin1Char('M'));
+    // Narrow, wide, punctuation, accented and the euro sign: a proportional font differs
+    // somewhere among them.
+    for (const QChar sample : {QChar(u'i'), QChar(u'W'), QChar(u'.'), QChar(0x00E9), QChar(0x20AC)})
+        if (fm.horizontalAdvance(sample) != advance) return std::nullopt;
+    QFont spaced = font;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, cell_width - advance);
+    const QString probe = QStringLiteral("iMW.\u00e9");
+    if (QFontMetricsF(spaced).horizontalAdvance(probe) != probe.size() * cell_width)
+        return std::nullopt;
+    return spaced;
+}
+
 QString cell_text(const Cell& cell) {
     if (cell.text.empty()) return QString(ansi_char(cell.byte));
     return QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
@@ -65,15 +80,15 @@ void paint_cell_row(QPainter& p, const CellGrid& grid, const Cell* row, int colu
                    cell_colours(grid, row[c].attr).second);
         c = end;
     }
-    const bool by_runs = grid.uniform_advance && !has_clusters(row, columns);
+    const bool by_runs = grid.run_font && !has_clusters(row, columns);
+    if (by_runs) p.setFont(*grid.run_font);
     for (int c = 0; c < columns;) {
         int end = c;
         while (end < columns && row[end].attr == row[c].attr)
             ++end;
         p.setPen(cell_colours(grid, row[c].attr).first);
         if (by_runs) {
-            // With a truly fixed-pitch font a run of bytes is drawn in one go and stays on
-            // the grid.
+            // With a fixed-pitch font a run of bytes is drawn in one go and stays on the grid.
             QString run;
             for (int i = c; i < end; ++i)
                 run += ansi_char(row[i].byte);

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QString>
+#include <optional>
 
 #include "frontend/qt/engine_link.hpp"
 
@@ -18,10 +19,19 @@ struct CellGrid {
     QFont font;
     int cell_width = 8;
     int cell_height = 16;
-    bool uniform_advance = false; // every Windows-1252 character advances by one cell
-    QColor text;                  // the colours of a normal cell
+    // Draws a run of Windows-1252 characters in one go, each on its cell (see grid_run_font);
+    // none: every cell is drawn on its own.
+    std::optional<QFont> run_font;
+    QColor text; // the colours of a normal cell
     QColor base;
 };
+
+// `font` spaced so that each character of a run advances by exactly `cell_width` pixels: a
+// fixed-pitch font whose advance is a fraction of a pixel (Liberation Mono at 10 points:
+// 7.8) then draws a whole run with one shaping and still keeps every character on its cell.
+// None when the characters advance by different amounts (a proportional font) or the
+// spacing cannot make them meet the grid exactly.
+std::optional<QFont> grid_run_font(const QFont& font, int cell_width);
 
 // The character a cell shows, as text.
 QString cell_text(const Cell& cell);

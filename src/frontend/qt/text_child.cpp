@@ -64,7 +64,7 @@ bool TextChild::paint_cells(QPainter& p, const QColor& text, const QColor& base)
     grid.font = m_ctx.font;
     grid.cell_width = m_cell_width;
     grid.cell_height = m_cell_height;
-    grid.uniform_advance = m_uniform_advance;
+    grid.run_font = m_run_font;
     grid.text = text;
     grid.base = base;
     // One more row and column than fit whole, so partly visible cells are drawn too.

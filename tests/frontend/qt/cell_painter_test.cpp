@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ class CellPainterTest : public ::testing::Test {
                      QImage::Format_RGB32);
         image.fill(Qt::red); // anything left unpainted shows
         QPainter p(&image);
-        grid.uniform_advance = uniform;
+        grid.run_font = uniform ? grid_run_font(grid.font, grid.cell_width) : std::nullopt;
         paint_cell_row(p, grid, row.data(), static_cast<int>(row.size()), 0);
         return image;
     }
@@ -115,6 +116,42 @@ TEST_F(CellPainterTest, BlockColoursCoverBothCellsOfAWideCharacter) {
     marked.fill(grid.text);
     EXPECT_EQ(cells(image, 0, 2), marked);
     EXPECT_FALSE(inked(image, 2, 1));
+}
+
+// A run drawn in one go puts each character where it stands when drawn alone at its cell's
+// edge,
+// whether the font's advance is a whole number of pixels or a fraction of one (then the run
+// font spaces it out or draws it closer); a proportional font has no run font.
+TEST_F(CellPainterTest, ARunDrawnInOneGoKeepsEveryCharacterOnItsCell) {
+    const struct {
+        const char* family;
+        qreal points;
+        bool fixed_pitch;
+    } fonts[] = {
+        {"DejaVu Sans Mono", 12, true}, {"Liberation Mono", 10, true},
+        {"Liberation Mono", 9, true},   {"Liberation Mono", 11.5, true},
+        {"Liberation Mono", 13, true},  {"DejaVu Sans", 10, false},
+    };
+    const std::string row = "il.:|!il";
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(std::string(font.family) + " " + std::to_string(font.points));
+        grid.font = QFont(QString::fromLatin1(font.family));
+        grid.font.setPointSizeF(font.points);
+        const QFontMetrics fm(grid.font);
+        grid.cell_width = fm.horizontalAdvance(QLatin1Char('M'));
+        grid.cell_height = fm.height();
+        const std::optional<QFont> run_font = grid_run_font(grid.font, grid.cell_width);
+        ASSERT_EQ(run_font.has_value(), font.fixed_pitch);
+        if (!run_font) continue;
+        std::vector<Cell> cells_of_row;
+        for (char c : row)
+            cells_of_row.push_back(byte_cell(c));
+        const QImage whole = paint(cells_of_row);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cells(whole, static_cast<int>(i), 1), paint({byte_cell(row[i])}));
+        }
+    }
 }
 
 TEST_F(CellPainterTest, CellTextIsTheByteOrTheCluster) {

@@ -1038,8 +1038,11 @@ class PlainLineStore {
 
 } // namespace
 
-bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
-                     PlainLine& line) {
+namespace {
+
+// take_plain_line, inlined into the load's loop.
+inline bool take_plain(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
+                       PlainLine& line) {
     if (r.pushed >= 0 || r.pending != ReaderState::Pending::None || r.fill_owed > 0 ||
         r.column != 1 || r.search_limit >= 0 || r.detecting_ends || r.any_translation ||
         s.ansi_to_oem || s.oem_to_ansi || s.oem_file || r.pos >= r.fill)
@@ -1065,6 +1068,13 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
     ++r.line;
     flags.line_end_seen = true;
     return true;
+}
+
+} // namespace
+
+bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
+                     PlainLine& line) {
+    return take_plain(r, s, flags, line);
 }
 
 namespace {
@@ -1223,7 +1233,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         };
         for (;;) {
             // Most lines of most files are taken whole, straight from the reader's buffer.
-            if (limit == 0 && take_plain_line(reader, s, flags, plain)) {
+            if (limit == 0 && take_plain(reader, s, flags, plain)) {
                 first_call = false;
                 if (holding) {
                     std::string_view stored;

@@ -64,6 +64,12 @@ bool well_formed(const unsigned char* bytes, std::size_t length) {
     return shortest == length && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
 }
 
+// Copies `length` bytes to `to`, which may be where they already are: a UTF-8 read is checked
+// in the buffer it was read into.
+void move_bytes(unsigned char* to, const unsigned char* from, std::size_t length) {
+    if (length > 0 && to != from) std::memmove(to, from, length);
+}
+
 // Ends the UTF-8 narrowing at a sequence that cannot be narrowed; the bytes from that
 // sequence on (`cut`, the start of a sequence the previous read cut, then `rest`) are taken
 // as they are, behind what the buffer holds. False when bytes were narrowed already: the
@@ -79,9 +85,9 @@ bool give_up_utf8(ReaderState& r, const unsigned char* cut, std::size_t cut_leng
     }
     // Nothing was narrowed: every byte so far was ASCII and stands in the buffer as read.
     r.mapped = false;
-    if (cut_length > 0) std::memcpy(r.buffer.data() + r.fill, cut, cut_length);
+    move_bytes(r.buffer.data() + r.fill, cut, cut_length);
     r.fill += cut_length;
-    if (rest_length > 0) std::memcpy(r.buffer.data() + r.fill, rest, rest_length);
+    move_bytes(r.buffer.data() + r.fill, rest, rest_length);
     r.fill += rest_length;
     return true;
 }
@@ -292,7 +298,7 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
                  continuation(in[i + 3]);
         }
         if (!ok) {
-            std::memcpy(out + fill, in + begin, i - begin);
+            move_bytes(out + fill, in + begin, i - begin);
             r.fill = fill + (i - begin);
             if (beyond_ascii) r.kept_non_ascii = r.utf8_narrowed = flags.utf8_file = true;
             return give_up_utf8(r, nullptr, 0, in + i, length - i);
@@ -301,7 +307,7 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
         i += need;
     }
     if (beyond_ascii) r.kept_non_ascii = r.utf8_narrowed = flags.utf8_file = true;
-    std::memcpy(out + fill, in + begin, i - begin);
+    move_bytes(out + fill, in + begin, i - begin);
     r.fill = fill + (i - begin);
     return true;
 }
@@ -393,7 +399,15 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         const std::size_t want = r.decode_utf16 || (r.raw_total == 0 && r.keep_utf8)
                                      ? ReaderState::kBufferSize / 2
                                      : r.raw.size();
-        std::int64_t got = read_retrying(source, r.raw.data(), want);
+        // Past the start, bytes that are kept as they are (plain bytes, or UTF-8 that is only
+        // checked) are read straight into the buffer, behind room for the carried start of a
+        // sequence the previous read cut (keep_utf8 puts the whole sequence there): no second
+        // copy of the text.
+        const bool direct =
+            r.raw_total > 0 && !r.decode_utf16 && !flags.unicode_file && (!r.utf8 || r.keep_utf8);
+        const std::size_t carried_in_front = direct && r.utf8 ? r.carry_length : 0;
+        unsigned char* const into = direct ? r.buffer.data() + carried_in_front : r.raw.data();
+        std::int64_t got = read_retrying(source, into, want);
         if (got < 0) {
             r.error = errno;
             return -1;
@@ -479,6 +493,23 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         }
         const std::size_t length = static_cast<std::size_t>(got);
         r.mapped = false;
+        if (direct && r.utf8) {
+            const std::int64_t combined_offset =
+                r.next_offset - static_cast<std::int64_t>(r.carry_length);
+            if (!keep_utf8(r, flags, into, length)) return -1;
+            r.unit = 1;
+            r.buffer_offset = combined_offset;
+            r.next_offset += static_cast<std::int64_t>(length);
+            if (r.fill > 0) return static_cast<int>(r.fill);
+            continue;
+        }
+        if (direct) {
+            r.fill = length;
+            r.unit = 1;
+            r.buffer_offset = r.next_offset;
+            r.next_offset += static_cast<std::int64_t>(length);
+            return static_cast<int>(r.fill);
+        }
         if (r.decode_utf16) {
             const std::size_t carried = r.dangling >= 0 ? 1 : 0;
             decode_utf16(r, r.raw.data() + start, length - start, carried);
@@ -850,13 +881,18 @@ std::size_t plain_line_length(const unsigned char* bytes, std::size_t available,
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const auto control =
             unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, limit), chunk)));
+        const auto high = unsigned(_mm_movemask_epi8(chunk));
+        if (control == 0) { // no line end, TAB or CR: most of a line
+            high_bits |= high;
+            continue;
+        }
         const auto ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
         const auto tabs_here = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
         const auto allowed =
             tabs_here | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr))) | ends;
         const unsigned before = ends != 0 ? (1u << std::countr_zero(ends)) - 1 : 0xFFFFu;
         tab_bits |= tabs_here & before;
-        high_bits |= unsigned(_mm_movemask_epi8(chunk)) & before;
+        high_bits |= high & before;
         if ((control & ~allowed & before) != 0) return SIZE_MAX;
         if (ends != 0) {
             tabs = tab_bits != 0;
@@ -911,10 +947,102 @@ void append_plain(std::string& line, const PlainLine& plain, const ReadWriteSett
     }
 }
 
+// The stored form of a line taken whole, without a copy into the line being built: its bytes
+// where they stand in the reader's buffer when nothing changes them, else with its TABs
+// expanded into a scratch buffer (one column a byte: ASCII, or a text whose columns are not
+// measured), its trailing blanks left out as the settings say.
+class PlainLineStore {
+  public:
+    explicit PlainLineStore(const ReadWriteSettings& s)
+        : m_expand(s.interpret_tabs), m_spacing(static_cast<std::size_t>(effective_tab_spacing(s))),
+          m_power_of_two((m_spacing & (m_spacing - 1)) == 0), m_fill(s.keep_tabs ? '\t' : ' '),
+          m_trim(s.trim_trailing), m_keep_tabs(s.keep_tabs) {}
+
+    // False, with nothing done, when the columns must be measured (append_plain does that).
+    bool stored_form(const PlainLine& plain, bool by_display, std::string_view& out) {
+        std::string_view bytes = plain.bytes;
+        if (m_expand && plain.tabs) {
+            if (by_display && plain.beyond) return false;
+            // Every byte a TAB at most; a long line has its TABs counted instead.
+            const std::size_t tabs =
+                bytes.size() * m_spacing <= kCountFrom
+                    ? bytes.size()
+                    : static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\t'));
+            const std::size_t room = bytes.size() + tabs * m_spacing + 16;
+            if (room > m_scratch.size()) m_scratch.resize(std::max(room, 2 * m_scratch.size()));
+            bytes = std::string_view(m_scratch.data(), expand(bytes, m_scratch.data()));
+        }
+        if (m_trim) {
+            std::size_t end = bytes.size();
+            while (end > 0 && is_blank(static_cast<unsigned char>(bytes[end - 1]), m_keep_tabs))
+                --end;
+            bytes = bytes.substr(0, end);
+        }
+        out = bytes;
+        return true;
+    }
+
+  private:
+    static constexpr std::size_t kCountFrom = 64 * 1024;
+    std::size_t width_at(std::size_t column) const {
+        return m_spacing - (m_power_of_two ? column & (m_spacing - 1) : column % m_spacing);
+    }
+    // The bytes with every TAB filled to the next tab stop; `out` has room for the bytes,
+    // the spacing for each TAB and 16 bytes more (whole blocks of sixteen are stored).
+    std::size_t expand(std::string_view bytes, char* out) const {
+        const char* in = bytes.data();
+        const std::size_t n = bytes.size();
+        char* to = out;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i tab = _mm_set1_epi8(kTAB);
+        const __m128i fills = _mm_set1_epi8(m_fill);
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+            const auto tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+            if (tabs == 0) {
+                to += 16;
+                i += 16;
+                continue;
+            }
+            const auto before = static_cast<std::size_t>(std::countr_zero(tabs));
+            to += before;
+            i += before + 1;
+            const std::size_t width = width_at(static_cast<std::size_t>(to - out));
+            for (std::size_t k = 0; k < width; k += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), fills);
+            to += width;
+        }
+#endif
+        for (; i < n; ++i) {
+            if (in[i] != kTAB) {
+                *to++ = in[i];
+                continue;
+            }
+            const std::size_t width = width_at(static_cast<std::size_t>(to - out));
+            for (std::size_t k = 0; k < width; ++k)
+                *to++ = m_fill;
+        }
+        return static_cast<std::size_t>(to - out);
+    }
+
+    bool m_expand;
+    std::size_t m_spacing;
+    bool m_power_of_two; // a division for every TAB costs more than the rest of the line
+    char m_fill;
+    bool m_trim;
+    bool m_keep_tabs;
+    std::vector<char> m_scratch;
+};
+
 } // namespace
 
-bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
-                     PlainLine& line) {
+namespace {
+
+// take_plain_line, inlined into the load's loop.
+inline bool take_plain(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
+                       PlainLine& line) {
     if (r.pushed >= 0 || r.pending != ReaderState::Pending::None || r.fill_owed > 0 ||
         r.column != 1 || r.search_limit >= 0 || r.detecting_ends || r.any_translation ||
         s.ansi_to_oem || s.oem_to_ansi || s.oem_file || r.pos >= r.fill)
@@ -940,6 +1068,13 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
     ++r.line;
     flags.line_end_seen = true;
     return true;
+}
+
+} // namespace
+
+bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
+                     PlainLine& line) {
+    return take_plain(r, s, flags, line);
 }
 
 namespace {
@@ -1022,22 +1157,22 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     // Lines collected for an insertion inside a text reach the store only at the end: the
     // store is asked for them too, and for the records of the text around them.
     std::size_t collected_bytes = 0;
-    auto too_large = [&] {
+    auto too_large_line = [&](std::size_t size) {
         const std::int64_t records =
             appending ? std::int64_t{line_no} : std::int64_t{count} + (line_no - target);
-        if (current.size() > ko::storage::kMaxLineLength || records >= ko::storage::kMaxRecords)
-            return true;
-        if (unasked + current.size() < kRoomStretch) return false;
+        if (size > ko::storage::kMaxLineLength || records >= ko::storage::kMaxRecords) return true;
+        if (unasked + size < kRoomStretch) return false;
         unasked = 0;
-        return !lines.has_room(collected_bytes + kRoomStretch + current.size() + kLineCost);
+        return !lines.has_room(collected_bytes + kRoomStretch + size + kLineCost);
     };
-    auto commit = [&](std::int32_t number, std::string& bytes) {
+    auto too_large = [&] { return too_large_line(current.size()); };
+    auto commit = [&](std::int32_t number, auto&& bytes) {
         unasked += bytes.size() + kLineCost;
         if (collect) collected_bytes += bytes.size() + kLineCost;
         if (number == target && !appending) {
             lines.replace_line(number, bytes);
         } else if (collect) {
-            collected.push_back(std::move(bytes));
+            collected.emplace_back(std::move(bytes));
         } else {
             lines.insert_line(number, bytes);
             ++inserted;
@@ -1064,6 +1199,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     const TextFlags flags_before = flags;
 
     ReaderState reader;
+    PlainLineStore plain_store(s);
     std::array<char, 512> piece{};
     bool ended_line = false;
     bool first_call = true;
@@ -1084,14 +1220,48 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         first_call = true;
         bool line_cut = false;
         PlainLine plain;
+        // The last line taken whole, still in the reader's buffer: it goes to the store from
+        // there when the next line is taken whole too, and to `current` before the buffer is
+        // read again (it is the last line, which may be completed, or the buffer is refilled).
+        PlainLine held;
+        bool holding = false;
+        auto hold_in_current = [&] {
+            holding = false;
+            append_plain(current, held, s,
+                         reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
+            if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
+        };
         for (;;) {
             // Most lines of most files are taken whole, straight from the reader's buffer.
-            if (limit == 0 && take_plain_line(reader, s, flags, plain)) {
+            if (limit == 0 && take_plain(reader, s, flags, plain)) {
                 first_call = false;
+                if (holding) {
+                    std::string_view stored;
+                    if (!plain_store.stored_form(
+                            held, reader.keep_utf8 && (reader.utf8 || reader.decode_utf16),
+                            stored)) {
+                        hold_in_current();
+                        stored = current;
+                    }
+                    if (too_large_line(stored.size())) {
+                        reader.error = EFBIG;
+                        got = -1;
+                        break;
+                    }
+                    commit(line_no, stored);
+                    current.clear();
+                    ++line_no;
+                    held = plain;
+                    holding = true;
+                    continue;
+                }
                 if (ended_line) {
                     commit(line_no, current);
                     ++line_no;
                     current.clear();
+                    held = plain;
+                    holding = true;
+                    continue;
                 }
                 append_plain(current, plain, s,
                              reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
@@ -1103,6 +1273,14 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                 if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
                 ended_line = true;
                 continue;
+            }
+            if (holding) {
+                hold_in_current();
+                if (too_large()) {
+                    reader.error = EFBIG;
+                    got = -1;
+                    break;
+                }
             }
             got = read_piece(reader, source, s, flags, piece.data(), piece.size());
             if (got <= 0) break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/file_saving.hpp"
+#include "files/text_reader.hpp"
 #include "files_test_support.hpp"
 
 namespace ko::files {
@@ -161,6 +162,38 @@ TEST(RoundTripProperty, RandomFilesComeBack) {
             if (!settings.binary_mode) {
                 settings.trim_trailing = false;
                 if (file.size() >= 2 && file[0] == '\xff' && file[1] == '\xfe') file[0] = 'x';
+                if (!file.empty() && file.back() == '\x1a') file.back() = 'z';
+            }
+            ASSERT_EQ(round_trip(file, settings), file)
+                << "mode " << mode.name << ", round " << round;
+        }
+    }
+}
+
+// Files of several reads made of runs of every kind (long plain lines, lines longer than a
+// read, TABs, CR, CR LF, control bytes, UTF-8 and broken UTF-8) come back in every text mode and
+// as UTF-8 texts, which start again as bytes at a broken sequence.
+TEST(RoundTripProperty, RandomRunsComeBack) {
+    const Mode utf8_text{"Utf8Text", [](ReadWriteSettings& s) {
+                             s.detect_line_ends = true;
+                             s.detect_utf8 = s.utf8_texts = true;
+                         }};
+    const std::vector<Mode> modes{kText,   kUnix,       kEscapes, kOem,     kNoTabs,
+                                  kBinary, kBinaryUnix, kDetect,  utf8_text};
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 6; ++round) {
+        const bool malformed = round % 2 == 0;
+        std::string bytes = test::random_runs(random, 100000, malformed);
+        // A UTF-8 text is read half a buffer first, then whole buffers.
+        const std::size_t first = ReaderState::kBufferSize / 2;
+        if (!malformed)
+            bytes = test::with_characters_across(bytes, {first, first + ReaderState::kBufferSize});
+        for (const Mode& mode : modes) {
+            ReadWriteSettings settings;
+            mode.setup(settings);
+            std::string file = bytes;
+            if (!settings.binary_mode) {
+                settings.trim_trailing = false;
                 if (!file.empty() && file.back() == '\x1a') file.back() = 'z';
             }
             ASSERT_EQ(round_trip(file, settings), file)

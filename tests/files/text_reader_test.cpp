@@ -326,6 +326,67 @@ TEST(ReadPlainLines, StoreWhatThePiecesStore) {
     }
 }
 
+// The same over files of many reads made of runs of every kind, with lines longer than a read,
+// for every setting; UTF-8 texts read files of well-formed UTF-8 (a malformed one starts the
+// load again as bytes, which the piece by piece steps alone do not do).
+TEST(ReadPlainLines, RunsOfEveryKindGiveTheSameLines) {
+    const std::vector<files::Setup> setups = {
+        dos,
+        unix_mode,
+        t2b,
+        nt,
+        escapes_shown,
+        escapes_deleted,
+        [](ReadWriteSettings& s) { s.detect_line_ends = s.detect_utf8 = true; },
+        [](ReadWriteSettings& s) {
+            unix_mode(s);
+            s.tab_spacing = 5;
+            s.trim_trailing = false;
+        },
+        [](ReadWriteSettings& s) {
+            unix_mode(s);
+            s.tab_spacing = 20; // fills wider than sixteen bytes
+        }};
+    const std::vector<files::Setup> utf8_setups = {[](ReadWriteSettings& s) {
+                                                       s.detect_utf8 = s.utf8_texts = true;
+                                                       s.detect_line_ends = true;
+                                                   },
+                                                   [](ReadWriteSettings& s) {
+                                                       s.detect_utf8 = s.utf8_texts = true;
+                                                       unix_mode(s);
+                                                       s.keep_tabs = false;
+                                                       s.tab_spacing = 3;
+                                                   }};
+    std::mt19937 random(20261215);
+    TempDir dir;
+    for (int round = 0; round < 6; ++round) {
+        const std::size_t size = (2 + round % 3) * ReaderState::kBufferSize + 17;
+        const std::string bytes = test::random_runs(random, size, true);
+        for (std::size_t k = 0; k < setups.size(); ++k) {
+            ReadWriteSettings s;
+            setups[k](s);
+            const test::Loaded loaded = test::load_bytes(dir, bytes, s);
+            ASSERT_EQ(loaded.result.error, 0);
+            EXPECT_EQ(loaded.lines, lines_by_pieces(dir, bytes, s))
+                << "round " << round << ", settings " << k;
+        }
+        // A UTF-8 text is read half a buffer first, then whole buffers.
+        const std::size_t first = ReaderState::kBufferSize / 2;
+        const std::string utf8 = test::with_characters_across(
+            test::random_runs(random, size, false),
+            {first, first + ReaderState::kBufferSize, first + 2 * ReaderState::kBufferSize});
+        for (std::size_t k = 0; k < utf8_setups.size(); ++k) {
+            ReadWriteSettings s;
+            utf8_setups[k](s);
+            const test::Loaded loaded = test::load_bytes(dir, utf8, s);
+            ASSERT_EQ(loaded.result.error, 0);
+            ASSERT_TRUE(loaded.flags.utf8_text) << "round " << round;
+            EXPECT_EQ(loaded.lines, lines_by_pieces(dir, utf8, s))
+                << "round " << round << ", UTF-8 settings " << k;
+        }
+    }
+}
+
 // In a UTF-8 text a TAB reaches the tab stop counted in display columns: lines with wide,
 // accented and combining characters (and plain ASCII lines beside them) are stored as the
 // piece by piece steps store them.

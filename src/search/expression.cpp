@@ -5,6 +5,9 @@
 #include <locale.h>
 #include <regex.h>
 
+#include "platform/unicode_text.hpp"
+#include "search/case_folding.hpp"
+
 namespace ko::search {
 
 struct CompiledExpression {
@@ -17,7 +20,14 @@ struct CompiledExpression {
     bool utf8 = false; // compiled in the C.UTF-8 locale, for UTF-8 texts
     bool compiled = false;
     bool back_references = false;
+    // No match can start without one of the fastmap's bytes: lines without one are passed
+    // over without calling the library (set when the expression cannot match empty).
+    bool first_bytes_known = false;
     std::string text; // as compiled
+    // A UTF-8 expression of ASCII bytes only, compiled again for bytes in the C locale: it
+    // matches an all-ASCII piece exactly as the UTF-8 one does, without the library's
+    // wide-character buffers.
+    Expression ascii_twin;
 
     CompiledExpression() = default;
     CompiledExpression(const CompiledExpression&) = delete;
@@ -61,27 +71,26 @@ class CLocaleScope {
 
 } // namespace
 
-Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
-                              bool utf8) {
-    if (utf8 && !CLocaleScope::utf8_available()) {
-        error = "The C.UTF-8 locale is missing";
-        return nullptr;
-    }
+namespace {
+
+// The library's compilation: `fold` folds letter case (ignore case, where it can matter).
+Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::string& error,
+                       bool utf8) {
     Expression expression(new CompiledExpression);
     CompiledExpression& e = *expression;
     e.ignore_case = ignore_case;
     e.utf8 = utf8;
     for (int i = 0; i < 256; ++i) {
         e.translate[static_cast<std::size_t>(i)] =
-            static_cast<unsigned char>(ignore_case && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+            static_cast<unsigned char>(fold && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
     }
     // A translate table works on bytes: a UTF-8 expression folds characters with the
     // library's RE_ICASE instead.
-    e.buffer.translate = ignore_case && !utf8 ? e.translate.data() : nullptr;
+    e.buffer.translate = fold && !utf8 ? e.translate.data() : nullptr;
     e.buffer.fastmap = e.fastmap.data();
     const CLocaleScope locale(utf8);
     // The syntax is a process-wide setting of the library: set it right before compiling.
-    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (ignore_case && utf8 ? RE_ICASE : 0);
+    re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (fold && utf8 ? RE_ICASE : 0);
     const char* message = re_compile_pattern(text.data(), text.size(), &e.buffer);
     if (message) {
         error = message;
@@ -92,6 +101,43 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
     }
     e.compiled = true;
     e.text = text;
+    // Lines hold no line ends: a line feed inside one is an ordinary byte.
+    e.buffer.newline_anchor = 0;
+    e.buffer.regs_allocated = REGS_FIXED;
+    // The library would build the fastmap on the first search; built here, it also tells
+    // which lines cannot hold a match.
+    e.first_bytes_known =
+        re_compile_fastmap(&e.buffer) == 0 && e.buffer.fastmap_accurate && !e.buffer.can_be_null;
+    return expression;
+}
+
+// Whether `piece` holds a byte a match can start with.
+bool holds_first_byte(const CompiledExpression& e, std::string_view piece) {
+    const unsigned char* translate = e.buffer.translate;
+    for (const char c : piece) {
+        auto byte = static_cast<unsigned char>(c);
+        if (translate) byte = translate[byte];
+        if (e.fastmap[byte]) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Expression compile_expression(std::string_view text, bool ignore_case, std::string& error,
+                              bool utf8) {
+    if (utf8 && !CLocaleScope::utf8_available()) {
+        error = "The C.UTF-8 locale is missing";
+        return nullptr;
+    }
+    const bool fold = ignore_case && case_can_matter(text);
+    Expression expression = compile_for(text, ignore_case, fold, error, utf8);
+    if (!expression) return nullptr;
+    CompiledExpression& e = *expression;
+    if (utf8 && platform::is_ascii(text)) {
+        std::string unused;
+        e.ascii_twin = compile_for(text, ignore_case, fold, unused, false);
+    }
     // Outside a bracket expression, "\" and a digit from 1 refers back to a group.
     bool inside = false;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -106,9 +152,6 @@ Expression compile_expression(std::string_view text, bool ignore_case, std::stri
             ++i;
         }
     }
-    // Lines hold no line ends: a line feed inside one is an ordinary byte.
-    e.buffer.newline_anchor = 0;
-    e.buffer.regs_allocated = REGS_FIXED;
     return expression;
 }
 
@@ -149,7 +192,10 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     }
     const auto size = static_cast<regoff_t>(end - origin);
     const auto from = static_cast<regoff_t>(start - origin);
-    CompiledExpression& e = expression;
+    const std::string_view piece = line.substr(origin, end - origin);
+    CompiledExpression& e =
+        expression.ascii_twin && platform::is_ascii(piece) ? *expression.ascii_twin : expression;
+    if (e.first_bytes_known && !holds_first_byte(e, piece.substr(start - origin))) return false;
     e.buffer.not_bol = at_line_start ? 0 : 1;
     re_registers registers{};
     registers.num_regs = kRegisterCount;

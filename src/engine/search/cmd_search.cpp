@@ -419,8 +419,20 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     }
     if (!after.replaced) return after;
     if (!exact) {
+        // A flowed TAB run or a trimmed end: one piece from the first byte that differs to the
+        // last, which for a replacement in front of a TAB run is a few bytes, not the line.
+        const std::size_t shorter = std::min(text.size(), original.size());
+        std::size_t head = 0;
+        while (head < shorter && text[head] == original[head])
+            ++head;
+        std::size_t tail = 0;
+        while (tail < shorter - head &&
+               text[text.size() - 1 - tail] == original[original.size() - 1 - tail])
+            ++tail;
         pieces.clear();
-        pieces.push_back({0, static_cast<std::int32_t>(text.size()), original});
+        pieces.push_back({static_cast<std::int32_t>(head),
+                          static_cast<std::int32_t>(text.size() - head - tail),
+                          original.substr(head, original.size() - head - tail)});
     }
     undo_record_pieces(line, cursor_line(), cursor_column(), group, pieces.data(), pieces.size());
     // A line that grows gets the room it needs and no more: the slack that typing wants would

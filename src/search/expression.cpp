@@ -1,5 +1,6 @@
 #include "search/expression.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -201,15 +202,15 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     registers.num_regs = kRegisterCount;
     registers.start = e.starts.data();
     registers.end = e.ends.data();
-    e.starts.fill(-1);
-    e.ends.fill(-1);
     regoff_t found = -1;
     {
         const CLocaleScope locale(e.utf8);
         found = re_search(&e.buffer, line.data() + origin, size, from, size - from, &registers);
     }
     if (found < 0) return false;
-    for (std::size_t i = 0; i < kRegisterCount; ++i) {
+    // The library sets the registers behind the expression's groups to −1 itself.
+    const std::size_t used = std::min<std::size_t>(e.buffer.re_nsub + 1, kRegisterCount);
+    for (std::size_t i = 0; i < used; ++i) {
         if (e.starts[i] < 0 || e.ends[i] < 0) continue;
         match.start[i] = static_cast<long>(origin) + e.starts[i];
         match.end[i] = static_cast<long>(origin) + e.ends[i];

@@ -58,20 +58,19 @@ const Options& options() {
 // now its `inserted` bytes there. Nothing flows when a TAB was replaced or put in, or when the
 // run would push the line past the last column.
 TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::string_view removed,
-                               std::size_t inserted) {
+                               std::size_t inserted, bool utf8) {
     if (!tab_runs_flow()) return {};
     const std::string_view put = std::string_view(text).substr(offset, inserted);
     if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
         return {};
     const bool escapes = options().escape_display == 1;
-    const int shift =
-        text_columns(put, escapes, utf8_text()) - text_columns(removed, escapes, utf8_text());
+    const int shift = text_columns(put, escapes, utf8) - text_columns(removed, escapes, utf8);
     const int last_column = options().last_column;
     const std::string before = last_column != 0 ? text : std::string();
     const TabRunFlow flow = flow_tab_run(text, static_cast<int>(offset + inserted), shift,
-                                         tab_flow_spacing(), escapes, utf8_text());
+                                         tab_flow_spacing(), escapes, utf8);
     if (flow.offset >= 0 && flow.new_size > flow.old_size && last_column != 0 &&
-        text_columns(text, escapes, utf8_text()) > last_column) {
+        text_columns(text, escapes, utf8) > last_column) {
         text = before;
         return {};
     }
@@ -282,6 +281,9 @@ struct AfterHit {
 
 // Buffers kept across the lines of one replace-all run.
 struct LineRunBuffers {
+    bool utf8 = false;       // the text is UTF-8 (asked once for the run)
+    std::vector<int> pinned; // the lines holding pinned positions when the run began
+    bool marked = false;     // the text has been marked changed by the run
     std::string text;
     std::vector<LinePiece> pieces;
     std::string expanded; // an expression's replacement for one hit
@@ -352,7 +354,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     bool exact = true;
     long long growth = 0; // bytes the replacements so far added to the line
     // The run rebuilt the pinned positions when it began; most lines hold none of them.
-    const bool pinned_here = pinned_on_line(line);
+    const bool pinned_here = std::binary_search(buffers.pinned.begin(), buffers.pinned.end(), line);
     AfterHit after;
     int changed_column = 0;
     int column = hit.column;
@@ -378,8 +380,8 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             text.replace(offset, static_cast<std::size_t>(length), replacement.data(),
                          static_cast<std::size_t>(inserted));
             growth += inserted - length;
-            const TabRunFlow flow =
-                flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted));
+            const TabRunFlow flow = flow_tab_run_behind(
+                text, offset, removed, static_cast<std::size_t>(inserted), buffers.utf8);
             if (flow.offset >= 0) exact = false;
             const auto size = static_cast<std::int32_t>(text.size());
             const std::int32_t kept = trim_line(text.data(), drop_stray_escapes(text.data(), size));
@@ -402,7 +404,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             const auto shift = static_cast<int>(inserted);
             after.cursor = {line, column + std::max(shift - 1, 0), 0};
             // In a UTF-8 text the cursor goes onto the start of that last character.
-            if (utf8_text() && shift > 1)
+            if (buffers.utf8 && shift > 1)
                 after.cursor.column = static_cast<int>(platform::cluster_start(
                                           text, static_cast<std::size_t>(column + shift - 2))) +
                                       1;
@@ -423,9 +425,16 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         // last, which for a replacement in front of a TAB run is a few bytes, not the line.
         const std::size_t shorter = std::min(text.size(), original.size());
         std::size_t head = 0;
+        while (head + 8 <= shorter &&
+               std::memcmp(text.data() + head, original.data() + head, 8) == 0)
+            head += 8;
         while (head < shorter && text[head] == original[head])
             ++head;
         std::size_t tail = 0;
+        while (tail + 8 <= shorter - head &&
+               std::memcmp(text.data() + text.size() - tail - 8,
+                           original.data() + original.size() - tail - 8, 8) == 0)
+            tail += 8;
         while (tail < shorter - head &&
                text[text.size() - 1 - tail] == original[original.size() - 1 - tail])
             ++tail;
@@ -443,7 +452,15 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         data = storage::resize_item(list, line, text.size());
     if (!text.empty()) std::memcpy(data, text.data(), text.size());
     storage::set_item_length(list, data, static_cast<std::int32_t>(text.size()));
-    mark_changed(line, changed_column, line, after.cursor.column);
+    // The flags and the change count are the same for every line of the run: they are set by
+    // its first line and counted when the run ends (count_run_changes).
+    if (!buffers.marked) {
+        mark_changed(line, changed_column, line, after.cursor.column);
+        buffers.marked = true;
+    } else {
+        engine().values.last_change = {line, changed_column, 0};
+        undo_after(line, after.cursor.column);
+    }
     return after;
 }
 
@@ -519,6 +536,14 @@ void run_search(bool next) {
     // Replace all forward of a string goes a line at a time.
     std::optional<search::LineSearch> line_finder;
     LineRunBuffers line_buffers;
+    // The changes of the lines after the first are counted (for the backups) when the run
+    // ends, however it ends.
+    struct CountWhenDone {
+        const LineRunBuffers& buffers;
+        ~CountWhenDone() {
+            if (buffers.marked) count_recorded_changes();
+        }
+    } count_when_done{line_buffers};
     std::string stored_replacement;
     std::optional<LineHits> line_hits;
     std::optional<search::SearchHit> found_ahead; // the next hit, found by the line walk
@@ -614,6 +639,8 @@ void run_search(bool next) {
             !(expression && search::uses_back_references(*s.expression))) {
             if (!line_finder) {
                 rebuild_pinned();
+                line_buffers.pinned = pinned_lines();
+                line_buffers.utf8 = utf8_text();
                 line_finder.emplace(request);
                 if (expression) {
                     stored_replacement = s.replacement_expression;
@@ -635,7 +662,13 @@ void run_search(bool next) {
             if (stopped_by_break(hit.line)) break;
             // The rest of the line has been searched: the walk goes on from the next one.
             if (expression) {
-                start = {hit.line + 1, 1, false, 0};
+                found_ahead = line_finder->next_expression_line_hit(
+                    e.values.list, hit.line + 1, request.last_line, request.interrupted);
+                // A long line is searched where its match can be given up.
+                if (found_ahead->line > 0 && found_ahead->column == 0) {
+                    start = {found_ahead->line, 1, false, 0};
+                    found_ahead.reset();
+                }
             } else {
                 found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1,
                                                          request.last_line, request.interrupted);

@@ -301,13 +301,13 @@ class LineHits {
 
     void first(const search::SearchHit& hit) {
         m_length = hit.length;
-        m_match = hit.match;
+        m_current = &hit.match; // not copied: the hit outlives the line's replacements
     }
     int length() const { return m_length; }
     // The replacement of the hit last found in `text`.
     std::string_view replacement(std::string_view text) {
         if (!m_expression) return m_replacement;
-        search::expand_replacement(m_replacement, text, m_match, m_buffers.expanded);
+        search::expand_replacement(m_replacement, text, *m_current, m_buffers.expanded);
         if (options().escape_display != 1) return m_buffers.expanded;
         m_buffers.stored = search::escape_display_form(m_buffers.expanded);
         return m_buffers.stored;
@@ -323,6 +323,7 @@ class LineHits {
         }
         const long column = m_finder.next_expression_hit(text, start.column, start.continuing,
                                                          start.skip_empty_at, m_match);
+        m_current = &m_match;
         m_length = static_cast<int>(m_match.length());
         return static_cast<int>(column);
     }
@@ -333,7 +334,8 @@ class LineHits {
     const bool m_expression;
     LineRunBuffers& m_buffers;
     int m_length = 0;
-    search::Match m_match;
+    search::Match m_match;                    // the registers of the hits after the first
+    const search::Match* m_current = nullptr; // those of the hit last found
 };
 
 // Replace all, forward: `hit` and every hit behind it in its line are replaced one after the

@@ -114,12 +114,23 @@ Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::
 
 // Whether `piece` holds a byte a match can start with.
 bool holds_first_byte(const CompiledExpression& e, std::string_view piece) {
-    const unsigned char* translate = e.buffer.translate;
-    for (const char c : piece) {
-        auto byte = static_cast<unsigned char>(c);
-        if (translate) byte = translate[byte];
-        if (e.fastmap[byte]) return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t size = piece.size();
+    const char* fastmap = e.fastmap.data();
+    std::size_t i = 0;
+    if (const unsigned char* translate = e.buffer.translate) {
+        for (; i < size; ++i)
+            if (fastmap[translate[bytes[i]]]) return true;
+        return false;
     }
+    // Four table loads a branch: the scan runs over the rest of every line behind a hit.
+    for (; i + 4 <= size; i += 4) {
+        if (fastmap[bytes[i]] | fastmap[bytes[i + 1]] | fastmap[bytes[i + 2]] |
+            fastmap[bytes[i + 3]])
+            return true;
+    }
+    for (; i < size; ++i)
+        if (fastmap[bytes[i]]) return true;
     return false;
 }
 
@@ -194,9 +205,11 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     const auto size = static_cast<regoff_t>(end - origin);
     const auto from = static_cast<regoff_t>(start - origin);
     const std::string_view piece = line.substr(origin, end - origin);
+    // The twin matches what the expression matches: the expression's first bytes tell for both.
+    if (expression.first_bytes_known && !holds_first_byte(expression, piece.substr(start - origin)))
+        return false;
     CompiledExpression& e =
         expression.ascii_twin && platform::is_ascii(piece) ? *expression.ascii_twin : expression;
-    if (e.first_bytes_known && !holds_first_byte(e, piece.substr(start - origin))) return false;
     e.buffer.not_bol = at_line_start ? 0 : 1;
     re_registers registers{};
     registers.num_regs = kRegisterCount;

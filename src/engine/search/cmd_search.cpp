@@ -549,6 +549,7 @@ void run_search(bool next) {
     std::string stored_replacement;
     std::optional<LineHits> line_hits;
     std::optional<search::SearchHit> found_ahead; // the next hit, found by the line walk
+    search::SearchHit searched;                   // the next hit, found by search_lines
     bool first_change = true;
     int since_check = 0;
     Position cursor{cursor_line(), cursor_column(), 0};
@@ -584,8 +585,10 @@ void run_search(bool next) {
         }
         request.continuing = start.continuing;
         request.skip_empty_at = start.skip_empty_at;
-        const search::SearchHit hit = found_ahead ? *found_ahead : search::search_lines(request);
-        found_ahead.reset();
+        // A hit the line walk found ahead is taken where it lies (a hit holds 60 registers); it
+        // is dropped once the hit has been dealt with.
+        if (!found_ahead) searched = search::search_lines(request);
+        const search::SearchHit& hit = found_ahead ? *found_ahead : searched;
         if (hit.line == search::kSearchInterrupted) {
             settle();
             stop_execution(true);
@@ -713,7 +716,9 @@ void run_search(bool next) {
             show_position(cursor.line, cursor.column, true);
             return;
         }
-        if (stopped_by_break(hit.line)) break;
+        const int hit_line = hit.line;
+        found_ahead.reset();
+        if (stopped_by_break(hit_line)) break;
     }
 }
 

@@ -59,7 +59,6 @@ const Options& options() {
 // run would push the line past the last column.
 TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::string_view removed,
                                std::size_t inserted, bool utf8) {
-    if (!tab_runs_flow()) return {};
     const std::string_view put = std::string_view(text).substr(offset, inserted);
     if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
         return {};
@@ -107,11 +106,11 @@ std::string_view first_characters(std::string_view text, int count) {
 // or what fits up to the last column (counted in display columns over whole characters in a
 // UTF-8 text); `cut` tells which.
 long long fitting_bytes(std::string_view text, int column, int length, std::string_view replacement,
-                        bool& cut) {
+                        bool utf8, bool& cut) {
     const int last_column = options().last_column;
     const long long kept_around = static_cast<long long>(text.size()) - length;
     auto inserted = static_cast<long long>(replacement.size());
-    if (!utf8_text()) {
+    if (!utf8) {
         cut = last_column != 0 && kept_around + inserted > last_column;
         if (cut) inserted = std::max(0LL, last_column - kept_around);
         return inserted;
@@ -251,7 +250,8 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     const auto old_length = static_cast<long long>(line_view(line).size());
     const long long kept_around = old_length - length;
     bool cut = false;
-    const long long inserted = fitting_bytes(line_view(line), column, length, replacement, cut);
+    const long long inserted =
+        fitting_bytes(line_view(line), column, length, replacement, utf8_text(), cut);
     const long long new_length = kept_around + inserted;
     if (!line_length_allowed(new_length)) return -1;
     if (cut) ++s.truncated;
@@ -281,7 +281,11 @@ struct AfterHit {
 
 // Buffers kept across the lines of one replace-all run.
 struct LineRunBuffers {
-    bool utf8 = false;       // the text is UTF-8 (asked once for the run)
+    // Settings the run asks once: the text is UTF-8, TAB runs flow, and lines are trimmed or
+    // their stray escapes dropped.
+    bool utf8 = false;
+    bool tab_runs_flow = false;
+    bool tidies = false;
     std::vector<int> pinned; // the lines holding pinned positions when the run began
     bool marked = false;     // the text has been marked changed by the run
     std::string text;
@@ -367,7 +371,8 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
         bool cut = false;
-        const long long inserted = fitting_bytes(text, column, length, replacement, cut);
+        const long long inserted =
+            fitting_bytes(text, column, length, replacement, buffers.utf8, cut);
         if (line_length_allowed(kept_around + inserted)) {
             if (cut) ++s.truncated;
             const auto offset = static_cast<std::size_t>(column - 1);
@@ -382,11 +387,16 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             text.replace(offset, static_cast<std::size_t>(length), replacement.data(),
                          static_cast<std::size_t>(inserted));
             growth += inserted - length;
-            const TabRunFlow flow = flow_tab_run_behind(
-                text, offset, removed, static_cast<std::size_t>(inserted), buffers.utf8);
+            const TabRunFlow flow =
+                buffers.tab_runs_flow
+                    ? flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted),
+                                          buffers.utf8)
+                    : TabRunFlow{};
             if (flow.offset >= 0) exact = false;
             const auto size = static_cast<std::int32_t>(text.size());
-            const std::int32_t kept = trim_line(text.data(), drop_stray_escapes(text.data(), size));
+            const std::int32_t kept =
+                buffers.tidies ? trim_line(text.data(), drop_stray_escapes(text.data(), size))
+                               : size;
             if (kept != size) {
                 exact = false;
                 text.resize(static_cast<std::size_t>(kept));
@@ -646,6 +656,8 @@ void run_search(bool next) {
                 rebuild_pinned();
                 line_buffers.pinned = pinned_lines();
                 line_buffers.utf8 = utf8_text();
+                line_buffers.tab_runs_flow = tab_runs_flow();
+                line_buffers.tidies = trims_lines() || options().escape_display == 1;
                 line_finder.emplace(request);
                 if (expression) {
                     stored_replacement = s.replacement_expression;

@@ -465,7 +465,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     if (!text.empty()) std::memcpy(data, text.data(), text.size());
     storage::set_item_length(list, data, static_cast<std::int32_t>(text.size()));
     // The flags and the change count are the same for every line of the run: they are set by
-    // its first line and counted when the run ends (count_run_changes).
+    // its first line and counted when the run ends (CountWhenDone in run_search).
     if (!buffers.marked) {
         mark_changed(line, changed_column, line, after.cursor.column);
         buffers.marked = true;

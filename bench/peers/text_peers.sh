@@ -4,7 +4,9 @@
 #   - load: a batch run with an empty script (the whole text read into the store) beside
 #     `cat FILE > /dev/null`
 #   - expression replace-all of "[0-9]+" by "N" and the save, as a batch run, beside
-#     `sed -E -i`, with the peak memory as a multiple of the file
+#     `sed -E -i`, with the peak memory as a multiple of the file; the run fails when the
+#     saved text is not sed's, byte for byte (every fourth line starts with a TAB and every
+#     line holds one behind the number)
 #   - the save through Ctrl+S until "saved" (bench/peers/pty_drive.py) beside cp + fsync
 # Wall and processor milliseconds (user + system) are medians; the ratios are ko ÷ peer.
 # Usage: bench/peers/text_peers.sh [ROUNDS]   (default 5)
@@ -63,13 +65,14 @@ for ((r = 1; r <= rounds; r++)); do
     run ko_replace "$ko" -q -x "$work/replace.script" "$work/ko.txt"
     cp "$text" "$work/sed.txt"
     run sed sed -E -i 's/[0-9]+/N/g' "$work/sed.txt"
+    # A replace that is fast but wrong is no result: the saved text must be sed's, byte for byte.
+    cmp "$work/ko.txt" "$work/sed.txt" >"$work/cmp" ||
+        { echo "replace: ko's output differs from sed's: $(head -1 "$work/cmp")"; exit 1; }
 done
 echo "== a million lines, $bytes bytes (wall / processor, medians of $rounds paired rounds)"
 show "whole text loaded" ko_load cat
 show "replace [0-9]+ by N" ko_replace sed
-if cmp -s "$work/ko.txt" "$work/sed.txt"; then echo "replace: the same bytes as sed"; else
-    echo "replace: the bytes differ from sed's ($(cmp "$work/ko.txt" "$work/sed.txt" | head -1))"
-fi
+echo "replace: the same bytes as sed in every round"
 rm -f "$work/ko.txt" "$work/sed.txt"
 echo "-- the save through the key beside cp + fsync (milliseconds)"
 {

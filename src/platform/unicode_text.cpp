@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utf8proc.h>
@@ -29,8 +30,15 @@ bool sure_break_before(char32_t ch, char32_t previous) {
     return plain && bound_class(previous) != UTF8PROC_BOUNDCLASS_PREPEND;
 }
 
+// Eight bytes a step: the check runs over every line a search or a width count looks at.
 std::size_t first_non_ascii(std::string_view text, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    for (; i < to; ++i)
         if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
     return to;
 }

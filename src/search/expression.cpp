@@ -1,12 +1,15 @@
 #include "search/expression.hpp"
 
+#include <algorithm>
 #include <cerrno>
-
 #include <clocale>
 #include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <regex.h>
+
+#include "platform/unicode_text.hpp"
+#include "search/case_folding.hpp"
 
 namespace ko::search {
 
@@ -20,7 +23,14 @@ struct CompiledExpression {
     bool utf8 = false; // compiled in the C.UTF-8 locale, for UTF-8 texts
     bool compiled = false;
     bool back_references = false;
+    // No match can start without one of the fastmap's bytes: lines without one are passed
+    // over without calling the library (set when the expression cannot match empty).
+    bool first_bytes_known = false;
     std::string text; // as compiled
+    // A UTF-8 expression of ASCII bytes only, compiled again for bytes in the C locale: it
+    // matches an all-ASCII piece exactly as the UTF-8 one does, without the library's
+    // wide-character buffers.
+    Expression ascii_twin;
 
     CompiledExpression() = default;
     CompiledExpression(const CompiledExpression&) = delete;
@@ -64,24 +74,22 @@ class CLocaleScope {
 
 } // namespace
 
-CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool utf8) {
-    CompiledSearch compiled;
-    if (utf8 && !CLocaleScope::utf8_available()) {
-        compiled.error = ENOENT;
-        compiled.message = "The C.UTF-8 locale is missing";
-        return compiled;
-    }
+namespace {
+
+// The library's compilation: `fold` folds letter case (ignore case, where it can matter).
+Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::string& error,
+                       bool utf8) {
     Expression expression(new CompiledExpression);
     CompiledExpression& e = *expression;
     e.ignore_case = ignore_case;
     e.utf8 = utf8;
     for (int i = 0; i < 256; ++i) {
         e.translate[static_cast<std::size_t>(i)] =
-            static_cast<unsigned char>(ignore_case && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+            static_cast<unsigned char>(fold && i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
     }
     // A translate table works on bytes: a UTF-8 expression folds characters with the
     // library's RE_ICASE instead.
-    e.buffer.translate = ignore_case && !utf8 ? e.translate.data() : nullptr;
+    e.buffer.translate = fold && !utf8 ? e.translate.data() : nullptr;
     e.buffer.fastmap = e.fastmap.data();
     const CLocaleScope locale(utf8);
     const char* message = nullptr;
@@ -90,19 +98,72 @@ CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool 
         // workers of find in files compile copies at the same time, so one compiles at a time.
         static std::mutex compiling;
         const std::lock_guard<std::mutex> lock(compiling);
-        re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (ignore_case && utf8 ? RE_ICASE : 0);
+        re_syntax_options = RE_SYNTAX_POSIX_EXTENDED | (fold && utf8 ? RE_ICASE : 0);
         message = re_compile_pattern(text.data(), text.size(), &e.buffer);
     }
     if (message) {
-        compiled.error = EINVAL;
-        compiled.message = message;
+        error = message;
         e.buffer.translate = nullptr;
         e.buffer.fastmap = nullptr;
         regfree(&e.buffer);
-        return compiled;
+        return nullptr;
     }
     e.compiled = true;
     e.text = text;
+    // Lines hold no line ends: a line feed inside one is an ordinary byte.
+    e.buffer.newline_anchor = 0;
+    e.buffer.regs_allocated = REGS_FIXED;
+    // The library would build the fastmap on the first search; built here, it also tells
+    // which lines cannot hold a match.
+    e.first_bytes_known =
+        re_compile_fastmap(&e.buffer) == 0 && e.buffer.fastmap_accurate && !e.buffer.can_be_null;
+    return expression;
+}
+
+// Whether `piece` holds a byte a match can start with.
+bool holds_first_byte(const CompiledExpression& e, std::string_view piece) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t size = piece.size();
+    const char* fastmap = e.fastmap.data();
+    std::size_t i = 0;
+    if (const unsigned char* translate = e.buffer.translate) {
+        for (; i < size; ++i)
+            if (fastmap[translate[bytes[i]]]) return true;
+        return false;
+    }
+    // Four table loads a branch: the scan runs over the rest of every line behind a hit.
+    for (; i + 4 <= size; i += 4) {
+        if (fastmap[bytes[i]] | fastmap[bytes[i + 1]] | fastmap[bytes[i + 2]] |
+            fastmap[bytes[i + 3]])
+            return true;
+    }
+    for (; i < size; ++i)
+        if (fastmap[bytes[i]]) return true;
+    return false;
+}
+
+} // namespace
+
+CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool utf8) {
+    CompiledSearch compiled;
+    if (utf8 && !CLocaleScope::utf8_available()) {
+        compiled.error = ENOENT;
+        compiled.message = "The C.UTF-8 locale is missing";
+        return compiled;
+    }
+    const bool fold = ignore_case && case_can_matter(text);
+    std::string error;
+    Expression expression = compile_for(text, ignore_case, fold, error, utf8);
+    if (!expression) {
+        compiled.error = EINVAL;
+        compiled.message = error;
+        return compiled;
+    }
+    CompiledExpression& e = *expression;
+    if (utf8 && platform::is_ascii(text)) {
+        std::string unused;
+        e.ascii_twin = compile_for(text, ignore_case, fold, unused, false);
+    }
     // Outside a bracket expression, "\" and a digit from 1 refers back to a group.
     bool inside = false;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -117,9 +178,6 @@ CompiledSearch compile_expression(std::string_view text, bool ignore_case, bool 
             ++i;
         }
     }
-    // Lines hold no line ends: a line feed inside one is an ordinary byte.
-    e.buffer.newline_anchor = 0;
-    e.buffer.regs_allocated = REGS_FIXED;
     compiled.expression = std::move(expression);
     return compiled;
 }
@@ -160,21 +218,26 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     }
     const auto size = static_cast<regoff_t>(end - origin);
     const auto from = static_cast<regoff_t>(start - origin);
-    CompiledExpression& e = expression;
+    const std::string_view piece = line.substr(origin, end - origin);
+    // The twin matches what the expression matches: the expression's first bytes tell for both.
+    if (expression.first_bytes_known && !holds_first_byte(expression, piece.substr(start - origin)))
+        return false;
+    CompiledExpression& e =
+        expression.ascii_twin && platform::is_ascii(piece) ? *expression.ascii_twin : expression;
     e.buffer.not_bol = at_line_start ? 0 : 1;
     re_registers registers{};
     registers.num_regs = kRegisterCount;
     registers.start = e.starts.data();
     registers.end = e.ends.data();
-    e.starts.fill(-1);
-    e.ends.fill(-1);
     regoff_t found = -1;
     {
         const CLocaleScope locale(e.utf8);
         found = re_search(&e.buffer, line.data() + origin, size, from, size - from, &registers);
     }
     if (found < 0) return false;
-    for (std::size_t i = 0; i < kRegisterCount; ++i) {
+    // The library sets the registers behind the expression's groups to −1 itself.
+    const std::size_t used = std::min<std::size_t>(e.buffer.re_nsub + 1, kRegisterCount);
+    for (std::size_t i = 0; i < used; ++i) {
         if (e.starts[i] < 0 || e.ends[i] < 0) continue;
         match.start[i] = static_cast<long>(origin) + e.starts[i];
         match.end[i] = static_cast<long>(origin) + e.ends[i];

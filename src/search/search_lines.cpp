@@ -282,6 +282,10 @@ std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::str
 
 enum class MatchOutcome { none, found, interrupted };
 
+// A line this long may keep one match busy for seconds: its matches run where they can be
+// given up.
+constexpr std::size_t kLongLine = 2048;
+
 // Runs the expression over pieces of lines. The library cannot stop a match once it runs,
 // and a match can take time that grows with the square of a long line ("(a|aa)*c") or
 // exponentially with back references: such matches (every match of an expression with back
@@ -355,9 +359,6 @@ class ExpressionRunner {
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
 
   private:
-    // A line this long may keep one match busy for seconds.
-    static constexpr std::size_t kLongLine = 2048;
-
     // Nothing to stop a match for without the hook; a worker that cannot be had leaves the
     // matches on this thread.
     void start_worker() {
@@ -760,6 +761,42 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
             result.line = l;
             result.column = static_cast<int>(column);
             result.length = static_cast<int>(hit_length);
+            return result;
+        }
+        if (++since_check >= kInterruptInterval) {
+            since_check = 0;
+            placed = false; // the hook may walk the list
+            if (interrupted && interrupted(l)) {
+                result.line = kSearchInterrupted;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+SearchHit LineSearch::next_expression_line_hit(storage::ItemList* list, int line, int last_line,
+                                               const std::function<bool(int line)>& interrupted) {
+    SearchHit result;
+    if (!m_impl->expression) return result;
+    last_line = std::min(last_line, storage::item_count(list));
+    int since_check = 0;
+    bool placed = false;
+    for (int l = std::max(line, 1); l <= last_line; ++l) {
+        std::int32_t length = 0;
+        const char* data = placed ? storage::next_item(list, &length) : nullptr;
+        if (!data) data = storage::get_item(list, l, &length);
+        placed = true;
+        if (static_cast<std::size_t>(length) > kLongLine) {
+            result.line = l;
+            return result;
+        }
+        const long column = next_expression_hit(
+            std::string_view(data, static_cast<std::size_t>(length)), 1, false, 0, result.match);
+        if (column > 0) {
+            result.line = l;
+            result.column = static_cast<int>(column);
+            result.length = static_cast<int>(result.match.length());
             return result;
         }
         if (++since_check >= kInterruptInterval) {

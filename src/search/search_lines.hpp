@@ -128,6 +128,14 @@ class LineSearch {
     SearchHit next_line_hit(storage::ItemList* list, int line, int last_line,
                             const std::function<bool(int line)>& interrupted) const;
 
+    // The first hit of an expression search in lines `line` … `last_line` of `list`, each
+    // searched from its first column, walking the list; `interrupted` is asked as
+    // search_lines asks it. A hit with line 0 when there is none. A line so long that a match
+    // in it may run for long is not searched here: the hit names it with column 0, for
+    // search_lines, which can give up such a match, to search.
+    SearchHit next_expression_line_hit(storage::ItemList* list, int line, int last_line,
+                                       const std::function<bool(int line)>& interrupted);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <clocale>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ko::search {
 namespace {
@@ -144,6 +145,90 @@ TEST(Expression, ThirtyRegisters) {
     ASSERT_TRUE(match_in_line(*e, line, 0, line.size(), true, m));
     EXPECT_EQ(m.start[29], 28);
     EXPECT_EQ(m.end[0], 31);
+}
+
+// A line without a byte that can begin a match is passed over without the library; the
+// matches that may be empty, and those whose first byte is only in the context before the
+// piece, still come out right.
+TEST(Expression, FirstBytesDecideWhichPiecesAreSearched) {
+    const struct {
+        const char* expression;
+        const char* line;
+        std::size_t start;
+        bool ignore_case;
+        long found; // −1: no match
+        long length;
+    } cases[] = {
+        {"[0-9]+", "alpha beta", 0, false, -1, 0},
+        {"[0-9]+", "alpha 42", 0, false, 6, 2},
+        {"[0-9]+", "7alpha", 1, false, -1, 0}, // the digit is only context
+        {"x*", "abc", 0, false, 0, 0},         // may be empty: every piece is searched
+        {"x*$", "abc", 1, false, 3, 0},
+        {"\\bab", "ab", 0, false, 0, 2},
+        {"abc", "xABC", 0, true, 1, 3}, // first bytes compared folded
+        {"ABC", "xabc", 0, true, 1, 3},
+        {"b$", "ab", 0, false, 1, 1},
+        {"[0-9]", "", 0, false, -1, 0},
+    };
+    for (const auto& c : cases) {
+        Expression e = compile(c.expression, c.ignore_case);
+        ASSERT_TRUE(e);
+        Match m;
+        const std::string_view line(c.line);
+        const bool found = match_in_line(*e, line, c.start, line.size(), c.start == 0, m);
+        EXPECT_EQ(found, c.found >= 0) << c.expression << " in " << c.line;
+        if (found && c.found >= 0) {
+            EXPECT_EQ(m.start[0], c.found) << c.expression << " in " << c.line;
+            EXPECT_EQ(m.length(), c.length) << c.expression << " in " << c.line;
+        }
+    }
+}
+
+// An expression of ASCII bytes for UTF-8 texts matches a line of ASCII bytes as it matches
+// one holding other characters: whole characters, case folded alike.
+TEST(Expression, Utf8ExpressionMatchesAsciiAndOtherLinesAlike) {
+    const struct {
+        const char* expression;
+        const char* line;
+        bool ignore_case;
+        long found;
+        long length;
+    } cases[] = {
+        {"a.b", "xa-b", false, 1, 3},
+        {"a.b",
+         "xa\xc3\xa9"
+         "b",
+         false, 1, 4}, // "." takes the whole "é"
+        {"[^x]+",
+         "x\xc3\xa9"
+         "y",
+         false, 1, 3},
+        {"[^x]+", "xey", false, 1, 2},
+        {"abc", "xABC", true, 1, 3},
+        {"abc",
+         "\xc3\xa9"
+         "ABC",
+         true, 2, 3},
+        {"\\w+", "..ab_1", false, 2, 4},
+        {"\\w+",
+         "\xc3\xa9"
+         "ab",
+         false, 0, 4}, // "é" is a word character in UTF-8
+        {"[0-9]+", "line 0000001\talpha", true, 5, 7},
+    };
+    for (const auto& c : cases) {
+        CompiledSearch compiled = compile_expression(c.expression, c.ignore_case, true);
+        if (compiled.failed()) GTEST_SKIP() << compiled.message;
+        Expression e = std::move(compiled.expression);
+        const std::string_view line(c.line);
+        Match m;
+        const bool found = match_in_line(*e, line, 0, line.size(), true, m);
+        EXPECT_EQ(found, c.found >= 0) << c.expression << " in " << c.line;
+        if (found && c.found >= 0) {
+            EXPECT_EQ(m.start[0], c.found) << c.expression << " in " << c.line;
+            EXPECT_EQ(m.length(), c.length) << c.expression << " in " << c.line;
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "item_lines.hpp"
@@ -385,6 +386,47 @@ TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     EXPECT_TRUE(lines_search.take_stop_asked());
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(lines_search.find_all("aac", hits));
+}
+
+// The replace run's walk over the lines finds, from every line on, the hit the line search
+// finds going forward; a line long enough for a match to run long is handed back (column 0)
+// for the line search, which can give such a match up.
+TEST(SearchLines, ExpressionWalkFindsWhatTheLineSearchFinds) {
+    const std::string long_line = std::string(3000, 'x') + "42";
+    const Lines lines(
+        {"no digits here", "", "line 0000001\talpha", "x\ty 7", long_line, "tail 9", "\tz"});
+    const int count = storage::item_count(lines.list());
+    const char* expressions[] = {"[0-9]+", "y [0-9]", "^\\s*z", "a|b", "q+"};
+    for (const char* text : expressions) {
+        CompiledSearch compiled = compile_expression(text, true);
+        ASSERT_FALSE(compiled.failed()) << text << ": " << compiled.message;
+        Expression expression = std::move(compiled.expression);
+        SearchRequest r;
+        r.list = lines.list();
+        r.last_line = count;
+        r.expression = expression.get();
+        r.keep_tabs = true;
+        r.word_table = &kWords;
+        LineSearch walk(r);
+        for (int from = 1; from <= count; ++from) {
+            r.line = from;
+            r.column = 1;
+            const SearchHit expected = search_lines(r);
+            SearchHit found = walk.next_expression_line_hit(lines.list(), from, count, nullptr);
+            if (found.line == 5) {
+                ASSERT_EQ(found.column, 0) << text << " from " << from;
+                if (expected.line == 5) continue;
+                found = walk.next_expression_line_hit(lines.list(), 6, count, nullptr);
+            }
+            EXPECT_EQ(found.line, expected.line) << text << " from " << from;
+            EXPECT_EQ(found.column, expected.column) << text << " from " << from;
+            EXPECT_EQ(found.length, expected.length) << text << " from " << from;
+            if (expected.line > 0) {
+                EXPECT_EQ(found.match.start[0], expected.match.start[0])
+                    << text << " from " << from;
+            }
+        }
+    }
 }
 
 } // namespace

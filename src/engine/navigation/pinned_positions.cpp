@@ -107,4 +107,13 @@ bool pinned_on_line(int line) {
     });
 }
 
+std::vector<int> pinned_lines() {
+    std::vector<int> lines;
+    for (const PinnedPosition& entry : engine().pinned.entries)
+        if (is_set(*entry.position)) lines.push_back(entry.position->line);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
 } // namespace ko::engine

@@ -2,6 +2,8 @@
 // Positions that follow every insertion and deletion of lines and characters: the marks of
 // the current window and of every window record that shows the same list.
 
+#include <vector>
+
 #include "storage/position.hpp"
 
 namespace ko::engine {
@@ -23,5 +25,8 @@ void move_positions_chars(int line, int column, int n);
 // Whether a position of the list as last rebuilt stands on `line`: a run of changes that
 // rebuilt it once and registers nothing meanwhile may pass the moves of a line without any.
 bool pinned_on_line(int line);
+// The lines on which positions of the list as last rebuilt stand, in order: such a run asks
+// once rather than for every line it changes.
+std::vector<int> pinned_lines();
 
 } // namespace ko::engine

@@ -58,20 +58,18 @@ const Options& options() {
 // now its `inserted` bytes there. Nothing flows when a TAB was replaced or put in, or when the
 // run would push the line past the last column.
 TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::string_view removed,
-                               std::size_t inserted) {
-    if (!tab_runs_flow()) return {};
+                               std::size_t inserted, bool utf8) {
     const std::string_view put = std::string_view(text).substr(offset, inserted);
     if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
         return {};
     const bool escapes = options().escape_display == 1;
-    const int shift =
-        text_columns(put, escapes, utf8_text()) - text_columns(removed, escapes, utf8_text());
+    const int shift = text_columns(put, escapes, utf8) - text_columns(removed, escapes, utf8);
     const int last_column = options().last_column;
     const std::string before = last_column != 0 ? text : std::string();
     const TabRunFlow flow = flow_tab_run(text, static_cast<int>(offset + inserted), shift,
-                                         tab_flow_spacing(), escapes, utf8_text());
+                                         tab_flow_spacing(), escapes, utf8);
     if (flow.offset >= 0 && flow.new_size > flow.old_size && last_column != 0 &&
-        text_columns(text, escapes, utf8_text()) > last_column) {
+        text_columns(text, escapes, utf8) > last_column) {
         text = before;
         return {};
     }
@@ -108,11 +106,11 @@ std::string_view first_characters(std::string_view text, int count) {
 // or what fits up to the last column (counted in display columns over whole characters in a
 // UTF-8 text); `cut` tells which.
 long long fitting_bytes(std::string_view text, int column, int length, std::string_view replacement,
-                        bool& cut) {
+                        bool utf8, bool& cut) {
     const int last_column = options().last_column;
     const long long kept_around = static_cast<long long>(text.size()) - length;
     auto inserted = static_cast<long long>(replacement.size());
-    if (!utf8_text()) {
+    if (!utf8) {
         cut = last_column != 0 && kept_around + inserted > last_column;
         if (cut) inserted = std::max(0LL, last_column - kept_around);
         return inserted;
@@ -252,7 +250,8 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     const auto old_length = static_cast<long long>(line_view(line).size());
     const long long kept_around = old_length - length;
     bool cut = false;
-    const long long inserted = fitting_bytes(line_view(line), column, length, replacement, cut);
+    const long long inserted =
+        fitting_bytes(line_view(line), column, length, replacement, utf8_text(), cut);
     const long long new_length = kept_around + inserted;
     if (!line_length_allowed(new_length)) return -1;
     if (cut) ++s.truncated;
@@ -282,6 +281,13 @@ struct AfterHit {
 
 // Buffers kept across the lines of one replace-all run.
 struct LineRunBuffers {
+    // Settings the run asks once: the text is UTF-8, TAB runs flow, and lines are trimmed or
+    // their stray escapes dropped.
+    bool utf8 = false;
+    bool tab_runs_flow = false;
+    bool tidies = false;
+    std::vector<int> pinned; // the lines holding pinned positions when the run began
+    bool marked = false;     // the text has been marked changed by the run
     std::string text;
     std::vector<LinePiece> pieces;
     std::string expanded; // an expression's replacement for one hit
@@ -299,13 +305,13 @@ class LineHits {
 
     void first(const search::SearchHit& hit) {
         m_length = hit.length;
-        m_match = hit.match;
+        m_current = &hit.match; // not copied: the hit outlives the line's replacements
     }
     int length() const { return m_length; }
     // The replacement of the hit last found in `text`.
     std::string_view replacement(std::string_view text) {
         if (!m_expression) return m_replacement;
-        search::expand_replacement(m_replacement, text, m_match, m_buffers.expanded);
+        search::expand_replacement(m_replacement, text, *m_current, m_buffers.expanded);
         if (options().escape_display != 1) return m_buffers.expanded;
         m_buffers.stored = search::escape_display_form(m_buffers.expanded);
         return m_buffers.stored;
@@ -321,6 +327,7 @@ class LineHits {
         }
         const long column = m_finder.next_expression_hit(text, start.column, start.continuing,
                                                          start.skip_empty_at, m_match);
+        m_current = &m_match;
         m_length = static_cast<int>(m_match.length());
         return static_cast<int>(column);
     }
@@ -331,7 +338,8 @@ class LineHits {
     const bool m_expression;
     LineRunBuffers& m_buffers;
     int m_length = 0;
-    search::Match m_match;
+    search::Match m_match;                    // the registers of the hits after the first
+    const search::Match* m_current = nullptr; // those of the hit last found
 };
 
 // Replace all, forward: `hit` and every hit behind it in its line are replaced one after the
@@ -352,7 +360,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     bool exact = true;
     long long growth = 0; // bytes the replacements so far added to the line
     // The run rebuilt the pinned positions when it began; most lines hold none of them.
-    const bool pinned_here = pinned_on_line(line);
+    const bool pinned_here = std::binary_search(buffers.pinned.begin(), buffers.pinned.end(), line);
     AfterHit after;
     int changed_column = 0;
     int column = hit.column;
@@ -363,7 +371,8 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
         bool cut = false;
-        const long long inserted = fitting_bytes(text, column, length, replacement, cut);
+        const long long inserted =
+            fitting_bytes(text, column, length, replacement, buffers.utf8, cut);
         if (line_length_allowed(kept_around + inserted)) {
             if (cut) ++s.truncated;
             const auto offset = static_cast<std::size_t>(column - 1);
@@ -379,10 +388,15 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
                          static_cast<std::size_t>(inserted));
             growth += inserted - length;
             const TabRunFlow flow =
-                flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted));
+                buffers.tab_runs_flow
+                    ? flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted),
+                                          buffers.utf8)
+                    : TabRunFlow{};
             if (flow.offset >= 0) exact = false;
             const auto size = static_cast<std::int32_t>(text.size());
-            const std::int32_t kept = trim_line(text.data(), drop_stray_escapes(text.data(), size));
+            const std::int32_t kept =
+                buffers.tidies ? trim_line(text.data(), drop_stray_escapes(text.data(), size))
+                               : size;
             if (kept != size) {
                 exact = false;
                 text.resize(static_cast<std::size_t>(kept));
@@ -402,7 +416,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             const auto shift = static_cast<int>(inserted);
             after.cursor = {line, column + std::max(shift - 1, 0), 0};
             // In a UTF-8 text the cursor goes onto the start of that last character.
-            if (utf8_text() && shift > 1)
+            if (buffers.utf8 && shift > 1)
                 after.cursor.column = static_cast<int>(platform::cluster_start(
                                           text, static_cast<std::size_t>(column + shift - 2))) +
                                       1;
@@ -419,8 +433,27 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     }
     if (!after.replaced) return after;
     if (!exact) {
+        // A flowed TAB run or a trimmed end: one piece from the first byte that differs to the
+        // last, which for a replacement in front of a TAB run is a few bytes, not the line.
+        const std::size_t shorter = std::min(text.size(), original.size());
+        std::size_t head = 0;
+        while (head + 8 <= shorter &&
+               std::memcmp(text.data() + head, original.data() + head, 8) == 0)
+            head += 8;
+        while (head < shorter && text[head] == original[head])
+            ++head;
+        std::size_t tail = 0;
+        while (tail + 8 <= shorter - head &&
+               std::memcmp(text.data() + text.size() - tail - 8,
+                           original.data() + original.size() - tail - 8, 8) == 0)
+            tail += 8;
+        while (tail < shorter - head &&
+               text[text.size() - 1 - tail] == original[original.size() - 1 - tail])
+            ++tail;
         pieces.clear();
-        pieces.push_back({0, static_cast<std::int32_t>(text.size()), original});
+        pieces.push_back({static_cast<std::int32_t>(head),
+                          static_cast<std::int32_t>(text.size() - head - tail),
+                          original.substr(head, original.size() - head - tail)});
     }
     undo_record_pieces(line, cursor_line(), cursor_column(), group, pieces.data(), pieces.size());
     // A line that grows gets the room it needs and no more: the slack that typing wants would
@@ -431,7 +464,15 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         data = storage::resize_item(list, line, text.size());
     if (!text.empty()) std::memcpy(data, text.data(), text.size());
     storage::set_item_length(list, data, static_cast<std::int32_t>(text.size()));
-    mark_changed(line, changed_column, line, after.cursor.column);
+    // The flags and the change count are the same for every line of the run: they are set by
+    // its first line and counted when the run ends (CountWhenDone in run_search).
+    if (!buffers.marked) {
+        mark_changed(line, changed_column, line, after.cursor.column);
+        buffers.marked = true;
+    } else {
+        engine().values.last_change = {line, changed_column, 0};
+        undo_after(line, after.cursor.column);
+    }
     return after;
 }
 
@@ -507,9 +548,18 @@ void run_search(bool next) {
     // Replace all forward of a string goes a line at a time.
     std::optional<search::LineSearch> line_finder;
     LineRunBuffers line_buffers;
+    // The changes of the lines after the first are counted (for the backups) when the run
+    // ends, however it ends.
+    struct CountWhenDone {
+        const LineRunBuffers& buffers;
+        ~CountWhenDone() {
+            if (buffers.marked) count_recorded_changes();
+        }
+    } count_when_done{line_buffers};
     std::string stored_replacement;
     std::optional<LineHits> line_hits;
     std::optional<search::SearchHit> found_ahead; // the next hit, found by the line walk
+    search::SearchHit searched;                   // the next hit, found by search_lines
     bool first_change = true;
     int since_check = 0;
     Position cursor{cursor_line(), cursor_column(), 0};
@@ -545,8 +595,10 @@ void run_search(bool next) {
         }
         request.continuing = start.continuing;
         request.skip_empty_at = start.skip_empty_at;
-        const search::SearchHit hit = found_ahead ? *found_ahead : search::search_lines(request);
-        found_ahead.reset();
+        // A hit the line walk found ahead is taken where it lies (a hit holds 60 registers); it
+        // is dropped once the hit has been dealt with.
+        if (!found_ahead) searched = search::search_lines(request);
+        const search::SearchHit& hit = found_ahead ? *found_ahead : searched;
         if (hit.line == search::kSearchInterrupted) {
             settle();
             stop_execution(true);
@@ -602,6 +654,10 @@ void run_search(bool next) {
             !(expression && search::uses_back_references(*s.expression))) {
             if (!line_finder) {
                 rebuild_pinned();
+                line_buffers.pinned = pinned_lines();
+                line_buffers.utf8 = utf8_text();
+                line_buffers.tab_runs_flow = tab_runs_flow();
+                line_buffers.tidies = trims_lines() || options().escape_display == 1;
                 line_finder.emplace(request);
                 if (expression) {
                     stored_replacement = s.replacement_expression;
@@ -623,7 +679,13 @@ void run_search(bool next) {
             if (stopped_by_break(hit.line)) break;
             // The rest of the line has been searched: the walk goes on from the next one.
             if (expression) {
-                start = {hit.line + 1, 1, false, 0};
+                found_ahead = line_finder->next_expression_line_hit(
+                    e.values.list, hit.line + 1, request.last_line, request.interrupted);
+                // A long line is searched where its match can be given up.
+                if (found_ahead->line > 0 && found_ahead->column == 0) {
+                    start = {found_ahead->line, 1, false, 0};
+                    found_ahead.reset();
+                }
             } else {
                 found_ahead = line_finder->next_line_hit(e.values.list, hit.line + 1,
                                                          request.last_line, request.interrupted);
@@ -666,7 +728,9 @@ void run_search(bool next) {
             show_position(cursor.line, cursor.column, true);
             return;
         }
-        if (stopped_by_break(hit.line)) break;
+        const int hit_line = hit.line;
+        found_ahead.reset();
+        if (stopped_by_break(hit_line)) break;
     }
 }
 

@@ -482,11 +482,15 @@ void undo_record_span(int line, int line_before, int column_before, bool group, 
 
 void undo_record_pieces(int line, int line_before, int column_before, bool group,
                         const LinePiece* pieces, std::size_t count) {
-    if (!begin_undo_record()) return;
     EngineValues& v = engine().values;
-    UndoRecord* position = *v.undo_position;
-    if (!(group && position && position->kind == kUndoLinePieces && position->line > 0 &&
-          position->line < line)) {
+    UndoRecord* position = v.list && v.undo_list && v.undo_position ? *v.undo_position : nullptr;
+    const bool joins = group && position && position->kind == kUndoLinePieces &&
+                       position->line > 0 && position->line < line;
+    // A line that joins the newest record of its run finds nothing to invalidate or free: its
+    // first line did that, and nothing else ran since.
+    if (!(joins && position == *v.undo_list) && !begin_undo_record()) return;
+    position = *v.undo_position;
+    if (!joins) {
         UndoRecord* record = new_record(0);
         record->pieces = new PieceLog;
         record->line_before = record->line_after = line_before;

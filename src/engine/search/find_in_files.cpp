@@ -32,7 +32,11 @@ constexpr std::size_t kReadSize = 1 << 20; // raw bytes beyond a long line the s
 constexpr std::size_t kLongLine = 1 << 22;
 constexpr std::size_t kPieceSize = 1 << 16;             // bytes the reader hands over at a time
 constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
-constexpr std::size_t kQueuedFiles = 512;               // files found but not yet searched, at most
+// The raw scan reads this much at a time: the kernel copies into memory still in the cache
+// and the scan finds it there, where one read of a whole large file goes through main memory
+// twice.
+constexpr std::size_t kReadChunk = std::size_t{1} << 17;
+constexpr std::size_t kQueuedFiles = 512; // files found but not yet searched, at most
 constexpr int kLinesPerStopCheck = 4096;
 constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
@@ -281,7 +285,7 @@ class FileSearcher {
             const std::size_t kept = fill;
             ssize_t got = 0;
             do {
-                got = read(fd, buffer + fill, kRawSize - fill);
+                got = read(fd, buffer + fill, std::min(kReadChunk, kRawSize - fill));
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
             fill += static_cast<std::size_t>(got);

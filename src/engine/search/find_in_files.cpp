@@ -40,11 +40,12 @@ constexpr std::size_t kQueuedFiles = 512; // files found but not yet searched, a
 constexpr int kLinesPerStopCheck = 4096;
 constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
-// Closes the descriptor when the search of a file ends.
+// Closes the descriptor when the search of a file ends. `directory` is an open directory the
+// name is relative to, or AT_FDCWD.
 class FileHandle {
   public:
-    explicit FileHandle(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    FileHandle(int directory, const char* name, int flags = O_NONBLOCK)
+        : m_fd(openat(directory, name, O_RDONLY | O_CLOEXEC | flags)) {}
     ~FileHandle() {
         if (m_fd >= 0) close(m_fd);
     }
@@ -138,19 +139,21 @@ class FileSearcher {
         m_line_settings.detect_utf8 = false;
     }
 
-    bool search(const std::string& path, FileMatches& matches) {
+    // Searches the file `name` of the open directory `directory` (or AT_FDCWD).
+    bool search(int directory, const char* name, FileMatches& matches) {
         matches.entries.clear();
-        const FileHandle file(path);
+        const FileHandle file(directory, name);
         if (file.fd() < 0) return false;
-        struct stat st {};
-        if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (m_raw_scan) {
-            const int outcome = scan_raw(file.fd(), static_cast<std::size_t>(st.st_size), matches);
+            const int outcome = scan_raw(file.fd(), matches);
             if (outcome == 2) return true; // binary: passed over
             if (outcome >= 0) return outcome == 1;
             // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
             matches.entries.clear();
             if (lseek(file.fd(), 0, SEEK_SET) != 0) return false;
+        } else {
+            struct stat st {};
+            if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         }
         if (!m_settings.binary_mode) {
             const ssize_t got = pread(file.fd(), m_raw.get(), kBinaryLook, 0);
@@ -271,7 +274,7 @@ class FileSearcher {
     // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
-    int scan_raw(int fd, std::size_t size, FileMatches& matches) {
+    int scan_raw(int fd, FileMatches& matches) {
         m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
@@ -280,18 +283,28 @@ class FileSearcher {
         bool first = true;
         bool at_end = false;
         std::size_t read_total = 0;
+        // The file's size, asked only when the first read fills its buffer: a shorter read
+        // of a regular file has reached its end, and most files end there.
+        std::size_t size = SIZE_MAX;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
+            const std::size_t asked = std::min(kReadChunk, kRawSize - fill);
             ssize_t got = 0;
             do {
-                got = read(fd, buffer + fill, std::min(kReadChunk, kRawSize - fill));
+                got = read(fd, buffer + fill, asked);
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
+            if (first && static_cast<std::size_t>(got) == asked) {
+                // Only a regular file is read on (a device could go on for ever).
+                struct stat st {};
+                if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+                size = static_cast<std::size_t>(st.st_size);
+            }
             fill += static_cast<std::size_t>(got);
             read_total += static_cast<std::size_t>(got);
             // A file read to the size it had needs no further read to find its end.
-            at_end = got == 0 || read_total >= size;
+            at_end = got == 0 || read_total >= size || static_cast<std::size_t>(got) < asked;
             if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
                 return 2;
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
@@ -451,6 +464,16 @@ struct StartedWalks {
 };
 StartedWalks g_started;
 
+// Files of one directory that follow each other in the walk, searched by one worker: the
+// workers take a batch at a time, which keeps the hand-over rare and the directory open.
+struct Batch {
+    std::size_t index = 0; // its place in the walk
+    std::string directory;
+    std::size_t name_offset = 0; // where the names begin in the paths
+    std::vector<std::string> paths;
+};
+constexpr std::size_t kBatchFiles = 16;
+
 // One find in files: the walk on its own thread, the searches on the workers, the results
 // handed to the list in the order the walk found the files.
 struct Walk {
@@ -463,44 +486,78 @@ struct Walk {
     std::mutex mutex;
     std::condition_variable work_ready;
     std::condition_variable room_ready;
-    std::deque<std::pair<std::size_t, std::string>> queue;
+    std::deque<Batch> queue;
+    std::size_t queued_files = 0;
     bool walk_done = false;
-    std::map<std::size_t, std::optional<FileMatches>> ready;
-    std::size_t next_to_list = 0;
+    // Batches searched but not yet listed, by their place in the walk.
+    std::map<std::size_t, std::vector<FileMatches>> ready;
+    // The next batch to list; read without the lock by the worker of that batch, which alone
+    // can move it on.
+    std::atomic<std::size_t> next_to_list{0};
+
+    // The files of one batch, each opened relative to their directory (the kernel then looks
+    // up one name instead of the whole path).
+    void search_batch(FileSearcher& searcher, Batch& batch, std::vector<FileMatches>& found) {
+        const FileHandle directory(AT_FDCWD, batch.directory.c_str(), O_DIRECTORY | O_PATH);
+        const int at = directory.fd() >= 0 ? directory.fd() : AT_FDCWD;
+        for (std::string& path : batch.paths) {
+            if (list->stop_requested()) return;
+            list->set_progress(path);
+            const char* name = at == AT_FDCWD ? path.c_str() : path.c_str() + batch.name_offset;
+            FileMatches matches;
+            if (!searcher.search(at, name, matches)) {
+                list->count_unreadable();
+            } else if (!matches.entries.empty()) {
+                matches.path = std::move(path);
+                // While every batch before this one is listed, its files go to the list at
+                // once (the first hits are shown without waiting for the batch's end).
+                if (found.empty() && next_to_list == batch.index) {
+                    if (!list->stop_requested()) list->add_file(std::move(matches));
+                } else {
+                    found.push_back(std::move(matches));
+                }
+            }
+        }
+    }
 
     void work(search::LineSearch& line_search) {
         FileSearcher searcher(line_search, request.settings, *list, raw_scan);
         while (true) {
-            std::pair<std::size_t, std::string> job;
+            Batch batch;
             {
                 std::unique_lock lock(mutex);
                 work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
                 if (queue.empty()) return;
-                job = std::move(queue.front());
+                batch = std::move(queue.front());
                 queue.pop_front();
+                queued_files -= batch.paths.size();
             }
             room_ready.notify_one();
-            std::optional<FileMatches> found;
-            if (!list->stop_requested()) {
-                list->set_progress(job.second);
-                FileMatches matches;
-                if (searcher.search(job.second, matches)) {
-                    matches.path = std::move(job.second);
-                    found = std::move(matches);
-                } else {
-                    list->count_unreadable();
-                }
-            }
+            std::vector<FileMatches> found;
+            search_batch(searcher, batch, found);
             const std::lock_guard lock(mutex);
-            ready[job.first] = std::move(found);
+            ready[batch.index] = std::move(found);
             // The files are listed in walk order, whichever worker finished first.
             for (auto it = ready.find(next_to_list); it != ready.end();
                  it = ready.find(next_to_list)) {
-                if (it->second && !list->stop_requested()) list->add_file(std::move(*it->second));
+                for (FileMatches& matches : it->second) {
+                    if (!list->stop_requested()) list->add_file(std::move(matches));
+                }
                 ready.erase(it);
                 ++next_to_list;
             }
         }
+    }
+
+    void hand_over(Batch& batch) {
+        if (batch.paths.empty()) return;
+        std::unique_lock lock(mutex);
+        room_ready.wait(lock, [this] { return queued_files < kQueuedFiles; });
+        queued_files += batch.paths.size();
+        queue.push_back(std::move(batch));
+        lock.unlock();
+        work_ready.notify_one();
+        batch = Batch{};
     }
 
     void run() {
@@ -511,14 +568,23 @@ struct Walk {
         search::FileWalk walk(request.directories, request.file_types, request.subdirectories);
         std::string path;
         std::size_t index = 0;
+        Batch batch;
         const auto stop = [this] { return list->stop_requested(); };
         while (walk.next(path, stop) == search::WalkResult::file) {
-            std::unique_lock lock(mutex);
-            room_ready.wait(lock, [this] { return queue.size() < kQueuedFiles; });
-            queue.emplace_back(index++, path);
-            lock.unlock();
-            work_ready.notify_one();
+            // The walk's paths are full: the directory is the part before the last "/".
+            const std::size_t slash = path.rfind('/');
+            const std::string_view directory(path.data(), slash == 0 ? 1 : slash);
+            if (!batch.paths.empty() &&
+                (batch.paths.size() >= kBatchFiles || directory != batch.directory))
+                hand_over(batch);
+            if (batch.paths.empty()) {
+                batch.index = index++;
+                batch.directory = directory;
+                batch.name_offset = slash + 1;
+            }
+            batch.paths.push_back(path);
         }
+        hand_over(batch);
         {
             const std::lock_guard lock(mutex);
             walk_done = true;
@@ -536,7 +602,7 @@ bool search_file(const std::string& path, search::LineSearch& line_search,
                  const files::ReadWriteSettings& settings, const MatchList& list,
                  FileMatches& matches) {
     FileSearcher searcher(line_search, settings, list, false);
-    return searcher.search(path, matches);
+    return searcher.search(AT_FDCWD, path.c_str(), matches);
 }
 
 void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequest request) {

@@ -303,6 +303,92 @@ TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {
     }
 }
 
+TEST_F(MatchListsTest, FilesEndingAroundTheSizesReadAtATimeAreSearchedToTheirLastByte) {
+    // The scan reads a file in pieces of a power of two; a file may end just before, on or
+    // just behind such a size, with its last line ended or not, and a hit may straddle it.
+    int n = 0;
+    for (const std::size_t size :
+         {std::size_t{65535}, std::size_t{65536}, std::size_t{131071}, std::size_t{131072},
+          std::size_t{131073}, std::size_t{262144}, std::size_t{262147}}) {
+        for (const bool ended : {false, true}) {
+            const std::string last = ended ? "last hit\n" : "last hit";
+            std::string bytes = "first hit\n";
+            while (bytes.size() + last.size() < size) {
+                const std::size_t line =
+                    std::min<std::size_t>(80, size - bytes.size() - last.size());
+                bytes += std::string(line - 1, 'x') + "\n";
+            }
+            // A hit across every 64 KiB boundary the file holds.
+            for (std::size_t at = 65536; at + 1 < bytes.size(); at += 65536)
+                bytes.replace(at - 2, 3, "hit");
+            bytes += last;
+            ASSERT_EQ(bytes.size(), size);
+            const std::string path = write("edge" + std::to_string(n++) + "/f.txt", bytes);
+            search::SearchRequest request;
+            request.bytes = "hit";
+            files::ReadWriteSettings settings;
+            settings.eol_string = "\n";
+            settings.trim_trailing = false;
+            std::vector<std::pair<int, std::string>> expected;
+            int number = 1;
+            for (std::size_t from = 0; from < bytes.size(); ++number) {
+                std::size_t end = bytes.find('\n', from);
+                if (end == std::string::npos) end = bytes.size();
+                const std::string line = bytes.substr(from, end - from);
+                if (line.find("hit") != std::string::npos) expected.emplace_back(number, line);
+                from = end + 1;
+            }
+            ASSERT_GE(expected.size(), 2u);
+            EXPECT_EQ(expected.back().second, "last hit");
+            EXPECT_EQ(lines_found(path, request, settings), expected)
+                << size << (ended ? " ended" : "");
+        }
+    }
+}
+
+TEST_F(MatchListsTest, DirectoriesOfManyFilesKeepTheWalkOrderWhileTheSearchRuns) {
+    // Many files a directory (the workers take several of one directory at a time), files
+    // before subdirectories, later files smaller so that they are done sooner.
+    std::vector<std::string> expected;
+    const auto add = [&](const std::string& directory, int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%02d.txt", i);
+            const std::size_t size = static_cast<std::size_t>((count - i) % 9) * 60000;
+            write(directory + name, std::string(size, 'x') + " hit\n");
+            expected.push_back((root / (directory + name)).string());
+        }
+    };
+    add("a", 45);
+    add("a/sub", 20);
+    add("a/sub/deeper", 3);
+    add("b", 33);
+    write("b/no.txt", "nothing here\n");
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*.txt";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    r.threads = 3;
+    start_find_in_files(list, r);
+    std::vector<std::vector<std::string>> seen;
+    while (!list->finished()) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            paths.push_back(list->entry(i).path);
+        seen.push_back(std::move(paths));
+    }
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        all.push_back(list->entry(i).path);
+    EXPECT_EQ(all, expected);
+    for (const std::vector<std::string>& paths : seen) {
+        ASSERT_LE(paths.size(), all.size());
+        EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
+    }
+}
+
 TEST_F(MatchListsTest, AHugeLineIsSearchedInPiecesAndKeepsOnlyItsHead) {
     std::string bytes(9u << 20, 'a');
     bytes += "needle";

@@ -20,6 +20,7 @@
 
 #include "engine/search/search_text_form.hpp"
 #include "files/text_reader.hpp"
+#include "search/byte_count.hpp"
 #include "search/file_walk.hpp"
 
 namespace ko::engine {
@@ -108,19 +109,6 @@ bool stored_as_read(std::string_view raw, bool translated) {
 bool utf8_looked_for(const files::ReadWriteSettings& s) {
     return s.detect_utf8 && !s.force_unicode && !s.binary_mode && !s.oem_file && !s.oem_to_ansi &&
            !s.ansi_to_oem;
-}
-
-bool has_high_byte(const char* bytes, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ULL) return true;
-    }
-    for (; i < size; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
-    }
-    return false;
 }
 
 // The lines of one file with their hits; one per searching thread.
@@ -220,37 +208,9 @@ class FileSearcher {
         return floor;
     }
 
-    // The line ends in [from, to), which starts a line: LF bytes, or in the MS-DOS mode LF
-    // bytes behind a CR; eight bytes at a time.
+    // The line ends in [from, to), which starts a line.
     int count_ends(std::string_view bytes, std::size_t from, std::size_t to) const {
-        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-        constexpr std::uint64_t kLF = 0x0A0A0A0A0A0A0A0AULL;
-        constexpr std::uint64_t kCR = 0x0D0D0D0D0D0D0D0DULL;
-        // The top bit of each byte of `word` that equals the byte of `pattern`.
-        const auto equal_bytes = [](std::uint64_t word, std::uint64_t pattern) {
-            const std::uint64_t x = word ^ pattern;
-            return ~(((x & kLow7) + kLow7) | x | kLow7);
-        };
-        const char* data = bytes.data();
-        int count = 0;
-        std::size_t i = from;
-        if (m_dos && i < to) ++i; // a line's first byte ends no CR LF of its own
-        for (; i + 8 <= to; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i, 8);
-            std::uint64_t ends = equal_bytes(word, kLF);
-            if (m_dos && ends != 0) {
-                std::uint64_t before = 0;
-                std::memcpy(&before, data + i - 1, 8);
-                ends &= equal_bytes(before, kCR);
-            }
-            // At most one top bit a byte: the multiplication adds them up in the top byte.
-            count += static_cast<int>(((ends >> 7) * 0x0101010101010101ULL) >> 56);
-        }
-        for (; i < to; ++i) {
-            if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;
-        }
-        return count;
+        return static_cast<int>(search::count_line_ends(bytes, from, to, m_dos));
     }
 
     void decode(std::string_view raw, std::string& out) {
@@ -310,7 +270,8 @@ class FileSearcher {
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
-            if (m_utf8 && has_high_byte(buffer + kept, fill - kept)) return -1;
+            if (m_utf8 && search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+                return -1;
             if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
             first = false;
             const std::string_view bytes(buffer, fill);

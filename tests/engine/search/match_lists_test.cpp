@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/file_tree_fixture.hpp"
@@ -456,6 +458,26 @@ TEST_F(MatchListsTest, EntriesSeenWhileTheSearchRunsAreAlwaysTheHeadOfTheWalkOrd
         ASSERT_LE(paths.size(), all.size());
         EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
     }
+}
+
+TEST_F(MatchListsTest, AWindowWaitingForTheFirstEntryIsWokenByItOrByTheEnd) {
+    MatchList list(MatchListKind::files, "x", "", 0, 0);
+    EXPECT_FALSE(list.wait_for_entries(0, std::chrono::milliseconds(1)));
+    // Without a wake-up from the adding thread the wait would last an hour.
+    std::thread adder([&list] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        list.add_line(3, "x", {{0, 1}});
+    });
+    EXPECT_TRUE(list.wait_for_entries(0, std::chrono::hours(1)));
+    adder.join();
+    EXPECT_FALSE(list.wait_for_entries(1, std::chrono::milliseconds(1)));
+    std::thread finisher([&list] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        list.finish();
+    });
+    EXPECT_FALSE(list.wait_for_entries(1, std::chrono::hours(1)));
+    finisher.join();
+    EXPECT_EQ(list.running_title(), "Search for \"x\" (1)");
 }
 
 TEST_F(MatchListsTest, StoppingEveryWalkEndsThemAndJoinsTheirThreads) {

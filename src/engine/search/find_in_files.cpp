@@ -425,13 +425,40 @@ struct StartedWalks {
 };
 StartedWalks g_started;
 
-// Files of one directory that follow each other in the walk, searched by one worker: the
-// workers take a batch at a time, which keeps the hand-over rare and the directory open.
+// A directory of the walk, held open while files found in it wait to be searched: each is
+// opened relative to it, so that the kernel looks up one name instead of the whole path.
+class OpenDirectory {
+  public:
+    OpenDirectory(const std::string& path, std::atomic<int>& alive)
+        : m_fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_alive(alive) {
+        ++m_alive;
+    }
+    ~OpenDirectory() {
+        if (m_fd >= 0) close(m_fd);
+        --m_alive;
+    }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    int fd() const { return m_fd; }
+
+  private:
+    int m_fd;
+    std::atomic<int>& m_alive;
+};
+// Directories held open at most: beyond them (many small directories queued) files are
+// opened by their whole path.
+constexpr int kOpenDirectories = 64;
+
+// Files of one directory that follow each other in the walk, handed to the workers
+// together: waking a worker for every file would cost more than searching a small one. The
+// workers still take the files one at a time, so that a few large ones are searched side by
+// side.
 struct Batch {
-    std::size_t index = 0; // its place in the walk
-    std::string directory;
-    std::size_t name_offset = 0; // where the names begin in the paths
+    std::size_t first_index = 0; // the place of its first file in the walk
     std::vector<std::string> paths;
+    std::size_t name_offset = 0;              // where the names begin in the paths
+    std::unique_ptr<OpenDirectory> directory; // unset: opened by the whole path
+    std::size_t taken = 0;                    // files handed to a worker
 };
 constexpr std::size_t kBatchFiles = 16;
 
@@ -447,78 +474,83 @@ struct Walk {
     std::mutex mutex;
     std::condition_variable work_ready;
     std::condition_variable room_ready;
-    std::deque<Batch> queue;
+    std::deque<std::shared_ptr<Batch>> queue;
     std::size_t queued_files = 0;
     bool walk_done = false;
-    // Batches searched but not yet listed, by their place in the walk.
-    std::map<std::size_t, std::vector<FileMatches>> ready;
-    // The next batch to list; read without the lock by the worker of that batch, which alone
+    std::map<std::size_t, std::optional<FileMatches>> ready;
+    // The next file to list; read without the lock by the worker of that file, which alone
     // can move it on.
     std::atomic<std::size_t> next_to_list{0};
+    std::atomic<int> open_directories{0};
 
-    // The files of one batch, each opened relative to their directory (the kernel then looks
-    // up one name instead of the whole path).
-    void search_batch(FileSearcher& searcher, Batch& batch, std::vector<FileMatches>& found) {
-        const FileHandle directory(AT_FDCWD, batch.directory.c_str(), O_DIRECTORY | O_PATH);
-        const int at = directory.fd() >= 0 ? directory.fd() : AT_FDCWD;
-        for (std::string& path : batch.paths) {
-            if (list->stop_requested()) return;
-            list->set_progress(path);
-            const char* name = at == AT_FDCWD ? path.c_str() : path.c_str() + batch.name_offset;
-            FileMatches matches;
-            if (!searcher.search(at, name, matches)) {
-                list->count_unreadable();
-            } else if (!matches.entries.empty()) {
-                matches.path = std::move(path);
-                // While every batch before this one is listed, its files go to the list at
-                // once (the first hits are shown without waiting for the batch's end).
-                if (found.empty() && next_to_list == batch.index) {
-                    if (!list->stop_requested()) list->add_file(std::move(matches));
-                } else {
-                    found.push_back(std::move(matches));
-                }
-            }
+    void search_one(FileSearcher& searcher, const Batch& batch, std::size_t k,
+                    std::optional<FileMatches>& found) {
+        if (list->stop_requested()) return;
+        const std::string& path = batch.paths[k];
+        list->set_progress(path);
+        const int at =
+            batch.directory && batch.directory->fd() >= 0 ? batch.directory->fd() : AT_FDCWD;
+        const char* name = path.c_str() + (at == AT_FDCWD ? 0 : batch.name_offset);
+        FileMatches matches;
+        if (!searcher.search(at, name, matches)) {
+            list->count_unreadable();
+            return;
+        }
+        if (matches.entries.empty()) return;
+        matches.path = path;
+        // While every file before it is listed, a file's lines go to the list at once.
+        if (next_to_list == batch.first_index + k) {
+            if (!list->stop_requested()) list->add_file(std::move(matches));
+        } else {
+            found = std::move(matches);
         }
     }
 
     void work(search::LineSearch& line_search) {
         FileSearcher searcher(line_search, request.settings, *list, raw_scan);
         while (true) {
-            Batch batch;
+            std::shared_ptr<Batch> batch;
+            std::size_t k = 0;
+            bool room = false; // the walk, if it waits, may go on
             {
                 std::unique_lock lock(mutex);
                 work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
                 if (queue.empty()) return;
-                batch = std::move(queue.front());
-                queue.pop_front();
-                queued_files -= batch.paths.size();
+                batch = queue.front();
+                k = batch->taken++;
+                if (batch->taken == batch->paths.size()) queue.pop_front();
+                room = --queued_files == kQueuedFiles / 2;
             }
-            room_ready.notify_one();
-            std::vector<FileMatches> found;
-            search_batch(searcher, batch, found);
+            if (room) room_ready.notify_one();
+            std::optional<FileMatches> found;
+            search_one(searcher, *batch, k, found);
+            const std::size_t index = batch->first_index + k;
+            batch.reset(); // the last worker of a batch closes its directory
             const std::lock_guard lock(mutex);
-            ready[batch.index] = std::move(found);
+            ready[index] = std::move(found);
             // The files are listed in walk order, whichever worker finished first.
             for (auto it = ready.find(next_to_list); it != ready.end();
                  it = ready.find(next_to_list)) {
-                for (FileMatches& matches : it->second) {
-                    if (!list->stop_requested()) list->add_file(std::move(matches));
-                }
+                if (it->second && !list->stop_requested()) list->add_file(std::move(*it->second));
                 ready.erase(it);
                 ++next_to_list;
             }
         }
     }
 
-    void hand_over(Batch& batch) {
-        if (batch.paths.empty()) return;
+    void hand_over(std::shared_ptr<Batch>& batch) {
+        if (!batch) return;
         std::unique_lock lock(mutex);
-        room_ready.wait(lock, [this] { return queued_files < kQueuedFiles; });
-        queued_files += batch.paths.size();
+        // A full queue is let run down to half before the walk goes on: the walk is woken
+        // once, not for every file taken.
+        if (queued_files >= kQueuedFiles)
+            room_ready.wait(lock, [this] { return queued_files <= kQueuedFiles / 2; });
+        queued_files += batch->paths.size();
         queue.push_back(std::move(batch));
         lock.unlock();
-        work_ready.notify_one();
-        batch = Batch{};
+        // Both workers may take files of it.
+        work_ready.notify_all();
+        batch.reset();
     }
 
     void run() {
@@ -529,21 +561,26 @@ struct Walk {
         search::FileWalk walk(request.directories, request.file_types, request.subdirectories);
         std::string path;
         std::size_t index = 0;
-        Batch batch;
+        std::shared_ptr<Batch> batch;
         const auto stop = [this] { return list->stop_requested(); };
         while (walk.next(path, stop) == search::WalkResult::file) {
             // The walk's paths are full: the directory is the part before the last "/".
             const std::size_t slash = path.rfind('/');
-            const std::string_view directory(path.data(), slash == 0 ? 1 : slash);
-            if (!batch.paths.empty() &&
-                (batch.paths.size() >= kBatchFiles || directory != batch.directory))
+            const std::size_t name_offset = slash + 1;
+            if (batch && (batch->paths.size() >= kBatchFiles || batch->name_offset != name_offset ||
+                          batch->paths.front().compare(0, slash, path, 0, slash) != 0))
                 hand_over(batch);
-            if (batch.paths.empty()) {
-                batch.index = index++;
-                batch.directory = directory;
-                batch.name_offset = slash + 1;
+            if (!batch) {
+                batch = std::make_shared<Batch>();
+                batch->first_index = index;
+                batch->name_offset = name_offset;
+                if (open_directories < kOpenDirectories) {
+                    batch->directory = std::make_unique<OpenDirectory>(
+                        path.substr(0, slash == 0 ? 1 : slash), open_directories);
+                }
             }
-            batch.paths.push_back(path);
+            batch->paths.push_back(path);
+            ++index;
         }
         hand_over(batch);
         {

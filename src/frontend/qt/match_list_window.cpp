@@ -177,7 +177,10 @@ void MatchListWindow::follow() {
     const QString title = file_name_text(m_list->running_title());
     if (title != windowTitle()) setWindowTitle(title);
     if (!m_list->finished()) {
-        engine::show_listing_progress(*m_list);
+        if (!m_progress_shown.isValid() || m_progress_shown.elapsed() >= kFollowMilliseconds) {
+            engine::show_listing_progress(*m_list);
+            m_progress_shown.start();
+        }
         // Until the first rows arrive the list is looked at more often, so that they show at
         // once; then at a steady pace.
         m_timer->setInterval(m_model->rowCount() == 0 ? kFirstRowsMilliseconds

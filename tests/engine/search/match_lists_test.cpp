@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,50 @@ TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheL
         settings.escape_display = c.escape_display;
         EXPECT_EQ(lines_found(path, request, settings), c.lines) << c.what;
     }
+}
+
+// Random files and expressions: the raw scan for the piece an expression requires, then the
+// matcher on the lines holding it, lists exactly the lines the matcher finds on every line as
+// the reader hands them over (lines_found compares the two).
+TEST_F(MatchListsTest, TheCandidateScanOfFilesAgreesWithTheMatcherOnRandomExpressions) {
+    std::mt19937 random(5);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> atoms = {"ab", "bc", "a", "(", "\\(", ".",   "[ab]",
+                                            "x",  "^",  "$", " ", "\\b", "\\w", "c+"};
+    int scanned = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool unix_mode = round % 2 == 0;
+        std::string bytes;
+        for (int line = below(40); line > 0; --line) {
+            for (int k = below(20); k > 0; --k)
+                bytes.push_back("abcABC(. x\t"[below(11)]);
+            bytes += unix_mode ? "\n" : "\r\n";
+        }
+        std::string expression;
+        for (int k = 1 + below(4); k > 0; --k) {
+            expression += atoms[static_cast<std::size_t>(below(static_cast<int>(atoms.size())))];
+            if (below(5) == 0) expression += "|";
+        }
+        if (expression.back() == '|') expression.pop_back();
+        std::string error;
+        const bool ignore_case = below(2) == 1;
+        search::Expression compiled = search::compile_expression(expression, ignore_case, error);
+        if (!compiled) continue; // "(" alone, for one
+        search::SearchRequest request;
+        request.expression = compiled.get();
+        request.ignore_case = ignore_case;
+        search::LineSearch probe(request);
+        if (!probe.candidate_bytes().empty()) ++scanned;
+        files::ReadWriteSettings settings;
+        settings.eol_string = unix_mode ? "\n" : "\r\n";
+        const std::string path = write("random" + std::to_string(round) + "/f.txt", bytes);
+        lines_found(path, request, settings);
+        if (HasFailure()) {
+            ADD_FAILURE() << "expression " << expression << (ignore_case ? " ignoring case" : "");
+            break;
+        }
+    }
+    EXPECT_GT(scanned, 20); // most rounds go through the scan, not only the reader
 }
 
 TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {

@@ -45,8 +45,8 @@ constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a fi
 // name is relative to, or AT_FDCWD.
 class FileHandle {
   public:
-    FileHandle(int directory, const char* name, int flags = O_NONBLOCK)
-        : m_fd(openat(directory, name, O_RDONLY | O_CLOEXEC | flags)) {}
+    FileHandle(int directory, const char* name)
+        : m_fd(openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~FileHandle() {
         if (m_fd >= 0) close(m_fd);
     }

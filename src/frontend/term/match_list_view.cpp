@@ -47,7 +47,12 @@ std::vector<ViewRow> match_list_rows(MatchListView& view, int width, int page) {
         }
         rows.push_back(std::move(row));
     }
-    rows.push_back(plain_row(kHelp, width));
+    // While the search runs the title row is the message line's (the progress): the count
+    // of entries found so far stands at the bottom instead.
+    rows.push_back(plain_row(list.finished()
+                                 ? std::string(kHelp)
+                                 : "Found so far: " + std::to_string(count) + "  Esc: stop",
+                             width));
     return rows;
 }
 

@@ -161,13 +161,12 @@ void BM_FindInFilesTree(benchmark::State& state) {
         request.settings.eol_string = "\n"; // the UNIX line ends of the files searched
         const auto start = Clock::now();
         start_find_in_files(list, request);
-        Clock::time_point first{};
-        while (!list->finished()) {
-            if (first == Clock::time_point{} && list->size() > 0) first = Clock::now();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        // Woken by the list itself, as the terminal's result window is, rather than polling
+        // it: the benchmark's own wake-ups do not count against the search.
+        list->wait_for_entries(0, std::chrono::hours(1));
+        const auto first = Clock::now();
+        list->wait_finished();
         const auto done = Clock::now();
-        if (first == Clock::time_point{}) first = done;
         state.SetIterationTime(milli(start, done) / 1000);
         state.counters["entries"] = static_cast<double>(list->size());
         state.counters["first_entry_ms"] = milli(start, first);

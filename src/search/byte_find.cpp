@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ko::search {
 
@@ -33,6 +36,44 @@ bool same_at(const char* at, std::string_view needle, bool ignore_case) {
     return true;
 }
 
+#if defined(__x86_64__)
+// Thirty-two places at a time where the processor has AVX2; gives where the block search
+// left off in `i` when it found nothing.
+__attribute__((target("avx2"))) std::size_t find_wide(const char* data, std::size_t& i,
+                                                      std::size_t last_start,
+                                                      std::string_view needle, bool ignore_case) {
+    const std::size_t n = needle.size();
+    const auto first = static_cast<unsigned char>(needle[0]);
+    const auto last = static_cast<unsigned char>(needle[n - 1]);
+    const unsigned char first_bit = case_bit(first, ignore_case);
+    const unsigned char last_bit = case_bit(last, ignore_case);
+    const __m256i first_wanted = _mm256_set1_epi8(static_cast<char>(first | first_bit));
+    const __m256i last_wanted = _mm256_set1_epi8(static_cast<char>(last | last_bit));
+    const __m256i first_set = _mm256_set1_epi8(static_cast<char>(first_bit));
+    const __m256i last_set = _mm256_set1_epi8(static_cast<char>(last_bit));
+    for (; i + 31 <= last_start; i += 32) {
+        const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i tails =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + n - 1));
+        const __m256i both =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(heads, first_set), first_wanted),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(tails, last_set), last_wanted));
+        auto places = static_cast<unsigned>(_mm256_movemask_epi8(both));
+        while (places != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(places));
+            if (same_at(data + at, needle, ignore_case)) return at;
+            places &= places - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 } // namespace
 
 std::size_t find_bytes(std::string_view text, std::size_t from, std::string_view needle,
@@ -52,6 +93,12 @@ std::size_t find_bytes(std::string_view text, std::size_t from, std::string_view
     const char* data = text.data();
     const std::size_t last_start = text.size() - n; // the last place the needle can begin
     std::size_t i = from;
+#if defined(__x86_64__)
+    if (has_avx2()) {
+        const std::size_t at = find_wide(data, i, last_start, needle, ignore_case);
+        if (at != std::string_view::npos) return at;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i first_wanted = _mm_set1_epi8(static_cast<char>(first | first_bit));
     const __m128i last_wanted = _mm_set1_epi8(static_cast<char>(last | last_bit));

@@ -1,8 +1,9 @@
 #pragma once
 // Looking for a short string in a large block of bytes at memory speed: sixteen places at a
-// time are tested for the string's first and last byte together, and only where both stand
-// is the rest compared. Much faster than a byte-at-a-time look when the first byte is common
-// (as letters of source text are), and it folds letters without a second pass.
+// time (thirty-two where the processor has AVX2) are tested for the string's first and last
+// byte together, and only where both stand is the rest compared. Much faster than a byte-at-a-time
+// look when the first byte is common (as letters of source text are), and it folds letters without
+// a second pass.
 
 #include <cstddef>
 #include <string_view>

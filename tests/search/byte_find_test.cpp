@@ -1,6 +1,6 @@
 // The block search for a short string against the plain byte-by-byte search, on texts and
-// needles made of few bytes so that near misses abound: every length around the sixteen the
-// block search takes at once, letters folded and not.
+// needles made of few bytes so that near misses abound: every length around the sixteen and
+// thirty-two places the block search takes at once, letters folded and not.
 
 #include "search/byte_find.hpp"
 
@@ -38,7 +38,7 @@ TEST(ByteFind, AgreesWithTheByteByByteSearch) {
         return bytes;
     };
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = some(70);
+        const std::string text = some(150);
         const std::string needle = some(5);
         const bool ignore_case = round % 2 == 0;
         const std::size_t from =
@@ -52,8 +52,8 @@ TEST(ByteFind, AgreesWithTheByteByByteSearch) {
 
 TEST(ByteFind, FindsAStringAtEveryPlaceOfALongText) {
     for (const bool ignore_case : {false, true}) {
-        for (std::size_t at = 0; at < 40; ++at) {
-            std::string text(48, 'x');
+        for (std::size_t at = 0; at < 90; ++at) {
+            std::string text(100, 'x');
             text.replace(at, 6, ignore_case ? "StAtIc" : "static");
             text.resize(std::max<std::size_t>(text.size(), at + 6));
             EXPECT_EQ(find_bytes(text, 0, "static", ignore_case), at);

@@ -1003,6 +1003,49 @@ TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "start\n");
+    std::filesystem::create_directories(editor.home().file("src"));
+    // The first file of the walk holds a hit; behind it lines on which the expression (it has
+    // no fixed piece to look for first) backtracks for long, so that the search outlasts the
+    // checks by far.
+    editor.home().write("src/a.txt", "ab\n");
+    const std::string slow(5000, 'a');
+    for (int i = 0; i < 400; ++i)
+        editor.home().write("src/f" + std::to_string(i) + ".txt", slow + "\n" + slow + "\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    editor.type("(a|aa)*[bc]");
+    // Four rows down is "Regular Expression", two more the scope.
+    for (int i = 0; i < 4; ++i)
+        editor.keys({"Tab"});
+    editor.keys({"Space"});
+    ASSERT_TRUE(editor.wait_for_text("> [x] Regular Expression"));
+    editor.keys({"Tab", "Tab", "Space", "Space"});
+    ASSERT_TRUE(editor.wait_for_text("> Scope: Find in files"));
+    editor.keys({"Tab", "C-u"});
+    editor.type("*.txt");
+    editor.keys({"Tab", "C-u"});
+    editor.type("src");
+    ASSERT_TRUE(editor.wait_for_text("> In folders: src"));
+    editor.keys({"Enter"});
+    // The first entry is shown, and counted, while the search goes on.
+    ASSERT_TRUE(editor.wait_for_text("Found so far: 1  Esc: stop"));
+    ASSERT_TRUE(editor.wait_for_text(editor.home().path() + "/src/a.txt(1):ab"));
+    ASSERT_TRUE(editor.wait_for_text("Searching in \"" + editor.home().path() + "/src/f"));
+    // Esc stops it: the list is complete with what was found.
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Search for \"(a|aa)*[bc]\" (1)", 5));
+    ASSERT_TRUE(editor.wait_for_text("Esc: close"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 } // namespace
 } // namespace ko::startup::testing
 

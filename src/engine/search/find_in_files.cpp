@@ -20,6 +20,7 @@
 
 #include "engine/search/search_text_form.hpp"
 #include "files/text_reader.hpp"
+#include "search/byte_count.hpp"
 #include "search/file_walk.hpp"
 
 namespace ko::engine {
@@ -32,15 +33,20 @@ constexpr std::size_t kReadSize = 1 << 20; // raw bytes beyond a long line the s
 constexpr std::size_t kLongLine = 1 << 22;
 constexpr std::size_t kPieceSize = 1 << 16;             // bytes the reader hands over at a time
 constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
-constexpr std::size_t kQueuedFiles = 512;               // files found but not yet searched, at most
+// The raw scan reads this much at a time: the kernel copies into memory still in the cache
+// and the scan finds it there, where one read of a whole large file goes through main memory
+// twice.
+constexpr std::size_t kReadChunk = std::size_t{1} << 17;
+constexpr std::size_t kQueuedFiles = 512; // files found but not yet searched, at most
 constexpr int kLinesPerStopCheck = 4096;
 constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
-// Closes the descriptor when the search of a file ends.
+// Closes the descriptor when the search of a file ends. `directory` is an open directory the
+// name is relative to, or AT_FDCWD.
 class FileHandle {
   public:
-    explicit FileHandle(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    FileHandle(int directory, const char* name)
+        : m_fd(openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~FileHandle() {
         if (m_fd >= 0) close(m_fd);
     }
@@ -105,19 +111,6 @@ bool utf8_looked_for(const files::ReadWriteSettings& s) {
            !s.ansi_to_oem;
 }
 
-bool has_high_byte(const char* bytes, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ULL) return true;
-    }
-    for (; i < size; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
-    }
-    return false;
-}
-
 // The lines of one file with their hits; one per searching thread.
 class FileSearcher {
   public:
@@ -134,19 +127,21 @@ class FileSearcher {
         m_line_settings.detect_utf8 = false;
     }
 
-    bool search(const std::string& path, FileMatches& matches) {
+    // Searches the file `name` of the open directory `directory` (or AT_FDCWD).
+    bool search(int directory, const char* name, FileMatches& matches) {
         matches.entries.clear();
-        const FileHandle file(path);
+        const FileHandle file(directory, name);
         if (file.fd() < 0) return false;
-        struct stat st {};
-        if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         if (m_raw_scan) {
-            const int outcome = scan_raw(file.fd(), static_cast<std::size_t>(st.st_size), matches);
+            const int outcome = scan_raw(file.fd(), matches);
             if (outcome == 2) return true; // binary: passed over
             if (outcome >= 0) return outcome == 1;
             // A UTF-16 or UTF-8 file, or a very long line: read again by the reader's rules.
             matches.entries.clear();
             if (lseek(file.fd(), 0, SEEK_SET) != 0) return false;
+        } else {
+            struct stat st {};
+            if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
         }
         if (!m_settings.binary_mode) {
             const ssize_t got = pread(file.fd(), m_raw.get(), kBinaryLook, 0);
@@ -213,37 +208,9 @@ class FileSearcher {
         return floor;
     }
 
-    // The line ends in [from, to), which starts a line: LF bytes, or in the MS-DOS mode LF
-    // bytes behind a CR; eight bytes at a time.
+    // The line ends in [from, to), which starts a line.
     int count_ends(std::string_view bytes, std::size_t from, std::size_t to) const {
-        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-        constexpr std::uint64_t kLF = 0x0A0A0A0A0A0A0A0AULL;
-        constexpr std::uint64_t kCR = 0x0D0D0D0D0D0D0D0DULL;
-        // The top bit of each byte of `word` that equals the byte of `pattern`.
-        const auto equal_bytes = [](std::uint64_t word, std::uint64_t pattern) {
-            const std::uint64_t x = word ^ pattern;
-            return ~(((x & kLow7) + kLow7) | x | kLow7);
-        };
-        const char* data = bytes.data();
-        int count = 0;
-        std::size_t i = from;
-        if (m_dos && i < to) ++i; // a line's first byte ends no CR LF of its own
-        for (; i + 8 <= to; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, data + i, 8);
-            std::uint64_t ends = equal_bytes(word, kLF);
-            if (m_dos && ends != 0) {
-                std::uint64_t before = 0;
-                std::memcpy(&before, data + i - 1, 8);
-                ends &= equal_bytes(before, kCR);
-            }
-            // At most one top bit a byte: the multiplication adds them up in the top byte.
-            count += static_cast<int>(((ends >> 7) * 0x0101010101010101ULL) >> 56);
-        }
-        for (; i < to; ++i) {
-            if (data[i] == '\n' && (!m_dos || data[i - 1] == '\r')) ++count;
-        }
-        return count;
+        return static_cast<int>(search::count_line_ends(bytes, from, to, m_dos));
     }
 
     void decode(std::string_view raw, std::string& out) {
@@ -267,7 +234,7 @@ class FileSearcher {
     // The fast path: the raw bytes are scanned for the text, and only the lines that hold it
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
-    int scan_raw(int fd, std::size_t size, FileMatches& matches) {
+    int scan_raw(int fd, FileMatches& matches) {
         m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
@@ -276,24 +243,35 @@ class FileSearcher {
         bool first = true;
         bool at_end = false;
         std::size_t read_total = 0;
+        // The file's size, asked only when the first read fills its buffer: a shorter read
+        // of a regular file has reached its end, and most files end there.
+        std::size_t size = SIZE_MAX;
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
+            const std::size_t asked = std::min(kReadChunk, kRawSize - fill);
             ssize_t got = 0;
             do {
-                got = read(fd, buffer + fill, kRawSize - fill);
+                got = read(fd, buffer + fill, asked);
             } while (got < 0 && errno == EINTR);
             if (got < 0) return 0;
+            if (first && static_cast<std::size_t>(got) == asked) {
+                // Only a regular file is read on (a device could go on for ever).
+                struct stat st {};
+                if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+                size = static_cast<std::size_t>(st.st_size);
+            }
             fill += static_cast<std::size_t>(got);
             read_total += static_cast<std::size_t>(got);
             // A file read to the size it had needs no further read to find its end.
-            at_end = got == 0 || read_total >= size;
+            at_end = got == 0 || read_total >= size || static_cast<std::size_t>(got) < asked;
             if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
                 return 2;
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
-            if (m_utf8 && has_high_byte(buffer + kept, fill - kept)) return -1;
+            if (m_utf8 && search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+                return -1;
             if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
             first = false;
             const std::string_view bytes(buffer, fill);
@@ -447,6 +425,43 @@ struct StartedWalks {
 };
 StartedWalks g_started;
 
+// A directory of the walk, held open while files found in it wait to be searched: each is
+// opened relative to it, so that the kernel looks up one name instead of the whole path.
+class OpenDirectory {
+  public:
+    OpenDirectory(const std::string& path, std::atomic<int>& alive)
+        : m_fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_alive(alive) {
+        ++m_alive;
+    }
+    ~OpenDirectory() {
+        if (m_fd >= 0) close(m_fd);
+        --m_alive;
+    }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    int fd() const { return m_fd; }
+
+  private:
+    int m_fd;
+    std::atomic<int>& m_alive;
+};
+// Directories held open at most: beyond them (many small directories queued) files are
+// opened by their whole path.
+constexpr int kOpenDirectories = 64;
+
+// Files of one directory that follow each other in the walk, handed to the workers
+// together: waking a worker for every file would cost more than searching a small one. The
+// workers still take the files one at a time, so that a few large ones are searched side by
+// side.
+struct Batch {
+    std::size_t first_index = 0; // the place of its first file in the walk
+    std::vector<std::string> paths;
+    std::size_t name_offset = 0;              // where the names begin in the paths
+    std::unique_ptr<OpenDirectory> directory; // unset: opened by the whole path
+    std::size_t taken = 0;                    // files handed to a worker
+};
+constexpr std::size_t kBatchFiles = 16;
+
 // One find in files: the walk on its own thread, the searches on the workers, the results
 // handed to the list in the order the walk found the files.
 struct Walk {
@@ -459,36 +474,60 @@ struct Walk {
     std::mutex mutex;
     std::condition_variable work_ready;
     std::condition_variable room_ready;
-    std::deque<std::pair<std::size_t, std::string>> queue;
+    std::deque<std::shared_ptr<Batch>> queue;
+    std::size_t queued_files = 0;
     bool walk_done = false;
     std::map<std::size_t, std::optional<FileMatches>> ready;
-    std::size_t next_to_list = 0;
+    // The next file to list; read without the lock by the worker of that file, which alone
+    // can move it on.
+    std::atomic<std::size_t> next_to_list{0};
+    std::atomic<int> open_directories{0};
+
+    void search_one(FileSearcher& searcher, const Batch& batch, std::size_t k,
+                    std::optional<FileMatches>& found) {
+        if (list->stop_requested()) return;
+        const std::string& path = batch.paths[k];
+        list->set_progress(path);
+        const int at =
+            batch.directory && batch.directory->fd() >= 0 ? batch.directory->fd() : AT_FDCWD;
+        const char* name = path.c_str() + (at == AT_FDCWD ? 0 : batch.name_offset);
+        FileMatches matches;
+        if (!searcher.search(at, name, matches)) {
+            list->count_unreadable();
+            return;
+        }
+        if (matches.entries.empty()) return;
+        matches.path = path;
+        // While every file before it is listed, a file's lines go to the list at once.
+        if (next_to_list == batch.first_index + k) {
+            if (!list->stop_requested()) list->add_file(std::move(matches));
+        } else {
+            found = std::move(matches);
+        }
+    }
 
     void work(search::LineSearch& line_search) {
         FileSearcher searcher(line_search, request.settings, *list, raw_scan);
         while (true) {
-            std::pair<std::size_t, std::string> job;
+            std::shared_ptr<Batch> batch;
+            std::size_t k = 0;
+            bool room = false; // the walk, if it waits, may go on
             {
                 std::unique_lock lock(mutex);
                 work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
                 if (queue.empty()) return;
-                job = std::move(queue.front());
-                queue.pop_front();
+                batch = queue.front();
+                k = batch->taken++;
+                if (batch->taken == batch->paths.size()) queue.pop_front();
+                room = --queued_files == kQueuedFiles / 2;
             }
-            room_ready.notify_one();
+            if (room) room_ready.notify_one();
             std::optional<FileMatches> found;
-            if (!list->stop_requested()) {
-                list->set_progress(job.second);
-                FileMatches matches;
-                if (searcher.search(job.second, matches)) {
-                    matches.path = std::move(job.second);
-                    found = std::move(matches);
-                } else {
-                    list->count_unreadable();
-                }
-            }
+            search_one(searcher, *batch, k, found);
+            const std::size_t index = batch->first_index + k;
+            batch.reset(); // the last worker of a batch closes its directory
             const std::lock_guard lock(mutex);
-            ready[job.first] = std::move(found);
+            ready[index] = std::move(found);
             // The files are listed in walk order, whichever worker finished first.
             for (auto it = ready.find(next_to_list); it != ready.end();
                  it = ready.find(next_to_list)) {
@@ -499,6 +538,21 @@ struct Walk {
         }
     }
 
+    void hand_over(std::shared_ptr<Batch>& batch) {
+        if (!batch) return;
+        std::unique_lock lock(mutex);
+        // A full queue is let run down to half before the walk goes on: the walk is woken
+        // once, not for every file taken.
+        if (queued_files >= kQueuedFiles)
+            room_ready.wait(lock, [this] { return queued_files <= kQueuedFiles / 2; });
+        queued_files += batch->paths.size();
+        queue.push_back(std::move(batch));
+        lock.unlock();
+        // Both workers may take files of it.
+        work_ready.notify_all();
+        batch.reset();
+    }
+
     void run() {
         std::vector<std::thread> workers;
         workers.reserve(searches.size());
@@ -507,14 +561,28 @@ struct Walk {
         search::FileWalk walk(request.directories, request.file_types, request.subdirectories);
         std::string path;
         std::size_t index = 0;
+        std::shared_ptr<Batch> batch;
         const auto stop = [this] { return list->stop_requested(); };
         while (walk.next(path, stop) == search::WalkResult::file) {
-            std::unique_lock lock(mutex);
-            room_ready.wait(lock, [this] { return queue.size() < kQueuedFiles; });
-            queue.emplace_back(index++, path);
-            lock.unlock();
-            work_ready.notify_one();
+            // The walk's paths are full: the directory is the part before the last "/".
+            const std::size_t slash = path.rfind('/');
+            const std::size_t name_offset = slash + 1;
+            if (batch && (batch->paths.size() >= kBatchFiles || batch->name_offset != name_offset ||
+                          batch->paths.front().compare(0, slash, path, 0, slash) != 0))
+                hand_over(batch);
+            if (!batch) {
+                batch = std::make_shared<Batch>();
+                batch->first_index = index;
+                batch->name_offset = name_offset;
+                if (open_directories < kOpenDirectories) {
+                    batch->directory = std::make_unique<OpenDirectory>(
+                        path.substr(0, slash == 0 ? 1 : slash), open_directories);
+                }
+            }
+            batch->paths.push_back(path);
+            ++index;
         }
+        hand_over(batch);
         {
             const std::lock_guard lock(mutex);
             walk_done = true;
@@ -532,7 +600,7 @@ bool search_file(const std::string& path, search::LineSearch& line_search,
                  const files::ReadWriteSettings& settings, const MatchList& list,
                  FileMatches& matches) {
     FileSearcher searcher(line_search, settings, list, false);
-    return searcher.search(path, matches);
+    return searcher.search(AT_FDCWD, path.c_str(), matches);
 }
 
 void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequest request) {

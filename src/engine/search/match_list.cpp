@@ -57,17 +57,28 @@ void MatchList::add_locked(std::uint32_t file, int line, std::string_view text,
 
 void MatchList::add_line(int line, std::string_view text,
                          const std::vector<search::HitRange>& hits) {
-    const std::lock_guard lock(m_mutex);
-    add_locked(0, line, text, hits);
+    {
+        const std::lock_guard lock(m_mutex);
+        add_locked(0, line, text, hits);
+    }
+    m_changed.notify_all();
 }
 
 void MatchList::add_file(FileMatches&& matches) {
     if (matches.entries.empty()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto file = static_cast<std::uint32_t>(m_files.size());
+        m_files.push_back(std::move(matches.path));
+        for (const MatchEntry& entry : matches.entries)
+            add_locked(file, entry.line, entry.text, entry.hits);
+    }
+    m_changed.notify_all();
+}
+
+std::string MatchList::running_title() const {
     const std::lock_guard lock(m_mutex);
-    const auto file = static_cast<std::uint32_t>(m_files.size());
-    m_files.push_back(std::move(matches.path));
-    for (const MatchEntry& entry : matches.entries)
-        add_locked(file, entry.line, entry.text, entry.hits);
+    return m_title + (m_finished ? "" : " ...") + " (" + std::to_string(m_records.size()) + ")";
 }
 
 std::size_t MatchList::size() const {
@@ -135,7 +146,7 @@ void MatchList::finish() {
         m_finished = true;
         m_progress.clear();
     }
-    m_finished_changed.notify_all();
+    m_changed.notify_all();
 }
 
 bool MatchList::finished() const {
@@ -145,7 +156,13 @@ bool MatchList::finished() const {
 
 void MatchList::wait_finished() const {
     std::unique_lock lock(m_mutex);
-    m_finished_changed.wait(lock, [this] { return m_finished; });
+    m_changed.wait(lock, [this] { return m_finished; });
+}
+
+bool MatchList::wait_for_entries(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, timeout, [&] { return m_records.size() > count || m_finished; });
+    return m_records.size() > count;
 }
 
 void MatchList::set_progress(std::string path) {

@@ -6,6 +6,7 @@
 // files fills the list from threads of its own) and read by the window showing it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +47,9 @@ class MatchList {
     MatchListKind kind() const { return m_kind; }
     // "Search for "<text>"", followed for a list all by " in file <name>".
     const std::string& title() const { return m_title; }
+    // The title as a result window shows it: " ..." behind it while the search runs, then
+    // the number of entries so far in brackets.
+    std::string running_title() const;
     std::uint32_t window_serial() const { return m_window_serial; }
     // The entries hold UTF-8 characters (a list all of a UTF-8 text, a find in files that
     // searched UTF-8 texts), else 8-bit bytes. Set before the list is shown.
@@ -72,6 +76,10 @@ class MatchList {
     void finish();
     bool finished() const;
     void wait_finished() const;
+    // Waits until the list holds more than `count` entries or is finished, at most
+    // `timeout`: a window showing the list learns of its first entries at once. Whether it
+    // holds more than `count`.
+    bool wait_for_entries(std::size_t count, std::chrono::milliseconds timeout) const;
     // The file being searched ("" when none), for the progress message.
     void set_progress(std::string path);
     std::string progress() const;
@@ -99,7 +107,7 @@ class MatchList {
     const int m_number_width;
 
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_finished_changed;
+    mutable std::condition_variable m_changed; // entries added, or finished
     std::vector<Record> m_records;
     std::string m_text;
     std::vector<search::HitRange> m_hits;

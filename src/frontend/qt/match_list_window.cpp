@@ -20,6 +20,7 @@ namespace ko::frontend {
 namespace {
 
 constexpr int kFollowMilliseconds = 50;
+constexpr int kFirstRowsMilliseconds = 10;
 constexpr int kChooseDelay = 100; // the double-click is done before the entry is opened
 
 struct ShownEntry {
@@ -172,11 +173,22 @@ MatchListWindow::~MatchListWindow() {
 void MatchListWindow::follow() {
     m_model->take_new_rows();
     if (m_ended) return;
+    // The title counts the entries while they arrive.
+    const QString title = file_name_text(m_list->running_title());
+    if (title != windowTitle()) setWindowTitle(title);
     if (!m_list->finished()) {
-        engine::show_listing_progress(*m_list);
+        if (!m_progress_shown.isValid() || m_progress_shown.elapsed() >= kFollowMilliseconds) {
+            engine::show_listing_progress(*m_list);
+            m_progress_shown.start();
+        }
+        // Until the first rows arrive the list is looked at more often, so that they show at
+        // once; then at a steady pace.
+        m_timer->setInterval(m_model->rowCount() == 0 ? kFirstRowsMilliseconds
+                                                      : kFollowMilliseconds);
         return;
     }
     m_model->take_new_rows();
+    setWindowTitle(file_name_text(m_list->running_title()));
     m_ended = true;
     m_timer->stop();
     m_save->setEnabled(true);

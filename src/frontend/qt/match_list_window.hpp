@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <memory>
 #include <vector>
@@ -74,6 +75,7 @@ class MatchListWindow : public QDialog {
     QListView* m_view = nullptr;
     QPushButton* m_save = nullptr;
     QTimer* m_timer = nullptr;
+    QElapsedTimer m_progress_shown; // the progress message is renewed at the steady pace
     bool m_ended = false;
 };
 

@@ -22,10 +22,7 @@ std::vector<ViewRow> match_list_rows(MatchListView& view, int width, int page) {
     std::vector<ViewRow> rows;
     const engine::MatchList& list = *view.list;
     const std::size_t count = list.size();
-    std::string title = list.title();
-    if (!list.finished()) title += " ...";
-    title += " (" + std::to_string(count) + ")";
-    rows.push_back(plain_row(title, width));
+    rows.push_back(plain_row(list.running_title(), width));
     const auto rows_on_page = static_cast<std::size_t>(std::max(page, 1));
     if (view.selected >= count && count > 0) view.selected = count - 1;
     if (view.selected < view.first) view.first = view.selected;
@@ -50,7 +47,12 @@ std::vector<ViewRow> match_list_rows(MatchListView& view, int width, int page) {
         }
         rows.push_back(std::move(row));
     }
-    rows.push_back(plain_row(kHelp, width));
+    // While the search runs the title row is the message line's (the progress): the count
+    // of entries found so far stands at the bottom instead.
+    rows.push_back(plain_row(list.finished()
+                                 ? std::string(kHelp)
+                                 : "Found so far: " + std::to_string(count) + "  Esc: stop",
+                             width));
     return rows;
 }
 

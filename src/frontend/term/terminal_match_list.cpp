@@ -91,7 +91,11 @@ void TerminalHost::follow_match_list(const std::shared_ptr<MatchList>& list) {
         show_listing_progress(*list);
         if (auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen)) console->flush();
         if (interrupt && interrupt()) list->request_stop();
-        std::this_thread::sleep_for(kFollowInterval);
+        // The first entries are shown the moment they arrive, the later ones at a steady pace.
+        if (shown == 0)
+            list->wait_for_entries(0, kFollowInterval);
+        else
+            std::this_thread::sleep_for(kFollowInterval);
     }
     end_of_listing(*list);
     m_redraw = [&view] { draw_view(view); };

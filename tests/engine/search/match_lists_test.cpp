@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/file_tree_fixture.hpp"
@@ -251,6 +254,50 @@ TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheL
     }
 }
 
+// Random files and expressions: the raw scan for the piece an expression requires, then the
+// matcher on the lines holding it, lists exactly the lines the matcher finds on every line as
+// the reader hands them over (lines_found compares the two).
+TEST_F(MatchListsTest, TheCandidateScanOfFilesAgreesWithTheMatcherOnRandomExpressions) {
+    std::mt19937 random(5);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> atoms = {"ab", "bc", "a", "(", "\\(", ".",   "[ab]",
+                                            "x",  "^",  "$", " ", "\\b", "\\w", "c+"};
+    int scanned = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool unix_mode = round % 2 == 0;
+        std::string bytes;
+        for (int line = below(40); line > 0; --line) {
+            for (int k = below(20); k > 0; --k)
+                bytes.push_back("abcABC(. x\t"[below(11)]);
+            bytes += unix_mode ? "\n" : "\r\n";
+        }
+        std::string expression;
+        for (int k = 1 + below(4); k > 0; --k) {
+            expression += atoms[static_cast<std::size_t>(below(static_cast<int>(atoms.size())))];
+            if (below(5) == 0) expression += "|";
+        }
+        if (expression.back() == '|') expression.pop_back();
+        std::string error;
+        const bool ignore_case = below(2) == 1;
+        search::Expression compiled = search::compile_expression(expression, ignore_case, error);
+        if (!compiled) continue; // "(" alone, for one
+        search::SearchRequest request;
+        request.expression = compiled.get();
+        request.ignore_case = ignore_case;
+        search::LineSearch probe(request);
+        if (!probe.candidate_bytes().empty()) ++scanned;
+        files::ReadWriteSettings settings;
+        settings.eol_string = unix_mode ? "\n" : "\r\n";
+        const std::string path = write("random" + std::to_string(round) + "/f.txt", bytes);
+        lines_found(path, request, settings);
+        if (HasFailure()) {
+            ADD_FAILURE() << "expression " << expression << (ignore_case ? " ignoring case" : "");
+            break;
+        }
+    }
+    EXPECT_GT(scanned, 20); // most rounds go through the scan, not only the reader
+}
+
 TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
     const std::string binary = std::string("needle\0\r\n", 9) + "needle\r\n";
     std::string late(70000, 'x');
@@ -298,6 +345,92 @@ TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {
         ASSERT_EQ(found.size(), expected.size());
         for (std::size_t i = 0; i < found.size(); ++i)
             EXPECT_EQ(found[i].first, expected[i].first) << i;
+    }
+}
+
+TEST_F(MatchListsTest, FilesEndingAroundTheSizesReadAtATimeAreSearchedToTheirLastByte) {
+    // The scan reads a file in pieces of a power of two; a file may end just before, on or
+    // just behind such a size, with its last line ended or not, and a hit may straddle it.
+    int n = 0;
+    for (const std::size_t size :
+         {std::size_t{65535}, std::size_t{65536}, std::size_t{131071}, std::size_t{131072},
+          std::size_t{131073}, std::size_t{262144}, std::size_t{262147}}) {
+        for (const bool ended : {false, true}) {
+            const std::string last = ended ? "last hit\n" : "last hit";
+            std::string bytes = "first hit\n";
+            while (bytes.size() + last.size() < size) {
+                const std::size_t line =
+                    std::min<std::size_t>(80, size - bytes.size() - last.size());
+                bytes += std::string(line - 1, 'x') + "\n";
+            }
+            // A hit across every 64 KiB boundary the file holds.
+            for (std::size_t at = 65536; at + 1 < bytes.size(); at += 65536)
+                bytes.replace(at - 2, 3, "hit");
+            bytes += last;
+            ASSERT_EQ(bytes.size(), size);
+            const std::string path = write("edge" + std::to_string(n++) + "/f.txt", bytes);
+            search::SearchRequest request;
+            request.bytes = "hit";
+            files::ReadWriteSettings settings;
+            settings.eol_string = "\n";
+            settings.trim_trailing = false;
+            std::vector<std::pair<int, std::string>> expected;
+            int number = 1;
+            for (std::size_t from = 0; from < bytes.size(); ++number) {
+                std::size_t end = bytes.find('\n', from);
+                if (end == std::string::npos) end = bytes.size();
+                const std::string line = bytes.substr(from, end - from);
+                if (line.find("hit") != std::string::npos) expected.emplace_back(number, line);
+                from = end + 1;
+            }
+            ASSERT_GE(expected.size(), 2u);
+            EXPECT_EQ(expected.back().second, "last hit");
+            EXPECT_EQ(lines_found(path, request, settings), expected)
+                << size << (ended ? " ended" : "");
+        }
+    }
+}
+
+TEST_F(MatchListsTest, DirectoriesOfManyFilesKeepTheWalkOrderWhileTheSearchRuns) {
+    // Many files a directory (the workers take several of one directory at a time), files
+    // before subdirectories, later files smaller so that they are done sooner.
+    std::vector<std::string> expected;
+    const auto add = [&](const std::string& directory, int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%02d.txt", i);
+            const std::size_t size = static_cast<std::size_t>((count - i) % 9) * 60000;
+            write(directory + name, std::string(size, 'x') + " hit\n");
+            expected.push_back((root / (directory + name)).string());
+        }
+    };
+    add("a", 45);
+    add("a/sub", 20);
+    add("a/sub/deeper", 3);
+    add("b", 33);
+    write("b/no.txt", "nothing here\n");
+    auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+    FindInFilesRequest r;
+    r.directories = root.string();
+    r.file_types = "*.txt";
+    r.subdirectories = true;
+    r.search.bytes = "hit";
+    r.threads = 3;
+    start_find_in_files(list, r);
+    std::vector<std::vector<std::string>> seen;
+    while (!list->finished()) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            paths.push_back(list->entry(i).path);
+        seen.push_back(std::move(paths));
+    }
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < list->size(); ++i)
+        all.push_back(list->entry(i).path);
+    EXPECT_EQ(all, expected);
+    for (const std::vector<std::string>& paths : seen) {
+        ASSERT_LE(paths.size(), all.size());
+        EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
     }
 }
 
@@ -368,6 +501,26 @@ TEST_F(MatchListsTest, EntriesSeenWhileTheSearchRunsAreAlwaysTheHeadOfTheWalkOrd
         ASSERT_LE(paths.size(), all.size());
         EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
     }
+}
+
+TEST_F(MatchListsTest, AWindowWaitingForTheFirstEntryIsWokenByItOrByTheEnd) {
+    MatchList list(MatchListKind::files, "x", "", 0, 0);
+    EXPECT_FALSE(list.wait_for_entries(0, std::chrono::milliseconds(1)));
+    // Without a wake-up from the adding thread the wait would last an hour.
+    std::thread adder([&list] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        list.add_line(3, "x", {{0, 1}});
+    });
+    EXPECT_TRUE(list.wait_for_entries(0, std::chrono::hours(1)));
+    adder.join();
+    EXPECT_FALSE(list.wait_for_entries(1, std::chrono::milliseconds(1)));
+    std::thread finisher([&list] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        list.finish();
+    });
+    EXPECT_FALSE(list.wait_for_entries(1, std::chrono::hours(1)));
+    finisher.join();
+    EXPECT_EQ(list.running_title(), "Search for \"x\" (1)");
 }
 
 TEST_F(MatchListsTest, StoppingEveryWalkEndsThemAndJoinsTheirThreads) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -42,7 +43,8 @@ TEST(MatchListWindow, RowsCarryTheirHitsAndSaveWaitsForTheEnd) {
     auto list = files_list();
     auto* window = new MatchListWindow(list, ctx, nullptr);
     window->show();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Search for \"ab\""));
+    // The title counts the entries, with " ..." while the search runs.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Search for \"ab\" ... (1)"));
     QAbstractItemModel* model = window->view()->model();
     ASSERT_EQ(model->rowCount(), 1);
     const QModelIndex row = model->index(0, 0);
@@ -57,6 +59,7 @@ TEST(MatchListWindow, RowsCarryTheirHitsAndSaveWaitsForTheEnd) {
     list->finish();
     window->follow();
     EXPECT_TRUE(window->save_button()->isEnabled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Search for \"ab\" (1)"));
 
     // A double-click is handed over 100 ms later: the entry, then its command.
     const QRect cell = window->view()->visualRect(row);
@@ -81,10 +84,29 @@ TEST(MatchListWindow, NewRowsAppearWhileTheSearchRuns) {
         std::make_shared<engine::MatchList>(engine::MatchListKind::list_all, "x", "f", 1, 100);
     MatchListWindow window(list, ctx, nullptr);
     EXPECT_EQ(window.view()->model()->rowCount(), 0);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" ... (0)")));
     list->add_line(42, "x", {{0, 1}});
     window.follow();
     ASSERT_EQ(window.view()->model()->rowCount(), 1);
     EXPECT_EQ(window.view()->model()->index(0, 0).data().toString(), QStringLiteral(" 42: x"));
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" ... (1)")));
+    list->add_line(43, "x", {{0, 1}});
+    list->add_line(44, "x", {{0, 1}});
+    window.follow();
+    EXPECT_EQ(window.view()->model()->rowCount(), 3);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" ... (3)")));
+    list->finish();
+}
+
+TEST(MatchListWindow, EscStopsTheSearchAndClosesTheWindow) {
+    FrontendContext ctx;
+    auto list = std::make_shared<engine::MatchList>(engine::MatchListKind::files, "x", "", 0, 0);
+    QPointer<MatchListWindow> window = new MatchListWindow(list, ctx, nullptr);
+    window->show();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(list->stop_requested());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
     list->finish();
 }
 

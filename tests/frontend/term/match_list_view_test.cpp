@@ -37,6 +37,30 @@ TEST(MatchListView, RowsMarkHitsAndFollowTheChosenEntry) {
     EXPECT_EQ(rows[3].text, "> 12: x ab          ");
 }
 
+TEST(MatchListView, WhileTheSearchRunsTheBottomRowCountsTheEntries) {
+    auto list = std::make_shared<engine::MatchList>(engine::MatchListKind::files, "ab", "", 0, 0);
+    MatchListView view{list};
+    // The rows are padded to the width.
+    const auto row_text = [&](std::size_t i) {
+        const std::vector<ViewRow> rows = match_list_rows(view, 40, 3);
+        std::string text = i < rows.size() ? rows[i].text : rows.back().text;
+        EXPECT_EQ(text.size(), 40u);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(row_text(4), "Found so far: 0  Esc: stop");
+    engine::FileMatches matches;
+    matches.path = "/d/f";
+    matches.entries.push_back({{}, 3, "ab", {{0, 2}}});
+    matches.entries.push_back({{}, 9, "xab", {{1, 2}}});
+    list->add_file(std::move(matches));
+    EXPECT_EQ(row_text(0), "Search for \"ab\" ... (2)");
+    EXPECT_EQ(row_text(2), "  /d/f(9):xab");
+    EXPECT_EQ(row_text(4), "Found so far: 2  Esc: stop");
+    list->finish();
+    EXPECT_EQ(row_text(0), "Search for \"ab\" (2)");
+    EXPECT_EQ(row_text(4), "Up/Down: move  Enter: go to  S: save  Es");
+}
+
 TEST(MatchListView, KeysChooseSaveAndClose) {
     MatchListView view{list_of(2)};
     EXPECT_EQ(match_list_key(view, {PromptKey::enter, 0}, 5), ViewAction::choose);

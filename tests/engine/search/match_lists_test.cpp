@@ -277,9 +277,9 @@ TEST_F(MatchListsTest, TheCandidateScanOfFilesAgreesWithTheMatcherOnRandomExpres
             if (below(5) == 0) expression += "|";
         }
         if (expression.back() == '|') expression.pop_back();
-        std::string error;
         const bool ignore_case = below(2) == 1;
-        search::Expression compiled = search::compile_expression(expression, ignore_case, error);
+        search::Expression compiled =
+            search::compile_expression(expression, ignore_case).expression;
         if (!compiled) continue; // "(" alone, for one
         search::SearchRequest request;
         request.expression = compiled.get();

@@ -962,7 +962,7 @@ class PlainLineStore {
     bool stored_form(const PlainLine& plain, bool by_display, std::string_view& out) {
         std::string_view bytes = plain.bytes;
         if (m_expand && plain.tabs) {
-            if (by_display && plain.beyond) return false;
+            if (by_display && plain.beyond && !ascii_before_last_tab(bytes)) return false;
             // Every byte a TAB at most; a long line has its TABs counted instead.
             const std::size_t tabs =
                 bytes.size() * m_spacing <= kCountFrom
@@ -984,6 +984,15 @@ class PlainLineStore {
 
   private:
     static constexpr std::size_t kCountFrom = 64 * 1024;
+    // Only a TAB needs its column: when every byte in front of the last TAB is ASCII, the
+    // columns there are the bytes, whatever characters follow it (a usual line of a UTF-8
+    // text: "key<TAB>naïve").
+    static bool ascii_before_last_tab(std::string_view bytes) {
+        const void* last = ::memrchr(bytes.data(), kTAB, bytes.size());
+        if (last == nullptr) return true;
+        return ko::platform::is_ascii(bytes.substr(
+            0, static_cast<std::size_t>(static_cast<const char*>(last) - bytes.data())));
+    }
     std::size_t width_at(std::size_t column) const {
         return m_spacing - (m_power_of_two ? column & (m_spacing - 1) : column % m_spacing);
     }

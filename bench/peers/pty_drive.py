@@ -189,6 +189,13 @@ def run(name, argv, text, round_no, what):
                XDG_CONFIG_HOME=home, KO_CFG=home)
     env.pop("TMUX", None)
     profile = PROFILES[name]
+    if what == "keys":
+        # The keys end with a burst of characters and a save: each round (and editor) starts
+        # from a copy of the text as it was made, or the next would meet the lines the last
+        # one lengthened (a line past the screen's width scrolls instead of moving the caret).
+        copy = os.path.join(home, os.path.basename(text))
+        shutil.copyfile(text, copy)
+        text = copy
     ed = Editor(argv + [text], env)
     try:
         shown = ed.wait_for(MARKER)

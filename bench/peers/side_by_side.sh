@@ -49,8 +49,11 @@ vim="vim=vim -u NONE -i NONE -N -n"
 {
     drive "$million" "$rounds" open "$ko_tty" "mcedit=mcedit" "$vim" "joe=joe -nobackups" |
         sed 's/^\([^ ]*\) \([^ ]*\) /\1 \2@1M /'
-    drive "$million" "$rounds" keys "$ko_tty" "$vim"
-    drive "$million" "$rounds" cp
+    # The saves and the copy in turns, a round of each, so that all meet the disk alike.
+    for ((r = 0; r < rounds; r++)); do
+        drive "$million" 1 keys "$ko_tty" "$vim"
+        drive "$million" 1 cp
+    done
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         python3 "$here/bench/peers/pty_drive.py" "$million" "$rounds" idle "window=$ko" \
         "terminal=$ko -tty"

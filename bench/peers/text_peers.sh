@@ -75,8 +75,9 @@ show "replace [0-9]+ by N" ko_replace sed
 echo "replace: the same bytes as sed in every round"
 rm -f "$work/ko.txt" "$work/sed.txt"
 echo "-- the save through the key beside cp + fsync (milliseconds)"
-{
-    python3 "$here/bench/peers/pty_drive.py" "$text" "$rounds" keys "ko=$ko -tty"
-    python3 "$here/bench/peers/pty_drive.py" "$text" "$rounds" cp
-} >"$work/drive.txt"
+# In turns, a round of each, so that both meet the disk in the same state.
+for ((r = 0; r < rounds; r++)); do
+    python3 "$here/bench/peers/pty_drive.py" "$text" 1 keys "ko=$ko -tty"
+    python3 "$here/bench/peers/pty_drive.py" "$text" 1 cp
+done >"$work/drive.txt"
 python3 "$here/bench/peers/pty_drive.py" summary "$work/drive.txt" | grep -E 'save|cp|^ *(editor|name)' || true

@@ -222,9 +222,16 @@ int run_terminal_mode(TerminalModeSetup& setup) {
 
     const keys::KeyTables& key_tables = *reader.tables;
     const keys::CommandTable& command_table = *setup.table;
-    screen.set_idle_hint([&key_tables, &command_table](int width) {
-        return start_message(key_tables, command_table, width);
-    });
+    // The hint is asked for at every repaint of the message line, that is after every key; the
+    // tables stay as they are for the run, so it changes only with the width.
+    screen.set_idle_hint(
+        [&key_tables, &command_table, width_made = -1, made = std::string()](int width) mutable {
+            if (width != width_made) {
+                made = start_message(key_tables, command_table, width);
+                width_made = width;
+            }
+            return made;
+        });
     screen.redraw_all();
     if (setup.hex_mode && !setup.hex_text_in_memory) {
         platform::Outcome ran;

@@ -741,11 +741,15 @@ long LineSearch::next_expression_hit(std::string_view line, long column, bool co
     return 0;
 }
 
-SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_line,
-                                    const std::function<bool(int line)>& interrupted) const {
-    const Impl& i = *m_impl;
+namespace {
+
+// Walks the lines `line` … `last_line` forward, stepping through the list instead of looking
+// each line up, and asks `interrupted` every kInterruptInterval lines. `visit(l, bytes, hit)`
+// fills `hit` and returns true to end the walk at line `l`.
+template <typename Visit>
+SearchHit walk_lines_forward(storage::ItemList* list, int line, int last_line,
+                             const std::function<bool(int line)>& interrupted, Visit visit) {
     SearchHit result;
-    if (!i.matcher && !i.folded) return result;
     last_line = std::min(last_line, storage::item_count(list));
     int since_check = 0;
     bool placed = false;
@@ -754,15 +758,8 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
         const char* data = placed ? storage::next_item(list, &length) : nullptr;
         if (!data) data = storage::get_item(list, l, &length);
         placed = true;
-        long hit_length = 0;
-        const long column =
-            next_hit(std::string_view(data, static_cast<std::size_t>(length)), 1, &hit_length);
-        if (column > 0) {
-            result.line = l;
-            result.column = static_cast<int>(column);
-            result.length = static_cast<int>(hit_length);
+        if (visit(l, std::string_view(data, static_cast<std::size_t>(length)), result))
             return result;
-        }
         if (++since_check >= kInterruptInterval) {
             since_check = 0;
             placed = false; // the hook may walk the list
@@ -775,40 +772,41 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
     return result;
 }
 
+} // namespace
+
+SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_line,
+                                    const std::function<bool(int line)>& interrupted) const {
+    const Impl& i = *m_impl;
+    if (!i.matcher && !i.folded) return {};
+    return walk_lines_forward(list, line, last_line, interrupted,
+                              [this](int l, std::string_view bytes, SearchHit& hit) {
+                                  long hit_length = 0;
+                                  const long column = next_hit(bytes, 1, &hit_length);
+                                  if (column <= 0) return false;
+                                  hit.line = l;
+                                  hit.column = static_cast<int>(column);
+                                  hit.length = static_cast<int>(hit_length);
+                                  return true;
+                              });
+}
+
 SearchHit LineSearch::next_expression_line_hit(storage::ItemList* list, int line, int last_line,
                                                const std::function<bool(int line)>& interrupted) {
-    SearchHit result;
-    if (!m_impl->expression) return result;
-    last_line = std::min(last_line, storage::item_count(list));
-    int since_check = 0;
-    bool placed = false;
-    for (int l = std::max(line, 1); l <= last_line; ++l) {
-        std::int32_t length = 0;
-        const char* data = placed ? storage::next_item(list, &length) : nullptr;
-        if (!data) data = storage::get_item(list, l, &length);
-        placed = true;
-        if (static_cast<std::size_t>(length) > kLongLine) {
-            result.line = l;
-            return result;
-        }
-        const long column = next_expression_hit(
-            std::string_view(data, static_cast<std::size_t>(length)), 1, false, 0, result.match);
-        if (column > 0) {
-            result.line = l;
-            result.column = static_cast<int>(column);
-            result.length = static_cast<int>(result.match.length());
-            return result;
-        }
-        if (++since_check >= kInterruptInterval) {
-            since_check = 0;
-            placed = false; // the hook may walk the list
-            if (interrupted && interrupted(l)) {
-                result.line = kSearchInterrupted;
-                return result;
+    if (!m_impl->expression) return {};
+    return walk_lines_forward(
+        list, line, last_line, interrupted, [this](int l, std::string_view bytes, SearchHit& hit) {
+            // A long line goes back to the caller, whose search can give up a long match.
+            if (bytes.size() > kLongLine) {
+                hit.line = l;
+                return true;
             }
-        }
-    }
-    return result;
+            const long column = next_expression_hit(bytes, 1, false, 0, hit.match);
+            if (column <= 0) return false;
+            hit.line = l;
+            hit.column = static_cast<int>(column);
+            hit.length = static_cast<int>(hit.match.length());
+            return true;
+        });
 }
 
 bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {

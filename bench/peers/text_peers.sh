@@ -30,7 +30,8 @@ printf 'REPLSTR\n?find:r*\n?text:[0-9]+\n?text:N\n!save\n' >"$work/replace.scrip
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 now_ms() { date +%s%3N; }
-ratio() { echo "scale=2; $1 / $2" | bc; }
+# Processor times come in 10 ms steps: a peer that took less than one step has no ratio.
+ratio() { if [ "$2" -eq 0 ]; then echo "(under 10 ms)"; else echo "scale=2; $1 / $2" | bc; fi; }
 
 # run NAME COMMAND...: one timed run; appends wall ms, processor ms and peak KB.
 run() {

@@ -50,6 +50,7 @@ std::vector<Result> get_keys(ReaderFixture& f, const std::string& key_file,
         if (r.status == 0 && r.character == 0 && r.command == 0 && input.source().ended()) break;
         out.push_back(r);
     }
+    f.reader.source = nullptr; // the input ends here; the fixture lives on
     return out;
 }
 

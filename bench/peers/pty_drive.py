@@ -22,8 +22,8 @@ Usage: pty_drive.py TEXT ROUNDS WHAT EDITOR...
         line of wide characters, in a UTF-8 locale) or "idle"
         (the time and CPU from the start until the process has used no CPU for IDLE_MS: a
         first screen that needs no marker, for the window mode beside the terminal mode) or
-        "first" (idle, the peak memory up to then in MiB and the processor time of all
-        threads in milliseconds; the editors of a round start in turn, the first of them
+        "first" (idle, the peak memory up to then in MiB, the own memory then (without the
+        pages of library files) in MiB and the processor time of all threads in milliseconds; the editors of a round start in turn, the first of them
         changing from round to round)
   EDITOR: name=command line (the text's path is appended)
 Prints one line per measurement: editor what round milliseconds [extra]
@@ -320,6 +320,7 @@ def run_idle(name, argv, text, round_no, peak=False):
         report(name, "idle", round_no, last_change - ed.start, f"cpu_ms={cpu_ms(ed.pid):.0f}")
         if peak:
             report(name, "peak_mib", round_no, peak_kib(ed.pid) / 1024.0)
+            report(name, "own_mib", round_no, own_kib(ed.pid) / 1024.0)
             # The processor time of all its threads, those that have ended too: steadier than
             # the time on a busy machine, where it waits for a processor.
             ed.kill()
@@ -337,6 +338,18 @@ def peak_kib(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     raise ValueError("no VmHWM")
+
+
+def own_kib(pid):
+    """The process's own resident memory now (anonymous and shared memory, RssAnon +
+    RssShmem), in KiB: the resident set without the pages of library and program files, which
+    are page cache the kernel may drop and every program that maps the same library shares."""
+    own = 0
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(("RssAnon:", "RssShmem:")):
+                own += int(line.split()[1])
+    return own
 
 
 def summary(path):

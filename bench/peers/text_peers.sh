@@ -2,7 +2,9 @@
 # The whole-text work of the terminal program on a million lines (64 MB) beside the tools
 # that do only that work, in one run of paired rounds (release build, from the page cache):
 #   - load: a batch run with an empty script (the whole text read into the store) beside
-#     `cat FILE > /dev/null`
+#     `cat FILE > /dev/null`, and beside `dd` reading the file into one fresh buffer of its
+#     size: the floor of any editor that holds the text in its own memory, as the kernel must
+#     give it those pages (cat reads into one small buffer again and again)
 #   - expression replace-all of "[0-9]+" by "N" and the save, as a batch run, beside
 #     `sed -E -i`, with the peak memory as a multiple of the file; the run fails when the
 #     saved text is not sed's, byte for byte (every fourth line starts with a TAB and every
@@ -62,6 +64,7 @@ rm -f "$work"/*.wall "$work"/*.cpu "$work"/*.peak
 for ((r = 1; r <= rounds; r++)); do
     run ko_load "$ko" -q -x "$work/empty.script" "$text"
     run cat cat "$text"
+    run dd dd if="$text" of=/dev/null bs="$bytes" count=1 status=none
     cp "$text" "$work/ko.txt"
     run ko_replace "$ko" -q -x "$work/replace.script" "$work/ko.txt"
     cp "$text" "$work/sed.txt"
@@ -72,6 +75,7 @@ for ((r = 1; r <= rounds; r++)); do
 done
 echo "== a million lines, $bytes bytes (wall / processor, medians of $rounds paired rounds)"
 show "whole text loaded" ko_load cat
+show "whole text loaded" ko_load dd
 show "replace [0-9]+ by N" ko_replace sed
 echo "replace: the same bytes as sed in every round"
 rm -f "$work/ko.txt" "$work/sed.txt"

@@ -2,7 +2,9 @@
 # The window front end's first screen beside the terminal front end's, in one run under Xvfb
 # (release build, a million lines of about 57 bytes): per round a fresh process of each, the
 # one to start first alternating, each timed from its start until it has used no CPU for
-# 300 ms (the first screen painted and the text read), its peak resident memory up to then
+# 300 ms (the first screen painted and the text read), its peak resident memory up to then,
+# its own memory then (the resident set without the clean pages of library files, which the
+# window's Qt libraries account for most of: page cache that every Qt program shares)
 # and the processor time all its threads used (on a busy machine the time also holds the waits
 # for a processor; the processor time does not). Prints the medians, and the medians of the
 # ratio and the difference taken round by round (both of a round ran under the same load).
@@ -32,7 +34,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
     python3 "$here/bench/peers/pty_drive.py" "$text" "$rounds" first "window=$ko" \
     "terminal=$ko -tty" >"$work/results.txt"
 echo "-- milliseconds to the settled first screen (idle), processor milliseconds (cpu_ms; idle:cpu"
-echo "   in clock ticks), MiB peak"
+echo "   in clock ticks), MiB peak (peak_mib) and own (own_mib: anonymous and shared memory)"
 python3 "$here/bench/peers/pty_drive.py" summary "$work/results.txt"
 echo "-- round by round"
 python3 "$here/bench/peers/pty_drive.py" pairs "$work/results.txt" window terminal

@@ -161,6 +161,25 @@ int cluster_width(std::string_view text, std::size_t i, std::size_t end) {
     return width;
 }
 
+bool terminal_width_may_differ(std::string_view cluster) {
+    if (cluster.empty() || static_cast<unsigned char>(cluster[0]) < 0x80) return false;
+    std::size_t length = 0;
+    const char32_t first = code_point_at(cluster, 0, length);
+    const int cls = bound_class(first);
+    if (cls == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) return true;
+    if (cls == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
+        (length < cluster.size() || code_point_width(first) == 2))
+        return true;
+    for (std::size_t i = length; i < cluster.size(); i += length) {
+        const char32_t ch = code_point_at(cluster, i, length);
+        const bool selector = (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF);
+        const int category = utf8proc_category(static_cast<utf8proc_int32_t>(ch));
+        if (selector || (category != UTF8PROC_CATEGORY_MN && category != UTF8PROC_CATEGORY_ME))
+            return true;
+    }
+    return false;
+}
+
 std::size_t display_width(std::string_view text, std::size_t offset) {
     const std::size_t end = offset < text.size() ? offset : text.size();
     std::size_t i = first_non_ascii(text, 0, end);

@@ -42,6 +42,12 @@ std::size_t cluster_start(std::string_view text, std::size_t i);
 // points (an emoji sequence with a presentation selector is wide).
 int cluster_width(std::string_view text, std::size_t i, std::size_t end);
 
+// True when terminals may draw `cluster` over another number of cells than cluster_width
+// gives: an emoji (with a skin-tone modifier, joined, a flag, a presentation selector, or a
+// pictograph drawn wide) or a letter with a mark that takes a cell of its own (a Devanagari
+// vowel sign). One character, or a letter with non-spacing marks, is drawn alike everywhere.
+bool terminal_width_may_differ(std::string_view cluster);
+
 // Display columns of the bytes [0, offset) of `text`; an offset behind the end counts one
 // cell per byte beyond it (the cursor may stand past the line's end).
 std::size_t display_width(std::string_view text, std::size_t offset);

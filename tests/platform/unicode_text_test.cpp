@@ -76,6 +76,32 @@ TEST(DisplayColumns, MapBothWaysAndSnapToTheStartOfAWideCharacter) {
     EXPECT_EQ(display_width(text, 7), 6U);
 }
 
+// Which clusters terminals draw over cells of their own choosing: emoji sequences and
+// letters with spacing marks; plain letters, wide CJK and non-spacing accents they agree on.
+TEST(TerminalWidth, MayDifferForEmojiSequencesAndSpacingMarks) {
+    struct Case {
+        const char* name;
+        std::string cluster;
+        bool may_differ;
+    };
+    const Case cases[] = {
+        {"ascii", "a", false},
+        {"accented letter", "\xc3\xa9", false},
+        {"letter with combining acute", "e\xcc\x81", false},
+        {"thai with a vowel mark above", "\xe0\xb8\xaa\xe0\xb8\xb1", false},
+        {"cjk", "\xe4\xb8\xad", false},
+        {"copyright sign (a pictograph drawn narrow)", "\xc2\xa9", false},
+        {"one wide emoji", "\xf0\x9f\x98\x80", true},
+        {"skin-tone modifier", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", true},
+        {"zwj sequence", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", true},
+        {"flag", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", true},
+        {"presentation selector", "\xe2\x9d\xa4\xef\xb8\x8f", true},
+        {"devanagari spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal_width_may_differ(c.cluster), c.may_differ) << c.name;
+}
+
 TEST(Validity, RejectsWhatIsNotUtf8) {
     for (const char* bad :
          {"\xff", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"})

@@ -168,6 +168,53 @@ TEST(TerminalTmux, Utf8LineOfWideCharactersLongerThanTheWindow) {
     EXPECT_TRUE(editor.quit_discarding());
 }
 
+// Terminals disagree about the cells of emoji sequences (one draws a skin-tone modifier in
+// cells of its own, another a presentation selector's emoji in one cell): the text after
+// such a cluster still stands in the cells the editor gives it, up to the window's right edge,
+// after drawing and after a change behind the cluster; the caret stands where it should.
+TEST(TerminalTmux, TextAfterEmojiSequencesStaysInItsCells) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::vector<std::string> clusters = {
+        "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd",             // thumbs up, medium skin tone
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", // woman ZWJ laptop
+        "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7",             // the French flag
+        "\xe2\x9d\xa4\xef\xb8\x8f",                     // heart with the emoji selector
+    };
+    const std::string filler(25, 'x');
+    std::string text;
+    for (const std::string& cluster : clusters)
+        text += cluster + filler + "END\n"; // 2 + 25 + 3 cells: the window's width
+    text += "last line\n";
+    editor.home().write("e.txt", text);
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(30, 8, {"e.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("last line"));
+    // The row's last cells, as the terminal shows them.
+    const auto row_ends_with = [&](int row, const std::string& end) {
+        const std::string line = editor.lines().at(static_cast<std::size_t>(row));
+        return line.size() >= end.size() &&
+               line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    for (std::size_t k = 0; k < clusters.size(); ++k)
+        EXPECT_TRUE(row_ends_with(static_cast<int>(k) + 1, filler + "END")) << editor.screen();
+    EXPECT_EQ(editor.lines().at(5), "last line");
+    // The caret on the cell after the cluster, the character there deleted: the rest of the
+    // line moves one cell left and no more.
+    editor.keys({"Right"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 3"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(2, 1));
+    editor.keys({"Delete"});
+    ASSERT_TRUE(editor.wait_for_text("e.txt *"));
+    EXPECT_TRUE(editor.wait_for(
+        [&](const std::string&) { return row_ends_with(1, std::string(24, 'x') + "END"); }));
+    editor.keys({"End"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 30"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(29, 1));
+    EXPECT_TRUE(editor.quit_discarding());
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

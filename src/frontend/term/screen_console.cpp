@@ -145,6 +145,22 @@ void ConsoleScreen::draw_held_repaint() {
     if (current_record() > 0 && engine::engine().values.list) draw_current_window();
 }
 
+bool ConsoleScreen::may_draw_otherwise(const ScreenCell& cell) const {
+    return m_utf8_terminal && cell.length > 1 &&
+           platform::terminal_width_may_differ(std::string_view(cell.text, cell.length));
+}
+
+bool ConsoleScreen::row_needs_whole_write(std::size_t first) const {
+    const std::size_t end = first + static_cast<std::size_t>(m_visible_columns);
+    if (std::equal(m_cells.begin() + static_cast<std::ptrdiff_t>(first),
+                   m_cells.begin() + static_cast<std::ptrdiff_t>(end),
+                   m_shown.begin() + static_cast<std::ptrdiff_t>(first)))
+        return false;
+    for (std::size_t i = first; i < end; ++i)
+        if (may_draw_otherwise(m_cells[i]) || may_draw_otherwise(m_shown[i])) return true;
+    return false;
+}
+
 bool ConsoleScreen::flush_drawn() {
     // After the terminal was given back (the emergency save on a stop signal reports on the
     // shell's screen), the editor's screen is drawn no more.
@@ -165,8 +181,10 @@ bool ConsoleScreen::flush_drawn() {
     for (int row = 1; row <= m_visible_rows; ++row) {
         const std::size_t first = static_cast<std::size_t>((row - 1) * m_columns);
         // A wide character covers its neighbour on the terminal: once a cell of a row that
-        // holds or held one changes, the rest of the row is written again.
-        bool rest_of_row = false;
+        // holds or held one changes, the rest of the row is written again. A cluster that
+        // the terminal may draw wider than its cells spills into the cells after it, and is
+        // spilt into by a change of the cell after it: such a row is written whole.
+        bool rest_of_row = row_needs_whole_write(first);
         for (int column = 1; column <= m_visible_columns; ++column) {
             const std::size_t i = first + static_cast<std::size_t>(column - 1);
             const ScreenCell& want = m_cells[i];
@@ -183,6 +201,7 @@ bool ConsoleScreen::flush_drawn() {
                 last_attribute = want.attribute;
             }
             int advance = 1;
+            bool known_advance = true; // where the terminal's cursor is after the cell
             if (want.length == 0) {
                 out += cp1252_to_utf8(want.byte);
             } else if (!m_utf8_terminal) {
@@ -191,12 +210,20 @@ bool ConsoleScreen::flush_drawn() {
                 out.append(static_cast<std::size_t>(advance), '?');
             } else if (want.width == 2 && column == m_visible_columns) {
                 out += '>'; // no room for the second cell
+            } else if (may_draw_otherwise(want)) {
+                // Blanks first, so a terminal that draws the cluster narrower shows no old
+                // cell beside it; the next cell is then placed by position, not by the
+                // terminal's own advance over the cluster.
+                out.append(want.width == 2 ? 2u : 1u, ' ');
+                append_goto(out, column, row);
+                out.append(want.text, want.length);
+                known_advance = false;
             } else {
                 out.append(want.text, want.length);
                 advance = want.width == 2 ? 2 : 1;
             }
             out_row = row;
-            out_column = column + advance;
+            out_column = known_advance ? column + advance : -1;
         }
     }
     if (last_attribute != -1) out += "\x1b[0m";

@@ -122,6 +122,11 @@ class ConsoleScreen : public Screen {
 
   private:
     void paint_message_line(std::string_view text);
+    // A cell whose cluster terminals may draw over another number of cells than its own.
+    bool may_draw_otherwise(const ScreenCell& cell) const;
+    // The row that begins at cell index `first` has changed and holds such a cell, now or
+    // on the terminal.
+    bool row_needs_whole_write(std::size_t first) const;
     std::uint8_t current_attribute() const;
     void draw_current_window();
     void put(std::uint8_t byte);

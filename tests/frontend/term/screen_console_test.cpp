@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/screen/ansi_glyphs.hpp"
@@ -186,6 +187,41 @@ TEST_F(ConsoleTest, MessageLineShowsTheCharactersOfUtf8Quotes) {
     EXPECT_EQ(screen.cell(6, 1).byte, 0xCE);
     EXPECT_EQ(screen.cell(3, 1).width, 1); // the wide character's cells are gone
     EXPECT_EQ(screen.cell(4, 1).width, 1);
+}
+
+// Terminals disagree about the width of emoji sequences (one draws a skin-tone modifier in
+// cells of its own): after such a cluster the next cell is placed by position, and the
+// cluster's cells are blanked first. Plain and wide CJK text relies on the terminal's advance.
+TEST_F(ConsoleTest, CellAfterAClusterOfDisputedWidthIsPlacedByPosition) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ConsoleScreen screen(fds[1], 12, 3, false);
+    if (saved)
+        ::setenv("LC_ALL", saved_value.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    screen.screen_goto(1, 2);
+    drain();
+    const std::string thumb = "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"; // 👍🏽
+    screen.write_characters("a" + thumb + "b\xe4\xb8\xad" + "c");
+    std::string out = drain();
+    EXPECT_NE(out.find("a  \x1b[2;2H" + thumb + "\x1b[2;4Hb\xe4\xb8\xad" + "c"), std::string::npos)
+        << out;
+    // A change behind the cluster writes the row again: the terminal may have drawn the
+    // cluster over the changed cell.
+    screen.screen_goto(4, 2);
+    screen.write_characters("x");
+    out = drain();
+    EXPECT_NE(out.find("a  \x1b[2;2H" + thumb + "\x1b[2;4Hx\xe4\xb8\xad" + "c"), std::string::npos)
+        << out;
+    // A row of plain and wide text takes no positions beyond the first.
+    screen.screen_goto(1, 3);
+    drain();
+    screen.write_characters("a\xe4\xb8\xad" + std::string("b"));
+    out = drain();
+    EXPECT_NE(out.find("a\xe4\xb8\xad" + std::string("b        \x1b[0m")), std::string::npos)
+        << out;
 }
 
 TEST_F(ConsoleTest, HighBytesAreWrittenAsUtf8) {

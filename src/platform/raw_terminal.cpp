@@ -17,15 +17,18 @@ namespace {
 
 TerminalState g_terminal;
 
-// Alternate screen, mouse reports (button events, SGR form) and bracketed paste.
+// Alternate screen, mouse reports (button events, SGR form), bracketed paste, and no wrap
+// at the right margin: a character the terminal draws wider than the editor counts (an
+// emoji sequence) is cut at the edge instead of spilling into the next row, or scrolling
+// the whole screen from the bottom row.
 constexpr std::string_view kEnterScreenModes =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[?7l";
 // Attributes, cursor and its shape back to the terminal's defaults.
 constexpr std::string_view kResetCursor = "\x1b[0m\x1b[?25h\x1b[0 q";
-// Mouse reports, bracketed paste and the alternate screen off, in that order, so the shell
-// gets its own screen back and no stray reports.
+// Wrapping back on; mouse reports, bracketed paste and the alternate screen off, in that
+// order, so the shell gets its own screen back and no stray reports.
 constexpr std::string_view kLeaveScreenModes =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
+    "\x1b[?7h\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous_actions[std::size(kEndingSignals)];

@@ -215,6 +215,27 @@ TEST(TerminalTmux, TextAfterEmojiSequencesStaysInItsCells) {
     EXPECT_TRUE(editor.quit_discarding());
 }
 
+// A cluster the terminal draws wider than the editor counts, at the right edge, is cut there:
+// nothing of it spills into the row below (where no later change would clear it).
+TEST(TerminalTmux, EmojiSequenceAtTheRightEdgeStaysInItsRow) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string modifier = "\xf0\x9f\x8f\xbd"; // medium skin tone
+    editor.home().write("m.txt", "1\n2\n3\n4\n5\n" + std::string(28, 'x') + "\xf0\x9f\x91\x8d" +
+                                     modifier + "\nbelow\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(30, 8, {"m.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("m.txt"));
+    editor.keys({"Down", "Down", "Down", "Down", "Down"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 6"));
+    editor.keys({"Delete"}); // the cluster moves one cell left, from the edge's two cells
+    ASSERT_TRUE(editor.wait_for_text("m.txt *"));
+    EXPECT_TRUE(contains(editor.lines().at(6), std::string(27, 'x') + "\xf0\x9f\x91\x8d"));
+    EXPECT_FALSE(contains(editor.lines().at(7), modifier)) << editor.screen();
+    EXPECT_TRUE(editor.quit_discarding());
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

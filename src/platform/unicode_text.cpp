@@ -149,6 +149,8 @@ std::size_t previous_cluster(std::string_view text, std::size_t i) {
 int cluster_width(std::string_view text, std::size_t i, std::size_t end) {
     int width = 0;
     int regional = 0;
+    int spacing_marks = 0;
+    const std::size_t start = i;
     while (i < end) {
         std::size_t length = 0;
         const char32_t ch = code_point_at(text, i, length);
@@ -156,9 +158,14 @@ int cluster_width(std::string_view text, std::size_t i, std::size_t end) {
         if (ch >= 0x1F1E6 && ch <= 0x1F1FF && ++regional == 2) width = 2; // a flag
         const int w = code_point_width(ch);
         if (w > width) width = w;
+        // A spacing mark (a Devanagari vowel sign) takes a cell of its own on terminals, as
+        // the C library counts it, beside its letter.
+        if (i > start &&
+            utf8proc_category(static_cast<utf8proc_int32_t>(ch)) == UTF8PROC_CATEGORY_MC)
+            ++spacing_marks;
         i += length;
     }
-    return width;
+    return width + spacing_marks < 2 ? width + spacing_marks : 2;
 }
 
 bool terminal_width_may_differ(std::string_view cluster) {

@@ -39,7 +39,8 @@ std::size_t previous_cluster(std::string_view text, std::size_t i);
 // The cluster start at or before `i`: a byte offset inside a cluster moves back to its start.
 std::size_t cluster_start(std::string_view text, std::size_t i);
 // Cells taken by the cluster that starts at `i` and ends at `end`: the widest of its code
-// points (an emoji sequence with a presentation selector is wide).
+// points (an emoji sequence with a presentation selector is wide), and a cell more for a
+// spacing mark after its letter (a Devanagari vowel sign, as terminals draw it); two at most.
 int cluster_width(std::string_view text, std::size_t i, std::size_t end);
 
 // True when terminals may draw `cluster` over another number of cells than cluster_width

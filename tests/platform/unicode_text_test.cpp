@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
              "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7",
              {0, 8, 16},
              4},
+        // Devanagari ki (a letter and its spacing vowel sign) takes two cells, as terminals
+        // draw it; with a non-spacing mark the cluster keeps its letter's one cell.
+        Line{"SpacingMark", "\xe0\xa4\x95\xe0\xa4\xbfx", {0, 6, 7}, 3},
+        Line{"NonSpacingMark", "\xe0\xa4\x95\xe0\xa5\x81x", {0, 6, 7}, 2},
         Line{"CrLf", "a\r\nb", {0, 1, 3, 4}, 4}),
     [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
 

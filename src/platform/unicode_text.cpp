@@ -165,6 +165,9 @@ int cluster_width(std::string_view text, std::size_t i, std::size_t end) {
             ++spacing_marks;
         i += length;
     }
+    // A cluster of marks or format characters alone (an accent at a line's start, a joiner,
+    // a byte-order mark) still takes a cell, so that nothing in the text is invisible.
+    if (width == 0 && end > start) width = 1;
     return width + spacing_marks < 2 ? width + spacing_marks : 2;
 }
 
@@ -177,6 +180,8 @@ bool terminal_width_may_differ(std::string_view cluster) {
     if (cls == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
         (length < cluster.size() || code_point_width(first) == 2))
         return true;
+    // Drawn alone, a zero-width character has no cell of its own on a terminal.
+    if (code_point_width(first) == 0) return true;
     for (std::size_t i = length; i < cluster.size(); i += length) {
         const char32_t ch = code_point_at(cluster, i, length);
         const bool selector = (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF);
@@ -190,6 +195,7 @@ bool terminal_width_may_differ(std::string_view cluster) {
 std::size_t display_width(std::string_view text, std::size_t offset) {
     const std::size_t end = offset < text.size() ? offset : text.size();
     std::size_t i = first_non_ascii(text, 0, end);
+    if (i > 0 && i < end) --i; // the last ASCII character may carry the marks after it
     std::size_t columns = i;
     while (i < end) {
         if (static_cast<unsigned char>(text[i]) < 0x80 &&

@@ -40,13 +40,15 @@ std::size_t previous_cluster(std::string_view text, std::size_t i);
 std::size_t cluster_start(std::string_view text, std::size_t i);
 // Cells taken by the cluster that starts at `i` and ends at `end`: the widest of its code
 // points (an emoji sequence with a presentation selector is wide), and a cell more for a
-// spacing mark after its letter (a Devanagari vowel sign, as terminals draw it); two at most.
+// spacing mark after its letter (a Devanagari vowel sign, as terminals draw it); two at most,
+// and one at least (marks or a joiner with no letter before them).
 int cluster_width(std::string_view text, std::size_t i, std::size_t end);
 
 // True when terminals may draw `cluster` over another number of cells than cluster_width
 // gives: an emoji (with a skin-tone modifier, joined, a flag, a presentation selector, or a
 // pictograph drawn wide) or a letter with a mark that takes a cell of its own (a Devanagari
-// vowel sign). One character, or a letter with non-spacing marks, is drawn alike everywhere.
+// vowel sign), or a zero-width character alone. One character, or a letter with non-spacing
+// marks, is drawn alike everywhere.
 bool terminal_width_may_differ(std::string_view cluster);
 
 // Display columns of the bytes [0, offset) of `text`; an offset behind the end counts one

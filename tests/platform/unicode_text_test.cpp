@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         // draw it; with a non-spacing mark the cluster keeps its letter's one cell.
         Line{"SpacingMark", "\xe0\xa4\x95\xe0\xa4\xbfx", {0, 6, 7}, 3},
         Line{"NonSpacingMark", "\xe0\xa4\x95\xe0\xa5\x81x", {0, 6, 7}, 2},
+        // An accent with no letter under it and a zero-width space take a cell each.
+        Line{"MarkWithoutALetter",
+             "\xcc\x81"
+             "a\xe2\x80\x8b",
+             {0, 2, 3, 6},
+             3},
         Line{"CrLf", "a\r\nb", {0, 1, 3, 4}, 4}),
     [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
 

@@ -150,6 +150,13 @@ bool ConsoleScreen::may_draw_otherwise(const ScreenCell& cell) const {
            platform::terminal_width_may_differ(std::string_view(cell.text, cell.length));
 }
 
+bool ConsoleScreen::starts_with_zero_width(const ScreenCell& cell) {
+    std::size_t length = 0;
+    const std::string_view text(cell.text, cell.length);
+    return !text.empty() &&
+           platform::code_point_width(platform::code_point_at(text, 0, length)) == 0;
+}
+
 bool ConsoleScreen::row_needs_whole_write(std::size_t first) const {
     const std::size_t end = first + static_cast<std::size_t>(m_visible_columns);
     if (std::equal(m_cells.begin() + static_cast<std::ptrdiff_t>(first),
@@ -213,9 +220,10 @@ bool ConsoleScreen::flush_drawn() {
             } else if (may_draw_otherwise(want)) {
                 // Blanks first, so a terminal that draws the cluster narrower shows no old
                 // cell beside it; the next cell is then placed by position, not by the
-                // terminal's own advance over the cluster.
+                // terminal's own advance over the cluster. Marks with no letter go on the
+                // blank (a terminal puts them on the cell before the cursor).
                 out.append(want.width == 2 ? 2u : 1u, ' ');
-                append_goto(out, column, row);
+                if (!starts_with_zero_width(want)) append_goto(out, column, row);
                 out.append(want.text, want.length);
                 known_advance = false;
             } else {

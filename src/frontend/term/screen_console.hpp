@@ -124,6 +124,8 @@ class ConsoleScreen : public Screen {
     void paint_message_line(std::string_view text);
     // A cell whose cluster terminals may draw over another number of cells than its own.
     bool may_draw_otherwise(const ScreenCell& cell) const;
+    // A cell whose cluster begins with a mark or format character (no letter before it).
+    static bool starts_with_zero_width(const ScreenCell& cell);
     // The row that begins at cell index `first` has changed and holds such a cell, now or
     // on the terminal.
     bool row_needs_whole_write(std::size_t first) const;

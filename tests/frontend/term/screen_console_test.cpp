@@ -222,6 +222,13 @@ TEST_F(ConsoleTest, CellAfterAClusterOfDisputedWidthIsPlacedByPosition) {
     out = drain();
     EXPECT_NE(out.find("a\xe4\xb8\xad" + std::string("b        \x1b[0m")), std::string::npos)
         << out;
+    // An accent with no letter under it goes on a blank of its own (a terminal puts a mark
+    // on the cell before its cursor), and the next cell is placed by position.
+    screen.screen_goto(1, 1);
+    drain();
+    screen.write_characters("\xcc\x81" + std::string("z"));
+    out = drain();
+    EXPECT_NE(out.find(" \xcc\x81\x1b[1;2Hz"), std::string::npos) << out;
 }
 
 TEST_F(ConsoleTest, HighBytesAreWrittenAsUtf8) {

@@ -643,7 +643,9 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
     // A UTF-8 text counts its columns over the bytes stored since the last TAB run:
     // out[segment_from …) are such bytes not yet added to reader.segment.
     // Asked at each use: the first refill may find that the file is no UTF-8 after all.
-    const auto by_display = [&r] { return r.keep_utf8 && (r.utf8 || r.decode_utf16); };
+    const auto by_display = [&r] {
+        return r.utf8_columns || (r.keep_utf8 && (r.utf8 || r.decode_utf16));
+    };
     std::size_t segment_from = 0;
     for (;;) {
         bool filled = false;
@@ -1220,6 +1222,11 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         reader.line = target;
         reader.utf8 = try_utf8;
         reader.keep_utf8 = s.utf8_texts && try_utf8;
+        reader.utf8_columns = source.from_memory && flags_before.utf8_text && !s.binary_mode;
+        const auto by_display = [&reader] {
+            return reader.utf8_columns ||
+                   (reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
+        };
         flags.line_ends = reader.detecting_ends ? LineEnds::Unix : LineEnds::Setting;
         flags.utf8_file = false;
         flags.utf8_bom = false;
@@ -1236,8 +1243,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         bool holding = false;
         auto hold_in_current = [&] {
             holding = false;
-            append_plain(current, held, s,
-                         reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
+            append_plain(current, held, s, by_display());
             if (s.trim_trailing) trim_blanks(current, s.keep_tabs);
         };
         for (;;) {
@@ -1246,9 +1252,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                 first_call = false;
                 if (holding) {
                     std::string_view stored;
-                    if (!plain_store.stored_form(
-                            held, reader.keep_utf8 && (reader.utf8 || reader.decode_utf16),
-                            stored)) {
+                    if (!plain_store.stored_form(held, by_display(), stored)) {
                         hold_in_current();
                         stored = current;
                     }
@@ -1272,8 +1276,7 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
                     holding = true;
                     continue;
                 }
-                append_plain(current, plain, s,
-                             reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
+                append_plain(current, plain, s, by_display());
                 if (too_large()) {
                     reader.error = EFBIG;
                     got = -1;

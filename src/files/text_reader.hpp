@@ -71,6 +71,9 @@ struct ReaderState {
     // expands by display columns, counted over the bytes stored since the line's start or
     // the last TAB run (`segment`, which began at `segment_column`).
     bool keep_utf8 = false;
+    // A UTF-8 text's own bytes inserted from memory (a paste): its TABs reach the column of
+    // the characters' widths, as in a UTF-8 file, though the bytes are not looked at as one.
+    bool utf8_columns = false;
     bool kept_non_ascii = false; // a character beyond ASCII (or the mark) was kept
     std::string segment;
     std::int64_t segment_column = 1;

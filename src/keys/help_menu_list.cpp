@@ -1,7 +1,9 @@
 #include "keys/help_menu_list.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "engine/core/dispatch_table.hpp"
@@ -57,6 +59,59 @@ std::string_view word_of(const CommandRow& row, const std::vector<const CommandR
     return row.name;
 }
 
+// What the choices do that neither the window's menu nor the prompt's longer word says: the
+// prompt words of these name them by a shortened or shared word.
+constexpr std::pair<std::string_view, std::string_view> kWordings[] = {
+    {"FILE_E", "Save and close"},
+    {"FILE_N", "New file in this window"},
+    {"FORMAT_D", "Toggle find direction"},
+    {"FORMAT_W", "Toggle find word"},
+    {"WINDOW_N", "New window"},
+};
+
+// A label of the window's menu without its trailing "..." (the place beside it keeps it).
+std::string without_dots(std::string label) {
+    while (!label.empty() && (label.back() == '.' || label.back() == ' '))
+        label.pop_back();
+    return label;
+}
+
+// What the choice does, as the page names it: the text of its item in the window's menu, or
+// the longer word of the view prompt with blanks for its hyphens ("Find in files" where the
+// edit prompt has only room for "Find"), or the prompt's own word.
+std::string wording_of(const CommandRow& row, const std::vector<const CommandRow*>& choices,
+                       const Menu& menu) {
+    for (const auto& [name, wording] : kWordings)
+        if (name == row.name) return std::string(wording);
+    for (const MenuItem& popup : menu.popups) {
+        Menu inside;
+        inside.popups = popup.submenu;
+        if (const MenuItem* item = find_menu_item(inside, row.code))
+            return without_dots(shown_label(item->label));
+    }
+    if (row.key.view_word) {
+        std::string text(row.key.view_word);
+        text.erase(0, text.find_first_not_of(' '));
+        for (char& c : text)
+            if (c == '-') c = ' ';
+        return text;
+    }
+    return std::string(word_of(row, choices));
+}
+
+// True when the prompt's word reads as the wording: "Append-to" as "Append To".
+bool reads_alike(std::string_view word, std::string_view wording) {
+    if (word.size() != wording.size()) return false;
+    const auto folded = [](char c) {
+        return c == '-' || c == '_'
+                   ? ' '
+                   : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (folded(word[i]) != folded(wording[i])) return false;
+    return true;
+}
+
 std::string_view trimmed(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
@@ -109,9 +164,16 @@ std::string menu_list_html(const MenuListSources& sources) {
         for (const CommandRow* row : choices) {
             const std::string place = window_place(sources.menus.text, row->code);
             const std::string_view word = word_of(*row, choices);
+            const std::string wording = wording_of(*row, choices, sources.menus.text);
             html += "<li><kbd>" + html_escaped(std::string(1, row->key.letter)) + "</kbd> " +
-                    html_escaped(word);
-            if (!place.empty()) html += " (window: " + html_escaped(place) + ")";
+                    html_escaped(wording);
+            // The prompt's word beside it, so that the prompt line can be read with the page.
+            std::vector<std::string> beside;
+            if (!reads_alike(word, wording)) beside.push_back("prompt: " + std::string(word));
+            if (!place.empty()) beside.push_back("window: " + place);
+            for (std::size_t i = 0; i < beside.size(); ++i)
+                html += (i == 0 ? " (" : "; ") + html_escaped(beside[i]);
+            if (!beside.empty()) html += ")";
             if (const auto note = sources.notes.find(row->name); note != sources.notes.end())
                 html += ": " + note->second;
             html += "</li>\n";

@@ -1,10 +1,10 @@
 #pragma once
 // The help page of the menus, made from the command table: for every menu key (a group of the
 // text editor's two-key prompts) its key, its name and each choice the editor carries out,
-// with the letter that picks it, the word the message line shows and the label of its item
-// in the window's menu bar. The page's prose stays hand-written in a template; a note for one
-// choice is attached there by command name, so it follows the choice wherever the table puts
-// it.
+// with the letter that picks it, what it does, the word the message line shows for it and the
+// place of its item in the window's menu bar. The page's prose stays hand-written in a template; a
+// note for one choice is attached there by command name, so it follows the choice wherever the
+// table puts it.
 //
 // The template holds the list's place as a line "<!-- menu list -->", and the notes as lines
 // "<!-- note NAME: HTML -->" (NAME the command name of the key files), which the page leaves

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <new>
 
 #include "search/match_name.hpp"
@@ -50,6 +51,9 @@ std::string full_directory_path(const std::string& directory) {
         cwd.resize(cwd.find('\0'));
         path = path.empty() ? cwd : joined(cwd, path.c_str());
     }
+    // Without "." and ".." steps, as a file opened by its own name is named: one file has one
+    // name in the windows and the file list. Links are not resolved.
+    path = std::filesystem::path(path).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;

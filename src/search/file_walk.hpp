@@ -19,8 +19,8 @@ namespace ko::search {
 
 enum class WalkResult { file, done, interrupted, out_of_memory };
 
-// A directory of the list as a full path: relative to the current directory, without a
-// trailing "/" (except the root).
+// A directory of the list as a full path: relative to the current directory, without "." and
+// ".." steps and without a trailing "/" (except the root).
 std::string full_directory_path(const std::string& directory);
 
 class FileWalk {

@@ -88,6 +88,48 @@ TEST(HelpMenuList, EveryItemOfTheMenuModelAppearsWithItsLetter) {
     EXPECT_GT(checked, 30);
 }
 
+// Each choice says what it does: no two choices of one menu read alike (the prompt's words
+// are short and shared: F5's C, D and W all show "find-Case/Dir/Word-toggle"), and where the
+// prompt's word is only a short form the page gives the long one with the word beside it.
+TEST(HelpMenuList, EachChoiceSaysWhatItDoes) {
+    const std::vector<std::string> lines = lines_of(menu_list_html(shipped_sources()));
+    std::vector<std::string> wordings;
+    for (const std::string& line : lines) {
+        if (line.starts_with("<dt>")) wordings.clear();
+        if (!line.starts_with("<li><kbd>")) continue;
+        const std::size_t start = line.find("</kbd> ") + 7;
+        const std::string wording = line.substr(start, line.find(" (", start) - start);
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(wording.empty());
+        EXPECT_EQ(std::count(wordings.begin(), wordings.end(), wording), 0);
+        wordings.push_back(wording);
+    }
+    const struct {
+        const char* menu;
+        const char* choice;
+    } expected[] = {
+        {"<kbd>F3</kbd> FILE", "<li><kbd>F</kbd> Find in files (prompt: Find)</li>"},
+        {"<kbd>F3</kbd> FILE", "<li><kbd>S</kbd> Save (window: File &gt; Save)</li>"},
+        {"<kbd>F3</kbd> FILE",
+         "<li><kbd>W</kbd> Save As (prompt: Write-to; window: File &gt; Save As ...)</li>"},
+        {"<kbd>F5</kbd> FORMAT",
+         "<li><kbd>D</kbd> Toggle find direction (prompt: find-Case/Dir/Word-toggle)</li>"},
+        {"<kbd>F5</kbd> FORMAT",
+         "<li><kbd>W</kbd> Toggle find word (prompt: find-Case/Dir/Word-toggle)</li>"},
+        {"<kbd>F4</kbd> BLOCK", "<li><kbd>C</kbd> Copy (prompt: Cp; window: Block &gt; Copy)</li>"},
+    };
+    for (const auto& c : expected) {
+        std::string menu;
+        bool found = false;
+        for (const std::string& line : lines) {
+            if (line.starts_with("<dt>")) menu = line;
+            if (line == c.choice) found = menu.find(c.menu) != std::string::npos;
+            if (found) break;
+        }
+        EXPECT_TRUE(found) << c.menu << ": " << c.choice;
+    }
+}
+
 TEST(HelpMenuList, MenuKeysComeFromTheKeyFile) {
     const MenuListSources sources = shipped_sources();
     const std::string html = menu_list_html(sources);
@@ -115,7 +157,7 @@ TEST(HelpMenuList, HtmlSpecialCharactersAreEscaped) {
         EXPECT_EQ(html_escaped(c.text), c.html) << c.text;
     // The terminal's word "save&Exit" of FILE_E reaches the page escaped.
     const std::string html = menu_list_html(shipped_sources());
-    EXPECT_NE(html.find("<kbd>E</kbd> save&amp;Exit"), std::string::npos);
+    EXPECT_NE(html.find("<kbd>E</kbd> Save and close (prompt: save&amp;Exit)"), std::string::npos);
     EXPECT_EQ(html.find("save&Exit"), std::string::npos);
 }
 
@@ -138,7 +180,7 @@ TEST(HelpMenuList, TheTemplateKeepsItsProseAndAttachesNotesByCommandName) {
     for (const std::string& line : lines) {
         if (line.find("copies</a>") == std::string::npos) continue;
         ++noted;
-        EXPECT_TRUE(line.starts_with("<li><kbd>C</kbd> Copies")) << line;
+        EXPECT_TRUE(line.starts_with("<li><kbd>C</kbd> Recover copies (prompt: Copies;")) << line;
         EXPECT_TRUE(line.ends_with(": the <a href=\"r.htm\">copies</a></li>")) << line;
     }
     EXPECT_EQ(noted, 1);

@@ -114,5 +114,27 @@ TEST(FullDirectoryPath, RelativeNamesStartAtTheCurrentDirectory) {
     EXPECT_EQ(full_directory_path("/"), "/");
 }
 
+// The names found hold no "." or ".." steps: a file found under "." (the field's default) is
+// named as when it is opened by its own name, so that it is one file, not two, to the windows
+// and the file list.
+TEST(FullDirectoryPath, DotStepsAreTakenOut) {
+    const std::string cwd = fs::current_path().string();
+    const std::string parent = fs::current_path().parent_path().string();
+    const struct {
+        const char* typed;
+        std::string full;
+    } cases[] = {
+        {".", cwd},
+        {"./", cwd},
+        {"./sub/.", cwd + "/sub"},
+        {"sub/../other", cwd + "/other"},
+        {"..", parent},
+        {"/usr/./lib/../share", "/usr/share"},
+        {"/..", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(full_directory_path(c.typed), c.full) << c.typed;
+}
+
 } // namespace
 } // namespace ko::search

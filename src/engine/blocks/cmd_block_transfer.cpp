@@ -58,7 +58,7 @@ void write_block_to_file(bool append) {
         return;
     }
     std::string name;
-    ask_file(append ? "File to append" : "File to save", name, 0, e.values.list);
+    ask_file(append ? "File to append" : "File to save", name, kAskFileSave, e.values.list);
     if (name.empty()) {
         show_message(nullptr);
         return;

@@ -124,7 +124,8 @@ bool save_command(SaveKind kind) {
     if (kind == SaveKind::Save && own.empty()) kind = SaveKind::Write;
     std::string target = own;
     if (kind != SaveKind::Save) {
-        ask_file(kind == SaveKind::Write ? "Save file as" : "Append file to", target, 0, v.list);
+        ask_file(kind == SaveKind::Write ? "Save file as" : "Append file to", target, kAskFileSave,
+                 v.list);
         if (target.empty()) {
             show_message(nullptr);
             return false;

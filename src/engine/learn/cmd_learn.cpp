@@ -116,7 +116,7 @@ void cmd_learn_write(CommandContext& /*context*/) {
         return;
     }
     std::string name;
-    ask_file("Write learn-buffer to", name, 0, engine().values.list);
+    ask_file("Write learn-buffer to", name, kAskFileSave, engine().values.list);
     if (name.empty()) {
         show_message(nullptr);
         return;

@@ -81,9 +81,9 @@ int ScriptedHost::ask_string(const std::string& prompt, const char* /*help_topic
     return kPromptConfirmed;
 }
 
-void ScriptedHost::ask_file(const std::string& title, std::string& answer, int /*flags*/,
+void ScriptedHost::ask_file(const std::string& title, std::string& answer, int flags,
                             storage::ItemList* /*current_list*/) {
-    asked.push_back({AskedQuestion::File, title});
+    asked.push_back({AskedQuestion::File, title, flags});
     if (answers.empty() || answers.front().kind != ScriptedAnswer::Text) {
         answer.clear();
     } else {

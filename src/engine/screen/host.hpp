@@ -141,6 +141,11 @@ int ask_find(FindDialogFields& fields);
 // Message-box flag: the second button is the default.
 constexpr int kDefaultButton2 = 0x100;
 
+// The kind of a file prompt (the `flags` of ask_file): the browser it offers picks a file to
+// read or a file to write to.
+constexpr int kAskFileOpen = 1;
+constexpr int kAskFileSave = 2;
+
 // One prepared answer of the scripted host.
 struct ScriptedAnswer {
     enum Kind { Text, Cancel, Yes, No, Escape, All, Find } kind = Cancel;
@@ -155,6 +160,7 @@ struct ScriptedAnswer {
 struct AskedQuestion {
     enum Kind { String, File, YesNo, Find } kind = String;
     std::string prompt;
+    int flags = 0; // a file prompt's kind
 };
 
 class ScriptedHost : public Host {

@@ -131,7 +131,7 @@ void save_list(const MatchList& list) {
         with_numbers = answer == kAnswerYes;
     }
     std::string name;
-    ask_file("File to save", name, 0, nullptr);
+    ask_file("File to save", name, kAskFileSave, nullptr);
     if (name.empty()) {
         show_message(nullptr);
         return;

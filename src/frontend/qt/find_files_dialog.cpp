@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "frontend/qt/immediate_mnemonics.hpp"
 #include "frontend/qt/win1252.hpp"
 
 namespace ko::frontend {
@@ -78,6 +79,7 @@ FindFilesDialog::FindFilesDialog(const engine::FindDialogFields& fields, QWidget
     m_types->setMinimumWidth(320);
     m_types->installEventFilter(this);
     m_directories->installEventFilter(this);
+    take_mnemonics_at_once(this);
 }
 
 bool FindFilesDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -22,6 +22,7 @@
 
 #include "engine/search/search_text_form.hpp"
 #include "frontend/qt/find_files_dialog.hpp"
+#include "frontend/qt/immediate_mnemonics.hpp"
 #include "frontend/qt/win1252.hpp"
 #include "search/pattern_pieces.hpp"
 
@@ -185,6 +186,7 @@ FindReplaceDialog::FindReplaceDialog(const engine::FindDialogFields& fields, QWi
         connect(pieces_button(replacement), &QToolButton::clicked, this,
                 [this, replacement] { open_pieces_menu(replacement); });
     }
+    take_mnemonics_at_once(this);
     m_search->lineEdit()->selectAll();
     m_search->setFocus();
 }

@@ -456,8 +456,8 @@ void FrameWindow::about_box() {
 
 void FrameWindow::screen_font_dialog() {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, m_ctx.font, this, QStringLiteral("Font"),
-                                              QFontDialog::MonospacedFonts);
+    const QFont chosen = QFontDialog::getFont(&ok, drawn_font(m_ctx.font), this,
+                                              QStringLiteral("Font"), QFontDialog::MonospacedFonts);
     if (!ok) return;
     m_ctx.font_values = font_values_from(chosen, m_ctx.font_values);
     if (m_ctx.settings) write_screen_font(*m_ctx.settings, m_ctx.font_values);

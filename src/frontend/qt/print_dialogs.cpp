@@ -23,6 +23,7 @@
 #include "engine/print/print_service.hpp"
 #include "frontend/qt/qt_host.hpp"
 #include "frontend/qt/qt_printing.hpp"
+#include "frontend/qt/screen_font.hpp"
 #include "frontend/qt/win1252.hpp"
 
 namespace ko::frontend {
@@ -156,8 +157,8 @@ engine::DialogResult QtHost::page_setup_dialog(platform::PrinterMargins& margins
 engine::DialogResult QtHost::printer_font_dialog(platform::FontSettings& font) {
     bool ok = false;
     const QFont chosen =
-        QFontDialog::getFont(&ok, make_printer_font(font), m_frame, QStringLiteral("Print Font"),
-                             QFontDialog::ScalableFonts);
+        QFontDialog::getFont(&ok, drawn_font(make_printer_font(font)), m_frame,
+                             QStringLiteral("Print Font"), QFontDialog::ScalableFonts);
     drop_dialog_mouse();
     if (!ok) return engine::DialogResult::Cancelled;
     font = printer_font_values(chosen, font);

@@ -218,7 +218,9 @@ void AskFileDialog::browse() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(QStringLiteral("All Files (*)"));
     dialog.setAcceptMode(m_kind == Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(m_kind == Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A name that is not there yet is taken for opening too: the text starts new and saving
+    // creates the file.
+    dialog.setFileMode(QFileDialog::AnyFile);
     const QString field = expand_home(m_combo->currentText());
     const QFileInfo info(field);
     if (!field.isEmpty() && !has_wildcards(field) && info.isDir()) {

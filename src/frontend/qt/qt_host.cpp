@@ -59,7 +59,7 @@ void QtHost::ask_file(const std::string& title, std::string& answer, int flags,
         names = load_recent_files(*m_ctx.settings);
     AskFileDialog dialog(
         QString::fromLocal8Bit(title.c_str()), QString::fromLocal8Bit(answer.c_str()),
-        flags == AskFileDialog::Save ? AskFileDialog::Save : AskFileDialog::Open, names, m_frame);
+        flags == engine::kAskFileSave ? AskFileDialog::Save : AskFileDialog::Open, names, m_frame);
     const int result = dialog.exec();
     drop_dialog_mouse();
     answer = result == QDialog::Accepted ? dialog.answer() : std::string();

@@ -1,5 +1,7 @@
 #include "frontend/qt/screen_font.hpp"
 
+#include <QFontInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +60,14 @@ QFont make_screen_font(const ScreenFontValues& values) {
     font.setStrikeOut(values.strike_out != 0);
     if (values.quality == 3) font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+QFont drawn_font(const QFont& font) {
+    QFont drawn = font;
+    const QFontInfo info(font);
+    drawn.setFamily(info.family());
+    drawn.setStyleName(info.styleName());
+    return drawn;
 }
 
 ScreenFontValues font_values_from(const QFont& font, const ScreenFontValues& previous) {

@@ -28,6 +28,11 @@ void write_screen_font(SettingsPort& settings, const ScreenFontValues& values);
 
 // The font to draw with; a face that does not exist falls back to a fixed-pitch font.
 QFont make_screen_font(const ScreenFontValues& values);
+// `font` as it is drawn: the installed face and its style name in place of the face and weight
+// asked for. The font dialog starts on it; given a face that is not installed, or a style by
+// weight alone, it would pick another face or the first style it lists (often a slanted
+// one), and confirming it unchanged would change the font.
+QFont drawn_font(const QFont& font);
 // The values of a font chosen in the font dialog; the size is kept in tenths, rounded, so
 // that confirming the dialog again never shrinks it.
 ScreenFontValues font_values_from(const QFont& font, const ScreenFontValues& previous);

@@ -121,6 +121,33 @@ TEST_F(FileCommandsTest, ReadOnlyFileIsShownAsSuchAndNotOverwritten) {
     if (root) ::_exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// The file prompts of the commands that write ask for a file to write to (the window's
+// browser then saves and takes a new name); those that read ask for a file to open.
+TEST_F(FileCommandsTest, FilePromptsSayWhetherTheyReadOrWrite) {
+    const struct {
+        int code;
+        const char* prompt;
+        int kind;
+    } cases[] = {
+        {FILE_W, "Save file as", kAskFileSave},  {FILE_A, "Append file to", kAskFileSave},
+        {BLOCK_S, "File to save", kAskFileSave}, {BLOCK_A, "File to append", kAskFileSave},
+        {BLOCK_R, "File to insert", 0},          {FILE_P, "Open file", 0},
+    };
+    open_file("a.txt", "one\r\ntwo\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        command(BLOCK_ALL);
+        host.asked.clear();
+        command(c.code); // no answer: the prompt is cancelled
+        const auto question =
+            std::find_if(host.asked.begin(), host.asked.end(),
+                         [](const AskedQuestion& q) { return q.kind == AskedQuestion::File; });
+        ASSERT_NE(question, host.asked.end());
+        EXPECT_EQ(question->prompt, c.prompt);
+        EXPECT_EQ(question->flags, c.kind);
+    }
+}
+
 TEST_F(FileCommandsTest, FileChangedOnDiskAsksBeforeOverwriting) {
     open_file("a.txt", "old\r\n");
     // Replaced behind the editor's back with the same size and an older time.

@@ -92,6 +92,39 @@ TEST(FindReplaceDialog, ReplaceReadsAndGivesBackItsOptions) {
     EXPECT_EQ(f.search_text, "needle");
 }
 
+// A mnemonic picks its option at once: Return pressed right behind Alt+A replaces all, and
+// Alt+W checks Match Word before the Return that follows it, however fast they come (a
+// button's own mnemonic would only press it for a moment and take the option later).
+TEST(FindReplaceDialog, MnemonicTakesEffectBeforeTheReturnBehindIt) {
+    const struct {
+        Qt::Key key;
+        const char* expected_options;
+        bool expected_word;
+    } cases[] = {
+        {Qt::Key_A, "*B", false},
+        {Qt::Key_L, "?B", false},
+        {Qt::Key_O, "B", false},
+        {Qt::Key_W, "?B", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        engine::FindDialogFields f = replace_fields();
+        f.replace_options = c.key == Qt::Key_L ? "*B" : "?B";
+        FindReplaceDialog dialog(f, nullptr);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* field = control<QComboBox>(&dialog, "1004");
+        field->setFocus();
+        QTest::keyClick(field, c.key, Qt::AltModifier);
+        EXPECT_EQ(dialog.fields().replace_options, c.expected_options);
+        EXPECT_EQ(dialog.fields().find_word, c.expected_word);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.fields().replace_options, c.expected_options);
+    }
+}
+
 TEST(FindReplaceDialog, BlockOptionNeedsAMarkedBlock) {
     engine::FindDialogFields f = replace_fields();
     f.block_marked = false;

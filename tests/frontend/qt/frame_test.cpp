@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include "engine/core/command_codes.hpp"
 #include "fake_link.hpp"
@@ -335,6 +337,30 @@ TEST_F(FrameTest, NewWindowsCascadeInsideTheVisibleArea) {
     // The area needs no scrolling to show them.
     EXPECT_FALSE(frame->mdi_area()->verticalScrollBar()->isVisible());
     EXPECT_FALSE(frame->mdi_area()->horizontalScrollBar()->isVisible());
+}
+
+// The font dialog starts on the font the windows show: confirmed as it opens, it leaves the
+// font as it was (a face that is not installed is shown, and kept, as the face drawn instead;
+// its upright style is not swapped for the slanted one listed first).
+TEST_F(FrameTest, FontDialogConfirmedUnchangedKeepsTheFont) {
+    for (const char* face : {"Courier New", "DejaVu Sans Mono"}) {
+        SCOPED_TRACE(face);
+        ScreenFontValues values;
+        values.face_name = face;
+        ctx.font_values = values;
+        ctx.font = make_screen_font(values);
+        const QFontInfo shown(ctx.font);
+        QTimer::singleShot(0, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        frame->screen_font_dialog();
+        EXPECT_EQ(ctx.font_values.italic, 0);
+        EXPECT_EQ(ctx.font_values.weight, 400);
+        EXPECT_EQ(ctx.font_values.dec_point_size, 100);
+        EXPECT_EQ(QFontInfo(ctx.font).family().toStdString(), shown.family().toStdString());
+        EXPECT_EQ(QFontInfo(ctx.font).italic(), shown.italic());
+    }
 }
 
 TEST_F(FrameTest, AltLettersWithoutAWindowGoToTheEngineUnlessTheyOpenAMenu) {

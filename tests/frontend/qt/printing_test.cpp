@@ -336,6 +336,19 @@ TEST(PrinterDialogs, ConfirmedUnchangedTheyKeepTheStoredValues) {
     ASSERT_EQ(host.printer_font_dialog(font), engine::DialogResult::Confirmed);
     EXPECT_EQ(font.dec_point_size, 120u);
     EXPECT_EQ(font.face_name, "Liberation Mono");
+    // Confirmed as it opened, the dialog keeps the upright style and the weight, also of a
+    // face whose styles list a slanted one first.
+    EXPECT_EQ(font.italic, 0u);
+    EXPECT_EQ(font.weight, 400u);
+    font.face_name = "DejaVu Sans Mono";
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    ASSERT_EQ(host.printer_font_dialog(font), engine::DialogResult::Confirmed);
+    EXPECT_EQ(font.italic, 0u);
+    EXPECT_EQ(font.weight, 400u);
 
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

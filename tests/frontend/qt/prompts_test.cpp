@@ -255,6 +255,43 @@ TEST_F(PromptTest, OkOnADirectoryBrowsesInsideIt) {
     EXPECT_TRUE(answer.empty()); // cancelled in the end
 }
 
+// The browser of a file prompt takes a name that is not there yet: a file to save to, and a
+// file to open, which then starts as a new text. The prompt for saving shows the save
+// browser.
+TEST_F(PromptTest, BrowserTakesANameThatIsNotThereYet) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = QDir(dir.path()).absoluteFilePath(QStringLiteral("fresh.txt"));
+    for (const int kind : {int(AskFileDialog::Open), int(AskFileDialog::Save)}) {
+        SCOPED_TRACE(kind);
+        AskFileDialog ask(QStringLiteral("Save file as"), QString(), kind, {}, &frame);
+        ask.combo()->setEditText(QDir(dir.path()).absoluteFilePath(QStringLiteral("start.txt")));
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool refused = false;
+        when_dialog_opens([&](QWidget* browser) {
+            auto* files = qobject_cast<QFileDialog*>(browser);
+            ASSERT_NE(files, nullptr);
+            mode = files->acceptMode();
+            files->selectFile(QStringLiteral("fresh.txt"));
+            // A refusal is a message box over the browser: noted, closed, and the browser
+            // left.
+            QTimer::singleShot(200, files, [&refused, files] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    refused = true;
+                    box->reject();
+                }
+                if (files->isVisible()) files->reject();
+            });
+            QTest::keyClick(focus_in(files), Qt::Key_Return);
+        });
+        ask.browse();
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(ask.combo()->currentText().toStdString(), fresh.toStdString());
+        EXPECT_EQ(mode,
+                  kind == AskFileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    }
+}
+
 TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {
     AskFileDialog dialog(QStringLiteral("Open"), QString(), AskFileDialog::Open,
                          {"/tmp/b", "/tmp/a"}, &frame);

@@ -195,6 +195,12 @@ class BatchSteps final : public keys::ScriptSteps {
         if (from_standard_input) {
             note_saved();
             copy_saved = false;
+            // The text went where standard input's text is saved: it is no longer changed
+            // since, so the report says "saved" and a later quit does not ask.
+            engine::WindowRecord& rec = engine::current_window_record();
+            engine::set_change_flags(
+                &rec.change_flags,
+                static_cast<std::uint8_t>(rec.change_flags & ~engine::kChangedSinceSaved));
         }
         return true;
     }

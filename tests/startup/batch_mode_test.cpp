@@ -485,13 +485,17 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
         EXPECT_EQ(get("a.txt"), c.after);
         EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
     }
-    // Standard input saved by a command goes to standard output, as !save sends it there.
-    put("script", "\"X\nFILE_S\n");
-    const BatchResult r = run({"-x", "script", "-"}, "alpha\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Xalpha\n");
-    EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(temporary_files().empty());
+    // Standard input saved by a command or by !save goes to standard output, and nothing
+    // changed after that: it was saved.
+    for (const char* script : {"\"X\nFILE_S\n", "\"X\n!save\n"}) {
+        SCOPED_TRACE(script);
+        put("script", script);
+        const BatchResult r = run({"-x", "script", "-"}, "alpha\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Xalpha\n");
+        EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(temporary_files().empty());
+    }
 }
 
 // A repeat count is one item run that many times: a million moves in a few lines of script

@@ -27,6 +27,7 @@
 #include "engine/screen/screen_headless.hpp"
 #include "engine/typing/tab_stops.hpp"
 #include "files/file_identity.hpp"
+#include "files/file_messages.hpp"
 #include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
 #include "keys/command_script.hpp"
@@ -333,6 +334,9 @@ platform::Outcome check_readable(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return platform::failure(errno, std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return platform::failure(EISDIR, "is a directory");
+    // A FIFO or a device is never read as a text (standard input is named "-").
+    if (!S_ISREG(st.st_mode))
+        return platform::failure(files::kNotRegularError, "not a regular file");
     if (::access(name.c_str(), R_OK) != 0) return platform::failure(errno, std::strerror(errno));
     return {};
 }

@@ -329,7 +329,9 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
     put("a.txt", "alpha\n");
     put("c.txt", "gamma\n");
     fs::create_directory(file("dir"));
-    const BatchResult r = run({"-x", "script", "a.txt", "missing.txt", "dir", "c.txt"});
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    const BatchResult r =
+        run({"-x", "script", "a.txt", "missing.txt", "dir", "fifo", "/dev/null", "c.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("a.txt"), "Xalpha\n");
     EXPECT_EQ(get("c.txt"), "Xgamma\n");
@@ -339,6 +341,11 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
         << r.err;
     EXPECT_NE(r.err.find("dir: failed: cannot be read: is a directory"), std::string::npos)
         << r.err;
+    for (const char* special : {"fifo", "/dev/null"}) {
+        EXPECT_NE(r.err.find(std::string(special) + ": failed: cannot be read: not a regular file"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 // The superuser may write any file: the program runs without root rights.

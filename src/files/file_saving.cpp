@@ -144,6 +144,9 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     if (error != 0) {
         SaveResult failed = failure(path, error);
         failed.kept_copy = result.kept_copy;
+        // The old bytes are back, but a file of another owner keeps the time of the write:
+        // the caller learns it, so that the file is not taken for one another program changed.
+        if (regular && failed.kept_copy.empty()) failed.stamp = query_file(target);
         return failed;
     }
     result.stamp = query_file(target);

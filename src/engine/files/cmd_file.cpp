@@ -183,7 +183,13 @@ bool save_command(SaveKind kind) {
         break;
     }
     if (result.error != 0) {
-        // The text stays changed, so the user can retry or save elsewhere.
+        // The text stays changed, so the user can retry or save elsewhere. A save in place
+        // put the old bytes back: the file is still the one the user saw.
+        if (own_file && result.stamp) {
+            files::TextFlags restored = text_flags(rec);
+            restored.stamp = result.stamp;
+            store_text_flags(rec, restored, own);
+        }
         show_error(result.message);
         return false;
     }

@@ -349,8 +349,9 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
 }
 
 // The superuser may write any file: the program runs without root rights.
+// The !save step fails the file; a save command of the script that cannot write fails as a
+// command does: the file fails where the script stops on failures, and is counted otherwise.
 TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
-    put("script", "\"X\n!save\n");
     put("ro.txt", "alpha\n");
     fs::permissions(file("ro.txt"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -360,10 +361,29 @@ TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
     Launch launch;
     launch.unprivileged = true;
     launch.program = ::ko::testing::unprivileged_program(program_binary(), program_folder.path());
-    const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(get("ro.txt"), "alpha\n");
-    EXPECT_NE(r.err.find("ro.txt: failed, line 2: "), std::string::npos) << r.err;
+    struct Case {
+        const char* script;
+        int status;
+        const char* line; // of the report
+    };
+    const std::string read_only = "\"" + file("ro.txt").string() + "\" Read only; not saved";
+    const Case cases[] = {
+        {"\"X\n!save\n", 1, "ro.txt: failed, line 2: "},
+        {"!on-failure stop\n\"X\nFILE_S\n", 1, "ro.txt: failed, line 3: the command failed: "},
+        {"!on-failure stop\n\"X\nFILE_E\n", 1, "ro.txt: failed, line 3: the command failed: "},
+        {"\"X\nFILE_S\n", 0, "ro.txt: changed, not saved, 1 command failed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(get("ro.txt"), "alpha\n");
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find(read_only), std::string::npos) << r.err;
+        }
+    }
 }
 
 // A learn file in place of the script: the program's own writer makes it, and it is played

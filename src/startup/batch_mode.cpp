@@ -142,10 +142,21 @@ void batch_message(const char* text) {
     draw_progress(text);
 }
 
-// The batch's own messages: "ko: " and the text, on standard error.
+// The batch's own messages: "ko: " and the text, on standard error, one line each: a line
+// end inside (from a file name) is shown as "\\n" or "\\r".
 void report(const std::string& text) {
     clear_progress();
-    std::fprintf(stderr, "ko: %s\n", text.c_str());
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            line += c;
+        }
+    }
+    std::fprintf(stderr, "ko: %s\n", line.c_str());
 }
 
 // The steps of a batch script on one file: "!open" is not offered (the files are the

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -346,6 +347,17 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
                   std::string::npos)
             << r.err;
     }
+}
+
+// One line per file, whatever the file's name holds: a line feed in it is shown as "\\n".
+TEST_F(BatchMode, ReportLineStaysOneLineForANameWithALineFeed) {
+    put("script", "\"X\n!save\n");
+    put("two\nlines.txt", "alpha\n");
+    const BatchResult r = run({"-x", "script", "two\nlines.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get("two\nlines.txt"), "Xalpha\n");
+    EXPECT_NE(r.err.find("two\\nlines.txt: saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 // The superuser may write any file: the program runs without root rights.

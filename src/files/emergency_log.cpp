@@ -9,8 +9,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "files/file_identity.hpp"
@@ -21,6 +19,8 @@ namespace ko::files {
 namespace {
 
 constexpr const char* kLogName = "/kowin/emergency.log";
+// Far beyond any real log (a line is at most 9000 bytes); a larger file is no log of ours.
+constexpr std::size_t kMaxLogBytes = std::size_t{64} << 20;
 
 bool absolute(const char* directory) {
     return directory != nullptr && directory[0] == '/';
@@ -40,8 +40,18 @@ void make_parent_directories(const char* path) {
     }
 }
 
+// Signal-safe. O_NONBLOCK: a FIFO in the log's place must not hold the emergency save; only a
+// regular file is the log.
 int open_log(const char* log_path) {
-    return ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 // A fixed buffer filled without allocation; `full` once something did not fit.
@@ -172,12 +182,26 @@ std::string line_of(const EmergencyEntry& entry) {
     return line;
 }
 
-std::vector<EmergencyEntry> read_log(const std::string& log_path, bool& all_kept) {
+// The entries of the log. `all_kept` is false when a line was dropped (the log is to be
+// rewritten); `is_log` false when the name holds something that is no log (a folder, a FIFO,
+// a device, a file far too large): it is neither read nor rewritten.
+std::vector<EmergencyEntry> read_log(const std::string& log_path, bool& all_kept,
+                                     bool* is_log = nullptr) {
     std::vector<EmergencyEntry> entries;
     all_kept = true;
-    std::ifstream in(log_path, std::ios::binary);
-    if (!in) return entries;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (is_log) *is_log = false;
+    const int fd = ::open(log_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (is_log) *is_log = errno == ENOENT;
+        return entries;
+    }
+    struct stat st {};
+    std::string text;
+    const bool read =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && platform::read_all(fd, text, kMaxLogBytes);
+    ::close(fd);
+    if (!read) return entries;
+    if (is_log) *is_log = true;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::optional<EmergencyEntry> entry = parse_emergency_line(line);
@@ -313,7 +337,9 @@ std::vector<EmergencyEntry> emergency_copies_present(const std::string& log_path
     std::vector<EmergencyEntry> present;
     if (log_path.empty()) return present;
     bool all_kept = true;
-    std::vector<EmergencyEntry> entries = read_log(log_path, all_kept);
+    bool is_log = false;
+    std::vector<EmergencyEntry> entries = read_log(log_path, all_kept, &is_log);
+    if (!is_log) return present;
     for (EmergencyEntry& entry : entries) {
         struct stat status {};
         if (::stat(entry.copy.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -330,7 +356,9 @@ bool delete_emergency_copy(const std::string& log_path, const std::string& copy)
     const bool removed = ::unlink(copy.c_str()) == 0 || errno == ENOENT;
     if (!removed) return false;
     bool all_kept = true;
-    std::vector<EmergencyEntry> entries = read_log(log_path, all_kept);
+    bool is_log = false;
+    std::vector<EmergencyEntry> entries = read_log(log_path, all_kept, &is_log);
+    if (!is_log) return true;
     std::erase_if(entries, [&](const EmergencyEntry& entry) { return entry.copy == copy; });
     rewrite_log(log_path, entries);
     return true;

@@ -91,10 +91,16 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     SaveResult result;
     int copy_fd = -1;
     std::string copy_name;
+    struct stat old_status {};
     if (regular) {
         // Keep the old bytes until the new ones are safely written.
         int source = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) return failure(path, errno);
+        if (::fstat(source, &old_status) != 0) {
+            const int error = errno;
+            ::close(source);
+            return failure(path, error);
+        }
         copy_name = temp_directory() + "/koXXXXXX";
         copy_fd = ::mkstemp(copy_name.data());
         bool copied = copy_fd >= 0 && copy_descriptor(source, copy_fd) && ::fsync(copy_fd) == 0;
@@ -124,6 +130,11 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
             // Put the old bytes back; when even that fails, the copy stays for the user.
             int back = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             bool restored = back >= 0 && copy_descriptor(copy_fd, back);
+            // With its old time too: the file is as it was, not one another program changed.
+            if (restored) {
+                const timespec times[2] = {old_status.st_atim, old_status.st_mtim};
+                ::futimens(back, times);
+            }
             if (back >= 0 && close_checked(back) != 0) restored = false;
             if (!restored) result.kept_copy = copy_name;
         }
@@ -133,6 +144,9 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     if (error != 0) {
         SaveResult failed = failure(path, error);
         failed.kept_copy = result.kept_copy;
+        // The old bytes are back, but a file of another owner keeps the time of the write:
+        // the caller learns it, so that the file is not taken for one another program changed.
+        if (regular && failed.kept_copy.empty()) failed.stamp = query_file(target);
         return failed;
     }
     result.stamp = query_file(target);

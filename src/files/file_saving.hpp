@@ -45,7 +45,8 @@ struct SaveResult : platform::Outcome {
     bool changed_on_disk = false;      // the file no longer had the guard's stamp: not written
     bool fits_in_place = false;        // the safe save found no room, and the new text is not
                                        // longer than the file: it may be written in place
-    std::optional<FileStamp> stamp;    // the written file's new stamp (none if not queried)
+    std::optional<FileStamp> stamp;    // the written file's new stamp (none if not queried); of
+                                       // a failed save in place, that of the restored file
     std::int64_t position_counter = 0; // bytes written before options.cursor
     std::string kept_copy;             // a failed in-place write could not put the old
                                        // bytes back: they are in this file

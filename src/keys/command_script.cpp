@@ -1,6 +1,7 @@
 #include "keys/command_script.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -20,6 +21,19 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+// `text` as a whole decimal number that an int holds: a number too large for one is no
+// number, never another one cut to its low bits.
+bool whole_int(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno == ERANGE || !end || *end != '\0' || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
 // A line of the script that is not understood.
 platform::Outcome at_line(int line, const std::string& reason) {
     return platform::failure(EINVAL, "line " + std::to_string(line) + ": " + reason);
@@ -32,11 +46,7 @@ platform::Outcome parse_command_word(std::string word, ScriptItem& item) {
         word.erase(0, 1);
     }
     if (!word.empty() && word[0] == '@') {
-        char* end = nullptr;
-        item.code = static_cast<int>(std::strtol(word.c_str() + 1, &end, 10));
-        if (!end || *end != '\0' || word.size() == 1) {
-            return at_line(item.line, "bad code " + word);
-        }
+        if (!whole_int(word.substr(1), item.code)) return at_line(item.line, "bad code " + word);
         return {};
     }
     item.code = ko::engine::command_code(word.c_str());
@@ -69,8 +79,7 @@ platform::Outcome parse_step(const std::string& word, std::istringstream& words,
     std::string rest;
     if (word == "!scrollbar") {
         item.kind = ScriptItem::ScrollBar;
-        item.code = std::atoi(argument.c_str());
-        if (item.code <= 0) {
+        if (!whole_int(argument, item.code) || item.code <= 0) {
             return at_line(item.line, "!scrollbar needs a code");
         }
     } else if (word == "!open" || word == "!switch") {
@@ -79,6 +88,9 @@ platform::Outcome parse_step(const std::string& word, std::istringstream& words,
         }
         item.kind = word == "!open" ? ScriptItem::Open : ScriptItem::Switch;
         item.text = argument;
+        if (item.kind == ScriptItem::Switch && !whole_int(argument, item.code)) {
+            return at_line(item.line, "!switch needs a window number");
+        }
     } else if (word == "!save" || word == "!save-changed" || word == "!stdout") {
         if (!argument.empty()) {
             return at_line(item.line, word + " takes no argument");

@@ -1,5 +1,9 @@
 #include "keys/load_errors.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +11,18 @@
 #include <cstring>
 #include <limits>
 
+#include "files/file_messages.hpp"
 #include "platform/error_box.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::keys {
+
+namespace {
+
+// Far beyond any real key file or terminal table.
+constexpr std::size_t kMaxTableFileBytes = std::size_t{64} << 20;
+
+} // namespace
 
 void exit_with_load_error(const char* message) {
     // A box titled "ko" in the window front end, a line on standard error otherwise.
@@ -19,7 +32,10 @@ void exit_with_load_error(const char* message) {
 }
 
 std::string file_open_error_message(std::string_view file_name, int error_number) {
-    std::string error_text = error_number > 0 ? std::strerror(error_number) : "File read error";
+    std::string error_text = error_number == files::kNotRegularError
+                                 ? std::string(files::kNotRegularFile)
+                             : error_number > 0 ? std::strerror(error_number)
+                                                : "File read error";
     if (const std::size_t nl = error_text.find('\n'); nl != std::string::npos)
         error_text.resize(nl);
     const std::size_t room = error_text.size() < 71 ? 71 - error_text.size() : 0;
@@ -36,20 +52,30 @@ namespace ko::keys {
 
 bool read_whole_file(const std::string& path, std::string& content, int* error_number) {
     content.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    // O_NONBLOCK: a FIFO without a writer must not hold the open. A FIFO or a device is
+    // refused, as it could be read for ever (/dev/zero); a table file far larger than any
+    // real one is too.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (error_number) *error_number = errno;
         return false;
     }
-    char buffer[8192];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        content.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    const int saved = errno;
-    std::fclose(f);
-    if (failed) {
-        if (error_number) *error_number = saved ? saved : EIO;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = files::kNotRegularError;
+    } else {
+        errno = 0;
+        if (!platform::read_all(fd, content, kMaxTableFileBytes)) error = errno ? errno : EFBIG;
+    }
+    ::close(fd);
+    if (error != 0) {
+        content.clear();
+        if (error_number) *error_number = error;
         return false;
     }
     return true;

@@ -303,7 +303,7 @@ bool ScriptExecutor::run_step(const ScriptItem& item) {
     case ScriptItem::Open:
         return m_steps.open_window(item.text);
     case ScriptItem::Switch:
-        return m_steps.switch_window(std::atoi(item.text.c_str()));
+        return m_steps.switch_window(item.code);
     case ScriptItem::ScrollBar:
         return m_steps.scroll_bar(item.code);
     case ScriptItem::Save:

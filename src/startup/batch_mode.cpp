@@ -27,6 +27,7 @@
 #include "engine/screen/screen_headless.hpp"
 #include "engine/typing/tab_stops.hpp"
 #include "files/file_identity.hpp"
+#include "files/file_messages.hpp"
 #include "files/learn_file.hpp"
 #include "files/temp_copy.hpp"
 #include "keys/command_script.hpp"
@@ -141,10 +142,21 @@ void batch_message(const char* text) {
     draw_progress(text);
 }
 
-// The batch's own messages: "ko: " and the text, on standard error.
+// The batch's own messages: "ko: " and the text, on standard error, one line each: a line
+// end inside (from a file name) is shown as "\\n" or "\\r".
 void report(const std::string& text) {
     clear_progress();
-    std::fprintf(stderr, "ko: %s\n", text.c_str());
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            line += c;
+        }
+    }
+    std::fprintf(stderr, "ko: %s\n", line.c_str());
 }
 
 // The steps of a batch script on one file: "!open" is not offered (the files are the
@@ -195,6 +207,12 @@ class BatchSteps final : public keys::ScriptSteps {
         if (from_standard_input) {
             note_saved();
             copy_saved = false;
+            // The text went where standard input's text is saved: it is no longer changed
+            // since, so the report says "saved" and a later quit does not ask.
+            engine::WindowRecord& rec = engine::current_window_record();
+            engine::set_change_flags(
+                &rec.change_flags,
+                static_cast<std::uint8_t>(rec.change_flags & ~engine::kChangedSinceSaved));
         }
         return true;
     }
@@ -327,6 +345,9 @@ platform::Outcome check_readable(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return platform::failure(errno, std::strerror(errno));
     if (S_ISDIR(st.st_mode)) return platform::failure(EISDIR, "is a directory");
+    // A FIFO or a device is never read as a text (standard input is named "-").
+    if (!S_ISREG(st.st_mode))
+        return platform::failure(files::kNotRegularError, "not a regular file");
     if (::access(name.c_str(), R_OK) != 0) return platform::failure(errno, std::strerror(errno));
     return {};
 }

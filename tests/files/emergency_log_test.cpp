@@ -178,6 +178,29 @@ TEST(EmergencyLog, OnlyCopiesStillPresentAreListedAndKept) {
     EXPECT_TRUE(emergency_copies_present(log).empty());
 }
 
+// A log that is no regular file (a folder, a FIFO without a writer, a link to /dev/zero) is
+// no log: nothing is listed, nothing blocks or is read for ever, and it is left where it is.
+// Copies are not logged into it either.
+TEST(EmergencyLog, ALogThatIsNoRegularFileIsLeftAlone) {
+    TempDir dir;
+    const std::string folder = dir.file("folder.log");
+    const std::string fifo = dir.file("fifo.log");
+    const std::string zero = dir.file("zero.log");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string copy = dir.file("ko000001");
+    test::write_file(copy, "text");
+    for (const std::string& log : {folder, fifo, zero}) {
+        SCOPED_TRACE(log);
+        EXPECT_TRUE(emergency_copies_present(log).empty());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(log)));
+        EXPECT_TRUE(delete_emergency_copy(log, copy));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(log)));
+        EXPECT_FALSE(append_emergency_log(log.c_str(), record_of(copy.c_str(), "/a.txt", at(1))));
+    }
+}
+
 TEST(EmergencyLog, DeletingACopyRemovesItAndItsLine) {
     TempDir dir;
     const std::string log = dir.file("emergency.log");

@@ -361,16 +361,22 @@ TEST_F(SizeLimit, FailedSaveKeepsTheOriginal) {
     EXPECT_EQ(test::read_file(path), "original\r\n");
 }
 
+// The old bytes go back with the old time: the editor (and make) must not take the file for
+// one another program changed.
 TEST_F(SizeLimit, FailedInPlaceSaveRestoresTheOriginal) {
     TempDir dir;
     const std::string path = dir.file("a.txt");
     test::write_file(path, "original\r\n");
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
     ASSERT_EQ(::link(path.c_str(), dir.file("b.txt").c_str()), 0);
+    const std::optional<FileStamp> before = query_file(path);
     VectorLines lines(Lines(100, std::string(100, 'y')));
     SaveResult saved = save_text(path, lines, ReadWriteSettings{}, TextFlags{});
     EXPECT_EQ(saved.error, EFBIG);
     EXPECT_EQ(test::read_file(path), "original\r\n");
     EXPECT_TRUE(saved.kept_copy.empty());
+    EXPECT_FALSE(file_time_changed(before, path));
 }
 
 TEST_F(SizeLimit, FailedAppendLeavesTheFile) {

@@ -91,6 +91,12 @@ TEST(CommandScript, FirstBadLineIsNamed) {
         {"DOWN two\n", "line 1: bad repeat count"},
         {"DOWN 2 3\n", "line 1: bad repeat count"},
         {"@12x\n", "line 1: bad code @12x"},
+        // Numbers beyond an int are refused, not cut to their low bits (4294967297 is 1).
+        {"@4294967297\n", "line 1: bad code @4294967297"},
+        {"@99999999999999999999\n", "line 1: bad code @99999999999999999999"},
+        {"!scrollbar 4294967497\n", "line 1: !scrollbar needs a code"},
+        {"!switch 4294967298\n", "line 1: !switch needs a window number"},
+        {"!switch two\n", "line 1: !switch needs a window number"},
         {"KEY_NOTHING\n", "line 1: unknown key KEY_NOTHING"},
         {"?maybe\n", "line 1: unknown answer ?maybe"},
         {"!save now\n", "line 1: !save takes no argument"},

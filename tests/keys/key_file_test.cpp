@@ -1,6 +1,7 @@
 #include "keys/key_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "key_test_support.hpp"
 #include "keys/key_codes.hpp"
@@ -308,6 +309,25 @@ TEST_F(LoadFixture, KeyFilesHomeFirstThenMainAndMainMissingIsFatal) {
     dir.write("other.key", "# nothing\n\n");
     EXPECT_EQ(load_key_files(tables, settings), 1);
     EXPECT_EQ(fatal_messages.back(), "file " + dir.path() + "/other.key defines no keys");
+}
+
+// A FIFO without a writer, or a device such as /dev/zero, would be read for ever: the own key
+// file is passed over, and a main key file or terminal table of that kind is refused.
+TEST_F(LoadFixture, FilesThatAreNoRegularFilesAreNotReadForEver) {
+    ASSERT_EQ(::mkfifo((dir.path() + "/home/ko.key").c_str(), 0600), 0);
+    dir.write("ko.key", "UP=KEY_UP\n");
+    settings.base_name = "ko";
+    EXPECT_EQ(load_key_files(tables, settings), 0);
+    EXPECT_TRUE(fatal_messages.empty());
+    EXPECT_EQ(tables.definitions.size(), 1u);
+
+    settings.main_key_file = "/dev/zero";
+    EXPECT_EQ(load_key_files(tables, settings), 1);
+    EXPECT_EQ(fatal_messages.back(), "File \"/dev/zero\": Not a regular file");
+
+    ASSERT_EQ(::mkfifo((dir.path() + "/term.cod").c_str(), 0600), 0);
+    EXPECT_EQ(load_terminal_table(tables, settings), 1);
+    EXPECT_EQ(fatal_messages.back(), "File \"" + dir.path() + "/term.cod\": Not a regular file");
 }
 
 TEST(LoadErrorsDeathTest, DefaultHookWritesTheMessageAndExitsWithStatus1) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -329,7 +330,9 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
     put("a.txt", "alpha\n");
     put("c.txt", "gamma\n");
     fs::create_directory(file("dir"));
-    const BatchResult r = run({"-x", "script", "a.txt", "missing.txt", "dir", "c.txt"});
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    const BatchResult r =
+        run({"-x", "script", "a.txt", "missing.txt", "dir", "fifo", "/dev/null", "c.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(get("a.txt"), "Xalpha\n");
     EXPECT_EQ(get("c.txt"), "Xgamma\n");
@@ -339,11 +342,28 @@ TEST_F(BatchMode, FilesThatCannotBeReadOrWrittenFailAlone) {
         << r.err;
     EXPECT_NE(r.err.find("dir: failed: cannot be read: is a directory"), std::string::npos)
         << r.err;
+    for (const char* special : {"fifo", "/dev/null"}) {
+        EXPECT_NE(r.err.find(std::string(special) + ": failed: cannot be read: not a regular file"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// One line per file, whatever the file's name holds: a line feed in it is shown as "\\n".
+TEST_F(BatchMode, ReportLineStaysOneLineForANameWithALineFeed) {
+    put("script", "\"X\n!save\n");
+    put("two\nlines.txt", "alpha\n");
+    const BatchResult r = run({"-x", "script", "two\nlines.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get("two\nlines.txt"), "Xalpha\n");
+    EXPECT_NE(r.err.find("two\\nlines.txt: saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 // The superuser may write any file: the program runs without root rights.
+// The !save step fails the file; a save command of the script that cannot write fails as a
+// command does: the file fails where the script stops on failures, and is counted otherwise.
 TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
-    put("script", "\"X\n!save\n");
     put("ro.txt", "alpha\n");
     fs::permissions(file("ro.txt"),
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -353,10 +373,29 @@ TEST_F(BatchMode, ReadOnlyFileIsNotWritten) {
     Launch launch;
     launch.unprivileged = true;
     launch.program = ::ko::testing::unprivileged_program(program_binary(), program_folder.path());
-    const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(get("ro.txt"), "alpha\n");
-    EXPECT_NE(r.err.find("ro.txt: failed, line 2: "), std::string::npos) << r.err;
+    struct Case {
+        const char* script;
+        int status;
+        const char* line; // of the report
+    };
+    const std::string read_only = "\"" + file("ro.txt").string() + "\" Read only; not saved";
+    const Case cases[] = {
+        {"\"X\n!save\n", 1, "ro.txt: failed, line 2: "},
+        {"!on-failure stop\n\"X\nFILE_S\n", 1, "ro.txt: failed, line 3: the command failed: "},
+        {"!on-failure stop\n\"X\nFILE_E\n", 1, "ro.txt: failed, line 3: the command failed: "},
+        {"\"X\nFILE_S\n", 0, "ro.txt: changed, not saved, 1 command failed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        const BatchResult r = run({"-x", "script", "ro.txt"}, launch);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(get("ro.txt"), "alpha\n");
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find(read_only), std::string::npos) << r.err;
+        }
+    }
 }
 
 // A learn file in place of the script: the program's own writer makes it, and it is played
@@ -485,13 +524,17 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
         EXPECT_EQ(get("a.txt"), c.after);
         EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
     }
-    // Standard input saved by a command goes to standard output, as !save sends it there.
-    put("script", "\"X\nFILE_S\n");
-    const BatchResult r = run({"-x", "script", "-"}, "alpha\n");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Xalpha\n");
-    EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
-    EXPECT_TRUE(temporary_files().empty());
+    // Standard input saved by a command or by !save goes to standard output, and nothing
+    // changed after that: it was saved.
+    for (const char* script : {"\"X\nFILE_S\n", "\"X\n!save\n"}) {
+        SCOPED_TRACE(script);
+        put("script", script);
+        const BatchResult r = run({"-x", "script", "-"}, "alpha\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Xalpha\n");
+        EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(temporary_files().empty());
+    }
 }
 
 // A repeat count is one item run that many times: a million moves in a few lines of script

@@ -12,6 +12,7 @@
 
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
+#include "engine/core/execute_command.hpp"
 #include "engine/core/window_table.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
@@ -40,9 +41,12 @@ std::string with_name(const char* format, const std::string& name) {
     return platform::format_name(format, name);
 }
 
+// An error that stops a file command: the command could not do its work, so a running
+// execution of the learn buffer (and a script's command) ends there.
 void show_error(const std::string& message) {
     show_message(message.c_str());
     beep();
+    stop_execution(false);
 }
 
 // Whether two existing files are one and the same (device and inode).
@@ -184,7 +188,13 @@ bool save_command(SaveKind kind) {
         break;
     }
     if (result.error != 0) {
-        // The text stays changed, so the user can retry or save elsewhere.
+        // The text stays changed, so the user can retry or save elsewhere. A save in place
+        // put the old bytes back: the file is still the one the user saw.
+        if (own_file && result.stamp) {
+            files::TextFlags restored = text_flags(rec);
+            restored.stamp = result.stamp;
+            store_text_flags(rec, restored, own);
+        }
         show_error(result.message);
         return false;
     }

@@ -34,6 +34,7 @@
 #include "support/file_bytes.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace ko::engine::testing {
 
@@ -333,6 +334,43 @@ TEST_F(FileCommandsTest, FailedSaveStopsTheCloseQuestion) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file(path("a.txt")), "text\r\n");
+}
+
+// A save written over the file itself (a hard-linked file) that fails puts the old bytes back.
+// A user who does not own the file cannot give it its old time again: the file is still the
+// one the user saw, so the next save asks nothing about a file changed by another program.
+TEST_F(FileCommandsTest, FailedSaveInPlaceLeavesNoChangedFileTime) {
+    write_file(path("a.txt"), "text\r\n");
+    ::chmod(path("a.txt").c_str(), 0666);
+    ASSERT_EQ(::link(path("a.txt").c_str(), path("b.txt").c_str()), 0);
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("a.txt").c_str(), long_ago, 0), 0);
+    ::ko::testing::open_to_unprivileged(dir);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::ko::testing::running_as_root() &&
+            (::setgid(::ko::testing::kNobody) != 0 || ::setuid(::ko::testing::kNobody) != 0))
+            ::_exit(2);
+        if (open_window(storage::kFanOut, path("a.txt").c_str(), true, true) != 1) ::_exit(3);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small{4096, limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        type(std::string(5000, 'n'));
+        command(FILE_S);
+        if (read_file(path("a.txt")) != "text\r\n" || !changed()) ::_exit(4);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        answer(ScriptedAnswer::No); // a question about the file's time keeps it
+        command(FILE_S);
+        ::_exit(host.asked.empty() && !changed() ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(read_file(path("b.txt")) == std::string(5000, 'n') + "text\r\n");
 }
 
 // A path too long for the message line keeps its start and the file's own name: the middle

@@ -191,10 +191,15 @@ class BatchSteps final : public keys::ScriptSteps {
             return false;
         }
         // Standard output is where standard input's text is saved; a named file's text
-        // written there leaves the file as it is.
+        // written there leaves the file as it is. The text that went out is no longer
+        // changed since it was saved.
         if (from_standard_input) {
             note_saved();
             copy_saved = false;
+            engine::WindowRecord& rec = engine::current_window_record();
+            engine::set_change_flags(
+                &rec.change_flags,
+                static_cast<std::uint8_t>(rec.change_flags & ~engine::kChangedSinceSaved));
         }
         return true;
     }

@@ -503,6 +503,7 @@ TEST_F(BatchMode, StandardInputReportCountsWhatWentOut) {
     put("save", "\"X\n!save\n");
     put("save-changed", "\"X\n!save-changed\n");
     put("typed-after", "\"X\n!save\n\"Y\n");
+    put("saved-twice", "\"X\n!save\n\"Y\n!save\n");
     struct Case {
         const char* script;
         const char* out;
@@ -513,6 +514,8 @@ TEST_F(BatchMode, StandardInputReportCountsWhatWentOut) {
         {"save-changed", "Xalpha\n", "standard input: saved\n"},
         {"quote.lrn", "> alpha\n", "standard input: saved\n"},
         {"typed-after", "Xalpha\n", "standard input: saved at line 2; changed since, not saved\n"},
+        // Standard output holds the text once, as the last save left it.
+        {"saved-twice", "XYalpha\n", "standard input: saved\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

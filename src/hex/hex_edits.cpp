@@ -35,6 +35,34 @@ void note_change(HexEditor& hex, std::uint64_t offset) {
     hex.last_change = {true, offset / kPartSize, int(offset % kPartSize)};
 }
 
+// The markers and the block stay on their bytes when bytes before them go in or out (by an
+// edit of the pieces, its undo or its redo), as the text editor's markers follow its lines.
+void follow_moved_bytes(HexEditor& hex) {
+    const PieceTable::Change c = hex.pieces.take_last_change();
+    if (c.removed == c.inserted) return;
+    // A place behind the change moves with its byte; one inside the removed bytes goes to
+    // the end of what came in their place. A block's end (just past its last byte) at the
+    // change stays, so that bytes put in behind the block do not join it.
+    const auto moved = [&c](std::uint64_t at, bool end) {
+        if (at < c.offset || (end && at == c.offset)) return at;
+        if (at >= c.offset + c.removed) return at - c.removed + c.inserted;
+        return c.offset + std::min(at - c.offset, c.inserted);
+    };
+    for (HexMark& mark : hex.markers) {
+        if (!mark.set) continue;
+        const std::uint64_t at = moved(mark.part * kPartSize + std::uint64_t(mark.byte), false);
+        mark.part = at / kPartSize;
+        mark.byte = int(at % kPartSize);
+    }
+    // A block end's field is its byte number + 1.
+    for (HexBlockEnd* end : {&hex.block_begin, &hex.block_end}) {
+        if (end->field == 0) continue;
+        const std::uint64_t at = end->part * kPartSize + std::uint64_t(end->field) - 1;
+        const std::uint64_t to = moved(at, end == &hex.block_end);
+        if (to != at) *end = {to / kPartSize, int(to % kPartSize) + 1};
+    }
+}
+
 } // namespace
 
 ByteSource hex_byte_source(HexEditor& hex) {
@@ -144,6 +172,7 @@ void hex_type_held(HexEditor& hex, int character) {
         hex.pieces.insert(offset, std::string_view(&b, 1));
     else
         hex.pieces.overwrite(offset, std::string_view(&b, 1));
+    follow_moved_bytes(hex);
     note_change(hex, offset);
     if (hex.hex_field && hex.digit == 0)
         show_edited(hex, offset, 1);
@@ -160,6 +189,7 @@ void hex_delete_byte(HexEditor& hex, bool before_cursor) {
     }
     if (offset >= hex.pieces.size()) return;
     hex.pieces.erase(offset, 1);
+    follow_moved_bytes(hex);
     note_change(hex, offset);
     show_edited(hex, offset, 0);
 }
@@ -172,6 +202,7 @@ void hex_delete_block(HexEditor& hex) {
     if (!hold_pieces(hex)) return;
     const HexByteRange range = hex_block_range(hex);
     hex.pieces.erase(range.offset, range.count);
+    follow_moved_bytes(hex);
     hex.block_begin = {};
     hex.block_end = {};
     note_change(hex, range.offset);
@@ -190,6 +221,7 @@ void hex_copy_block_held(HexEditor& hex) {
     const std::uint64_t replaced =
         hex.insert_mode || at >= size ? 0 : std::min(range.count, size - at);
     hex.pieces.copy_range(at, replaced, range.offset, range.count);
+    follow_moved_bytes(hex);
     if (range.count > 0) {
         const std::uint64_t last = at + range.count - 1;
         hex.block_begin = {at / kPartSize, int(at % kPartSize) + 1};
@@ -206,6 +238,7 @@ void hex_put_bytes_held(HexEditor& hex, std::string_view bytes) {
         hex.pieces.insert(at, bytes);
     else
         hex.pieces.overwrite(at, bytes);
+    follow_moved_bytes(hex);
     if (!bytes.empty()) {
         const std::uint64_t last = at + bytes.size() - 1;
         hex.block_begin = {at / kPartSize, int(at % kPartSize) + 1};
@@ -289,7 +322,9 @@ void hex_undo(HexEditor& hex) {
         refuse(hex, "Nothing to undo");
         return;
     }
-    show_edited(hex, hex.pieces.undo(), 0);
+    const std::uint64_t at = hex.pieces.undo();
+    follow_moved_bytes(hex);
+    show_edited(hex, at, 0);
 }
 
 void hex_redo(HexEditor& hex) {
@@ -305,7 +340,9 @@ void hex_redo(HexEditor& hex) {
         refuse(hex, "Nothing to redo");
         return;
     }
-    show_edited(hex, hex.pieces.redo(), 0);
+    const std::uint64_t at = hex.pieces.redo();
+    follow_moved_bytes(hex);
+    show_edited(hex, at, 0);
 }
 
 void drop_held_edits(HexEditor& hex) {

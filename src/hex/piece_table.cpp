@@ -24,6 +24,7 @@ void PieceTable::reset(std::uint64_t original_size) {
     m_size = m_original_size = original_size;
     m_steps.clear();
     m_done = m_clean = 0;
+    m_last = {};
 }
 
 bool PieceTable::only_overwrites() const {
@@ -140,11 +141,13 @@ void PieceTable::splice(std::uint64_t offset, std::uint64_t count,
 }
 
 void PieceTable::record(std::uint64_t offset, std::uint64_t count, std::vector<Piece> inserted) {
+    m_last = {};
     offset = std::min(offset, m_size);
     count = std::min(count, m_size - offset);
     if (count == 0 && inserted.empty()) return;
     Step step{offset, slice(offset, count), std::move(inserted)};
     splice(offset, count, step.inserted);
+    m_last = {offset, count, total(step.inserted)};
     m_steps.resize(m_done);
     if (m_clean > m_done) m_clean = kNeverClean;
     m_steps.push_back(std::move(step));
@@ -246,6 +249,7 @@ std::uint64_t PieceTable::undo() {
     if (!can_undo()) return 0;
     const Step& step = m_steps[--m_done];
     splice(step.offset, total(step.inserted), step.removed);
+    m_last = {step.offset, total(step.inserted), total(step.removed)};
     return step.offset;
 }
 
@@ -253,6 +257,7 @@ std::uint64_t PieceTable::redo() {
     if (!can_redo()) return 0;
     const Step& step = m_steps[m_done++];
     splice(step.offset, total(step.removed), step.inserted);
+    m_last = {step.offset, total(step.removed), total(step.inserted)};
     return step.offset;
 }
 

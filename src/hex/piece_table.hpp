@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hex/byte_scan.hpp"
@@ -49,6 +50,15 @@ class PieceTable {
     // bytes there: a copied block without copying its bytes.
     void copy_range(std::uint64_t offset, std::uint64_t replaced, std::uint64_t from,
                     std::uint64_t count);
+
+    // What the last edit, undo or redo did to the offsets: `removed` bytes at `offset` became
+    // `inserted` bytes. Taken once: a second call gives no change.
+    struct Change {
+        std::uint64_t offset = 0;
+        std::uint64_t removed = 0;
+        std::uint64_t inserted = 0;
+    };
+    Change take_last_change() { return std::exchange(m_last, Change{}); }
 
     bool can_undo() const { return m_done > 0; }
     bool can_redo() const { return m_done < m_steps.size(); }
@@ -98,6 +108,7 @@ class PieceTable {
     std::vector<Step> m_steps;
     std::size_t m_done = 0;  // steps in effect: m_steps[0 … m_done)
     std::size_t m_clean = 0; // m_done when the file held the same bytes; SIZE_MAX: never
+    Change m_last;
 };
 
 } // namespace ko::hex

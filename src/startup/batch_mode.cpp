@@ -167,8 +167,8 @@ class BatchSteps final : public keys::ScriptSteps {
     const keys::ScriptExecutor* executor = nullptr; // the run, for the line of a save
     int saves = 0;      // the file written (standard output for standard input)
     int saved_line = 0; // the script line of the last one
-    // Standard input's copy was saved by a command since the text last went to standard
-    // output: the copy's bytes go there at the end.
+    // Standard input's copy was saved (by a step or a command) since the text last went to
+    // standard output: the copy's bytes go there at the end.
     bool copy_saved = false;
 
     std::string path; // the file the run opened (standard input's copy)
@@ -189,8 +189,9 @@ class BatchSteps final : public keys::ScriptSteps {
         return false;
     }
     bool save(bool only_changed) override {
-        // A filter always passes its text on, changed or not.
-        if (from_standard_input) return write_stdout();
+        // A filter always passes its text on, changed or not, and once: standard input's
+        // copy keeps the text as saved, and goes to standard output when the run ends.
+        if (from_standard_input) return ScriptSteps::save(false);
         if (only_changed && !changed()) return true;
         // The save tells note_saved itself, as a command's save does.
         return ScriptSteps::save(false);
@@ -203,12 +204,11 @@ class BatchSteps final : public keys::ScriptSteps {
             return false;
         }
         // Standard output is where standard input's text is saved; a named file's text
-        // written there leaves the file as it is.
+        // written there leaves the file as it is. The text that went out is no longer
+        // changed since it was saved.
         if (from_standard_input) {
             note_saved();
             copy_saved = false;
-            // The text went where standard input's text is saved: it is no longer changed
-            // since, so the report says "saved" and a later quit does not ask.
             engine::WindowRecord& rec = engine::current_window_record();
             engine::set_change_flags(
                 &rec.change_flags,
@@ -540,13 +540,15 @@ platform::Outcome run_file(const std::string& name, FileRun& run) {
             label + ": stopped by signal " + std::to_string(g_stop_signal) +
             (outcome.line > 0 ? " at line " + std::to_string(outcome.line) : "") + on_disk();
         close_all_windows();
+        // What was saved before the stop is standard input's output, as a file keeps it.
+        if (from_stdin && run.steps.copy_saved) (void)copy_to_stdout(path);
         if (from_stdin) remove_standard_input_copy();
         return file_failed(stopped);
     }
     const bool changed = BatchSteps::changed();
     std::string last = run.screen.message_line();
-    // A command saved standard input's copy after the text last went out: what it saved
-    // goes out now.
+    // Standard input's copy was saved (by a step or a command) after the text last went
+    // out: what it saved goes out now.
     bool output_failed = false;
     if (from_stdin && run.steps.copy_saved) {
         if (platform::Outcome copied = copy_to_stdout(path); copied.failed()) {

@@ -537,6 +537,39 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
     }
 }
 
+// Standard output is where standard input's text is saved: once the text went out, it is
+// not "changed since" until a later step changes it.
+TEST_F(BatchMode, StandardInputReportCountsWhatWentOut) {
+    using namespace ko::engine;
+    ASSERT_FALSE(
+        files::write_learn_file(file("quote.lrn").string(), {-LBEGIN, '>', ' ', -DOWN}).failed());
+    put("save", "\"X\n!save\n");
+    put("save-changed", "\"X\n!save-changed\n");
+    put("typed-after", "\"X\n!save\n\"Y\n");
+    put("saved-twice", "\"X\n!save\n\"Y\n!save\n");
+    struct Case {
+        const char* script;
+        const char* out;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"save", "Xalpha\n", "standard input: saved\n"},
+        {"save-changed", "Xalpha\n", "standard input: saved\n"},
+        {"quote.lrn", "> alpha\n", "standard input: saved\n"},
+        {"typed-after", "Xalpha\n", "standard input: saved at line 2; changed since, not saved\n"},
+        // Standard output holds the text once, as the last save left it.
+        {"saved-twice", "XYalpha\n", "standard input: saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const BatchResult r = run({"-x", c.script, "-"}, "alpha\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(temporary_files().empty());
+}
+
 // A repeat count is one item run that many times: a million moves in a few lines of script
 // need no more memory than one.
 TEST_F(BatchMode, RepeatCountsStayCounts) {

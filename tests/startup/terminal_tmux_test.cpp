@@ -824,6 +824,46 @@ TEST(TerminalTmux, FindThenReplaceWithQuestionsThroughTheForm) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// The form offers the last search text and replacement as a dialog does, selected: the first
+// character typed replaces them, a movement first keeps them to be edited.
+TEST(TerminalTmux, FindFormTypedTextReplacesTheLastOne) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("f.txt", "one cat\ntwo dog\nsix dog\n");
+    ASSERT_TRUE(editor.start(80, 24, {"f.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    editor.answer_prompt("cat");
+    ASSERT_TRUE(editor.wait_for_text("\"cat\" on line 1 col 5"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  cat"));
+    editor.answer_prompt("dog");
+    ASSERT_TRUE(editor.wait_for_text("\"dog\" on line 2 col 5"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  dog"));
+    editor.keys({"End"});
+    editor.type("s");
+    ASSERT_TRUE(editor.wait_for_text("> Find what:  dogs"));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    // The replacement the same way: "cow" once, then "pig" typed over it.
+    for (const std::string replacement : {"cow", "pig"}) {
+        editor.keys({"C-r"});
+        ASSERT_TRUE(editor.wait_for_text("> Find what:  dog"));
+        editor.keys({"Tab", "Tab"});
+        editor.type(replacement);
+        ASSERT_TRUE(editor.wait_for_text("> Replace by: " + replacement));
+        editor.keys({"Enter"});
+        ASSERT_TRUE(editor.wait_for_text("by \"" + replacement + "\" (Y/N/A/Esc)"));
+        editor.keys({"y"});
+    }
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "one cat\ntwo cow\nsix pig\n"; }));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 // In a UTF-8 locale the find form's field holds characters: "日本" and "αβγ" are typed into
 // it (a wide character takes two cells, the caret stands behind the last one, Backspace takes
 // a whole character) and found in a UTF-8 file, the cursor on the first of them.

@@ -129,6 +129,7 @@ EditOutcome list_key(FindForm& form, const PromptKey& key) {
             editor.text, editor.cursor, editor.cursor, pieces[form.list_index], editor.max_length);
         editor.text = edit.text;
         editor.cursor = edit.caret;
+        editor.default_selected = false; // the piece joins the text: typing goes on behind it
         form.list_open = false;
         // Back to the field the piece went into.
         const FormItem field =
@@ -217,6 +218,10 @@ FindForm make_find_form(const FindDialogFields& fields, bool utf8) {
         editor->text = shown_text(*text, utf8);
         editor->cursor = editor->text.size();
     }
+    // The last search text and replacement come selected, as in a dialog: the first character
+    // typed replaces them, a movement or Backspace starts editing them.
+    form.search.default_selected = !form.search.text.empty();
+    form.replacement.default_selected = !form.replacement.text.empty();
     form.items = {FormItem::search_text, FormItem::search_pieces};
     if (fields.replace) {
         form.items.insert(form.items.end(),

@@ -123,7 +123,21 @@ class TmuxEditor {
                           std::to_string(rows), shell_command}) == 0;
         return m_started;
     }
-    ~TmuxEditor() { tmux({"kill-server"}); }
+    // Ending the server hangs the program up, which makes its emergency copy and ends. The
+    // pane's processes (the program among them) are one process group: what is left of it
+    // after a while is killed, so that no run outlives its test. The leak check of the
+    // sanitizer builds has been seen to spin for ever in a program ended so.
+    ~TmuxEditor() {
+        std::string pane_pid;
+        pid_t group = 0;
+        if (m_started && tmux({"display-message", "-p", "-t", "ko", "#{pane_pid}"}, &pane_pid) == 0)
+            group = static_cast<pid_t>(std::atoi(pane_pid.c_str()));
+        tmux({"kill-server"});
+        if (group <= 1) return;
+        for (int i = 0; i < 200 && ::kill(-group, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::kill(-group, 0) == 0) ::kill(-group, SIGKILL);
+    }
     TmuxEditor(const TmuxEditor&) = delete;
     TmuxEditor& operator=(const TmuxEditor&) = delete;
 

@@ -7,7 +7,6 @@
 #include "engine/navigation/pinned_positions.hpp"
 #include "engine/navigation/text_columns.hpp"
 #include "engine/typing/line_edit.hpp"
-#include "engine/typing/tab_run_flow.hpp"
 #include "engine/undo/undo.hpp"
 #include "storage/item_list.hpp"
 
@@ -345,24 +344,23 @@ void remove_block_text(const BlockArea& area, bool group) {
     const int kept_column =
         text_columns(last_text.substr(0, std::min<std::size_t>(rest - 1, last_text.size())),
                      escapes, utf8_text());
+    const bool cut_run = rest >= 2 && static_cast<std::size_t>(rest - 1) < last_text.size() &&
+                         last_text[static_cast<std::size_t>(rest - 2)] == '\t' &&
+                         last_text[static_cast<std::size_t>(rest - 1)] == '\t';
     for (int line = last; line > first; --line) {
         undo_record(line, cursor_line(), cursor_column(), kUndoLineDeleted, group || line != last,
                     true);
     }
     const int first_length = line_length(first);
     const int from = begin - 1;
-    // A pad of spaces brings a short first line to the block's column.
-    const int kept_shift =
-        text_columns(
-            line_view(first).substr(0, static_cast<std::size_t>(std::min(from, first_length))),
-            escapes, utf8_text()) +
-        std::max(from - first_length, 0) - kept_column;
+    // The kept text's tabs keep their stops at its new column (behind a pad of spaces that
+    // brings a short first line to the block's column).
+    set_next_change_kept(kept_column - std::max(from - first_length, 0), cut_run);
     replace_in_line(first, from, first_length - std::min(from, first_length),
                     kept.empty() ? std::string_view() : std::string_view(kept), true);
     storage::delete_items(v.list, first + 1, last - first);
     values().line_count -= last - first;
     follow_join(first, begin, last, rest);
-    flow_tab_run_at(first, from, kept_shift);
 }
 
 } // namespace ko::engine

@@ -136,6 +136,7 @@ void change_utf8_case(const BlockArea& area, char how) {
         splice_line(line, first, last - first + 1,
                     std::string_view(changed).substr(static_cast<std::size_t>(first),
                                                      static_cast<std::size_t>(last - first + 1)));
+        finish_line(line);
     }
     if (group) finish_change(area.first_line, area.first_column);
 }
@@ -170,6 +171,7 @@ void change_case(char how) {
             if (i > 0 && static_cast<unsigned char>(data[i - 1]) == kEsc) continue;
             data[i] = changed_case(data[i], how);
         }
+        finish_line(line);
     }
     if (group) finish_change(area.first_line, area.first_column);
 }
@@ -262,8 +264,11 @@ bool shift_step(const BlockArea& area, int direction, bool& group) {
                 continue;
             }
             if (reaches && limit > before) {
-                std::string moved(text.substr(before, limit - before));
-                replace_in_line(line, before - 1, limit - before + 1, moved + " ", group);
+                // The character at the limit moves whole: a UTF-8 one may take several bytes.
+                int end = limit;
+                if (utf8_text()) end = std::min(next_char_column(line, char_start_column(line, limit)) - 1, length);
+                std::string moved(text.substr(before, end - before));
+                replace_in_line(line, before - 1, end - before + 1, moved + " ", group);
             } else {
                 replace_in_line(line, before - 1, 1, {}, group);
             }

@@ -26,7 +26,7 @@
 #include "engine/search/search_state.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "engine/typing/line_edit.hpp"
-#include "engine/typing/tab_run_flow.hpp"
+#include "engine/typing/tab_layout.hpp"
 #include "engine/undo/undo.hpp"
 #include "platform/error_box.hpp"
 #include "platform/unicode_text.hpp"
@@ -54,26 +54,57 @@ const Options& options() {
     return engine().options;
 }
 
-// Lets the tab run behind a replacement flow: the `removed` bytes at `offset` of `text` are
-// now its `inserted` bytes there. Nothing flows when a TAB was replaced or put in, or when the
-// run would push the line past the last column.
-TabRunFlow flow_tab_run_behind(std::string& text, std::size_t offset, std::string_view removed,
-                               std::size_t inserted, bool utf8) {
-    const std::string_view put = std::string_view(text).substr(offset, inserted);
-    if (removed.find('\t') != std::string_view::npos || put.find('\t') != std::string_view::npos)
-        return {};
+// What laying out the tabs of a line after a replacement changed.
+struct ReplacedTabs {
+    bool changed = false;        // bytes other than the replacement's changed
+    long long put_grown = 0;     // bytes the replacement's own TABs grew by
+    std::vector<MovedTab> moved; // tabs behind it that changed length, offsets in the line
+                                 // with the replacement grown, from the end backwards
+};
+
+// Lays out the tabs of `text` after its `removed` bytes at `offset` became its `inserted`
+// bytes there: a TAB of the replacement is one tab, each tab behind keeps ending at a stop.
+// Nothing changes when the line would be pushed past the last column.
+ReplacedTabs lay_out_replacement(std::string& text, std::size_t offset, std::string_view removed,
+                                 std::size_t inserted, bool utf8) {
+    ReplacedTabs result;
+    if (text.find('\t') == std::string::npos && removed.find('\t') == std::string_view::npos)
+        return result;
     const bool escapes = options().escape_display == 1;
-    const int shift = text_columns(put, escapes, utf8) - text_columns(removed, escapes, utf8);
+    const TabLayout layout{tab_flow_spacing(), escapes, utf8};
+    const std::string_view view(text);
+    const std::size_t tail_start = offset + inserted;
+    std::vector<TabPiece> pieces(3);
+    pieces[0].bytes = view.substr(0, offset);
+    pieces[0].kept = true;
+    pieces[1].bytes = view.substr(offset, inserted);
+    pieces[1].form = TabForm::Saved;
+    pieces[2].bytes = view.substr(tail_start);
+    pieces[2].kept = true;
+    const bool tab_in_front =
+        removed.empty() ? offset > 0 && text[offset - 1] == '\t' : removed.back() == '\t';
+    pieces[2].tab_before = tab_in_front && tail_start < text.size() && text[tail_start] == '\t';
+    pieces[2].column = text_columns(pieces[0].bytes, escapes, utf8) +
+                       text_columns(removed, escapes, utf8);
+    std::vector<MovedTab> moved;
+    std::string laid = lay_out_tabs(pieces, layout, &moved);
+    if (laid == text) return result;
     const int last_column = options().last_column;
-    const std::string before = last_column != 0 ? text : std::string();
-    const TabRunFlow flow = flow_tab_run(text, static_cast<int>(offset + inserted), shift,
-                                         tab_flow_spacing(), escapes, utf8);
-    if (flow.offset >= 0 && flow.new_size > flow.old_size && last_column != 0 &&
-        text_columns(text, escapes, utf8) > last_column) {
-        text = before;
-        return {};
+    if (last_column != 0 && laid.size() > text.size() &&
+        text_columns(laid, escapes, utf8) > last_column) {
+        return result;
     }
-    return flow;
+    for (const MovedTab& tab : moved)
+        if (tab.piece == 1) result.put_grown += tab.grown;
+    for (const MovedTab& tab : moved) {
+        if (tab.piece != 2) continue;
+        result.moved.push_back(
+            {2, static_cast<int>(static_cast<long long>(tail_start) + result.put_grown) + tab.old_end,
+             tab.grown});
+    }
+    result.changed = true;
+    text = std::move(laid);
+    return result;
 }
 
 bool has_option(char letter) {
@@ -371,8 +402,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
         const auto old_length = static_cast<long long>(text.size());
         const long long kept_around = old_length - length;
         bool cut = false;
-        const long long inserted =
-            fitting_bytes(text, column, length, replacement, buffers.utf8, cut);
+        long long inserted = fitting_bytes(text, column, length, replacement, buffers.utf8, cut);
         if (line_length_allowed(kept_around + inserted)) {
             if (cut) ++s.truncated;
             const auto offset = static_cast<std::size_t>(column - 1);
@@ -387,12 +417,14 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             text.replace(offset, static_cast<std::size_t>(length), replacement.data(),
                          static_cast<std::size_t>(inserted));
             growth += inserted - length;
-            const TabRunFlow flow =
+            const ReplacedTabs tabs =
                 buffers.tab_runs_flow
-                    ? flow_tab_run_behind(text, offset, removed, static_cast<std::size_t>(inserted),
+                    ? lay_out_replacement(text, offset, removed, static_cast<std::size_t>(inserted),
                                           buffers.utf8)
-                    : TabRunFlow{};
-            if (flow.offset >= 0) exact = false;
+                    : ReplacedTabs{};
+            if (tabs.changed) exact = false;
+            inserted += tabs.put_grown;
+            growth += tabs.put_grown;
             const auto size = static_cast<std::int32_t>(text.size());
             const std::int32_t kept =
                 buffers.tidies ? trim_line(text.data(), drop_stray_escapes(text.data(), size))
@@ -405,11 +437,12 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             if (pinned_here && grown > 0) move_positions_chars(line, column + length, grown);
             if (pinned_here && grown < 0)
                 move_positions_chars(line, column + static_cast<int>(inserted), grown);
-            const int flowed = flow.new_size - flow.old_size;
-            if (pinned_here && flowed > 0)
-                move_positions_chars(line, flow.offset + flow.old_size + 1, flowed);
-            if (pinned_here && flowed < 0)
-                move_positions_chars(line, flow.offset + flow.old_size + flowed + 1, flowed);
+            for (const MovedTab& tab : tabs.moved) {
+                if (pinned_here && tab.grown > 0)
+                    move_positions_chars(line, tab.old_end + 1, tab.grown);
+                if (pinned_here && tab.grown < 0)
+                    move_positions_chars(line, tab.old_end + tab.grown + 1, tab.grown);
+            }
             ++s.replaced;
             after.replaced = true;
             changed_column = column;

@@ -16,7 +16,6 @@
 #include "engine/screen/host.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/typing/line_edit.hpp"
-#include "engine/typing/tab_run_flow.hpp"
 #include "engine/typing/typing.hpp"
 #include "engine/undo/undo.hpp"
 
@@ -144,7 +143,8 @@ void unindent(int line, int column) {
     const int last_column = options().last_column;
     const bool fill = last_column != 0 && length >= last_column && removed_end <= last_column;
     const int end = fill ? last_column : length;
-    record_line_change(line, target - 1, length - end, false);
+    // The bytes behind the removed blanks stay (their tabs keep their stops).
+    record_line_change(line, target - 1, fill ? length - end : length - removed_end, false);
     if (count > 0) {
         char* data = line_room(line, length);
         std::memmove(data + target - 1, data + removed_end,
@@ -154,8 +154,9 @@ void unindent(int line, int column) {
         } else {
             set_line_length(line, length - count);
         }
-        move_positions_chars(line, target, -count);
     }
+    finish_line(line);
+    if (count > 0) move_positions_chars(line, target, -count);
     mark_changed(line, target, line, target);
     repaint_list();
     show_position(line, target, false);
@@ -258,6 +259,9 @@ void cmd_enter(CommandContext& context) {
     const int tail_shift =
         indent - text_columns(text.substr(0, static_cast<std::size_t>(std::min(split - 1, length))),
                               o.escape_display == 1, utf8_text());
+    // A split inside a tab: the part of it on the new line is blanks.
+    const bool cut_run = split >= 2 && split <= length && text[static_cast<std::size_t>(split - 2)] == '\t' &&
+                         text[static_cast<std::size_t>(split - 1)] == '\t';
 
     // The old line: cut at the split point, or blanked up to a last column that it reaches.
     const bool reaches = last_column != 0 && length >= last_column;
@@ -298,7 +302,7 @@ void cmd_enter(CommandContext& context) {
         }
     }
 
-    flow_tab_run_at(line + 1, indent, tail_shift);
+    flow_tab_run_at(line + 1, indent, tail_shift, cut_run);
 
     int cursor = 1;
     if (o.auto_indent) {

@@ -118,8 +118,10 @@ void cmd_tab_char(CommandContext& /*context*/) {
     const int column = cursor_column();
     const std::string_view text = line_view(line);
     const auto length = static_cast<int>(text.size());
-    const int target = tab_char_target(column);
-    const int count = target - column;
+    // Tab stops are display columns: in a UTF-8 text the run ends at the stop on the screen.
+    const int display = utf8_text() ? cursor_display_column() : column;
+    const int count = tab_char_target(display) - display;
+    const int target = column + count;
     if (count <= 0) return;
     const int last_column = o.last_column;
 

@@ -9,7 +9,7 @@
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
-#include "engine/typing/tab_run_flow.hpp"
+#include "engine/typing/tab_layout.hpp"
 #include "engine/undo/undo.hpp"
 #include "storage/item_list.hpp"
 
@@ -24,89 +24,129 @@ std::int64_t room_with_slack(std::int64_t length) {
     return std::min<std::int64_t>(length + slack, storage::kMaxLineLength);
 }
 
-// The change that record_line_change announced, for finish_line to let the tab run behind it
-// flow: bytes in front of `start` and the last `tail` bytes stay; the removed bytes took
-// `removed_columns` columns.
+// The change that record_line_change announced, for finish_line to lay the line's tabs out
+// again: bytes in front of `start` and the last `tail` bytes stay; the bytes between took
+// `removed_columns` columns; `cut_run` tells that the kept end began inside a run of TAB
+// bytes.
 struct AnnouncedChange {
     int line = 0; // 0: none
     int start = 0;
     int tail = 0;
     int old_length = 0;
     int removed_columns = 0;
+    bool cut_run = false;
+    NewBytes put;
 };
 
 AnnouncedChange announced;
+NewBytes next_change_bytes;
 int tab_flow_suspended = 0;
 
-// Index of the first TAB byte at or behind `from`, −1 when none.
-int find_tab(const storage::ItemSpans& spans, int from) {
-    for (int part = 0; part < 2; ++part) {
-        const char* run = part == 0 ? spans.front : spans.back;
-        const int base = part == 0 ? 0 : spans.front_length;
-        const int size = part == 0 ? spans.front_length : spans.back_length;
-        const int skip = std::clamp(from - base, 0, size);
-        if (size - skip <= 0) continue;
-        const void* hit = std::memchr(run + skip, '\t', static_cast<std::size_t>(size - skip));
-        if (hit) return base + static_cast<int>(static_cast<const char*>(hit) - run);
-    }
-    return -1;
+bool any_tab(const storage::ItemSpans& spans) {
+    return (spans.front_length > 0 &&
+            std::memchr(spans.front, '\t', static_cast<std::size_t>(spans.front_length))) ||
+           (spans.back_length > 0 &&
+            std::memchr(spans.back, '\t', static_cast<std::size_t>(spans.back_length)));
 }
 
-// Lets the tab run behind the change announced for `line` flow (see tab_run_flow.hpp). The
-// pinned positions are still where they stood before the change: the callers move them for
-// their own change afterwards.
-void flow_announced_tab_run(int line) {
+TabLayout current_tab_layout() {
+    return {tab_flow_spacing(), engine().options.escape_display == 1, utf8_text()};
+}
+
+// Puts `laid` in place of line `line` (whose bytes are `now`), changing only the bytes
+// between the first and the last that differ.
+void replace_line_bytes(int line, std::string_view now, std::string_view laid) {
+    std::size_t front = 0;
+    while (front < now.size() && front < laid.size() && now[front] == laid[front])
+        ++front;
+    std::size_t back = 0;
+    while (back < now.size() - front && back < laid.size() - front &&
+           now[now.size() - 1 - back] == laid[laid.size() - 1 - back])
+        ++back;
+    if (front == now.size() && front == laid.size()) return;
+    splice_line(line, static_cast<int>(front), static_cast<int>(now.size() - front - back),
+                laid.substr(front, laid.size() - front - back));
+}
+
+// Lays out the tabs of `line` from `pieces` (their bytes are those of the line, in order) and
+// moves the pinned positions behind each kept tab that changed length. `old_offsets` gives,
+// for each piece, the byte offset of its start in the line as the pinned positions see it.
+void lay_out_line(int line, const std::vector<TabPiece>& pieces,
+                  const std::vector<int>& old_offsets) {
+    std::vector<MovedTab> moved;
+    const std::string laid = lay_out_tabs(pieces, current_tab_layout(), &moved);
+    const std::string now = span_bytes(line_spans(line), 0, line_length(line));
+    replace_line_bytes(line, now, laid);
+    for (const MovedTab& tab : moved) {
+        const int old_end = old_offsets[static_cast<std::size_t>(tab.piece)] + tab.old_end;
+        if (tab.grown > 0) move_positions_chars(line, old_end + 1, tab.grown);
+        if (tab.grown < 0) move_positions_chars(line, old_end + tab.grown + 1, tab.grown);
+    }
+}
+
+// Lays the tabs of `line` out again after the change announced for it. The pinned positions
+// are still where they stood before the change: the callers move them for their own change
+// afterwards.
+void lay_out_announced_change(int line) {
     const AnnouncedChange change = announced;
     announced.line = 0;
     if (change.line != line || !tab_runs_flow()) return;
     const storage::ItemSpans spans = line_spans(line);
     const int length = spans.length();
     const int changed_end = length - change.tail;
-    if (changed_end < change.start || find_tab(spans, changed_end) < 0) return;
-    std::string text = span_bytes(spans, 0, length);
-    const std::string_view inserted =
-        std::string_view(text).substr(static_cast<std::size_t>(change.start),
-                                      static_cast<std::size_t>(changed_end - change.start));
-    // A change that adds or takes TAB bytes is an edit of the tab itself.
-    if (inserted.find('\t') != std::string_view::npos) return;
-    const Options& o = engine().options;
-    const bool escapes = o.escape_display == 1;
-    const int shift = text_columns(inserted, escapes, utf8_text()) - change.removed_columns;
-    const TabRunFlow flow =
-        flow_tab_run(text, changed_end, shift, tab_flow_spacing(), escapes, utf8_text());
-    if (flow.offset < 0) return;
-    const int grown = flow.new_size - flow.old_size;
-    if (o.last_column != 0 && grown > 0 &&
-        text_columns(text, escapes, utf8_text()) > o.last_column) {
-        return;
-    }
-    splice_line(line, flow.offset, flow.old_size,
-                std::string(static_cast<std::size_t>(flow.new_size), '\t'));
-    const int old_run_end = flow.offset + flow.old_size - (length - change.old_length);
-    if (grown > 0) move_positions_chars(line, old_run_end + 1, grown);
-    if (grown < 0) move_positions_chars(line, old_run_end + grown + 1, grown);
+    if (changed_end < change.start || !any_tab(spans)) return;
+    const std::string text = span_bytes(spans, 0, length);
+    const std::string_view view(text);
+    const TabLayout layout = current_tab_layout();
+    std::vector<TabPiece> pieces(3);
+    pieces[0].bytes = view.substr(0, static_cast<std::size_t>(change.start));
+    pieces[0].kept = true;
+    pieces[1].bytes = view.substr(static_cast<std::size_t>(change.start),
+                                  static_cast<std::size_t>(changed_end - change.start));
+    pieces[1].form = change.put.form;
+    pieces[1].kept = change.put.kept;
+    pieces[1].column = change.put.column;
+    pieces[1].tab_before = change.put.cut_run;
+    pieces[2].bytes = view.substr(static_cast<std::size_t>(changed_end));
+    pieces[2].kept = true;
+    pieces[2].tab_before = change.cut_run;
+    pieces[2].column =
+        text_columns(pieces[0].bytes, layout.escape_pairs, layout.utf8) + change.removed_columns;
+    const int old_tail_start = change.old_length - change.tail;
+    // New bytes that grew (a TAB put in as a file holds it) move what stands behind them.
+    lay_out_line(line, pieces, {0, old_tail_start, old_tail_start});
 }
 
 } // namespace
 
-void flow_tab_run_at(int line, int changed_end, int column_shift) {
+void set_next_change_form(TabForm form) {
+    next_change_bytes = {};
+    next_change_bytes.form = form;
+}
+
+void set_next_change_kept(int column, bool cut_run) {
+    next_change_bytes = {};
+    next_change_bytes.kept = true;
+    next_change_bytes.column = column;
+    next_change_bytes.cut_run = cut_run;
+}
+
+void flow_tab_run_at(int line, int changed_end, int column_shift, bool cut_run) {
     if (!tab_runs_flow() || line < 1 || line > engine().values.line_count) return;
     const storage::ItemSpans spans = line_spans(line);
-    if (changed_end < 0 || find_tab(spans, changed_end) < 0) return;
-    std::string text = span_bytes(spans, 0, spans.length());
-    const Options& o = engine().options;
-    const bool escapes = o.escape_display == 1;
-    const TabRunFlow flow =
-        flow_tab_run(text, changed_end, column_shift, tab_flow_spacing(), escapes, utf8_text());
-    if (flow.offset < 0) return;
-    const int grown = flow.new_size - flow.old_size;
-    if (o.last_column != 0 && grown > 0 && text_columns(text, escapes, utf8_text()) > o.last_column)
-        return;
-    splice_line(line, flow.offset, flow.old_size,
-                std::string(static_cast<std::size_t>(flow.new_size), '\t'));
-    const int run_end = flow.offset + flow.old_size;
-    if (grown > 0) move_positions_chars(line, run_end + 1, grown);
-    if (grown < 0) move_positions_chars(line, run_end + grown + 1, grown);
+    if (changed_end < 0 || changed_end > spans.length() || !any_tab(spans)) return;
+    const std::string text = span_bytes(spans, 0, spans.length());
+    const std::string_view view(text);
+    const TabLayout layout = current_tab_layout();
+    std::vector<TabPiece> pieces(2);
+    pieces[0].bytes = view.substr(0, static_cast<std::size_t>(changed_end));
+    pieces[0].kept = true;
+    pieces[1].bytes = view.substr(static_cast<std::size_t>(changed_end));
+    pieces[1].kept = true;
+    pieces[1].tab_before = cut_run;
+    pieces[1].column =
+        text_columns(pieces[0].bytes, layout.escape_pairs, layout.utf8) - column_shift;
+    lay_out_line(line, pieces, {0, changed_end});
 }
 
 bool binary_text() {
@@ -243,7 +283,7 @@ void set_line_length(int line, std::int32_t length) {
 }
 
 void finish_line(int line) {
-    flow_announced_tab_run(line);
+    lay_out_announced_change(line);
     storage::ItemList* list = engine().values.list;
     if (engine().options.escape_display != 1) {
         // Only trimming: the end of the line is read and cut around its gap.
@@ -270,19 +310,32 @@ void record_line_change(int line, int start, int tail, bool group) {
     start = std::clamp(start, 0, length);
     tail = std::clamp(tail, 0, length - start);
     announced.line = 0;
+    const NewBytes put = next_change_bytes;
+    next_change_bytes = {};
     if (tab_runs_flow()) {
         const int changed_end = length - tail;
-        const std::string removed = span_bytes(text, start, changed_end - start);
-        const int tab = find_tab(text, changed_end);
-        if (tab >= 0 && removed.find('\t') == std::string::npos) {
-            announced = {line, start, tail, length,
-                         text_columns(removed, o.escape_display == 1, utf8_text())};
-            // The run may flow: the record keeps it.
-            int run_end = tab;
-            while (run_end < length && text.at(run_end) == '\t')
-                ++run_end;
-            tail = std::min(tail, length - run_end);
+        const auto tab_at = [&](int i) { return i >= 0 && i < length && text.at(i) == '\t'; };
+        announced = {line,
+                     start,
+                     tail,
+                     length,
+                     text_columns(span_bytes(text, start, changed_end - start),
+                                  o.escape_display == 1, utf8_text()),
+                     changed_end > start && tab_at(changed_end - 1) && tab_at(changed_end),
+                     put};
+        // The tabs the layout may touch stay inside the record: the run cut in front of the
+        // change, and behind it the cut run and the next whole one, whose first tab takes up
+        // the shift.
+        while (tab_at(start - 1))
+            --start;
+        int end = changed_end;
+        for (int runs = 0; runs < 2; ++runs) {
+            while (end < length && !tab_at(end))
+                ++end;
+            while (tab_at(end))
+                ++end;
         }
+        tail = std::min(tail, length - end);
     }
     if (o.escape_display == 1) {
         // A dropped escape may stand anywhere in the line.

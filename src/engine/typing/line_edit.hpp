@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/typing/tab_layout.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -56,9 +57,9 @@ std::int32_t drop_stray_escapes(char* data, std::int32_t length);
 char* line_room(int line, std::int64_t length);
 // Stores the new length of line `line`.
 void set_line_length(int line, std::int32_t length);
-// Drops stray escapes and trims line `line` after a change. The tab run behind a change that
-// record_line_change announced for the line flows first (tab_run_flow.hpp), and the pinned
-// positions behind it move with it.
+// Drops stray escapes and trims line `line` after a change. The tabs of the line are laid out
+// again first around the change that record_line_change announced for it (tab_layout.hpp),
+// and the pinned positions behind a tab that changed length move with it.
 void finish_line(int line);
 
 // Whether the current text held a NUL byte when it was read: it is edited as with option b,
@@ -73,10 +74,25 @@ bool tab_runs_flow();
 // The spacing of the tab stops that runs end at (the reader's).
 int tab_flow_spacing();
 
-// Lets the first tab run at or behind byte `changed_end` of line `line` flow after the text in
-// front of it moved `column_shift` columns (a join of two lines); the pinned positions have
-// already followed the join. The caller's undo record holds the line from `changed_end` on.
-void flow_tab_run_at(int line, int changed_end, int column_shift);
+// Lays out the tabs of line `line` again after its bytes from `changed_end` on moved
+// `column_shift` columns (a join or split of lines); `cut_run` tells that those bytes begin
+// inside a run of TAB bytes. The pinned positions have already followed the join. The
+// caller's undo record holds the line from `changed_end` on.
+void flow_tab_run_at(int line, int changed_end, int column_shift, bool cut_run = false);
+
+// The TAB bytes of the bytes that the next change of a line puts in are tabs as a file
+// holds them (one tab each: a paste, a replacement), not runs laid out as the line holds them.
+void set_next_change_form(TabForm form);
+// What the new bytes of a change of a line are, for laying out their tabs.
+struct NewBytes {
+    TabForm form = TabForm::Laid;
+    bool kept = false;    // old bytes of a line (a join), laid out from `column`
+    int column = 0;       // kept: the 0-based column they began at
+    bool cut_run = false; // kept: they begin inside a run of TAB bytes
+};
+// The bytes that the next change of a line puts in are old bytes of a line (the end of a line
+// joined to another) that began at 0-based `column`, inside a run of TAB bytes when `cut_run`.
+void set_next_change_kept(int column, bool cut_run);
 
 // While one lives, changes leave tab runs as they are: a column block moves the columns
 // behind it, tabs included.

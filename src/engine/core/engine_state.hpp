@@ -120,6 +120,9 @@ struct EngineValues {
     Position block_begin;
     Position block_end;
     Position last_change;
+    // Where the cursor stands inside a cluster right behind a character just typed (a joiner
+    // or a mark that binds to the character behind it), so that the next one goes behind it.
+    Position typing_point;
     // References into the current window record; null without a list.
     std::uint8_t* change_flags = nullptr;
     std::uint8_t* line_end_seen = nullptr;

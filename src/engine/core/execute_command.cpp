@@ -75,6 +75,7 @@ void keep_cursor_on_character() {
     const int line = cursor_line();
     if (line < 1 || line > v.line_count) return;
     const int column = cursor_column();
+    if (v.typing_point.line == line && v.typing_point.column == column) return;
     const int start = char_start_column(line, column);
     if (start != column) show_position(line, start, false);
 }
@@ -168,6 +169,8 @@ void execute_command(int code, int character, int* previous, bool* quit) {
         context.code = code;
         context.character = character;
         context.follow_up = 0;
+        // Only typing leaves the cursor inside a cluster.
+        if (code != CODE) e.values.typing_point = {};
         row->handler(context);
         if (context.follow_up != 0) {
             code = context.follow_up;

@@ -281,19 +281,22 @@ int replace_in_line(int line, int column, int length, std::string_view replaceme
     const auto old_length = static_cast<long long>(line_view(line).size());
     const long long kept_around = old_length - length;
     bool cut = false;
-    const long long inserted =
+    long long inserted =
         fitting_bytes(line_view(line), column, length, replacement, utf8_text(), cut);
     const long long new_length = kept_around + inserted;
     if (!line_length_allowed(new_length)) return -1;
     if (cut) ++s.truncated;
     const int offset = column - 1;
     const auto behind = static_cast<std::size_t>(old_length - offset - length);
+    // A TAB of the replacement is one tab, as in the replacement text.
+    set_next_change_form(TabForm::Saved);
     record_line_change(line, offset, static_cast<int>(behind), group);
     char* data = line_room(line, new_length);
     std::memmove(data + offset + inserted, data + offset + length, behind);
     std::memcpy(data + offset, replacement.data(), static_cast<std::size_t>(inserted));
     set_line_length(line, static_cast<std::int32_t>(new_length));
     finish_line(line);
+    inserted += new_bytes_grown();
     const auto grown = static_cast<int>(inserted - length);
     if (grown > 0) move_positions_chars(line, column + length, grown);
     if (grown < 0) move_positions_chars(line, column + static_cast<int>(inserted), grown);

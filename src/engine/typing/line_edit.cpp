@@ -34,12 +34,14 @@ struct AnnouncedChange {
     int tail = 0;
     int old_length = 0;
     int removed_columns = 0;
+    bool cut_front = false; // the change began inside a run of TAB bytes
     bool cut_run = false;
     NewBytes put;
 };
 
 AnnouncedChange announced;
 NewBytes next_change_bytes;
+int put_grown = 0; // what the last layout added to the new bytes' TABs
 int tab_flow_suspended = 0;
 
 bool any_tab(const storage::ItemSpans& spans) {
@@ -74,10 +76,21 @@ void replace_line_bytes(int line, std::string_view now, std::string_view laid) {
 void lay_out_line(int line, const std::vector<TabPiece>& pieces,
                   const std::vector<int>& old_offsets) {
     std::vector<MovedTab> moved;
-    const std::string laid = lay_out_tabs(pieces, current_tab_layout(), &moved);
+    const TabLayout layout = current_tab_layout();
+    const std::string laid = lay_out_tabs(pieces, layout, &moved);
     const std::string now = span_bytes(line_spans(line), 0, line_length(line));
+    // Tabs never push the line past a last column: it then stays as the change left it.
+    const int last_column = engine().options.last_column;
+    if (last_column != 0 && laid.size() > now.size() &&
+        text_columns(laid, layout.escape_pairs, layout.utf8) > last_column) {
+        return;
+    }
+    for (const MovedTab& tab : moved)
+        if (!pieces[static_cast<std::size_t>(tab.piece)].kept) put_grown += tab.grown;
     replace_line_bytes(line, now, laid);
     for (const MovedTab& tab : moved) {
+        // The caller moves what stands behind its own new bytes (new_bytes_grown).
+        if (!pieces[static_cast<std::size_t>(tab.piece)].kept) continue;
         const int old_end = old_offsets[static_cast<std::size_t>(tab.piece)] + tab.old_end;
         if (tab.grown > 0) move_positions_chars(line, old_end + 1, tab.grown);
         if (tab.grown < 0) move_positions_chars(line, old_end + tab.grown + 1, tab.grown);
@@ -88,6 +101,7 @@ void lay_out_line(int line, const std::vector<TabPiece>& pieces,
 // are still where they stood before the change: the callers move them for their own change
 // afterwards.
 void lay_out_announced_change(int line) {
+    put_grown = 0;
     const AnnouncedChange change = announced;
     announced.line = 0;
     if (change.line != line || !tab_runs_flow()) return;
@@ -101,6 +115,7 @@ void lay_out_announced_change(int line) {
     std::vector<TabPiece> pieces(3);
     pieces[0].bytes = view.substr(0, static_cast<std::size_t>(change.start));
     pieces[0].kept = true;
+    pieces[0].tab_after = change.cut_front;
     pieces[1].bytes = view.substr(static_cast<std::size_t>(change.start),
                                   static_cast<std::size_t>(changed_end - change.start));
     pieces[1].form = change.put.form;
@@ -118,6 +133,10 @@ void lay_out_announced_change(int line) {
 }
 
 } // namespace
+
+int new_bytes_grown() {
+    return put_grown;
+}
 
 void set_next_change_form(TabForm form) {
     next_change_bytes = {};
@@ -321,6 +340,7 @@ void record_line_change(int line, int start, int tail, bool group) {
                      length,
                      text_columns(span_bytes(text, start, changed_end - start),
                                   o.escape_display == 1, utf8_text()),
+                     tab_at(start - 1) && tab_at(start),
                      changed_end > start && tab_at(changed_end - 1) && tab_at(changed_end),
                      put};
         // The tabs the layout may touch stay inside the record: the run cut in front of the
@@ -329,11 +349,13 @@ void record_line_change(int line, int start, int tail, bool group) {
         while (tab_at(start - 1))
             --start;
         int end = changed_end;
-        for (int runs = 0; runs < 2; ++runs) {
-            while (end < length && !tab_at(end))
-                ++end;
-            while (tab_at(end))
-                ++end;
+        for (int runs = 0, at = changed_end; runs < 2; ++runs) {
+            while (at < length && !tab_at(at))
+                ++at;
+            if (at == length) break;
+            while (tab_at(at))
+                ++at;
+            end = at;
         }
         tail = std::min(tail, length - end);
     }

@@ -83,6 +83,9 @@ void flow_tab_run_at(int line, int changed_end, int column_shift, bool cut_run =
 // The TAB bytes of the bytes that the next change of a line puts in are tabs as a file
 // holds them (one tab each: a paste, a replacement), not runs laid out as the line holds them.
 void set_next_change_form(TabForm form);
+// Bytes the last finish_line added to the new bytes of the change (TABs of a file laid out
+// up to their stops).
+int new_bytes_grown();
 // What the new bytes of a change of a line are, for laying out their tabs.
 struct NewBytes {
     TabForm form = TabForm::Laid;

@@ -30,29 +30,39 @@ struct Token {
 };
 
 // Splits a kept piece into tokens: each run of TAB bytes into its tabs, cut at the stops of
-// the columns the piece was laid out at. A part of a run that is no whole tab (cut at the
-// piece's edge, or not ending at a stop) becomes blanks.
+// the columns the piece was laid out at. The part of a tab that the piece's edge cuts off
+// becomes blanks. A run that did not end at a stop was no tab: its bytes stay as they are.
 void kept_tokens(const TabPiece& piece, int index, const TabLayout& layout,
                  std::vector<Token>& tokens) {
     const int spacing = spacing_of(layout);
     const std::string_view bytes = piece.bytes;
-    std::size_t segment = 0;          // first byte since the last run
+    std::size_t segment = 0; // first byte since the last run
     // Only the column within a tab's span matters: a piece may have begun left of column 0
     // (a pad of spaces put in front of it).
     long long segment_column = ((piece.column % spacing) + spacing) % spacing;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t run = bytes.find(kTab, i);
+    std::size_t i = 0;   // first byte not yet in a token
+    std::size_t pos = 0; // where the next run is looked for
+    while (pos < bytes.size()) {
+        const std::size_t run = bytes.find(kTab, pos);
         if (run == std::string_view::npos) break;
         std::size_t end = run;
         while (end < bytes.size() && bytes[end] == kTab)
             ++end;
-        if (run > i) tokens.push_back({Token::Text, bytes.substr(i, run - i)});
         long long column =
             segment_column +
             text_columns(bytes.substr(segment, run - segment), layout.escape_pairs, layout.utf8);
+        const bool cut_front = run == 0 && piece.tab_before;
+        const bool cut_back = end == bytes.size() && piece.tab_after;
+        if (!cut_back && !at_stop(column + static_cast<long long>(end - run), spacing)) {
+            // No tab: plain bytes, whatever moves around them.
+            segment_column = column + static_cast<long long>(end - run);
+            segment = end;
+            pos = end;
+            continue;
+        }
+        if (run > i) tokens.push_back({Token::Text, bytes.substr(i, run - i)});
         std::size_t from = run;
-        bool whole_start = run > 0 || !piece.tab_before || at_stop(column, spacing);
+        bool whole_start = !cut_front || at_stop(column, spacing);
         while (from < end) {
             const auto to_stop = static_cast<std::size_t>(spacing - column % spacing);
             const std::size_t to = from + to_stop <= end ? from + to_stop : end;
@@ -70,6 +80,7 @@ void kept_tokens(const TabPiece& piece, int index, const TabLayout& layout,
         segment = end;
         segment_column = column;
         i = end;
+        pos = end;
     }
     if (i < bytes.size()) tokens.push_back({Token::Text, bytes.substr(i)});
 }
@@ -171,6 +182,8 @@ std::vector<TabPiece> change_pieces(std::string_view old_line, int start, int ta
     TabPiece head;
     head.bytes = old_line.substr(0, begin);
     head.kept = true;
+    head.tab_after = begin > 0 && begin < old_line.size() && old_line[begin - 1] == kTab &&
+                     old_line[begin] == kTab;
     pieces.push_back(head);
     TabPiece put;
     put.bytes = middle;
@@ -216,11 +229,13 @@ std::string saved_tabs(std::string_view line, const TabLayout& layout) {
     std::string saved;
     saved.reserve(line.size());
     for (const Token& token : tokens) {
-        if (token.kind == Token::Tab)
+        if (token.kind == Token::Tab) {
             saved += kTab;
-        else if (token.bytes.data() != nullptr)
-            saved.append(token.bytes);
-        else
+        } else if (token.bytes.data() != nullptr) {
+            // TAB bytes that are no tab go out as blanks, as the writer gives them.
+            for (const char c : token.bytes)
+                saved += c == kTab ? ' ' : c;
+        } else
             saved.append(static_cast<std::size_t>(token.old_size), ' ');
     }
     return saved;

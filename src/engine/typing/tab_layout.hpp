@@ -41,6 +41,7 @@ struct TabPiece {
     bool kept = false;       // old bytes of a line, their tabs laid out from `column` on
     int column = 0;          // kept: the 0-based column where the bytes began
     bool tab_before = false; // kept: the byte before them was a TAB byte of the same run
+    bool tab_after = false;  // kept: the byte behind them was a TAB byte of the same run
     TabForm form = TabForm::Laid; // new bytes: what their TAB bytes are
 };
 
@@ -68,7 +69,7 @@ std::vector<TabPiece> change_pieces(std::string_view old_line, int start, int ta
 bool tabs_in_order(std::string_view line, const TabLayout& layout);
 
 // `line` as a file holds it: one TAB for each tab of its runs, blanks for TAB bytes that are
-// no whole tab. The inverse of the reader's expansion for a line in order.
+// no tab. The inverse of the reader's expansion for a line in order.
 std::string saved_tabs(std::string_view line, const TabLayout& layout);
 
 } // namespace ko::engine

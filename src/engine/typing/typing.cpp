@@ -135,7 +135,27 @@ void type_utf8(int line, int column, std::string_view bytes, bool group) {
     finish_line(line);
     const int added = static_cast<int>(bytes.size()) - removed;
     if (added != 0 && column <= length) move_positions_chars(line, column, added);
-    mark_changed(line, column, line, column + static_cast<int>(bytes.size()));
+    const int behind = column + static_cast<int>(bytes.size());
+    mark_changed(line, column, line, behind);
+    // A joiner typed between two characters binds them into one cluster: the cursor stays
+    // right behind it, inside the cluster, so that what is typed next keeps its order.
+    EngineValues& v = engine().values;
+    v.typing_point = {};
+    if (column <= length && char_start_column(line, behind) != behind &&
+        char_start_column(line, column) < column) {
+        v.typing_point = {line, behind, 0};
+    }
+}
+
+// Moves the cursor behind a character just typed: RIGHT, or the place inside a cluster that
+// typing left.
+void move_behind_typed(CommandContext& context) {
+    const Position point = engine().values.typing_point;
+    if (point.line == cursor_line() && point.line > 0) {
+        show_position(point.line, point.column, false);
+        return;
+    }
+    context.follow_up = RIGHT;
 }
 
 // The bytes a typed character takes in the current text; false, with a message and a
@@ -224,7 +244,8 @@ bool type_character(int character) {
 }
 
 void cmd_type(CommandContext& context) {
-    if (type_character(context.character)) context.follow_up = RIGHT;
+    engine().values.typing_point = {};
+    if (type_character(context.character)) move_behind_typed(context);
 }
 
 void cmd_code(CommandContext& context) {
@@ -237,7 +258,7 @@ void cmd_code(CommandContext& context) {
         // One character of any script: the text it goes into takes it or says why not.
         if (const char32_t ch = answer_character(answer); ch != 0) {
             if (type_character(platform::kUnicodeCharacter + static_cast<int>(ch)))
-                context.follow_up = RIGHT;
+                move_behind_typed(context);
             return;
         }
         const int code = parse_char_code(answer);

@@ -85,7 +85,10 @@ TEST_F(Utf8Editing, RandomCommandsKeepTheTextValidAndUndoGivesItBack) {
             const int line = cursor_line();
             const std::string text = line_text(line);
             const int column = cursor_column();
-            if (column <= static_cast<int>(text.size())) {
+            // Only right behind a joiner just typed may the cursor stand inside a cluster.
+            const Position typed = engine().values.typing_point;
+            const bool behind_joiner = typed.line == line && typed.column == column;
+            if (column <= static_cast<int>(text.size()) && !behind_joiner) {
                 ASSERT_EQ(char_start_column(line, column), column)
                     << "seed " << seed << " step " << step << "\n"
                     << history();

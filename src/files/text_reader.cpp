@@ -27,7 +27,6 @@ constexpr int kCR = '\r';
 constexpr int kLF = '\n';
 constexpr int kTAB = '\t';
 constexpr int kESC = 0x1B;
-constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfSource = 256; // fed through the steps to resolve a pending CR or LF
 
 // The length of the UTF-8 sequence that `lead` starts; 0 for a byte that starts none.
@@ -807,14 +806,6 @@ int read_piece(ReaderState& r, ReadSource& source, const ReadWriteSettings& s, T
             segment_from = n;
             ++r.line;
             break;
-        }
-        // A Ctrl-Z that is the last byte of the file is the old end-of-file mark: drop it.
-        // Looking ahead refills the buffer, which keeps the byte order without seeking back.
-        if (ch == kCtrlZ && !source.from_memory && !s.binary_mode && last_in_buffer &&
-            r.pos == r.fill) {
-            int got = refill(r, source, s, flags);
-            if (got < 0) return -1;
-            if (got == 0) continue;
         }
         const unsigned char byte = static_cast<unsigned char>(ch);
         if (byte == kTAB && s.interpret_tabs) {

@@ -15,6 +15,7 @@ void apply_options_to_engine(const StartupOptions& options) {
     o.edit_allowed = options.edit_allowed ? 1 : 0;
     o.escape_display = static_cast<std::uint8_t>(options.escape_display);
     o.trim_trailing = options.trim_trailing ? 1 : 0;
+    o.trim_changed = options.trim_changed ? 1 : 0;
     o.keep_tabs = options.keep_tabs ? 1 : 0;
     o.interpret_tabs = options.interpret_tabs ? 1 : 0;
     o.default_unicode = options.force_unicode ? 1 : 0;

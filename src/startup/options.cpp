@@ -199,6 +199,7 @@ constexpr std::array kOptions = {
     call("nt", false, Modes::TextOnly, opt_nt),
     set_flag("t2b", Modes::TextOnly, &O::keep_tabs, false),
     set_flag("ns", Modes::TextOnly, &O::trim_trailing, false),
+    set_flag("ts", Modes::TextOnly, &O::trim_changed, true),
     call("b", false, Modes::TextOnly, opt_b),
     translate(CR2LF),
     translate(CR2CRLF),

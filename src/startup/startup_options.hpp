@@ -82,7 +82,8 @@ struct StartupOptions {
     bool binary_mode = false;                                  // -b; on in hex mode
     bool keep_tabs = true;           // -nt, -t2b and -b clear it; off in hex mode
     bool interpret_tabs = true;      // -nt and -b clear it; off in hex mode
-    bool trim_trailing = true;       // -ns and -b clear it; off in hex mode
+    bool trim_trailing = false;      // whole lines read and written lose trailing blanks
+    bool trim_changed = false;       // -ts: the lines the user changes lose them
     bool text_in_memory = true;      // off in hex mode unless -m is given there
     bool oem_file = false;           // -o
     bool force_unicode = false;      // -uni

@@ -19,7 +19,8 @@ constexpr int kLinesPerPage = 23;
 constexpr OptionLine kTextOptions[] = {
     {"nt", "Do not interpret tabs", ""},
     {"t2b", "Expand tabs to blanks", ""},
-    {"ns", "Do not delete trailing spaces", ""},
+    {"ns", "Do not delete trailing spaces", "Default: no line loses its trailing spaces"},
+    {"ts", "Delete trailing spaces of the lines changed", ""},
     {"b", "Edit file binary (as on disk)", ""},
     {"e-", "Delete escape characters from input file", ""},
     {"{cr|lf}2{cr|lf}{nul}", "Translate CR/LF/CRLF to CR/LF/CRLF/nothing", ""},

@@ -34,6 +34,8 @@ const Mode kNoTabs{"NoTabs", [](ReadWriteSettings& s) {
                    }};
 const Mode kBinary{"Binary", [](ReadWriteSettings& s) { s = test::binary_settings(); }};
 const Mode kBinaryUnix{"BinaryUnix", [](ReadWriteSettings& s) { s = test::binary_settings("\n"); }};
+// The program's start: no line loses its trailing blanks.
+const Mode kStart{"Start", [](ReadWriteSettings& s) { s.trim_trailing = false; }};
 // A start without -m and -u: each file's line ends and UTF-8 are detected.
 const Mode kDetect{"Detect", [](ReadWriteSettings& s) {
                        s.eol_string = "\n";
@@ -103,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "a\0\t\0b\0\r\0\n\0\xe4\0"s,
                 {kText, kEscapes, kOem}},
         Fixture{"Utf16Empty", "\xff\xfe"s, {kText}},
+        // As the program starts: trailing blanks, Markdown's hard breaks and a final Ctrl-Z
+        // come back as they were.
+        Fixture{"StartKeepsBlanksAndCtrlZ", "a  \r\nb\t\r\n  \r\nc\r\n\x1a"s, {kStart}},
         Fixture{"BinaryKeepsEverything",
                 "\xff\xfe"
                 "a  \r\n\t\x1a"s,
@@ -129,7 +134,6 @@ TEST_P(RoundTripExceptions, ChangeTheFileAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(
     Exceptions, RoundTripExceptions,
     ::testing::Values(
-        Exception{"FinalCtrlZ", "a\r\n\x1a", [](ReadWriteSettings&) {}, "a\r\n"},
         Exception{"TrailingBlanks", "a  \r\nb\t\r\n", [](ReadWriteSettings&) {}, "a\r\nb\r\n"},
         Exception{"TabsToBlanks", "\tX\r\n", [](ReadWriteSettings& s) { s.keep_tabs = false; },
                   "        X\r\n"},

@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Cr2NulDropsLoneCr", "a\rb\r\n", translate(CR2NUL), {"ab"}, true},
         ReadCase{"Lf2CrInUnix", "a\nb", translate(LF2CR, unix_mode), {"a\rb"}, false},
         ReadCase{"Crlf2LfInUnix", "a\r\nb", translate(CRLF2LF, unix_mode), {"a", "b"}, false},
-        ReadCase{"FinalCtrlZDropped", "ab\x1a", dos, {"ab"}, false},
-        ReadCase{"CtrlZAfterLineEnd", "ab\r\n\x1a", dos, {"ab"}, true},
+        // A final Ctrl-Z is a byte of the file like any other: a save gives it back.
+        ReadCase{"FinalCtrlZKept", "ab\x1a", dos, {"ab\x1a"}, false},
+        ReadCase{"CtrlZAfterLineEnd", "ab\r\n\x1a", dos, {"ab", "\x1a"}, false},
         ReadCase{"InnerCtrlZKept",
                  "a\x1a"
                  "b",
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CtrlZEndingFileAtBlockEnd",
                  std::string(ReaderState::kBufferSize - 1, 'a') + "\x1a",
                  dos,
-                 {std::string(ReaderState::kBufferSize - 1, 'a')},
+                 {std::string(ReaderState::kBufferSize - 1, 'a') + "\x1a"},
                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -51,7 +51,9 @@ const OptionCase kOptionCases[] = {
          EXPECT_EQ(o.eol_string, "\n");
          EXPECT_FALSE(o.eol_forced); // each file's line ends are detected
          EXPECT_TRUE(o.detect_utf8);
-         EXPECT_TRUE(o.keep_tabs && o.interpret_tabs && o.trim_trailing && o.text_in_memory);
+         EXPECT_TRUE(o.keep_tabs && o.interpret_tabs && o.text_in_memory);
+         // A save changes no byte the user did not touch.
+         EXPECT_FALSE(o.trim_trailing || o.trim_changed);
          EXPECT_FALSE(o.binary_mode);
          EXPECT_EQ(o.hard_return_char, ' ');
          EXPECT_EQ(o.escape_display, 2);
@@ -125,6 +127,11 @@ const OptionCase kOptionCases[] = {
          EXPECT_FALSE(o.keep_tabs);
          EXPECT_TRUE(o.interpret_tabs);
      }},
+    {"TrimChangedLines",
+     {"-ts"},
+     false,
+     ArgumentOutcome::Run,
+     [](const StartupOptions& o) { EXPECT_TRUE(o.trim_changed && !o.trim_trailing); }},
     {"OptionsIgnoreCase",
      {"-NS", "-Cr2Lf", "-UNI"},
      false,

@@ -228,7 +228,7 @@ TEST_F(StartupRun, OptionsReachTheEngineTheFilesAndTheKeys) {
          [](const RunContext& c) {
              const engine::Options& o = engine().options;
              return file_commands().settings.eol_string == "\n" && o.edit_allowed == 1 &&
-                    o.keep_tabs == 1 && o.trim_trailing == 1 && o.hard_return == 0 &&
+                    o.keep_tabs == 1 && o.trim_trailing == 0 && o.hard_return == 0 &&
                     o.escape_display == 2 && !file_commands().keep_backups &&
                     c.tables.assignments.empty();
          }},

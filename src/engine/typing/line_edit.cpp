@@ -174,7 +174,8 @@ bool binary_text() {
 }
 
 bool trims_lines() {
-    return engine().options.trim_trailing && !binary_text();
+    const Options& o = engine().options;
+    return (o.trim_trailing || o.trim_changed) && !binary_text();
 }
 
 bool tab_runs_flow() {

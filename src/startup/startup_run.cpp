@@ -188,9 +188,10 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0)
         env_error = true;
     if (env_error) pause_after_settings_error(context);
-    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return 1;
+    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0)
+        return kUsageErrorStatus;
     if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
-        return 1;
+        return kUsageErrorStatus;
     context.steps.push_back(StartupStep::TabsAndWordChars);
 
     apply_options_to_engine(options);

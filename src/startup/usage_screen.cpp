@@ -228,11 +228,9 @@ bool write_usage(std::FILE* out, const std::vector<std::string>& lines, bool pau
     return std::fflush(out) == 0;
 }
 
-int show_usage(const UsageInfo& info, bool asked_for_help) {
+int show_usage(const UsageInfo& info) {
     bool pause = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    bool written = write_usage(stdout, usage_lines(info), pause);
-    if (asked_for_help && !written) return 1;
-    return asked_for_help ? 0 : 1;
+    return write_usage(stdout, usage_lines(info), pause) ? 0 : 1;
 }
 
 } // namespace ko::startup

@@ -185,6 +185,8 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     lines.push_back("  file:N[:C] when no file of that name is there but file is; " + base +
                     " - (or a pipe)");
     lines.push_back("  reads standard input into a window without a name; --help; --version.");
+    lines.push_back("  -- ends the options: " + base + " -- -name opens the file -name (so does " +
+                    base + " ./-name).");
     lines.push_back("Save: Ctrl+S (F3 S)");
     lines.push_back("Quit: Ctrl+Q, each changed text asks (F3 Q; Alt+F Q without function keys)");
     lines.push_back("Help: F1 (Alt+H); the help page \"Keys\" lists every shipped key");

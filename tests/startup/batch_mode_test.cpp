@@ -493,6 +493,18 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     }
 }
 
+// Behind "--" a name that begins with "-" is a file to edit, not an option.
+TEST_F(BatchMode, DoubleDashEndsTheOptions) {
+    put("script", "\"X\n!save\n");
+    put("-dash.txt", "alpha\n");
+    put("-q", "beta\n");
+    const BatchResult r = run({"-x", "script", "--", "-dash.txt", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get("-dash.txt"), "Xalpha\n");
+    EXPECT_EQ(get("-q"), "Xbeta\n");
+    EXPECT_NE(r.err.find("-q: saved"), std::string::npos) << r.err;
+}
+
 TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
     struct Case {
         const char* script;

@@ -651,7 +651,7 @@ int run_batch(const StartupOptions& options) {
         if (done.failed()) status = kBatchFileFailed;
         if (stop_signal_came()) {
             end_without_waiting_for_matches();
-            return kBatchFileFailed;
+            return engine::stop_signal_status(g_stop_signal);
         }
     }
     clear_progress();

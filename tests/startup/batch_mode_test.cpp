@@ -476,7 +476,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
             const auto start = std::chrono::steady_clock::now();
             const BatchResult r = run({"-x", c.script, c.file}, launch);
             const auto took = std::chrono::steady_clock::now() - start;
-            ASSERT_EQ(r.status, 1) << r.err;
+            ASSERT_EQ(r.status, 128 + signo) << r.err;
             EXPECT_LT(took, std::chrono::seconds(5));
             EXPECT_NE(
                 r.err.find(std::string(c.file) + ": stopped by signal " + std::to_string(signo)),
@@ -689,7 +689,7 @@ TEST_F(BatchMode, StandardStreamsFailOrStopWithoutLeavingTheCopy) {
     open.stop_after = std::chrono::milliseconds(500);
     open.deadline = std::chrono::milliseconds(5000);
     const BatchResult s = run({"-x", "script", "-"}, open);
-    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_EQ(s.status, 128 + SIGTERM) << s.err;
     EXPECT_NE(s.err.find("stopped by signal 15"), std::string::npos) << s.err;
     EXPECT_TRUE(temporary_files().empty());
 }

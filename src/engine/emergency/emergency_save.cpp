@@ -641,7 +641,7 @@ int take_stop_signal() {
     return ::read(g_emergency.pipe_read, &byte, 1) == 1 ? byte : 0;
 }
 
-void end_after_stop_signal() {
+void end_after_stop_signal(int signo) {
     // The terminal first, so the report can be read.
     platform::restore_terminal();
     // The hex editor's part buffer is not a text: its unsaved bytes cannot be kept, and the
@@ -661,11 +661,11 @@ void end_after_stop_signal() {
         platform::write_all(STDERR_FILENO, text);
     }
     emergency_save();
-    std::exit(0);
+    std::exit(stop_signal_status(signo));
 }
 
 void check_stop_signal() {
-    if (take_stop_signal() != 0) end_after_stop_signal();
+    if (const int signo = take_stop_signal(); signo != 0) end_after_stop_signal(signo);
 }
 
 } // namespace ko::engine

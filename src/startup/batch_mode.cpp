@@ -532,7 +532,9 @@ platform::Outcome run_file(const std::string& name, FileRun& run) {
         return run.steps.saves > 0 ? "; saved at line " + std::to_string(run.steps.saved_line)
                                    : std::string("; not saved");
     };
-    if (outcome.end == keys::ScriptOutcome::Stopped) {
+    // A stop signal that came while the last step ran (a long save, which finishes what it
+    // writes) stops the run all the same: the report says so, and what was saved.
+    if (outcome.end == keys::ScriptOutcome::Stopped || stop_signal_came()) {
         // What the window holds goes to the emergency copies; the file itself stays as it
         // was last saved.
         engine::emergency_save();

@@ -49,6 +49,9 @@ struct Launch {
     rlim_t memory_limit = 0;       // address space in bytes; 0: none
     int stop_signal = 0;           // sent after `stop_after`
     std::chrono::milliseconds stop_after{0};
+    // When not empty, the signal goes as soon as a file whose name begins so appears in the
+    // working directory instead (the temporary file of a save under way).
+    std::string stop_when_present;
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
     bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
     std::string program;       // run in place of the built program; "" the built one
@@ -158,9 +161,18 @@ class BatchMode : public ::testing::Test {
             }
             if (got < 0) break;
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!signalled && elapsed >= launch.stop_after) {
+            if (!signalled && launch.stop_when_present.empty() && elapsed >= launch.stop_after) {
                 ::kill(pid, launch.stop_signal);
                 signalled = true;
+            }
+            if (!signalled && !launch.stop_when_present.empty()) {
+                for (const auto& entry : fs::directory_iterator(m_dir)) {
+                    if (entry.path().filename().string().rfind(launch.stop_when_present, 0) != 0)
+                        continue;
+                    ::kill(pid, launch.stop_signal);
+                    signalled = true;
+                    break;
+                }
             }
             if (elapsed >= launch.deadline) {
                 ::kill(pid, SIGKILL);
@@ -168,7 +180,7 @@ class BatchMode : public ::testing::Test {
                 result.status = -2;
                 break;
             }
-            ::usleep(10000);
+            ::usleep(launch.stop_when_present.empty() ? 10000 : 1000);
         }
         if (input_pipe[1] >= 0) ::close(input_pipe[1]);
         if (waited && WIFEXITED(status)) result.status = WEXITSTATUS(status);
@@ -503,6 +515,27 @@ TEST_F(BatchMode, DoubleDashEndsTheOptions) {
     EXPECT_EQ(get("-dash.txt"), "Xalpha\n");
     EXPECT_EQ(get("-q"), "Xbeta\n");
     EXPECT_NE(r.err.find("-q: saved"), std::string::npos) << r.err;
+}
+
+// A stop signal that comes while a save writes the file: the save ends as it ends, and the
+// report says the run was stopped and what is on disk, never a plain "saved".
+TEST_F(BatchMode, StopSignalDuringASaveIsReported) {
+    put("script", "\"X\n!save\n");
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + std::to_string(i) + " alpha beta gamma delta epsilon zeta eta theta\n";
+    put("b.txt", text);
+    Launch launch;
+    launch.stop_signal = SIGTERM;
+    launch.stop_when_present = ".b.txt.ko-saving-";
+    const BatchResult r = run({"-x", "script", "b.txt"}, launch);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_NE(r.err.find("b.txt: stopped by signal 15"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("b.txt: saved"), std::string::npos) << r.err;
+    // What the report says is on disk is there.
+    const bool saved = r.err.find("; saved at line 2") != std::string::npos;
+    EXPECT_TRUE(saved || r.err.find("; not saved") != std::string::npos) << r.err;
+    EXPECT_EQ(get("b.txt"), saved ? "X" + text : text);
 }
 
 TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {

@@ -558,14 +558,17 @@ platform::Outcome run_file(const std::string& name, FileRun& run) {
             last = std::move(copied.message);
         }
     }
-    // After the last file the process ends: its memory goes back without freeing every line
-    // and undo record one by one, which takes a third of a big replacement's time.
-    if (!run.last_file) close_all_windows();
-    if (from_stdin) remove_standard_input_copy();
+    // Standard output is where standard input's text is saved: when it could not be written
+    // whole, the text is not saved, whatever the steps did before.
     if (output_failed && outcome.end == keys::ScriptOutcome::Completed) {
         outcome.end = keys::ScriptOutcome::StepFailed;
         outcome.line = run.steps.saved_line;
     }
+    if (output_failed) run.steps.saves = 0;
+    // After the last file the process ends: its memory goes back without freeing every line
+    // and undo record one by one, which takes a third of a big replacement's time.
+    if (!run.last_file) close_all_windows();
+    if (from_stdin) remove_standard_input_copy();
 
     std::string counted;
     if (outcome.replacements > 0)

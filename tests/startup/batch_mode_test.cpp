@@ -46,6 +46,8 @@ struct Launch {
     std::string input;             // standard input's bytes
     bool input_stays_open = false; // standard input is a pipe that never ends
     bool output_closed = false;    // standard output is a pipe nobody reads
+    std::string output;            // standard output is this file ("/dev/full"); "" a file read
+                                   // back as BatchResult::out
     rlim_t memory_limit = 0;       // address space in bytes; 0: none
     int stop_signal = 0;           // sent after `stop_after`
     std::chrono::milliseconds stop_after{0};
@@ -119,7 +121,9 @@ class BatchMode : public ::testing::Test {
             ::unsetenv("KO_PATH");
             ::unsetenv("EOL_TR");
             int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
-            int out = ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int out = launch.output.empty()
+                          ? ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                          : ::open(launch.output.c_str(), O_WRONLY);
             const int err = ::open((m_dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (launch.input_stays_open) {
                 ::close(input_pipe[1]);
@@ -578,6 +582,37 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Xalpha\n");
         EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(temporary_files().empty());
+    }
+}
+
+// Standard output that takes nothing (a full disk) leaves standard input's text unsaved, and
+// the report says so, however the script saved it.
+TEST_F(BatchMode, StandardOutputThatFailsIsNotSaved) {
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"# one\n# two\n# three\n\"X\n!save\n",
+         "standard input: failed, line 5: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+        {"\"X\n!stdout\n",
+         "standard input: failed, line 2: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+        {"\"X\nFILE_S\n\"Y\n",
+         "standard input: failed, line 2: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        Launch launch;
+        launch.input = "alpha\n";
+        launch.output = "/dev/full";
+        const BatchResult r = run({"-x", "script", "-"}, launch);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
         EXPECT_TRUE(temporary_files().empty());
     }
 }

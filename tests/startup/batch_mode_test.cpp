@@ -263,11 +263,12 @@ TEST_F(BatchMode, FailingFileInTheMiddleFollowsThePolicy) {
         EXPECT_EQ(get("1.txt"), "Xomega\n");
         EXPECT_EQ(get("2.txt"), c.middle_after);
         EXPECT_EQ(get("3.txt"), "Xomega\n");
-        if (c.status != 0) {
-            EXPECT_NE(r.err.find("2.txt: failed, line 3: the command failed: \"alpha\" not found"),
-                      std::string::npos)
-                << r.err;
-        }
+        // Under "continue" the failed command is counted on the file's line, and the status
+        // stays 0, as the README says; under "stop" it fails the file.
+        const char* line = c.status != 0
+                               ? "2.txt: failed, line 3: the command failed: \"alpha\" not found"
+                               : "2.txt: saved, 1 command failed\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     }
 }
 

@@ -297,6 +297,8 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     if (options.first_file.empty() && options.standard_input_text) {
         // The piped text in a window without a name: saving asks for one.
         engine::open_window(storage::kFanOut, nullptr, true, false);
+        if (engine::current_record() > 0)
+            engine::current_window_record().from_standard_input = true;
         // The window's one empty line takes the text's last line: its final line end goes.
         std::string_view text = *options.standard_input_text;
         if (text.ends_with('\n')) text.remove_suffix(1);

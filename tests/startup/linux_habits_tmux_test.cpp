@@ -200,8 +200,8 @@ TEST(LinuxHabitsTmux, StartLineAndColumnFromTheCommandLine) {
     }
 }
 
-// Piped text shows in a window without a name, keys come from the terminal, and F3 W saves it
-// under a typed name.
+// Piped text shows in a window without a name, keys come from the terminal, the quit question
+// names it "Standard input", and F3 W saves it under a typed name.
 TEST(LinuxHabitsTmux, PipedTextIsEditedAndSavedUnderATypedName) {
     SKIP_WITHOUT_TMUX();
     const struct { std::vector<std::string> args; } cases[] = {{{}}, {{"-"}}};
@@ -216,6 +216,11 @@ TEST(LinuxHabitsTmux, PipedTextIsEditedAndSavedUnderATypedName) {
         EXPECT_EQ(editor.lines()[2], "b");
         editor.type("X");
         ASSERT_TRUE(editor.wait_for_text("Xa"));
+        editor.keys({"C-q"});
+        ASSERT_TRUE(editor.wait_for_text("Standard input has been changed"));
+        editor.keys({"Escape"});
+        ASSERT_TRUE(editor.wait_for(
+            [](const std::string& s) { return s.find("has been changed") == std::string::npos; }));
         editor.keys({"F3", "w"});
         ASSERT_TRUE(editor.wait_for_text("Save file as:"));
         editor.answer_prompt("out.txt");

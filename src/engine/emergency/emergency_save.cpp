@@ -292,7 +292,9 @@ void crash_save_window(int number) {
     const WindowRecord& rec = engine().windows[number];
     g_emergency.window = number;
     g_emergency.phase = kWindowStarted;
-    write_text(2, rec.name.empty() ? "(no name)" : rec.name.c_str());
+    write_text(2, !rec.name.empty()         ? rec.name.c_str()
+                  : rec.from_standard_input ? "standard input"
+                                            : "(no name)");
     write_text(2, ": ");
     bool saved = false;
     if (rec.change_flags & kChangedSinceSaved) {
@@ -532,7 +534,9 @@ std::vector<std::string> emergency_save(const char* cause) {
         const WindowRecord& rec = e.windows[i];
         es.window = i;
         es.phase = kWindowStarted;
-        const std::string label = rec.name.empty() ? "(no name)" : rec.name;
+        const std::string label = !rec.name.empty()         ? rec.name
+                                  : rec.from_standard_input ? "standard input"
+                                                            : "(no name)";
         // The name first: a crash while the copy is written reports on the same line.
         std::fprintf(stderr, "%s: ", label.c_str());
         std::fflush(stderr);

@@ -36,6 +36,10 @@ void enter_file_in_list_keeping_view(const std::string& name);
 // Marks the file-list entry of `name` as existing on disk (after a read or a save).
 void mark_file_on_disk(const std::string& name);
 
+// The changed text a question is about: "File "NAME"", "Standard input" for the piped text
+// that has no name yet, "The new text" for another text without a name.
+std::string changed_text_subject(const WindowRecord& record);
+
 // After a new text came into the current window: the cursor, view and marks that the file
 // list restored (or line 1, column 1) are written into the record and brought inside the
 // text, and the window is repainted.

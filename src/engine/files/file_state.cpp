@@ -172,6 +172,11 @@ void set_list_stamp(storage::ItemList* list, const std::string& name,
     if (stamp) stamps.push_back({list, name, stamp});
 }
 
+std::string changed_text_subject(const WindowRecord& record) {
+    if (!record.name.empty()) return "File \"" + record.name + "\"";
+    return record.from_standard_input ? "Standard input" : "The new text";
+}
+
 bool list_shared(int number) {
     const Engine& e = engine();
     const storage::ItemList* list = e.windows[number].list;

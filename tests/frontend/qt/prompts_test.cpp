@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,8 +166,12 @@ TEST_F(PromptTest, EscapeDuringTheFrameCloseStopsFurtherClosing) {
 TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
     std::string answer = "old";
     QString caption;
+    QString label;
     when_dialog_opens([&](QWidget* dialog) {
         caption = dialog->windowTitle();
+        // The prompt is also shown above the field, where no window title may be drawn.
+        if (auto* shown = dialog->findChild<QLabel*>(QStringLiteral("prompt_label")))
+            label = shown->isVisible() ? shown->text() : QString();
         auto* edit = dialog->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         edit->clear();
@@ -175,6 +180,7 @@ TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
     });
     EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 5), engine::kPromptConfirmed);
     EXPECT_EQ(caption, QStringLiteral("Goto line:"));
+    EXPECT_EQ(label, QStringLiteral("Goto line:"));
     EXPECT_EQ(answer, "abcde"); // cut to the length asked for
 
     when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Escape); });

@@ -209,6 +209,7 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
         files::enter_name(list, *it, files::FilePositions{}, false);
     }
+    engine::file_commands().named_files = options.files;
     if (store_used) files::read_settings_phase2(context.store_path, list);
     context.steps.push_back(StartupStep::SettingsPhase2);
 
@@ -325,11 +326,16 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     g_start_message = &last_message;
     g_start_previous_hook = engine::install_message_hook(remember_start_message);
     const bool opened = open_first_file(options);
-    // The other files named wait in the file list; the user learns how to reach them.
+    // The other files named wait in the file prompt's list; the user learns how to reach
+    // them: the window's prompt lists them, the terminal's brings them back with Up.
     if (opened && !options.open_all && options.files.size() > 1) {
         const std::size_t more = options.files.size() - 1;
-        engine::show_messagef("%zu more file%s named: F3 P lists %s", more, more == 1 ? "" : "s",
-                              more == 1 ? "it" : "them");
+        if (context.window_keys)
+            engine::show_messagef("%zu more file%s named: F3 P lists %s", more,
+                                  more == 1 ? "" : "s", more == 1 ? "it" : "them");
+        else
+            engine::show_messagef("%zu more file%s named: F3 P, then Up, brings %s", more,
+                                  more == 1 ? "" : "s", more == 1 ? "it" : "each");
     }
     engine::install_message_hook(g_start_previous_hook);
     g_start_message = nullptr;

@@ -156,6 +156,8 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     m_combo->setMinimumWidth(420);
     for (const auto& name : recent)
         m_combo->addItem(QString::fromLocal8Bit(name.c_str()));
+    // No entry is chosen yet: Down in the field brings the first, the next file named.
+    m_combo->setCurrentIndex(-1);
     m_combo->setEditText(text);
     auto* model = new QFileSystemModel(this);
     model->setRootPath(QDir::rootPath());

@@ -7,6 +7,7 @@
 #include "keys/key_paths.hpp"
 #include "keys/terminal_table.hpp"
 #include "platform/ascii_text.hpp"
+#include "platform/shown_bytes.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace ko::keys {
@@ -30,14 +31,16 @@ std::string_view trim_blanks(std::string_view s) {
 constexpr std::size_t kShownEntryLength = 40;
 
 platform::Outcome entry_error(std::string_view file_name, std::string_view line, const char* what) {
+    // The line's bytes are the file's, as damaged as it is: a control character is shown, never
+    // sent to the terminal.
     std::string message = "file ";
-    message += file_name;
+    message += platform::escape_control_bytes(file_name);
     message += ": entry ";
     if (line.size() > kShownEntryLength) {
-        message += line.substr(0, kShownEntryLength);
+        message += platform::escape_control_bytes(line.substr(0, kShownEntryLength));
         message += "...";
     } else {
-        message += line;
+        message += platform::escape_control_bytes(line);
     }
     message += what;
     return {1, std::move(message)};

@@ -14,6 +14,7 @@
 #include "files/file_messages.hpp"
 #include "platform/error_box.hpp"
 #include "platform/fd_io.hpp"
+#include "platform/shown_bytes.hpp"
 
 namespace ko::keys {
 
@@ -25,8 +26,10 @@ constexpr std::size_t kMaxTableFileBytes = std::size_t{64} << 20;
 } // namespace
 
 void exit_with_load_error(const char* message) {
-    // A box titled "ko" in the window front end, a line on standard error otherwise.
-    ko::platform::show_error_box(message);
+    // A box titled "ko" in the window front end, a line on standard error otherwise. The
+    // names in it (a key file's, a terminal's) come from outside: no byte of them reaches
+    // the terminal as a command.
+    ko::platform::show_error_box(ko::platform::escape_control_bytes(message));
     std::fflush(stderr);
     std::exit(1);
 }

@@ -5,6 +5,7 @@
 
 #include "keys/key_names.hpp"
 #include "platform/ascii_text.hpp"
+#include "platform/shown_bytes.hpp"
 
 namespace ko::keys {
 
@@ -29,11 +30,8 @@ platform::Outcome fail(std::string message) {
 }
 
 platform::Outcome bad_format(std::string_view content, std::size_t entry_start) {
-    const std::string_view shown = content.substr(entry_start, 30);
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "Keyboard table for this terminal has bad format (%-.*s)",
-                  static_cast<int>(shown.size()), shown.data());
-    return fail(buffer);
+    const std::string shown = platform::escape_control_bytes(content.substr(entry_start, 30));
+    return fail("Keyboard table for this terminal has bad format (" + shown + ")");
 }
 
 // Looks for the names line that holds the terminal name as a whole "|" field; on success
@@ -103,13 +101,10 @@ platform::Outcome entry_without_equals(std::string_view content, std::size_t ent
     const auto line =
         1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(entry_start),
                        '\n');
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "file %.*s, line %ld: entry %.*s has no = sign",
-                  static_cast<int>(std::min<std::size_t>(file_name.size(), 60)),
-                  file_name.data() + (file_name.size() > 60 ? file_name.size() - 60 : 0),
-                  static_cast<long>(line), static_cast<int>(std::min<std::size_t>(text.size(), 30)),
-                  text.data());
-    return fail(buffer);
+    const std::string_view name =
+        file_name.substr(file_name.size() > 60 ? file_name.size() - 60 : 0);
+    return fail("file " + platform::escape_control_bytes(name) + ", line " + std::to_string(line) +
+                ": entry " + platform::escape_control_bytes(text.substr(0, 30)) + " has no = sign");
 }
 
 } // namespace

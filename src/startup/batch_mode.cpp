@@ -532,7 +532,9 @@ platform::Outcome run_file(const std::string& name, FileRun& run) {
         return run.steps.saves > 0 ? "; saved at line " + std::to_string(run.steps.saved_line)
                                    : std::string("; not saved");
     };
-    if (outcome.end == keys::ScriptOutcome::Stopped) {
+    // A stop signal that came while the last step ran (a long save, which finishes what it
+    // writes) stops the run all the same: the report says so, and what was saved.
+    if (outcome.end == keys::ScriptOutcome::Stopped || stop_signal_came()) {
         // What the window holds goes to the emergency copies; the file itself stays as it
         // was last saved.
         engine::emergency_save();
@@ -556,14 +558,17 @@ platform::Outcome run_file(const std::string& name, FileRun& run) {
             last = std::move(copied.message);
         }
     }
-    // After the last file the process ends: its memory goes back without freeing every line
-    // and undo record one by one, which takes a third of a big replacement's time.
-    if (!run.last_file) close_all_windows();
-    if (from_stdin) remove_standard_input_copy();
+    // Standard output is where standard input's text is saved: when it could not be written
+    // whole, the text is not saved, whatever the steps did before.
     if (output_failed && outcome.end == keys::ScriptOutcome::Completed) {
         outcome.end = keys::ScriptOutcome::StepFailed;
         outcome.line = run.steps.saved_line;
     }
+    if (output_failed) run.steps.saves = 0;
+    // After the last file the process ends: its memory goes back without freeing every line
+    // and undo record one by one, which takes a third of a big replacement's time.
+    if (!run.last_file) close_all_windows();
+    if (from_stdin) remove_standard_input_copy();
 
     std::string counted;
     if (outcome.replacements > 0)
@@ -651,7 +656,7 @@ int run_batch(const StartupOptions& options) {
         if (done.failed()) status = kBatchFileFailed;
         if (stop_signal_came()) {
             end_without_waiting_for_matches();
-            return kBatchFileFailed;
+            return engine::stop_signal_status(g_stop_signal);
         }
     }
     clear_progress();

@@ -13,6 +13,7 @@ constexpr int kBatchAllDone = 0;    // every file was processed
 constexpr int kBatchFileFailed = 1; // a file could not be read or written, or a command failed
 constexpr int kBatchBadScript = 2;  // the script cannot be read or has an error, or an option
                                     // or setting of the command line is wrong
+// A stop signal ends a run with 128 + its number, as the editor does (stop_signal_status).
 
 // Runs the script of options.batch_script over options.files (in the order given); one line
 // per file on standard error unless options.batch_quiet (failures are always reported).

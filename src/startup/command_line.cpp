@@ -59,8 +59,8 @@ platform::Outcome take_batch_options(std::vector<std::string>& argv, StartupOpti
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        // Everything behind -s is one file name.
-        if (equals_ignore_case(a, "-s")) {
+        // Everything behind -s is one file name, and everything behind -- a file name.
+        if (equals_ignore_case(a, "-s") || a == kEndOfOptions) {
             rest.insert(rest.end(), argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
             break;
         }
@@ -89,6 +89,14 @@ std::vector<CommandArgument> split_command_line(const std::vector<std::string>& 
     std::vector<CommandArgument> arguments;
     too_long = false;
     for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (argv[i] == kEndOfOptions) {
+            // Every argument behind it is a file name as typed, whatever it begins with.
+            for (std::size_t j = i + 1; j < argv.size(); ++j) {
+                if (argv[j].size() > kMaxArgumentLength) too_long = true;
+                arguments.push_back({argv[j], true});
+            }
+            break;
+        }
         if (equals_ignore_case(argv[i], "-s")) {
             std::string rest;
             for (std::size_t j = i + 1; j < argv.size(); ++j) {

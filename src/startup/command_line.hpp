@@ -9,14 +9,20 @@
 
 namespace ko::startup {
 
+// "--" ends the options, as in every Linux tool: each argument behind it is a file name,
+// "-dash.txt" included.
+inline constexpr std::string_view kEndOfOptions = "--";
+
 // Takes the batch options out of argv (without the program name): "-x SCRIPT" (or
-// "-xSCRIPT") and "-q", before the other options are read from the last to the first.
-// failed() (EINVAL) with the reason when -x has no script name.
+// "-xSCRIPT") and "-q", before the other options are read from the last to the first; none
+// is looked for behind "-s" or "--". failed() (EINVAL) with the reason when -x has no script
+// name.
 platform::Outcome take_batch_options(std::vector<std::string>& argv, StartupOptions& options);
 
 // Turns argv (without the program name) into command arguments. An argument "-s" (any
 // case) is dropped and the arguments after it are joined with single blanks into one file
-// name, taken as it stands. Sets `too_long` when an argument exceeds kMaxArgumentLength.
+// name, taken as it stands. An argument "--" is dropped and each argument after it is a
+// file name taken as it stands. Sets `too_long` when an argument exceeds kMaxArgumentLength.
 std::vector<CommandArgument> split_command_line(const std::vector<std::string>& argv,
                                                 bool& too_long);
 

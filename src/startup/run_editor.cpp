@@ -103,7 +103,7 @@ int run_editor(int argc, char** argv, StartupOptions& options, RunContext& conte
         ~DropPreload() { engine::drop_preloaded_text(); }
     } drop_preload;
     if (front_end == FrontEnd::Window) begin_loading_window_front_end();
-    if (prepare_run(options, context) != 0) return 1;
+    if (const int refused = prepare_run(options, context); refused != 0) return refused;
     int status = 0;
     if (front_end == FrontEnd::Window) {
         status = run_in_window(argc, argv, options, context);

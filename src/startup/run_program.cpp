@@ -27,17 +27,20 @@ int handle_arguments(int argc, const char* const* argv, const ArgumentHooks& hoo
     case ArgumentOutcome::Run:
         return -1;
     case ArgumentOutcome::UsageError:
-        if (!read.message.empty())
-            std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), read.message.c_str());
-        return show_usage(usage, false);
+        // One line that names what is wrong, where a script or a shell sees it; the whole
+        // usage screen is for -h.
+        std::fprintf(stderr, "%s: %s (%s -h lists the options)\n", options.base_name.c_str(),
+                     read.message.empty() ? "wrong command line" : read.message.c_str(),
+                     options.base_name.c_str());
+        return kUsageErrorStatus;
     case ArgumentOutcome::Help:
-        return show_usage(usage, true);
+        return show_usage(usage);
     case ArgumentOutcome::KeyCodes:
         return term::run_key_code_display(STDIN_FILENO, STDOUT_FILENO);
     case ArgumentOutcome::SettingsError:
-        return 1;
+        return kUsageErrorStatus;
     }
-    return 1;
+    return kUsageErrorStatus;
 }
 
 namespace {

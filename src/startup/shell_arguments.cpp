@@ -54,7 +54,7 @@ ShellArguments shell_arguments(const std::vector<std::string>& argv,
     bool batch = false;
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        if (equals_ignore_case(a, "-s")) break;
+        if (equals_ignore_case(a, "-s") || a == "--") break;
         if (a.size() >= 2 && a[0] == '-' && (a[1] == 'x' || a[1] == 'X')) batch = true;
     }
     bool first_file = true;
@@ -64,6 +64,18 @@ ShellArguments shell_arguments(const std::vector<std::string>& argv,
         if (equals_ignore_case(a, "-s")) {
             out.argv.insert(out.argv.end(), argv.begin() + static_cast<std::ptrdiff_t>(i),
                             argv.end());
+            break;
+        }
+        // Behind -- every argument is a file name, as typed; "-" is still standard input, as
+        // the tools of the system have it.
+        if (a == "--") {
+            out.argv.push_back(a);
+            for (std::size_t j = i + 1; j < argv.size(); ++j) {
+                if (argv[j] == "-" && !batch)
+                    out.standard_input = true;
+                else
+                    out.argv.push_back(argv[j]);
+            }
             break;
         }
         if (a == "--help") {

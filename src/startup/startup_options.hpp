@@ -47,11 +47,15 @@ struct KeyAssignment {
 // What the arguments ask the program to do.
 enum class ArgumentOutcome {
     Run,           // start the editor with the settings and files found
-    UsageError,    // show the usage screen, exit status 1
+    UsageError,    // one line naming the option on standard error, exit status 2
     Help,          // -h or --help: show the usage screen, exit status 0
     KeyCodes,      // -c: the key-code display, then end
-    SettingsError, // a wrong t= or w= text was reported; exit status 1
+    SettingsError, // a wrong t= or w= text was reported; exit status 2
 };
+
+// The exit status of a command line the program cannot follow (an unknown option, a wrong
+// option value), as Linux tools have it; the usage screen stays for -h.
+constexpr int kUsageErrorStatus = 2;
 
 // The longest period of timed backups (-st#): a week. The timers that wait for it count
 // milliseconds in an int, which a longer period would overflow.

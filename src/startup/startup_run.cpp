@@ -188,9 +188,10 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     if (options.env_wordchars && engine::parse_wordchars(*options.env_wordchars) != 0)
         env_error = true;
     if (env_error) pause_after_settings_error(context);
-    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0) return 1;
+    if (options.option_tabs && engine::parse_tabs(*options.option_tabs) != 0)
+        return kUsageErrorStatus;
     if (options.option_wordchars && engine::parse_wordchars(*options.option_wordchars) != 0)
-        return 1;
+        return kUsageErrorStatus;
     context.steps.push_back(StartupStep::TabsAndWordChars);
 
     apply_options_to_engine(options);
@@ -208,6 +209,7 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     for (auto it = options.files.rbegin(); it != options.files.rend(); ++it) {
         files::enter_name(list, *it, files::FilePositions{}, false);
     }
+    engine::file_commands().named_files = options.files;
     if (store_used) files::read_settings_phase2(context.store_path, list);
     context.steps.push_back(StartupStep::SettingsPhase2);
 
@@ -296,6 +298,8 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     if (options.first_file.empty() && options.standard_input_text) {
         // The piped text in a window without a name: saving asks for one.
         engine::open_window(storage::kFanOut, nullptr, true, false);
+        if (engine::current_record() > 0)
+            engine::current_window_record().from_standard_input = true;
         // The window's one empty line takes the text's last line: its final line end goes.
         std::string_view text = *options.standard_input_text;
         if (text.ends_with('\n')) text.remove_suffix(1);
@@ -322,11 +326,16 @@ bool open_start_files(const StartupOptions& options, RunContext& context) {
     g_start_message = &last_message;
     g_start_previous_hook = engine::install_message_hook(remember_start_message);
     const bool opened = open_first_file(options);
-    // The other files named wait in the file list; the user learns how to reach them.
+    // The other files named wait in the file prompt's list; the user learns how to reach
+    // them: the window's prompt lists them, the terminal's brings them back with Up.
     if (opened && !options.open_all && options.files.size() > 1) {
         const std::size_t more = options.files.size() - 1;
-        engine::show_messagef("%zu more file%s named: F3 P lists %s", more, more == 1 ? "" : "s",
-                              more == 1 ? "it" : "them");
+        if (context.window_keys)
+            engine::show_messagef("%zu more file%s named: F3 P lists %s", more,
+                                  more == 1 ? "" : "s", more == 1 ? "it" : "them");
+        else
+            engine::show_messagef("%zu more file%s named: F3 P, then Up, brings %s", more,
+                                  more == 1 ? "" : "s", more == 1 ? "it" : "each");
     }
     engine::install_message_hook(g_start_previous_hook);
     g_start_message = nullptr;

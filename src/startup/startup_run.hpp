@@ -26,8 +26,9 @@ void collect_store_header(files::StoreSettings& settings);
 // Everything between the arguments and the front end, in the program's order: signal
 // handlers, the fatal writer, the settings store's first phase, KO_TAB / KO_WORDCHARS and
 // the options t= / w=, the options applied, the second phase, the registry keys, the key
-// tables, the engine hooks. Each step is appended to context.steps. Returns 0, or 1 when the
-// run cannot go on (a wrong t= or w= text, which has been reported).
+// tables, the engine hooks. Each step is appended to context.steps. Returns 0, else the exit
+// status of a run that cannot go on: kUsageErrorStatus for a wrong t= or w= text, 1 for key
+// tables that cannot be loaded (each reported).
 int prepare_run(StartupOptions& options, RunContext& context);
 
 // Opens the windows of the start: the first file at its stored position (or at the line and

@@ -186,6 +186,8 @@ std::vector<std::string> usage_lines(const UsageInfo& info) {
     lines.push_back("  file:N[:C] when no file of that name is there but file is; " + base +
                     " - (or a pipe)");
     lines.push_back("  reads standard input into a window without a name; --help; --version.");
+    lines.push_back("  -- ends the options: " + base + " -- -name opens the file -name (so does " +
+                    base + " ./-name).");
     lines.push_back("Save: Ctrl+S (F3 S)");
     lines.push_back("Quit: Ctrl+Q, each changed text asks (F3 Q; Alt+F Q without function keys)");
     lines.push_back("Help: F1 (Alt+H); the help page \"Keys\" lists every shipped key");
@@ -229,11 +231,9 @@ bool write_usage(std::FILE* out, const std::vector<std::string>& lines, bool pau
     return std::fflush(out) == 0;
 }
 
-int show_usage(const UsageInfo& info, bool asked_for_help) {
+int show_usage(const UsageInfo& info) {
     bool pause = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    bool written = write_usage(stdout, usage_lines(info), pause);
-    if (asked_for_help && !written) return 1;
-    return asked_for_help ? 0 : 1;
+    return write_usage(stdout, usage_lines(info), pause) ? 0 : 1;
 }
 
 } // namespace ko::startup

@@ -37,8 +37,9 @@ std::vector<std::string> usage_lines(const UsageInfo& info);
 // 23 lines. Returns false when writing failed.
 bool write_usage(std::FILE* out, const std::vector<std::string>& lines, bool pause);
 
-// Shows the usage screen on standard output, pausing only when standard input and output
-// are both terminals. Returns the exit status: 0 for help asked for, 1 for a usage error.
-int show_usage(const UsageInfo& info, bool asked_for_help);
+// Shows the usage screen (asked for with -h) on standard output, pausing only when standard
+// input and output are both terminals. Returns the exit status: 0, or 1 when it could not be
+// written.
+int show_usage(const UsageInfo& info);
 
 } // namespace ko::startup

@@ -55,6 +55,13 @@ TEST(KeyFileParse, LinesGiveDefinitionsOrTheirExactMessage) {
         {"UP=^ab", 1, "file test.key: entry UP=^ab has unknown key-code", 0, {}},
         {"UP=^1", 1, "file test.key: entry UP=^1 has unknown key-code", 0, {}},
         {"UP=KEY_UP,", 1, "file test.key: entry UP=KEY_UP, has unknown key-code", 0, {}},
+        // A damaged line's control characters are shown, never sent to the terminal.
+        {"UP=\x1B[2J\x07", 1, "file test.key: entry UP=\\x1B[2J\\x07 has unknown key-code", 0, {}},
+        {"\x1B]0;x\x07 KEY_UP",
+         1,
+         "file test.key: entry \\x1B]0;x\\x07 KEY_UP has no = sign",
+         0,
+         {}},
         {"UP=1,2,3,4,5,6,7,8,9,10,11",
          1,
          "file test.key: entry UP=1,2,3,4,5,6,7,8,9,10,11 has too many keys",

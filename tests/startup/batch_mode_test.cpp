@@ -46,9 +46,14 @@ struct Launch {
     std::string input;             // standard input's bytes
     bool input_stays_open = false; // standard input is a pipe that never ends
     bool output_closed = false;    // standard output is a pipe nobody reads
+    std::string output;            // standard output is this file ("/dev/full"); "" a file read
+                                   // back as BatchResult::out
     rlim_t memory_limit = 0;       // address space in bytes; 0: none
     int stop_signal = 0;           // sent after `stop_after`
     std::chrono::milliseconds stop_after{0};
+    // When not empty, the signal goes as soon as a file whose name begins so appears in the
+    // working directory instead (the temporary file of a save under way).
+    std::string stop_when_present;
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
     bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
     std::string program;       // run in place of the built program; "" the built one
@@ -116,7 +121,9 @@ class BatchMode : public ::testing::Test {
             ::unsetenv("KO_PATH");
             ::unsetenv("EOL_TR");
             int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
-            int out = ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int out = launch.output.empty()
+                          ? ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                          : ::open(launch.output.c_str(), O_WRONLY);
             const int err = ::open((m_dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (launch.input_stays_open) {
                 ::close(input_pipe[1]);
@@ -158,9 +165,18 @@ class BatchMode : public ::testing::Test {
             }
             if (got < 0) break;
             const auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!signalled && elapsed >= launch.stop_after) {
+            if (!signalled && launch.stop_when_present.empty() && elapsed >= launch.stop_after) {
                 ::kill(pid, launch.stop_signal);
                 signalled = true;
+            }
+            if (!signalled && !launch.stop_when_present.empty()) {
+                for (const auto& entry : fs::directory_iterator(m_dir)) {
+                    if (entry.path().filename().string().rfind(launch.stop_when_present, 0) != 0)
+                        continue;
+                    ::kill(pid, launch.stop_signal);
+                    signalled = true;
+                    break;
+                }
             }
             if (elapsed >= launch.deadline) {
                 ::kill(pid, SIGKILL);
@@ -168,7 +184,7 @@ class BatchMode : public ::testing::Test {
                 result.status = -2;
                 break;
             }
-            ::usleep(10000);
+            ::usleep(launch.stop_when_present.empty() ? 10000 : 1000);
         }
         if (input_pipe[1] >= 0) ::close(input_pipe[1]);
         if (waited && WIFEXITED(status)) result.status = WEXITSTATUS(status);
@@ -247,11 +263,12 @@ TEST_F(BatchMode, FailingFileInTheMiddleFollowsThePolicy) {
         EXPECT_EQ(get("1.txt"), "Xomega\n");
         EXPECT_EQ(get("2.txt"), c.middle_after);
         EXPECT_EQ(get("3.txt"), "Xomega\n");
-        if (c.status != 0) {
-            EXPECT_NE(r.err.find("2.txt: failed, line 3: the command failed: \"alpha\" not found"),
-                      std::string::npos)
-                << r.err;
-        }
+        // Under "continue" the failed command is counted on the file's line, and the status
+        // stays 0, as the README says; under "stop" it fails the file.
+        const char* line = c.status != 0
+                               ? "2.txt: failed, line 3: the command failed: \"alpha\" not found"
+                               : "2.txt: saved, 1 command failed\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     }
 }
 
@@ -476,7 +493,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
             const auto start = std::chrono::steady_clock::now();
             const BatchResult r = run({"-x", c.script, c.file}, launch);
             const auto took = std::chrono::steady_clock::now() - start;
-            ASSERT_EQ(r.status, 1) << r.err;
+            ASSERT_EQ(r.status, 128 + signo) << r.err;
             EXPECT_LT(took, std::chrono::seconds(5));
             EXPECT_NE(
                 r.err.find(std::string(c.file) + ": stopped by signal " + std::to_string(signo)),
@@ -491,6 +508,39 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
             }
         }
     }
+}
+
+// Behind "--" a name that begins with "-" is a file to edit, not an option.
+TEST_F(BatchMode, DoubleDashEndsTheOptions) {
+    put("script", "\"X\n!save\n");
+    put("-dash.txt", "alpha\n");
+    put("-q", "beta\n");
+    const BatchResult r = run({"-x", "script", "--", "-dash.txt", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get("-dash.txt"), "Xalpha\n");
+    EXPECT_EQ(get("-q"), "Xbeta\n");
+    EXPECT_NE(r.err.find("-q: saved"), std::string::npos) << r.err;
+}
+
+// A stop signal that comes while a save writes the file: the save ends as it ends, and the
+// report says the run was stopped and what is on disk, never a plain "saved".
+TEST_F(BatchMode, StopSignalDuringASaveIsReported) {
+    put("script", "\"X\n!save\n");
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += "line " + std::to_string(i) + " alpha beta gamma delta epsilon zeta eta theta\n";
+    put("b.txt", text);
+    Launch launch;
+    launch.stop_signal = SIGTERM;
+    launch.stop_when_present = ".b.txt.ko-saving-";
+    const BatchResult r = run({"-x", "script", "b.txt"}, launch);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_NE(r.err.find("b.txt: stopped by signal 15"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("b.txt: saved"), std::string::npos) << r.err;
+    // What the report says is on disk is there.
+    const bool saved = r.err.find("; saved at line 2") != std::string::npos;
+    EXPECT_TRUE(saved || r.err.find("; not saved") != std::string::npos) << r.err;
+    EXPECT_EQ(get("b.txt"), saved ? "X" + text : text);
 }
 
 TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
@@ -533,6 +583,37 @@ TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Xalpha\n");
         EXPECT_NE(r.err.find("standard input: saved\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(temporary_files().empty());
+    }
+}
+
+// Standard output that takes nothing (a full disk) leaves standard input's text unsaved, and
+// the report says so, however the script saved it.
+TEST_F(BatchMode, StandardOutputThatFailsIsNotSaved) {
+    struct Case {
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"# one\n# two\n# three\n\"X\n!save\n",
+         "standard input: failed, line 5: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+        {"\"X\n!stdout\n",
+         "standard input: failed, line 2: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+        {"\"X\nFILE_S\n\"Y\n",
+         "standard input: failed, line 2: standard output cannot be written: No space left on "
+         "device; not saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        put("script", c.script);
+        Launch launch;
+        launch.input = "alpha\n";
+        launch.output = "/dev/full";
+        const BatchResult r = run({"-x", "script", "-"}, launch);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
         EXPECT_TRUE(temporary_files().empty());
     }
 }
@@ -677,7 +758,7 @@ TEST_F(BatchMode, StandardStreamsFailOrStopWithoutLeavingTheCopy) {
     open.stop_after = std::chrono::milliseconds(500);
     open.deadline = std::chrono::milliseconds(5000);
     const BatchResult s = run({"-x", "script", "-"}, open);
-    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_EQ(s.status, 128 + SIGTERM) << s.err;
     EXPECT_NE(s.err.find("stopped by signal 15"), std::string::npos) << s.err;
     EXPECT_TRUE(temporary_files().empty());
 }

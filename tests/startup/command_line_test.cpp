@@ -189,6 +189,44 @@ TEST(ReadStartupArguments, SettingsStoreDefaultsToTheStateDirectory) {
     std::filesystem::current_path(before);
 }
 
+// "--" ends the options: a name that begins with "-" is a file (not the key file of -d, not
+// a script of -x), and no name behind it is expanded or taken apart.
+TEST(ReadStartupArguments, DoubleDashEndsTheOptions) {
+    testing::ArgumentEnvironment environment;
+    testing::TempDir cwd;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    cwd.write("a.c", "");
+    const struct {
+        std::vector<const char*> argv;
+        std::vector<std::string> files; // relative to the working directory
+        bool keep_tabs;
+    } cases[] = {
+        {{"ko", "--", "-dash.txt"}, {"-dash.txt"}, true},
+        {{"ko", "-nt", "--", "-dash.txt", "-x", "-s", "*.c", "--"},
+         {"-dash.txt", "-x", "-s", "*.c", "--"},
+         false},
+        {{"ko", "--", "-nt"}, {"-nt"}, true},
+        {{"ko", "--"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.size() > 2 ? c.argv[2] : "--");
+        StartupOptions options;
+        const StartupArguments read =
+            read_startup_arguments(static_cast<int>(c.argv.size()), c.argv.data(), {}, options);
+        ASSERT_EQ(read.next, ArgumentOutcome::Run) << read.message;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.files)
+            expected.push_back(std::filesystem::current_path().string() + "/" + name);
+        EXPECT_EQ(options.files, expected);
+        EXPECT_EQ(options.first_file, expected.empty() ? "" : expected.front());
+        EXPECT_TRUE(options.key_file.empty());
+        EXPECT_TRUE(options.batch_script.empty());
+        EXPECT_EQ(options.keep_tabs, c.keep_tabs);
+    }
+    std::filesystem::current_path(before);
+}
+
 TEST(ReadStartupArguments, OverlongArgumentIsUsageError) {
     testing::ArgumentEnvironment environment;
     std::string huge(70000, 'q');

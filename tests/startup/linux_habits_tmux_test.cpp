@@ -200,8 +200,8 @@ TEST(LinuxHabitsTmux, StartLineAndColumnFromTheCommandLine) {
     }
 }
 
-// Piped text shows in a window without a name, keys come from the terminal, and F3 W saves it
-// under a typed name.
+// Piped text shows in a window without a name, keys come from the terminal, the quit question
+// names it "Standard input", and F3 W saves it under a typed name.
 TEST(LinuxHabitsTmux, PipedTextIsEditedAndSavedUnderATypedName) {
     SKIP_WITHOUT_TMUX();
     const struct { std::vector<std::string> args; } cases[] = {{{}}, {{"-"}}};
@@ -216,6 +216,11 @@ TEST(LinuxHabitsTmux, PipedTextIsEditedAndSavedUnderATypedName) {
         EXPECT_EQ(editor.lines()[2], "b");
         editor.type("X");
         ASSERT_TRUE(editor.wait_for_text("Xa"));
+        editor.keys({"C-q"});
+        ASSERT_TRUE(editor.wait_for_text("Standard input has been changed"));
+        editor.keys({"Escape"});
+        ASSERT_TRUE(editor.wait_for(
+            [](const std::string& s) { return s.find("has been changed") == std::string::npos; }));
         editor.keys({"F3", "w"});
         ASSERT_TRUE(editor.wait_for_text("Save file as:"));
         editor.answer_prompt("out.txt");
@@ -329,25 +334,43 @@ TEST(LinuxHabitsTmux, SuspendKeyStopsAndContinuedRepaints) {
     EXPECT_TRUE(editor.quit_discarding());
 }
 
-// Several files: the first opens and the message line says how the others are reached; a new
-// file says so plainly.
+// Several files: the first opens and the message line says how the others are reached, and
+// that way reaches them: Up at F3 P's prompt brings the next file named, then the one after;
+// a new file says so plainly.
 TEST(LinuxHabitsTmux, StartMessagesNameWhatIsThere) {
     SKIP_WITHOUT_TMUX();
     const struct {
         std::vector<std::string> args;
         const char* message;
+        std::vector<std::pair<const char*, const char*>> prompt; // a key, the name it brings
     } cases[] = {
-        {{"a.txt", "b.txt", "c.txt"}, "2 more files named: F3 P lists them"},
-        {{"a.txt", "b.txt"}, "1 more file named: F3 P lists it"},
-        {{"new.txt"}, "New file"},
+        {{"a.txt", "b.txt", "c.txt"},
+         "2 more files named: F3 P, then Up, brings each",
+         {{"Up", "b.txt"}, {"Up", "c.txt"}, {"Down", "b.txt"}}},
+        {{"a.txt", "b.txt"}, "1 more file named: F3 P, then Up, brings it", {{"Up", "b.txt"}}},
+        {{"new.txt"}, "New file", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         TmuxEditor editor;
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
-            editor.home().write(name, "text\n");
+            editor.home().write(name, std::string(name) + " text\n");
         ASSERT_TRUE(editor.start(80, 24, c.args));
         ASSERT_TRUE(editor.wait_for_text(c.message));
+        if (!c.prompt.empty()) {
+            ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit"));
+            editor.keys({"p"});
+            ASSERT_TRUE(editor.wait_for_text("Open file"));
+            for (const auto& [key, name] : c.prompt) {
+                editor.keys({key});
+                const std::string full = editor.home().path() + "/" + name;
+                ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+                    return editor.top_line().find(full) != std::string::npos;
+                }));
+            }
+            editor.keys({"Enter"});
+            ASSERT_TRUE(editor.wait_for_text("b.txt text"));
+        }
         EXPECT_TRUE(editor.quit_discarding(false));
     }
 }

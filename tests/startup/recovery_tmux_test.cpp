@@ -51,7 +51,8 @@ class RecoveryTmux : public ::testing::Test {
         if (!editor.wait_for_text(typed + "text")) return {};
         const int pid = editor.program_pid();
         if (pid <= 0 || ::kill(pid, SIGTERM) != 0) return {};
-        if (!editor.wait_for_text("Text saved as") || !editor.wait_for_exit()) return {};
+        if (!editor.wait_for_text("Text saved as") || !editor.wait_for_exit(10, 128 + SIGTERM))
+            return {};
         const std::vector<files::EmergencyEntry> copies = files::emergency_copies_present(log);
         if (copies.size() != 1) return {};
         EXPECT_EQ(copies[0].original, file);
@@ -117,7 +118,7 @@ TEST_F(RecoveryTmux, BothShowsTheCopyBesideTheFileForTheWindowCompare) {
     const int pid = editor.program_pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(editor.wait_for_exit());
+    ASSERT_TRUE(editor.wait_for_exit(10, 128 + SIGTERM));
     const std::vector<std::string> copies = logged_copies();
     ASSERT_EQ(copies.size(), 1u);
     // Without the position the settings store kept, the file opens at its top.

@@ -308,7 +308,7 @@ TEST_F(StartupRun, WrongTabOptionEndsTheRun) {
         if (c.wordchars) options.option_wordchars = c.wordchars;
         RunContext context = fresh_context();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(prepare(options, context), 1);
+        EXPECT_EQ(prepare(options, context), kUsageErrorStatus);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         // Nothing after the tab step ran: no registry, no key tables.
         EXPECT_EQ(context.steps.back(), StartupStep::SettingsPhase1);

@@ -39,6 +39,12 @@ TEST(ShellArguments, HabitsBecomeOptions) {
         {{"ko", "-x", "s:1", "-"}, {"ko", "-x", "s:1", "-"}, false, false},
         // Behind -s everything is one name, as typed.
         {{"ko", "-s", "+3", "f:1"}, {"ko", "-s", "+3", "f:1"}, false, false},
+        // Behind -- every argument is a name, as typed; "-" is still standard input.
+        {{"ko", "--", "+3", "f:1", "--help", "-"},
+         {"ko", "--", "+3", "f:1", "--help"},
+         true,
+         false},
+        {{"ko", "-x", "s", "--", "-", "-x"}, {"ko", "-x", "s", "--", "-", "-x"}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given[1]);

@@ -217,5 +217,17 @@ TEST(TerminalMessages, KeyAssignmentCommandThatFailsIsReported) {
         [&](const std::string&) { return first_line(editor).starts_with("Line: 1"); }));
 }
 
+// A damaged key file's bytes are shown in the message as "\xHH": the terminal is not cleared
+// or retitled by them, and the message can be read after the program ended.
+TEST(TerminalMessages, DamagedKeyFileIsShownEscaped) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "text\n");
+    editor.home().write("bad.key", "UP=KEY_UP\nDOWN=\x1B[2J\x1B]0;pwned\x07\n");
+    ASSERT_TRUE(editor.start(100, 24, {"-dbad.key", "a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    EXPECT_TRUE(editor.wait_for_text("entry DOWN=\\x1B[2J\\x1B]0;pwned\\x07 has unknown key-code"));
+}
+
 } // namespace
 } // namespace ko::startup::testing

@@ -702,29 +702,34 @@ TEST(TerminalTmux, HighBytesShownAndTypedAsWindows1252) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// Every stop signal saves the changed text and ends with 128 + its number, as a shell reports
+// a program a signal ended: a caller tells a stop from a quit.
 TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
-    TmuxEditor editor;
-    const std::string file = editor.home().write("a.txt", "text\n");
-    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
-    ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    editor.type("changed ");
-    ASSERT_TRUE(editor.wait_for_text("changed text"));
-    const int pid = editor.program_pid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    // The report of the emergency save is readable on the normal screen afterwards, each
-    // line from the left edge, and nothing of the editor's screen is drawn over it.
-    ASSERT_TRUE(editor.wait_for_text("Text saved as"));
-    EXPECT_TRUE(editor.wait_for_exit());
-    EXPECT_EQ(read_file(file), "text\n"); // the file itself is left alone
-    bool report_line = false;
-    for (const std::string& line : editor.lines()) {
-        if (line.rfind("Stop signal received. Saving text(s)", 0) == 0) report_line = true;
-        EXPECT_FALSE(contains(line, "Stop signal received !")) << line; // the message line
-        EXPECT_FALSE(contains(line, "[1/1]")) << line;                  // the name line
+    for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signo);
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.txt", "text\n");
+        ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+        ASSERT_TRUE(editor.wait_for_text("F3 file"));
+        editor.type("changed ");
+        ASSERT_TRUE(editor.wait_for_text("changed text"));
+        const int pid = editor.program_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signo), 0);
+        // The report of the emergency save is readable on the normal screen afterwards, each
+        // line from the left edge, and nothing of the editor's screen is drawn over it.
+        ASSERT_TRUE(editor.wait_for_text("Text saved as"));
+        EXPECT_TRUE(editor.wait_for_exit(10, 128 + signo));
+        EXPECT_EQ(read_file(file), "text\n"); // the file itself is left alone
+        bool report_line = false;
+        for (const std::string& line : editor.lines()) {
+            if (line.rfind("Stop signal received. Saving text(s)", 0) == 0) report_line = true;
+            EXPECT_FALSE(contains(line, "Stop signal received !")) << line; // the message line
+            EXPECT_FALSE(contains(line, "[1/1]")) << line;                  // the name line
+        }
+        EXPECT_TRUE(report_line) << editor.screen();
     }
-    EXPECT_TRUE(report_line) << editor.screen();
 }
 
 TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
@@ -1050,7 +1055,7 @@ TEST(TerminalTmux, StopSignalSavesHeldHexInsertions) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(editor.wait_for_text("Edited file saved as"));
-    EXPECT_TRUE(editor.wait_for_exit());
+    EXPECT_TRUE(editor.wait_for_exit(10, 128 + SIGTERM));
     EXPECT_EQ(read_file(file), "Hello");
     const std::string screen = editor.screen();
     const std::size_t at = screen.find("Edited file saved as \"");

@@ -201,9 +201,10 @@ class TmuxEditor {
         return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; },
                         seconds);
     }
-    // The program has ended with status 0 and left the terminal as it found it.
-    bool wait_for_exit(int seconds = 10) {
-        return wait_for_text("[exit 0]", seconds) && wait_for_text("[terminal restored]", seconds);
+    // The program has ended with `status` (0 by default) and left the terminal as it found it.
+    bool wait_for_exit(int seconds = 10, int status = 0) {
+        return wait_for_text("[exit " + std::to_string(status) + "]", seconds) &&
+               wait_for_text("[terminal restored]", seconds);
     }
     // Quits with Ctrl+Q, answering No for a changed text; the program ends with status 0.
     bool quit_discarding(bool changed = true) {

@@ -89,7 +89,7 @@ TEST(UsageScreen, WritesEveryLineToAStream) {
 }
 
 TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
-    testing::PtyChild child([] { return show_usage({false, "ko", "ko"}, true); });
+    testing::PtyChild child([] { return show_usage({false, "ko", "ko"}); });
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("-- press a key --")) << child.output();
     std::string first_page = child.output().substr(0, child.output().find("-- press a key --"));
@@ -121,20 +121,33 @@ TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The whole program: a usage error ends with 1 after the screen, -h and --help with 0.
-int run_ko(const std::vector<std::string>& arguments, std::string& output) {
-    std::string command = testing::program_binary();
+// The whole program: -h and --help show the screen on standard output with 0; a command line
+// the program cannot follow says why in one line on standard error, naming the option, and
+// ends with 2, in the editor and in batch mode alike.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun run_ko(const std::vector<std::string>& arguments) {
+    const testing::TempDir dir;
+    std::string command = "cd '" + dir.path() + "' && " + testing::program_binary();
     for (const std::string& a : arguments)
         command += " '" + a + "'";
-    command += " </dev/null 2>/dev/null";
+    command += " </dev/null 2>'" + dir.path() + "/err'";
+    ProgramRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -3;
+    if (pipe == nullptr) return run;
     char buffer[4096];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(dir.path() + "/err");
+    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return run;
 }
 
 TEST(UsageScreen, ProgramExitStatus) {
@@ -143,16 +156,33 @@ TEST(UsageScreen, ProgramExitStatus) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        bool shows_usage;
+        const char* error_line; // the whole of standard error; null: the usage screen
     } cases[] = {
-        {{"-h"}, 0, true},       {{"--help"}, 0, true}, {{"-nosuch"}, 1, true},
-        {{"-l0", "f"}, 1, true}, {{"-c"}, 1, false},
+        {{"-h"}, 0, nullptr},
+        {{"--help"}, 0, nullptr},
+        {{"-nosuch"}, 2, "ko: unknown option -nosuch (ko -h lists the options)\n"},
+        {{"-l0", "f"}, 2, "ko: option -l needs a line number above 0 (ko -h lists the options)\n"},
+        {{"-x", "s", "-zzz", "f"}, 2, "ko: unknown option -zzz (ko -h lists the options)\n"},
+        {{"-x", "s", "-lx", "f"},
+         2,
+         "ko: option -l needs a line number above 0 (ko -h lists the options)\n"},
+        {{"-x", "s", "-stx", "f"},
+         2,
+         "ko: option -st needs a number of seconds (ko -h lists the options)\n"},
+        {{"-x"}, 2, "ko: option -x needs the name of a script (ko -h lists the options)\n"},
+        {{"-c"}, 1, "ko: the key-code display (-c) needs a terminal on standard input\n"},
     };
     for (const Case& c : cases) {
-        std::string output;
-        EXPECT_EQ(run_ko(c.arguments, output), c.status) << c.arguments[0];
-        EXPECT_EQ(output.find("Usage: ko [options]") != std::string::npos, c.shows_usage)
-            << c.arguments[0];
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 2 ? " " + c.arguments[2] : ""));
+        const ProgramRun run = run_ko(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        if (c.error_line == nullptr) {
+            EXPECT_NE(run.out.find("Usage: ko [options]"), std::string::npos);
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.error_line);
+        }
     }
 }
 

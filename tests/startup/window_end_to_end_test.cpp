@@ -218,6 +218,7 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::optional<int> status = wait_for_exit(program, 20);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
     program = -1;
+    EXPECT_EQ(*status, 128 + SIGTERM);   // a stop, told from a quit
     EXPECT_EQ(read_file(file), "one\n"); // the file itself is left alone
     const std::string log = read_file(dir.file("log"));
     const std::string saved_as = "Text saved as \"";

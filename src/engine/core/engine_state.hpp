@@ -73,6 +73,8 @@ struct WindowRecord {
     ChildWindow* child = nullptr;               // the child window showing this record
     std::array<std::int32_t, 2> child_values{}; // kept by the child window and the compare
     std::uint32_t serial = 0; // names the window for as long as it is open (never reused)
+    // Holds the text piped in on standard input; it has no file name until it is saved.
+    bool from_standard_input = false;
 };
 
 // Program-wide settings that commands toggle and that typing, display and search read.

@@ -292,7 +292,9 @@ void crash_save_window(int number) {
     const WindowRecord& rec = engine().windows[number];
     g_emergency.window = number;
     g_emergency.phase = kWindowStarted;
-    write_text(2, rec.name.empty() ? "(no name)" : rec.name.c_str());
+    write_text(2, !rec.name.empty()         ? rec.name.c_str()
+                  : rec.from_standard_input ? "standard input"
+                                            : "(no name)");
     write_text(2, ": ");
     bool saved = false;
     if (rec.change_flags & kChangedSinceSaved) {
@@ -532,7 +534,9 @@ std::vector<std::string> emergency_save(const char* cause) {
         const WindowRecord& rec = e.windows[i];
         es.window = i;
         es.phase = kWindowStarted;
-        const std::string label = rec.name.empty() ? "(no name)" : rec.name;
+        const std::string label = !rec.name.empty()         ? rec.name
+                                  : rec.from_standard_input ? "standard input"
+                                                            : "(no name)";
         // The name first: a crash while the copy is written reports on the same line.
         std::fprintf(stderr, "%s: ", label.c_str());
         std::fflush(stderr);
@@ -641,7 +645,7 @@ int take_stop_signal() {
     return ::read(g_emergency.pipe_read, &byte, 1) == 1 ? byte : 0;
 }
 
-void end_after_stop_signal() {
+void end_after_stop_signal(int signo) {
     // The terminal first, so the report can be read.
     platform::restore_terminal();
     // The hex editor's part buffer is not a text: its unsaved bytes cannot be kept, and the
@@ -661,11 +665,11 @@ void end_after_stop_signal() {
         platform::write_all(STDERR_FILENO, text);
     }
     emergency_save();
-    std::exit(0);
+    std::exit(stop_signal_status(signo));
 }
 
 void check_stop_signal() {
-    if (take_stop_signal() != 0) end_after_stop_signal();
+    if (const int signo = take_stop_signal(); signo != 0) end_after_stop_signal(signo);
 }
 
 } // namespace ko::engine

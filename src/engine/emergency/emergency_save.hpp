@@ -4,9 +4,10 @@
 //
 // Stop signals (SIGINT, SIGTERM, SIGHUP) only write their number into a pipe; the main loop
 // watches the pipe's read end and ends the program from there, with all of the program's
-// services at hand (exit status 0). Crash signals (SIGABRT, SIGFPE, SIGILL, SIGSEGV, SIGBUS)
-// cannot wait: their handler saves at once, with only signal-safe calls and memory reserved
-// when the handlers were installed, and ends with status 1.
+// services at hand (exit status 128 + the signal's number, as a shell reports a program a
+// signal ended, so that a caller tells a stop from a quit). Crash signals (SIGABRT, SIGFPE, SIGILL,
+// SIGSEGV, SIGBUS) cannot wait: their handler saves at once, with only signal-safe calls and memory
+// reserved when the handlers were installed, and ends with status 1.
 //
 // Both saves write each copy the same way: in the temporary directory, else in the current
 // directory, synced with its directory before it is reported. A crash during either save
@@ -83,8 +84,13 @@ bool install_signal_handlers();
 int stop_signal_fd();
 // The stop signal waiting in the pipe, or 0; does not block.
 int take_stop_signal();
-// The emergency save of a stop signal, the terminal given back, and exit status 0.
-[[noreturn]] void end_after_stop_signal();
+// The exit status after stop signal `signo`: 128 + its number (143 for SIGTERM).
+constexpr int stop_signal_status(int signo) {
+    return 128 + signo;
+}
+// The emergency save of stop signal `signo`, the terminal given back, and the exit status of
+// stop_signal_status.
+[[noreturn]] void end_after_stop_signal(int signo);
 // For the loop: when a stop signal waits, ends the program as above.
 void check_stop_signal();
 

@@ -239,8 +239,9 @@ bool may_close() {
     if (!rec.list || !(rec.change_flags & kChangedSinceSaved) || list_shared(current_record())) {
         return true;
     }
-    const int answer = ask_yes_no(
-        "File \"" + rec.name + "\" has been changed.\n\nDo you want to save the changes?", true, 0);
+    const int answer = ask_yes_no(changed_text_subject(rec) +
+                                      " has been changed.\n\nDo you want to save the changes?",
+                                  true, 0);
     if (answer == kAnswerYes) return save_current_file();
     return answer == kAnswerNo;
 }

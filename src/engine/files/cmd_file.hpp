@@ -32,7 +32,10 @@ struct FileCommands {
     // Read and write settings of the command line; the fields the engine's options also hold
     // (tabs, escapes, trailing blanks, view mode, unicode default) are taken from those.
     files::ReadWriteSettings settings;
-    files::FileList file_list;       // every file asked for in this run, most recent first
+    files::FileList file_list; // every file asked for in this run, most recent first
+    // The files named on the command line (and in argument files), in their order: the file
+    // prompts offer those no window shows.
+    std::vector<std::string> named_files;
     std::string store_path;          // the settings store "ko.cfg"; empty = none is used
     files::BackupList backups;       // backups written in this run
     int backup_lines = 0;            // option sl#: back up after this many changes; 0 = off

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_state.hpp"
 #include "files/file_list.hpp"
@@ -35,6 +36,14 @@ void enter_file_in_list(const std::string& name);
 void enter_file_in_list_keeping_view(const std::string& name);
 // Marks the file-list entry of `name` as existing on disk (after a read or a save).
 void mark_file_on_disk(const std::string& name);
+
+// The files named at the start (FileCommands::named_files) that no window shows, in their
+// order: the file prompts offer them first.
+std::vector<std::string> named_files_not_open();
+
+// The changed text a question is about: "File "NAME"", "Standard input" for the piped text
+// that has no name yet, "The new text" for another text without a name.
+std::string changed_text_subject(const WindowRecord& record);
 
 // After a new text came into the current window: the cursor, view and marks that the file
 // list restored (or line 1, column 1) are written into the record and brought inside the

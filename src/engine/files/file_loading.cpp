@@ -149,7 +149,7 @@ bool may_replace_text(bool reload) {
     const WindowRecord& rec = current_window_record();
     // A text that another window still shows is not lost.
     if (!(rec.change_flags & kChangedSinceSaved) || list_shared(current_record())) return true;
-    const std::string prefix = "File \"" + rec.name + "\" has been changed.\n\n";
+    const std::string prefix = changed_text_subject(rec) + " has been changed.\n\n";
     if (reload) return ask_yes_no(prefix + "OK to loose changes?", true, 0) == kAnswerYes;
     const int answer = ask_yes_no(prefix + "Do you want to save the changes?", true, 0);
     if (answer == kAnswerEscape) return false;

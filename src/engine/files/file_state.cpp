@@ -172,6 +172,18 @@ void set_list_stamp(storage::ItemList* list, const std::string& name,
     if (stamp) stamps.push_back({list, name, stamp});
 }
 
+std::vector<std::string> named_files_not_open() {
+    std::vector<std::string> names;
+    for (const std::string& name : file_commands().named_files)
+        if (window_of_file(name, 0) == 0) names.push_back(name);
+    return names;
+}
+
+std::string changed_text_subject(const WindowRecord& record) {
+    if (!record.name.empty()) return "File \"" + record.name + "\"";
+    return record.from_standard_input ? "Standard input" : "The new text";
+}
+
 bool list_shared(int number) {
     const Engine& e = engine();
     const storage::ItemList* list = e.windows[number].list;

@@ -65,7 +65,7 @@ std::string quote_file_parameter(std::string_view part) {
         if (c == '$') {
             if (const std::size_t length = file_reference(part, i)) {
                 // Quoted as one word; inside single quotes the quotes are left for it.
-                out += state == Single ? "'\"$0\"'" : state == Double ? "$0" : "\"$0\"";
+                out += state == Single ? "'\"$1\"'" : state == Double ? "$1" : "\"$1\"";
                 i += length - 1;
             } else {
                 // Every other "$" is the character itself.
@@ -112,7 +112,9 @@ bool run_shell(const std::string* command) {
         const std::vector<std::string> parts = split_shell_commands(*command);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             ChildRequest request;
-            request.argv = {"/bin/sh", "-c", quote_file_parameter(parts[i]),
+            // The shell names itself in its errors ("sh: 1: prog: not found"), not the file,
+            // which it gets as $1.
+            request.argv = {"/bin/sh", "-c", quote_file_parameter(parts[i]), "sh",
                             file.empty() ? "ko" : file};
             // The output of all the parts is read once, after the last.
             request.pause_after = i + 1 == parts.size();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -40,6 +41,25 @@ HelpWindow::HelpWindow(const QString& directory, QWidget* frame)
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
     resize(640, 480);
+    // Esc closes the help, as it does in the terminal; the browser itself has no use for it.
+    m_browser->installEventFilter(this);
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool HelpWindow::show_topic(const QString& topic, bool hex) {

@@ -19,6 +19,11 @@ class HelpWindow : public QWidget {
     bool show_topic(const QString& topic, bool hex);
     QTextBrowser* browser() const { return m_browser; }
 
+  protected:
+    // Esc closes the window, wherever the focus is in it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     QString m_directory;
     QTextBrowser* m_browser = nullptr;

@@ -88,7 +88,13 @@ AskStringDialog::AskStringDialog(const QString& prompt, const QString& text, int
     setObjectName(QStringLiteral("IDD_ASKSTR"));
     setWindowTitle(prompt);
     auto* layout = new QVBoxLayout(this);
+    // The question stands above the field too: a window manager may show no title, or cut it.
+    m_label = new QLabel(prompt, this);
+    m_label->setObjectName(QStringLiteral("prompt_label"));
+    m_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_label);
     m_edit = new QLineEdit(this);
+    m_label->setBuddy(m_edit);
     if (max_length > 0) m_edit->setMaxLength(max_length);
     m_edit->setText(text);
     new DefaultAnswer(m_edit);
@@ -150,6 +156,8 @@ AskFileDialog::AskFileDialog(const QString& prompt, const QString& text, int kin
     m_combo->setMinimumWidth(420);
     for (const auto& name : recent)
         m_combo->addItem(QString::fromLocal8Bit(name.c_str()));
+    // No entry is chosen yet: Down in the field brings the first, the next file named.
+    m_combo->setCurrentIndex(-1);
     m_combo->setEditText(text);
     auto* model = new QFileSystemModel(this);
     model->setRootPath(QDir::rootPath());

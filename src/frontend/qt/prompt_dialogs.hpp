@@ -27,6 +27,7 @@ class AskStringDialog : public QDialog {
     AskStringDialog(const QString& prompt, const QString& text, int max_length, QWidget* parent);
     QString text() const;
     QLineEdit* edit() const { return m_edit; }
+    QLabel* label() const { return m_label; } // the prompt, above the field
   signals:
     void help_requested();
 
@@ -34,6 +35,7 @@ class AskStringDialog : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
 };
 

@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <algorithm>
+
+#include "engine/files/file_command_support.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "frontend/qt/child_runner.hpp"
 #include "frontend/qt/find_replace_dialog.hpp"
@@ -52,11 +55,13 @@ int QtHost::ask_string(const std::string& prompt, const char* help_topic, std::s
 
 void QtHost::ask_file(const std::string& title, std::string& answer, int flags,
                       storage::ItemList* /*current_list*/) {
-    std::vector<std::string> names;
-    if (file_names)
-        names = file_names();
-    else if (m_ctx.settings)
-        names = load_recent_files(*m_ctx.settings);
+    // The files named at the start that no window shows come first, then the recent files.
+    std::vector<std::string> names = engine::named_files_not_open();
+    const std::vector<std::string> more = file_names       ? file_names()
+                                          : m_ctx.settings ? load_recent_files(*m_ctx.settings)
+                                                           : std::vector<std::string>{};
+    for (const std::string& name : more)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     AskFileDialog dialog(
         QString::fromLocal8Bit(title.c_str()), QString::fromLocal8Bit(answer.c_str()),
         flags == engine::kAskFileSave ? AskFileDialog::Save : AskFileDialog::Open, names, m_frame);

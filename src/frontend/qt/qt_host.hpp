@@ -59,7 +59,8 @@ class QtHost : public engine::Host {
 
     // Opens the help at a topic (F1 in the text prompt); none installed = no help.
     std::function<void(const char* topic)> open_help;
-    // The names the file prompt lists, most recent first; none installed = the recent files.
+    // The names the file prompt lists after the files named at the start that no window shows,
+    // most recent first; none installed = the recent files.
     std::function<std::vector<std::string>()> file_names;
 
   private:

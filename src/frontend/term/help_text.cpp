@@ -33,26 +33,39 @@ std::string attribute(std::string_view tag, std::string_view name) {
 }
 
 struct Builder {
-    int width;
+    int width = 20;
     HelpText text;
     std::string line;
     bool pre = false;
     bool space_pending = false;
+    // The indent of the lines a list item or a definition wraps onto, so that they stay under
+    // its text; empty outside them.
+    std::string hanging;
+    std::size_t line_start = 0; // the indent at the start of `line`, before its first word
 
     void flush() {
         text.lines.push_back(line);
         line.clear();
+        line_start = 0;
         space_pending = false;
     }
     void end_paragraph() {
         if (!line.empty()) flush();
+        hanging.clear();
         if (!text.lines.empty() && !text.lines.back().empty()) text.lines.emplace_back();
+    }
+    // Starts a line with `indent` (a definition's text).
+    void indent(const std::string& indent) {
+        line = indent;
+        line_start = indent.size();
     }
     void word(const std::string& w) {
         if (w.empty()) return;
-        const std::size_t needed = line.size() + (space_pending && !line.empty() ? 1 : 0);
-        if (!line.empty() && static_cast<int>(needed + w.size()) > width) flush();
-        if (space_pending && !line.empty()) line += ' ';
+        const bool words = line.size() > line_start; // the line has a word already
+        const std::size_t needed = line.size() + (space_pending && words ? 1 : 0);
+        if (words && static_cast<int>(needed + w.size()) > width) flush();
+        if (line.empty() && !hanging.empty()) indent(hanging);
+        if (space_pending && line.size() > line_start) line += ' ';
         space_pending = false;
         line += w;
     }
@@ -80,7 +93,8 @@ void decode_entity(std::string_view html, std::size_t& i, std::string& out) {
 } // namespace
 
 HelpText help_text(std::string_view html, int width) {
-    Builder b{width < 20 ? 20 : width, {}, {}, false, false};
+    Builder b;
+    b.width = width < 20 ? 20 : width;
     std::string word;
     bool in_title = false;
     const auto end_word = [&] {
@@ -119,11 +133,15 @@ HelpText help_text(std::string_view html, int width) {
                 b.end_paragraph();
             } else if (name == "li" || name == "dt") {
                 if (!b.line.empty()) b.flush();
+                b.hanging.clear();
                 b.word(name == "li" ? "-" : "");
                 b.space_pending = true;
+                // An item's wrapped lines stand under its text, behind the "- ".
+                if (name == "li") b.hanging = "  ";
             } else if (name == "dd") {
                 if (!b.line.empty()) b.flush();
-                b.line = "    ";
+                b.hanging = "    ";
+                b.indent(b.hanging);
             } else if (name == "td" || name == "th") {
                 b.space_pending = true;
                 if (!b.line.empty()) b.word("|");

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/engine_state.hpp"
+#include "engine/files/file_command_support.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/search/search_text_form.hpp"
 #include "files/file_identity.hpp"
@@ -358,7 +359,14 @@ void TerminalHost::ask_file(const std::string& title, std::string& answer, int /
     editor.default_selected = !editor.text.empty();
     editor.max_length = kLongestName;
     const std::string key = "file"; // one list of names for every file prompt
-    std::vector<std::string>& list = history[key];
+    // The names given before, then the files named at the start that no window shows, the
+    // next of them nearest: Up brings it first.
+    std::vector<std::string> list = history[key];
+    const std::vector<std::string> named = engine::named_files_not_open();
+    std::erase_if(list, [&named](const std::string& name) {
+        return std::find(named.begin(), named.end(), name) != named.end();
+    });
+    list.insert(list.end(), named.rbegin(), named.rend());
     editor.history = &list;
     editor.history_index = list.size();
     std::string chosen;

@@ -924,10 +924,12 @@ class EmergencySaveTest : public FileCommandsTest {
     }
 };
 
-TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithZero) {
+// The status of a stop is that of a program the signal ended (128 + its number), so that a
+// caller tells it from a quit.
+TEST_F(EmergencySaveTest, TerminationSavesEveryChangedTextAndExitsWithTheSignalsStatus) {
     const int status = run_child(Ending::Terminate);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     expect_saved_texts();
     EXPECT_NE(read_file(path("stderr")).find("Stop signal received. Saving text(s)"),
               std::string::npos);

@@ -1,5 +1,5 @@
-// What the shell is given: the command parts, the file name as the shell's own $0, and a name
-// that looks like shell syntax staying a name.
+// What the shell is given: the command parts, the file name as the shell's $1 (its own $0 is
+// "sh", the name its errors begin with), and a name that looks like shell syntax staying a name.
 
 #include "engine/learn/shell_command.hpp"
 
@@ -30,17 +30,17 @@ TEST(ShellCommand, UnquotedFileParameterBecomesOneWord) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"cp $0 a:", "cp \"$0\" a:"},
-        {"cp \"$0\" x", "cp \"$0\" x"},   // one word already
-        {"echo '$0'", "echo ''\"$0\"''"}, // the name in single quotes too
-        {"echo ${0}", "echo \"$0\""},
+        {"cp $0 a:", "cp \"$1\" a:"},
+        {"cp \"$0\" x", "cp \"$1\" x"},   // one word already
+        {"echo '$0'", "echo ''\"$1\"''"}, // the name in single quotes too
+        {"echo ${0}", "echo \"$1\""},
         // Every other dollar is the character: escaped for the shell, or left in single quotes.
         {"echo \\$0 $1", "echo \\$0 \\$1"},
         {"x$1y $HOME", "x\\$1y \\$HOME"},
-        {"echo \"$HOME $0\"", "echo \"\\$HOME $0\""},
+        {"echo \"$HOME $0\"", "echo \"\\$HOME $1\""},
         {"echo '$HOME'", "echo '$HOME'"},
-        {"echo $$0", "echo \\$\"$0\""},
-        {"a$0b$0", "a\"$0\"b\"$0\""},
+        {"echo $$0", "echo \\$\"$1\""},
+        {"a$0b$0", "a\"$1\"b\"$1\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(quote_file_parameter(c.in), c.out) << c.in;
@@ -136,6 +136,18 @@ TEST_F(ShellRunTest, APartThatCannotStartIsShownWithABeepAfterTheRest) {
         << screen.message_line();
     EXPECT_EQ(failing.beeps, 1);
     engine().host = &running;
+}
+
+// The shell names itself in its errors, not the edited file (whose name would read as the
+// program that failed).
+TEST_F(ShellRunTest, ShellErrorsBeginWithTheShellsName) {
+    ASSERT_EQ(open_window(storage::kFanOut, "a b.txt", true, false), 1);
+    const std::string text = "exec 2> err && /nonexistent/prog";
+    run_shell(&text);
+    const std::string err = ::ko::testing::read_file(dir / "err");
+    EXPECT_EQ(err.rfind("sh: ", 0), 0u) << err;
+    EXPECT_EQ(err.find("a b.txt"), std::string::npos) << err;
+    EXPECT_NE(err.find("/nonexistent/prog"), std::string::npos) << err;
 }
 
 // A text without a name gives the commands the program's name where the file name would go,

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -43,6 +44,18 @@ TEST(HelpWindow, OpensAtATopicAndFollowsALink) {
     EXPECT_EQ(browser->documentTitle(), QStringLiteral("The hex editor"));
     ASSERT_TRUE(help.show_topic(QStringLiteral("replace options"), false));
     EXPECT_EQ(browser->documentTitle(), QStringLiteral("Replace options"));
+}
+
+// Esc closes the help, from the page and from the window around it, as it does in the terminal.
+TEST(HelpWindow, EscapeClosesIt) {
+    QWidget frame;
+    HelpWindow help(kHelpDir, &frame);
+    for (QWidget* focus : {static_cast<QWidget*>(help.browser()), static_cast<QWidget*>(&help)}) {
+        ASSERT_TRUE(help.show_topic(QStringLiteral("keys.htm"), false));
+        ASSERT_TRUE(help.isVisible());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(help.isVisible()) << focus->metaObject()->className();
+    }
 }
 
 TEST(HelpWindow, MissingPageIsNamedInABox) {

@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,9 +18,11 @@
 #include <climits>
 #include <functional>
 
+#include "engine/files/cmd_file.hpp"
 #include "engine/screen/host.hpp"
 #include "frontend/qt/prompt_dialogs.hpp"
 #include "frontend/qt/qt_host.hpp"
+#include "frontend/qt/recent_files.hpp"
 
 namespace ko::frontend {
 namespace {
@@ -165,8 +168,12 @@ TEST_F(PromptTest, EscapeDuringTheFrameCloseStopsFurtherClosing) {
 TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
     std::string answer = "old";
     QString caption;
+    QString label;
     when_dialog_opens([&](QWidget* dialog) {
         caption = dialog->windowTitle();
+        // The prompt is also shown above the field, where no window title may be drawn.
+        if (auto* shown = dialog->findChild<QLabel*>(QStringLiteral("prompt_label")))
+            label = shown->isVisible() ? shown->text() : QString();
         auto* edit = dialog->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
         edit->clear();
@@ -175,6 +182,7 @@ TEST_F(PromptTest, StringPromptConfirmsOrCancels) {
     });
     EXPECT_EQ(host.ask_string("Goto line:", nullptr, answer, 5), engine::kPromptConfirmed);
     EXPECT_EQ(caption, QStringLiteral("Goto line:"));
+    EXPECT_EQ(label, QStringLiteral("Goto line:"));
     EXPECT_EQ(answer, "abcde"); // cut to the length asked for
 
     when_dialog_opens([](QWidget* dialog) { QTest::keyClick(focus_in(dialog), Qt::Key_Escape); });
@@ -290,6 +298,34 @@ TEST_F(PromptTest, BrowserTakesANameThatIsNotThereYet) {
         EXPECT_EQ(mode,
                   kind == AskFileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     }
+}
+
+// The files named at the start that no window shows head the file prompt's list, before the
+// recent files; none is chosen before the user picks one, and a picked one is the answer.
+TEST_F(PromptTest, FilePromptListsTheFilesNamedAtTheStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string b = (dir.path() + QStringLiteral("/b.txt")).toStdString();
+    const std::string c = (dir.path() + QStringLiteral("/c.txt")).toStdString();
+    engine::file_commands().named_files = {b, c};
+    remember_recent_file(settings, "/tmp/recent.txt");
+    QStringList listed;
+    when_dialog_opens([&](QWidget* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        for (int i = 0; i < combo->count(); ++i)
+            listed << combo->itemText(i);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("/tmp/a.txt"));
+        combo->setCurrentIndex(0); // picked from the list
+        QTest::keyClick(focus_in(dialog), Qt::Key_Return);
+    });
+    std::string answer = "/tmp/a.txt";
+    host.ask_file("Open file", answer, AskFileDialog::Open, nullptr);
+    engine::file_commands().named_files.clear();
+    EXPECT_EQ(listed, (QStringList{QString::fromStdString(b), QString::fromStdString(c),
+                                   QStringLiteral("/tmp/recent.txt")}));
+    EXPECT_EQ(answer, b);
 }
 
 TEST_F(PromptTest, FilePromptListsTheRecentFilesAndRefusesOverlongNames) {

@@ -26,6 +26,19 @@ TEST(HelpText, WrapsParagraphsAndNumbersLinks) {
     EXPECT_EQ(text.links[0].line, 5);
 }
 
+// A list item or a definition that wraps keeps its indent on every line it wraps onto.
+TEST(HelpText, WrappedItemsKeepTheirIndent) {
+    const HelpText text = help_text("<dl><dt>Ctrl+Q</dt><dd>quits the editor: each changed text "
+                                    "asks first.</dd><dt>F1</dt><dd>help.</dd></dl>"
+                                    "<ul><li>one two three four five six seven</li></ul>"
+                                    "<p>after the list it goes on</p>",
+                                    22);
+    EXPECT_EQ(text.lines, (std::vector<std::string>{
+                              "Ctrl+Q", "    quits the editor:", "    each changed text",
+                              "    asks first.", "F1", "    help.", "", "- one two three four",
+                              "  five six seven", "", "after the list it goes", "on"}));
+}
+
 TEST(HelpText, TopicNames) {
     EXPECT_EQ(help_page_name("", false), "index.htm");
     EXPECT_EQ(help_page_name("", true), "hex.htm");

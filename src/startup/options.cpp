@@ -239,6 +239,7 @@ constexpr std::array kOptions = {
     call("s", false, Modes::Both, opt_accept),
     call("ya", false, Modes::Both, opt_accept),
     call("h", false, Modes::Both, opt_h),
+    call("?", false, Modes::Both, opt_h),
     call("-help", false, Modes::Both, opt_h),
 };
 

@@ -3,12 +3,13 @@
 program (`ko -x`) over random small files, each run under a time limit.
 
 Every case checks what a user of batch mode relies on:
-  - the program ends by itself (no hang), with status 0, 1 or 2, never killed by a signal;
+  - the program ends by itself (no hang), with status 0, 1 or 2 (128 + N after stop signal N),
+    never killed by a signal;
   - each file named gets one report line, and the line matches the disk: a file reported
     "unchanged", "changed, not saved" or "...; not saved" was not written (same bytes, same
     inode and modification time), one reported "saved" or "saved at line N" was written;
-  - no temporary file is left behind, except the emergency copies a stop signal writes,
-    which the report names.
+  - no temporary file is left behind, and the emergency copies a stop signal writes (in the
+    state folder) are the ones the report names.
 
 Some cases send a stop signal at a random moment; their lines must say "stopped by signal".
 
@@ -170,7 +171,7 @@ def check_case(names, before, after, err, status, sent, case_dir):
         if not early:
             problems.append("killed by signal %d" % -status)
         return problems
-    if status not in (0, 1, 2):
+    if status not in (0, 1, 2) and not (stopped and status == 128 + sent):
         problems.append("exit status %d" % status)
     # A sanitizer build reports on standard error and may go on.
     for report in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
@@ -209,8 +210,12 @@ def check_case(names, before, after, err, status, sent, case_dir):
         if not says_saved and written:
             problems.append("%s reported %r but written" % (name, text))
     for left in os.listdir(tmp_dir):
-        if os.path.join(tmp_dir, left) not in reported_copies:
-            problems.append("temporary file left: %s" % left)
+        problems.append("temporary file left: %s" % left)
+    state_dir = os.path.join(case_dir, "state", "kowin")
+    if os.path.isdir(state_dir):
+        for left in os.listdir(state_dir):
+            if left != "emergency.log" and os.path.join(state_dir, left) not in reported_copies:
+                problems.append("emergency copy not reported: %s" % left)
     return problems
 
 
@@ -238,7 +243,8 @@ def run_case(args, rng, case, corpus, work):
         f.write(script)
     before = {name: identity(os.path.join(case_dir, name)) for name in names}
     env = dict(os.environ, HOME=case_dir, TMP=os.path.join(case_dir, "tmp"),
-               XDG_CONFIG_HOME=os.path.join(case_dir, ".config"))
+               XDG_CONFIG_HOME=os.path.join(case_dir, ".config"),
+               XDG_STATE_HOME=os.path.join(case_dir, "state"))
     for variable in ("KO_CFG", "KO_ARG", "KO_PATH", "EOL_TR", "TEMP", "TMPDIR"):
         env.pop(variable, None)
     stop = rng.random() < args.stop_share

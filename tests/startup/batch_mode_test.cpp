@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/command_codes.hpp"
+#include "files/emergency_log.hpp"
 #include "files/learn_file.hpp"
 #include "startup_test_helpers.hpp"
 #include "support/file_bytes.hpp"
@@ -94,6 +95,16 @@ class BatchMode : public ::testing::Test {
             names.push_back(entry.path().filename().string());
         return names;
     }
+    // The program's state folder ($XDG_STATE_HOME/kowin), and the emergency copies in it.
+    fs::path state_folder() const { return m_dir / "state" / "kowin"; }
+    std::vector<std::string> emergency_copies() const {
+        std::vector<std::string> names;
+        if (!fs::is_directory(state_folder())) return names;
+        for (const auto& entry : fs::directory_iterator(state_folder()))
+            if (entry.path().filename() != "emergency.log")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
 
     // Runs `ko ARGS` in the directory, standard input from `input`.
     BatchResult run(const std::vector<std::string>& args, const std::string& input = "") const {
@@ -116,6 +127,7 @@ class BatchMode : public ::testing::Test {
             ::setenv("TMP", (m_dir / "tmp").c_str(), 1);
             ::setenv("HOME", m_dir.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (m_dir / ".config").c_str(), 1);
+            ::setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
             ::unsetenv("KO_CFG");
             ::unsetenv("KO_ARG");
             ::unsetenv("KO_PATH");
@@ -500,11 +512,15 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
                 std::string::npos)
                 << r.err;
             EXPECT_EQ(get(c.file), before);
-            const std::vector<std::string> left = temporary_files();
+            // The copy is in the state folder, which a reboot does not empty; no temporary
+            // file is left.
+            EXPECT_TRUE(temporary_files().empty()) << r.err;
+            const std::vector<std::string> left = emergency_copies();
             EXPECT_EQ(left.size(), c.changed ? 1u : 0u) << r.err;
             for (const std::string& name : left) {
-                EXPECT_NE(r.err.find(name), std::string::npos) << r.err; // the reported copy
-                fs::remove(file("tmp") / name);
+                EXPECT_NE(r.err.find((state_folder() / name).string()), std::string::npos)
+                    << r.err; // the reported copy
+                fs::remove(state_folder() / name);
             }
         }
     }
@@ -541,6 +557,27 @@ TEST_F(BatchMode, StopSignalDuringASaveIsReported) {
     const bool saved = r.err.find("; saved at line 2") != std::string::npos;
     EXPECT_TRUE(saved || r.err.find("; not saved") != std::string::npos) << r.err;
     EXPECT_EQ(get("b.txt"), saved ? "X" + text : text);
+}
+
+// A copy an earlier version left in the temporary folder is still found through the log in
+// the state folder, where the copies go now: the run names it.
+TEST_F(BatchMode, CopiesLeftInTheTemporaryFolderAreStillNamed) {
+    put("script", "!save-changed\n");
+    put("a.txt", "alpha\n");
+    put("tmp/ko0old01", "changed alpha\n");
+    const timespec before[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file("a.txt").c_str(), before, 0), 0);
+    const std::string copy = file("tmp/ko0old01").string();
+    const std::string original = file("a.txt").string();
+    files::EmergencyRecord record;
+    record.copy = copy.c_str();
+    record.original = original.c_str();
+    record.stop_time = {2000, 0};
+    ASSERT_TRUE(files::append_emergency_log((state_folder() / "emergency.log").c_str(), record));
+    const BatchResult r = run({"-x", "script", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(copy), std::string::npos) << r.err;
+    EXPECT_EQ(get("a.txt"), "alpha\n");
 }
 
 TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {
@@ -818,10 +855,10 @@ TEST_F(BatchMode, OutOfMemoryIsSaidAsSuch) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Out of memory"), std::string::npos) << r.err;
     EXPECT_EQ(get("a.txt"), "alpha\n");
-    const std::vector<std::string> left = temporary_files();
+    const std::vector<std::string> left = emergency_copies();
     ASSERT_EQ(left.size(), 1u) << r.err;
-    EXPECT_FALSE(get("tmp/" + left[0]).empty());
-    fs::remove(file("tmp") / left[0]);
+    EXPECT_FALSE(read_file(state_folder() / left[0]).empty());
+    fs::remove(state_folder() / left[0]);
     // The copy of standard input goes too.
     launch.input = "alpha\n";
     const BatchResult s = run({"-x", "grow.lrn", "-"}, launch);

@@ -329,6 +329,7 @@ const OptionCase kOptionCases[] = {
     {"WholeOptionsMustMatchWhole", {"-nts"}, false, ArgumentOutcome::UsageError, no_check},
     {"Help", {"-h"}, false, ArgumentOutcome::Help, no_check},
     {"LongHelp", {"--help"}, true, ArgumentOutcome::Help, no_check},
+    {"QuestionMarkHelp", {"-?"}, false, ArgumentOutcome::Help, no_check},
     {"KeyCodes", {"-c"}, false, ArgumentOutcome::KeyCodes, no_check},
     {"ErrorBehindKeyCodesComesFirst", {"-c", "-zz"}, false, ArgumentOutcome::UsageError, no_check},
     {"FilesInCommandLineOrder",

@@ -30,12 +30,14 @@ class RecoveryTmux : public ::testing::Test {
         if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
         file = editor.home().write("a.txt", "text\n");
         fs::create_directory(editor.home().file("tmp"));
-        log = editor.home().file(".local/state/kowin/emergency.log");
+        // A short state folder: the start's notice names the copy whole on the message line.
+        log = editor.home().file("s/kowin/emergency.log");
     }
-    // Starts the program on a.txt (again) with its copies kept in the home's tmp folder.
+    // Starts the program on a.txt (again) with its copies kept in the home's state folder "s".
     bool start() {
         TmuxEditor::Start how;
         how.environment = "TMP=" + quoted(editor.home().file("tmp"));
+        how.state_directory = editor.home().file("s");
         // The session of the run before ends with its server, which takes a moment.
         editor.tmux({"kill-server"});
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -145,10 +147,10 @@ TEST_F(RecoveryTmux, BatchRunNamesTheCopyOnStandardError) {
     const std::string script =
         editor.home().write("script", "# nothing to change\n!save-changed\n");
     std::string output;
-    const int status =
-        run_command({"env", "-u", "XDG_STATE_HOME", "HOME=" + editor.home().path(),
-                     "TMP=" + editor.home().file("tmp"), program_binary(), "-x", script, file},
-                    &output);
+    const int status = run_command(
+        {"env", "XDG_STATE_HOME=" + editor.home().file("s"), "HOME=" + editor.home().path(),
+         "TMP=" + editor.home().file("tmp"), program_binary(), "-x", script, file},
+        &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(contains(output, "A copy of " + file)) << output;
     EXPECT_TRUE(contains(output, copy)) << output;

@@ -620,7 +620,7 @@ TEST_F(StartupRun, ShutdownWritesTheStoreOnceAndDeletesBackupsUnlessKept) {
 }
 
 TEST_F(StartupRun, FatalErrorAfterStartUpIsReportedAndEndsWithStatus1) {
-    env.set("TMP", dir.path()); // the saved text goes there
+    env.set("TMP", dir.path()); // a temporary folder of its own
     const std::string a = dir.write("a.txt", "one\r\n");
     StartupOptions options = arguments({a});
     RunContext context = fresh_context();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/emergency_log.hpp"
 #include "frontend/term/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 #include "tmux_editor.hpp"
@@ -1057,13 +1058,13 @@ TEST(TerminalTmux, StopSignalSavesHeldHexInsertions) {
     ASSERT_TRUE(editor.wait_for_text("Edited file saved as"));
     EXPECT_TRUE(editor.wait_for_exit(10, 128 + SIGTERM));
     EXPECT_EQ(read_file(file), "Hello");
-    const std::string screen = editor.screen();
-    const std::size_t at = screen.find("Edited file saved as \"");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t begin = at + std::string("Edited file saved as \"").size();
-    const std::string copy = screen.substr(begin, screen.find('"', begin) - begin);
-    EXPECT_EQ(read_file(copy), "*Hello");
-    std::filesystem::remove(copy);
+    // The copy is logged, and kept in the state folder, which a reboot does not empty.
+    const std::string state = editor.home().file(".local/state/kowin");
+    const std::vector<files::EmergencyEntry> copies =
+        files::emergency_copies_present(state + "/emergency.log");
+    ASSERT_EQ(copies.size(), 1u) << editor.screen();
+    EXPECT_EQ(copies[0].copy.rfind(state + "/ko", 0), 0u) << copies[0].copy;
+    EXPECT_EQ(read_file(copies[0].copy), "*Hello");
 }
 
 // A crash signal while insertions are held: the crash handler writes the edited file too.
@@ -1081,14 +1082,14 @@ TEST(TerminalTmux, CrashSavesHeldHexInsertions) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGSEGV), 0);
     ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
-    const std::string screen = editor.screen();
-    const std::size_t at = screen.find("Edited file saved as \"");
-    ASSERT_NE(at, std::string::npos) << screen;
-    const std::size_t begin = at + std::string("Edited file saved as \"").size();
-    const std::string copy = screen.substr(begin, screen.find('"', begin) - begin);
-    EXPECT_EQ(read_file(copy), "Hell");
+    EXPECT_TRUE(contains(editor.screen(), "Edited file saved as \"")) << editor.screen();
+    const std::string state = editor.home().file(".local/state/kowin");
+    const std::vector<files::EmergencyEntry> copies =
+        files::emergency_copies_present(state + "/emergency.log");
+    ASSERT_EQ(copies.size(), 1u) << editor.screen();
+    EXPECT_EQ(copies[0].copy.rfind(state + "/ko", 0), 0u) << copies[0].copy;
+    EXPECT_EQ(read_file(copies[0].copy), "Hell");
     EXPECT_EQ(read_file(file), "Hello");
-    std::filesystem::remove(copy);
 }
 
 TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {

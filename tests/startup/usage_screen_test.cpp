@@ -160,6 +160,7 @@ TEST(UsageScreen, ProgramExitStatus) {
     } cases[] = {
         {{"-h"}, 0, nullptr},
         {{"--help"}, 0, nullptr},
+        {{"-?"}, 0, nullptr},
         {{"-nosuch"}, 2, "ko: unknown option -nosuch (ko -h lists the options)\n"},
         {{"-l0", "f"}, 2, "ko: option -l needs a line number above 0 (ko -h lists the options)\n"},
         {{"-x", "s", "-zzz", "f"}, 2, "ko: unknown option -zzz (ko -h lists the options)\n"},

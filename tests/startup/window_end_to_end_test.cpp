@@ -226,7 +226,8 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     ASSERT_NE(at, std::string::npos) << log;
     const std::size_t name_start = at + saved_as.size();
     const std::string temp = log.substr(name_start, log.find('"', name_start) - name_start);
-    EXPECT_EQ(temp.rfind(dir.path() + "/ko", 0), 0u) << temp;
+    // In the state folder (XDG_STATE_HOME is empty: under HOME), which a reboot does not empty.
+    EXPECT_EQ(temp.rfind(dir.path() + "/.local/state/kowin/ko", 0), 0u) << temp;
     EXPECT_EQ(read_file(temp), "zzone\n");
 }
 

@@ -199,24 +199,35 @@ void make_directories(const char* path) {
     }
 }
 
-// The copy of `list`: in the temporary directory, else in the current one (a full or
-// unwritable temporary directory), else in the program's state folder, else in the home
-// folder. The same rule for the stop and the crash signals.
+// Where the copies go, in order: the program's state folder (made when missing), which
+// survives a reboot where many systems empty the temporary folder; else the temporary folder;
+// else the current one; else the home folder. The same rule for the stop and the crash
+// signals, for texts and for the hex editor's edited file.
+constexpr int kCopyPlaces = 4;
+void copy_places(const char* (&tried)[kCopyPlaces]) {
+    tried[0] = g_emergency.state_directory.data();
+    tried[1] = g_emergency.temp_directory.data();
+    tried[2] =
+        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
+    tried[3] = g_emergency.home_directory.data();
+}
+
+// Whether place `i` of `tried` is worth a try: named, and not tried before under that name.
+// The state folder is made when it is tried. Signal-safe.
+bool try_place(const char* (&tried)[kCopyPlaces], int i) {
+    if (tried[i][0] == '\0') return false;
+    for (int j = 0; j < i; ++j)
+        if (std::strcmp(tried[j], tried[i]) == 0) return false;
+    if (i == 0) make_directories(tried[i]);
+    return true;
+}
+
+// The copy of `list` in the first place of copy_places that takes it.
 bool write_copy(storage::ItemList* list, const RawTextSettings& s) {
-    const char* tried[4] = {
-        g_emergency.temp_directory.data(),
-        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".",
-        g_emergency.state_directory.data(), g_emergency.home_directory.data()};
-    for (int i = 0; i < 4; ++i) {
-        const char* directory = tried[i];
-        if (directory[0] == '\0') continue;
-        bool seen = false;
-        for (int j = 0; j < i; ++j)
-            seen = seen || std::strcmp(tried[j], directory) == 0;
-        if (seen) continue;
-        if (i == 2) make_directories(directory);
-        if (write_copy_in(directory, list, s)) return true;
-    }
+    const char* tried[kCopyPlaces];
+    copy_places(tried);
+    for (int i = 0; i < kCopyPlaces; ++i)
+        if (try_place(tried, i) && write_copy_in(tried[i], list, s)) return true;
     return false;
 }
 
@@ -323,10 +334,11 @@ void crash_save_held_hex() {
     write_text(2, ": ");
     char* name = g_scratch.name.data();
     bool saved = false;
-    const char* fallback =
-        g_emergency.fallback_directory[0] != '\0' ? g_emergency.fallback_directory.data() : ".";
-    for (const char* directory :
-         {static_cast<const char*>(g_emergency.temp_directory.data()), fallback}) {
+    const char* tried[kCopyPlaces];
+    copy_places(tried);
+    for (int i = 0; i < kCopyPlaces; ++i) {
+        if (!try_place(tried, i)) continue;
+        const char* directory = tried[i];
         const int fd = open_crash_temp(directory, name, g_scratch.name.size());
         if (fd < 0) continue;
         g_emergency.phase = kCopyOpen;

@@ -9,8 +9,10 @@
 // SIGSEGV, SIGBUS) cannot wait: their handler saves at once, with only signal-safe calls and memory
 // reserved when the handlers were installed, and ends with status 1.
 //
-// Both saves write each copy the same way: in the temporary directory, else in the current
-// directory, synced with its directory before it is reported. A crash during either save
+// Both saves write each copy the same way: in the program's state folder ($XDG_STATE_HOME/kowin,
+// else ~/.local/state/kowin, made when missing), which survives a reboot where many systems
+// empty /tmp; else in the temporary directory, the current directory or the home folder;
+// synced with its directory before it is reported. A crash during either save
 // removes the copy being written (a partial copy must not look like a saved text), says so
 // and goes on with the remaining windows; a crash signal sent by another process while the
 // texts are saved waits until the save is done.
@@ -41,13 +43,13 @@ struct EmergencyState {
     volatile std::sig_atomic_t phase = kBetweenWindows; // kCopyOpen: the copy named last is open
     CopyWriter write_copy = write_text_raw; // writes one copy; tests put in one that crashes
     // Reserved for the crash handler, which must not allocate.
-    std::array<char, 4096> temp_directory{}; // where the temporary files go
-    // Where they go when they cannot go there: the current directory, by its full name so
-    // that the report and the emergency log name the copy wherever they are read.
-    std::array<char, 4096> fallback_directory{};
-    // Then the program's state folder ($XDG_STATE_HOME/kowin, made when missing) and the home
-    // folder; empty when unknown.
+    // Where the copies go first: the program's state folder ($XDG_STATE_HOME/kowin, made when
+    // missing), the folder of the emergency log; empty when unknown.
     std::array<char, 4096> state_directory{};
+    std::array<char, 4096> temp_directory{}; // then the temporary directory
+    // Then the current directory, by its full name so that the report and the emergency log
+    // name the copy wherever they are read, and last the home folder (empty when unknown).
+    std::array<char, 4096> fallback_directory{};
     std::array<char, 4096> home_directory{};
     std::array<char, 8192> buffer{}; // output of the text being written
     // The log that keeps the names of the copies for the next start; empty: none.
@@ -67,8 +69,8 @@ std::vector<std::string> emergency_save();
 // ("Out of memory. Saving text(s) …", "Out of memory !") instead of "Stop signal received".
 std::vector<std::string> emergency_save(const char* cause);
 
-// The directory the copies go to first ("." when empty); the current directory is taken as
-// the one they go to next.
+// The temporary directory the copies go to when the state folder takes none ("." when
+// empty); the current directory, the state folder and the home folder are taken now too.
 void set_emergency_directory(const std::string& directory);
 
 // The emergency log both saves append to (see files/emergency_log.hpp); a path too long for

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/emergency/emergency_save.hpp"
 #include "files/emergency_log.hpp"
 #include "files/temp_copy.hpp"
 #include "hex/held_save.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/user_dirs.hpp"
 
 namespace ko::engine {
 
@@ -36,7 +38,11 @@ std::string write_copy_in(const hex::HexEditor& hex, std::string directory) {
 } // namespace
 
 std::string write_hex_emergency_copy(const hex::HexEditor& hex) {
-    std::string name = write_copy_in(hex, files::temp_directory());
+    // As the copies of texts: the state folder first, which survives a reboot.
+    const std::string state = emergency_state().state_directory.data();
+    std::string name;
+    if (!state.empty() && platform::make_directories(state)) name = write_copy_in(hex, state);
+    if (name.empty()) name = write_copy_in(hex, files::temp_directory());
     if (name.empty()) name = write_copy_in(hex, ".");
     if (name.empty()) return name;
     const std::string log = files::emergency_log_path();

@@ -692,6 +692,9 @@ TEST_F(FileCommandsTest, EmergencySaveWritesASharedTextOnce) {
     const std::string tmp = path("tmp");
     fs::create_directory(tmp);
     ::setenv("TMP", tmp.c_str(), 1);
+    const char* state_home = std::getenv("XDG_STATE_HOME");
+    const std::string saved_state = state_home ? state_home : "";
+    ::setenv("XDG_STATE_HOME", path("state").c_str(), 1);
     open_file("a.txt", "text\r\n");
     ASSERT_EQ(open_window(storage::kFanOut, nullptr, true, false), 1);
     answer(ScriptedAnswer::Text, path("a.txt"));
@@ -704,8 +707,12 @@ TEST_F(FileCommandsTest, EmergencySaveWritesASharedTextOnce) {
     EXPECT_TRUE(emergency_save().empty());
     emergency_state().saving = 0;
     ::unsetenv("TMP");
+    if (saved_state.empty())
+        ::unsetenv("XDG_STATE_HOME");
+    else
+        ::setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(fs::path(names[0]).parent_path(), fs::path(tmp));
+    EXPECT_EQ(fs::path(names[0]).parent_path(), fs::path(path("state") + "/kowin"));
     EXPECT_EQ(read_file(names[0]), "xtext\r\n");
     EXPECT_EQ(screen.message_line(), "Stop signal received ! " + names[0]);
 }
@@ -885,10 +892,26 @@ class EmergencySaveTest : public FileCommandsTest {
         return status;
     }
 
+    // The copies in the folder `where` (the log beside them left out).
+    static std::vector<fs::path> copies_in(const std::string& where) {
+        std::vector<fs::path> copies;
+        if (!fs::is_directory(where)) return copies;
+        for (const auto& entry : fs::directory_iterator(where))
+            if (entry.path().filename() != "emergency.log") copies.push_back(entry.path());
+        return copies;
+    }
+    std::string state_folder() const {
+        return (child_state.empty() ? path("state") : child_state) + "/kowin";
+    }
+
+    // The copies are in the state folder, which survives a reboot, and the temporary folder
+    // holds none.
     void expect_saved_texts() {
         std::set<std::string> texts;
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path("tmp"))) {
+        EXPECT_TRUE(copies_in(path("tmp")).empty());
+        for (const fs::path& copy : copies_in(state_folder())) {
+            const fs::directory_entry entry(copy);
             EXPECT_EQ(entry.path().filename().string().rfind("ko", 0), 0u);
             EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write);
@@ -967,8 +990,8 @@ TEST_F(EmergencySaveTest, CrashWhileWritingACopyRemovesItAndSavesTheRest) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         std::vector<std::string> copies;
-        for (const auto& entry : fs::directory_iterator(path("tmp")))
-            copies.push_back(read_file(entry.path().string()));
+        for (const fs::path& copy : copies_in(state_folder()))
+            copies.push_back(read_file(copy.string()));
         EXPECT_EQ(copies, std::vector<std::string>{"2second"});
         const std::string report = read_file(path("stderr"));
         EXPECT_NE(report.find(path("one.txt") + ": Sorry, unable to save file: a crash signal"),
@@ -981,29 +1004,34 @@ TEST_F(EmergencySaveTest, CrashWhileWritingACopyRemovesItAndSavesTheRest) {
     }
 }
 
-// With no usable temporary folder and a current folder that takes no file, the copies go to
-// the program's state folder (made when missing), and without one to the home folder.
-TEST_F(EmergencySaveTest, CopiesGoToTheStateFolderThenHomeWhenNothingElseTakesThem) {
-    child_tmp = path("no such folder");
-    current_folder_gone = true;
+// The copies go to the program's state folder (made when missing), which a reboot does not
+// empty; when it cannot be made, to the temporary folder; with neither and a current folder
+// that takes no file, to the home folder.
+TEST_F(EmergencySaveTest, CopiesGoToTheStateFolderThenTheTemporaryOneThenHome) {
     fs::create_directory(path("home"));
+    fs::create_directory(path("tmp"));
     std::ofstream(path("file")) << "x";
     struct Case {
         const char* what;
         std::string state_home; // XDG_STATE_HOME
+        bool tmp_usable;        // else the temporary folder does not exist
         std::string expected;   // where the copies are
     };
+    // A state folder that cannot be made: a file stands where its parent would be.
     const Case cases[] = {
-        {"state folder", path("state"), path("state") + "/kowin"},
-        // A state folder that cannot be made: a file stands where its parent would be.
-        {"home", path("file") + "/state", path("home")},
+        {"state folder", path("state"), true, path("state") + "/kowin"},
+        {"temporary folder", path("file") + "/state", true, path("tmp")},
+        {"home", path("file") + "/state", false, path("home")},
     };
     for (const Case& c : cases) {
         for (const Ending ending : {Ending::Terminate, Ending::Segfault}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(static_cast<int>(ending)));
             fs::remove_all(path("state"));
-            for (const auto& entry : fs::directory_iterator(path("home")))
-                fs::remove(entry.path());
+            for (const char* folder : {"home", "tmp"})
+                for (const auto& entry : fs::directory_iterator(path(folder)))
+                    fs::remove(entry.path());
+            child_tmp = c.tmp_usable ? path("tmp") : path("no such folder");
+            current_folder_gone = !c.tmp_usable;
             child_state = c.state_home;
             child_home = path("home");
             const int status = run_child(ending);
@@ -1020,13 +1048,15 @@ TEST_F(EmergencySaveTest, CopiesGoToTheStateFolderThenHomeWhenNothingElseTakesTh
     }
 }
 
-// Copies that do not fit in the temporary directory go to the current one, after a stop
-// signal and after a crash alike.
+// Without a state folder, copies that do not fit in the temporary directory go to the current
+// one, after a stop signal and after a crash alike.
 TEST_F(EmergencySaveTest, FullTemporaryDirectoryFallsBackToTheCurrentOne) {
     fs::create_directory(path("tmp"));
     ko::testing::SmallTmpfs tmp(path("tmp"), 64);
     if (!tmp.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
     tmp.fill();
+    std::ofstream(path("file")) << "x";
+    child_state = path("file") + "/state"; // cannot be made: a file stands in its way
     for (const Ending ending : {Ending::Terminate, Ending::Segfault}) {
         SCOPED_TRACE(static_cast<int>(ending));
         fs::remove_all(path("here"));

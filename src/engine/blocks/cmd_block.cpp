@@ -266,7 +266,9 @@ bool shift_step(const BlockArea& area, int direction, bool& group) {
             if (reaches && limit > before) {
                 // The character at the limit moves whole: a UTF-8 one may take several bytes.
                 int end = limit;
-                if (utf8_text()) end = std::min(next_char_column(line, char_start_column(line, limit)) - 1, length);
+                if (utf8_text())
+                    end = std::min(next_char_column(line, char_start_column(line, limit)) - 1,
+                                   length);
                 std::string moved(text.substr(before, end - before));
                 replace_in_line(line, before - 1, end - before + 1, moved + " ", group);
             } else {

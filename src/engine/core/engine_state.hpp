@@ -86,7 +86,7 @@ struct Options {
     std::uint8_t escape_display = 2; // 1 = control characters kept as ESC + letter and shown as ^
     std::uint8_t trim_trailing = 1;
     std::uint8_t trim_changed = 0; // the lines the user changes lose their trailing blanks
-    std::uint8_t keep_tabs = 1; // TAB bytes stay in the text and count as blanks
+    std::uint8_t keep_tabs = 1;    // TAB bytes stay in the text and count as blanks
     std::uint8_t interpret_tabs = 1;
     std::uint8_t default_unicode = 0; // unicode_file of a new window (option uni)
     std::uint8_t default_utf8 = 0;    // utf8_text of a new window (a UTF-8 locale)

@@ -84,8 +84,8 @@ ReplacedTabs lay_out_replacement(std::string& text, std::size_t offset, std::str
     const bool tab_in_front =
         removed.empty() ? offset > 0 && text[offset - 1] == '\t' : removed.back() == '\t';
     pieces[2].tab_before = tab_in_front && tail_start < text.size() && text[tail_start] == '\t';
-    pieces[2].column = text_columns(pieces[0].bytes, escapes, utf8) +
-                       text_columns(removed, escapes, utf8);
+    pieces[2].column =
+        text_columns(pieces[0].bytes, escapes, utf8) + text_columns(removed, escapes, utf8);
     std::vector<MovedTab> moved;
     std::string laid = lay_out_tabs(pieces, layout, &moved);
     if (laid == text) return result;
@@ -99,7 +99,8 @@ ReplacedTabs lay_out_replacement(std::string& text, std::size_t offset, std::str
     for (const MovedTab& tab : moved) {
         if (tab.piece != 2) continue;
         result.moved.push_back(
-            {2, static_cast<int>(static_cast<long long>(tail_start) + result.put_grown) + tab.old_end,
+            {2,
+             static_cast<int>(static_cast<long long>(tail_start) + result.put_grown) + tab.old_end,
              tab.grown});
     }
     result.changed = true;

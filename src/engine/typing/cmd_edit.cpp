@@ -260,7 +260,8 @@ void cmd_enter(CommandContext& context) {
         indent - text_columns(text.substr(0, static_cast<std::size_t>(std::min(split - 1, length))),
                               o.escape_display == 1, utf8_text());
     // A split inside a tab: the part of it on the new line is blanks.
-    const bool cut_run = split >= 2 && split <= length && text[static_cast<std::size_t>(split - 2)] == '\t' &&
+    const bool cut_run = split >= 2 && split <= length &&
+                         text[static_cast<std::size_t>(split - 2)] == '\t' &&
                          text[static_cast<std::size_t>(split - 1)] == '\t';
 
     // The old line: cut at the split point, or blanked up to a last column that it reaches.

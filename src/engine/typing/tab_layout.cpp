@@ -48,9 +48,8 @@ void kept_tokens(const TabPiece& piece, int index, const TabLayout& layout,
         std::size_t end = run;
         while (end < bytes.size() && bytes[end] == kTab)
             ++end;
-        long long column =
-            segment_column +
-            text_columns(bytes.substr(segment, run - segment), layout.escape_pairs, layout.utf8);
+        long long column = segment_column + text_columns(bytes.substr(segment, run - segment),
+                                                         layout.escape_pairs, layout.utf8);
         const bool cut_front = run == 0 && piece.tab_before;
         const bool cut_back = end == bytes.size() && piece.tab_after;
         if (!cut_back && !at_stop(column + static_cast<long long>(end - run), spacing)) {
@@ -97,7 +96,8 @@ void new_tokens(const TabPiece& piece, int index, std::vector<Token>& tokens) {
         if (run > i) tokens.push_back({Token::Text, bytes.substr(i, run - i)});
         if (piece.form == TabForm::Saved) {
             for (std::size_t k = run; k < end; ++k)
-                tokens.push_back({Token::Tab, bytes.substr(k, 1), index, static_cast<int>(k + 1), 1});
+                tokens.push_back(
+                    {Token::Tab, bytes.substr(k, 1), index, static_cast<int>(k + 1), 1});
         } else {
             tokens.push_back({Token::LaidRun, bytes.substr(run, end - run)});
         }
@@ -154,8 +154,8 @@ std::string lay_out_tabs(const std::vector<TabPiece>& pieces, const TabLayout& l
         if (token.kind == Token::Tab) {
             size = static_cast<std::size_t>(spacing - column % spacing);
             if (static_cast<int>(size) != token.old_size)
-                changes.push_back({token.piece, token.old_end,
-                                   static_cast<int>(size) - token.old_size});
+                changes.push_back(
+                    {token.piece, token.old_end, static_cast<int>(size) - token.old_size});
         } else {
             // A run of new TAB bytes: the tabs up to the last stop it reaches, blanks behind.
             const auto n = static_cast<long long>(token.bytes.size());
@@ -173,8 +173,8 @@ std::string lay_out_tabs(const std::vector<TabPiece>& pieces, const TabLayout& l
 }
 
 std::vector<TabPiece> change_pieces(std::string_view old_line, int start, int tail,
-                                     std::string_view middle, TabForm form,
-                                     const TabLayout& layout) {
+                                    std::string_view middle, TabForm form,
+                                    const TabLayout& layout) {
     const auto size = static_cast<int>(old_line.size());
     const auto tail_start = static_cast<std::size_t>(size - tail);
     const auto begin = static_cast<std::size_t>(start);

@@ -38,10 +38,10 @@ enum class TabForm {
 // A piece of a line being rebuilt.
 struct TabPiece {
     std::string_view bytes;
-    bool kept = false;       // old bytes of a line, their tabs laid out from `column` on
-    int column = 0;          // kept: the 0-based column where the bytes began
-    bool tab_before = false; // kept: the byte before them was a TAB byte of the same run
-    bool tab_after = false;  // kept: the byte behind them was a TAB byte of the same run
+    bool kept = false;            // old bytes of a line, their tabs laid out from `column` on
+    int column = 0;               // kept: the 0-based column where the bytes began
+    bool tab_before = false;      // kept: the byte before them was a TAB byte of the same run
+    bool tab_after = false;       // kept: the byte behind them was a TAB byte of the same run
     TabForm form = TabForm::Laid; // new bytes: what their TAB bytes are
 };
 
@@ -62,8 +62,7 @@ std::string lay_out_tabs(const std::vector<TabPiece>& pieces, const TabLayout& l
 // stay, `middle` comes between them. Bytes put into a tab's span without taking any of it
 // push the rest of the tab on; a tab that lost bytes keeps only blanks.
 std::vector<TabPiece> change_pieces(std::string_view old_line, int start, int tail,
-                                     std::string_view middle, TabForm form,
-                                     const TabLayout& layout);
+                                    std::string_view middle, TabForm form, const TabLayout& layout);
 
 // Whether every run of TAB bytes of `line` ends at a tab stop.
 bool tabs_in_order(std::string_view line, const TabLayout& layout);

@@ -234,7 +234,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     if (!tables_loaded) return 1;
     apply_key_assignments(options, context.tables);
     if (keys::build_text_command_table(context.command_table, options.edit_allowed,
-                                       context.tables.assignments.size()) != 0) {
+                                       context.tables.assignments.size(), nullptr,
+                                       &context.tables) != 0) {
         // Never a silent end: the user learns why and what to change.
         std::fprintf(stderr,
                      "%s: %s: %zu key assignments (-f) are more than the command table "

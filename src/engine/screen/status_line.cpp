@@ -6,6 +6,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
 #include "files/read_settings.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -112,8 +113,8 @@ void status_writer(const char* text) {
         e.screen->set_message_line(build_status_line());
         return;
     }
-    std::string line(text);
-    if (line.size() > kMessageWidth) line.resize(kMessageWidth);
+    // A long message that quotes a name loses its middle, never the end of the name.
+    std::string line = platform::fit_message(text, kMessageWidth);
     for (char& c : line) {
         if (c == '\t') c = ' ';
     }

@@ -238,27 +238,36 @@ TEST(TerminalTmux, EmojiSequenceAtTheRightEdgeStaysInItsRow) {
 
 // A Devanagari vowel sign that takes a cell of its own on the terminal (ि, ा) takes one in
 // the editor too: the word is shown whole, and the caret steps over each letter with its sign.
-TEST(TerminalTmux, DevanagariVowelSignsKeepTheirCells) {
+// Spacing vowels take a cell of their own beside their letter, as terminals draw them: the
+// cursor steps over each cluster and its cells, and nothing of it is lost on the screen.
+TEST(TerminalTmux, SpacingVowelsKeepTheirCells) {
     SKIP_WITHOUT_TMUX();
-    TmuxEditor editor;
-    const std::string word = "\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf"
-                             "\xe0\xa4\xbe"; // दुनिया: दु, नि, या
-    editor.home().write("d.txt", word + "|\n");
-    TmuxEditor::Start how;
-    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
-    ASSERT_TRUE(editor.start(40, 8, {"d.txt"}, how));
-    ASSERT_TRUE(editor.wait_for_text("d.txt"));
-    EXPECT_EQ(editor.lines().at(1), word + "|");
-    // Right over दु (one cell), नि and या (two each).
-    const std::vector<std::pair<int, int>> stops = {{1, 1}, {3, 1}, {5, 1}};
-    for (const auto& stop : stops) {
-        editor.keys({"Right"});
-        ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(stop.first + 1) + " "));
-        EXPECT_EQ(editor.cursor(), stop);
+    const struct {
+        std::string word;
+        std::vector<int> columns; // the cursor's column after each Right
+    } cases[] = {
+        // दुनिया: दु (one cell), नि and या (two each).
+        {"\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe", {1, 3, 5}},
+        // น้ำ (no, mai tho, sara am): two cells; then ก.
+        {"\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3\xe0\xb8\x81", {2, 3}},
+    };
+    for (const auto& c : cases) {
+        TmuxEditor editor;
+        editor.home().write("d.txt", c.word + "|\n");
+        TmuxEditor::Start how;
+        how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+        ASSERT_TRUE(editor.start(40, 8, {"d.txt"}, how));
+        ASSERT_TRUE(editor.wait_for_text("d.txt"));
+        EXPECT_EQ(editor.lines().at(1), c.word + "|");
+        for (const int column : c.columns) {
+            editor.keys({"Right"});
+            ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(column + 1) + " "));
+            EXPECT_EQ(editor.cursor(), std::make_pair(column, 1));
+        }
+        editor.type("!");
+        ASSERT_TRUE(editor.wait_for_text(c.word + "!|"));
+        EXPECT_TRUE(editor.quit_discarding());
     }
-    editor.type("!");
-    ASSERT_TRUE(editor.wait_for_text(word + "!|"));
-    EXPECT_TRUE(editor.quit_discarding());
 }
 
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.

@@ -339,6 +339,60 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     EXPECT_EQ(read_file(file), "AelZo\x01");
 }
 
+// The hex editor's Ctrl+S over a file another program replaced or cut short since it was
+// opened asks the text editor's question; no writes nothing, yes writes the typed bytes
+// (held insertions into a file cut short cannot be: that save fails and keeps them).
+TEST(TerminalTmux, HexSaveOverAFileChangedOnDiskAsksFirst) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* what;
+        bool insert; // typed with Insert on: the insertion is held until the file is saved
+        std::function<void(const std::string&)> change;
+        std::string after_yes;
+        const char* yes_message;
+    } cases[] = {
+        {"replaced", false,
+         [](const std::string& path) {
+             ko::testing::write_file(path + ".new", "other!");
+             ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         "Aello\x01", "Sector saved"},
+        {"cut short", true,
+         [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 2), 0); }, "He",
+         "Error writing file"},
+    };
+    for (const auto& c : cases) {
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.bin", "Hello\x01");
+        ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+        ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F 01"));
+        if (c.insert) editor.keys({"IC"});
+        editor.type("41");
+        ASSERT_TRUE(editor.wait_for_text(c.insert ? "AHello." : "Aello.")) << c.what;
+        c.change(file);
+        const std::string changed = read_file(file);
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("Overwrite ?")) << c.what;
+        EXPECT_TRUE(editor.screen().find("Date/time of file has changed!") != std::string::npos);
+        editor.type("n");
+        ASSERT_TRUE(editor.wait_for_text("Block: 0 Part: 1")) << c.what;
+        EXPECT_EQ(read_file(file), changed) << c.what;
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("Overwrite ?")) << c.what;
+        editor.type("y");
+        ASSERT_TRUE(editor.wait_for_text(c.yes_message)) << c.what;
+        EXPECT_EQ(read_file(file), c.after_yes) << c.what;
+        ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit")) << c.what;
+        editor.keys({"q"});
+        // Held insertions that could not be saved are asked about once more.
+        if (c.insert) {
+            ASSERT_TRUE(editor.wait_for_text("Save the file?")) << c.what;
+            editor.type("n");
+        }
+        EXPECT_TRUE(editor.wait_for_exit()) << c.what;
+    }
+}
+
 // With option m the hex editor holds the file as a text read into memory: F5 offers the text
 // editor, which shows the file's lines, and F5 H goes back to the bytes.
 TEST(TerminalTmux, HexEditorWithTheFileInMemoryOffersTheTextEditor) {

@@ -75,7 +75,10 @@ void early_message(const char* text) {
 // later.
 void fatal_writer(const char* format) {
     const std::string_view text = storage::fatal_text(format);
-    std::fprintf(stderr, "ko: %.*s\n", static_cast<int>(text.size()), text.data());
+    // On the editor's own terminal the line waits until the terminal is given back.
+    platform::write_standard_error("ko: ");
+    platform::write_standard_error(text);
+    platform::write_standard_error("\n");
     // In window mode there is no console to write on: the frame shows the text in a box.
     if (platform::g_error_box.show)
         platform::show_error_box(text);

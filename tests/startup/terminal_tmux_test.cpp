@@ -664,9 +664,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     const std::string file = editor.home().write("s.txt", "shared text\n");
     ASSERT_TRUE(editor.start(80, 24, {"s.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    editor.keys({"C-n"}); // a new window
-    ASSERT_TRUE(editor.wait_for_text(" [2/2]"));
-    editor.keys({"F3", "p"}); // its file: the one already open
+    editor.keys({"C-n"}); // a new window, which asks for its file: the one already open
     ASSERT_TRUE(editor.wait_for_text("New file:"));
     editor.answer_prompt("s.txt");
     ASSERT_TRUE(editor.wait_for_text("already loaded"));
@@ -788,6 +786,51 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
         EXPECT_FALSE(contains(line, "[1/1]")) << line;                  // the name line
     }
     EXPECT_TRUE(report_line) << editor.screen();
+}
+
+// Memory that runs out: the editor's screen shows the message line alone (no report written
+// over it, nothing left in a text row); after a key the report is on the shell's screen.
+TEST(TerminalTmux, OutOfMemoryScreenIsReadableAndTheReportFollows) {
+    SKIP_WITHOUT_TMUX();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+#endif
+    TmuxEditor editor;
+    editor.home().write("a.txt", "alpha\n");
+    {
+        std::string line(30, 'x');
+        line += '\n';
+        std::string big;
+        big.reserve(line.size() * 1000000);
+        for (int i = 0; i < 1000000; ++i)
+            big += line;
+        editor.home().write("big.txt", big);
+    }
+    TmuxEditor::Start how;
+    how.launcher = "prlimit --as=40000000";
+    how.environment = "TMPDIR=" + editor.home().path();
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("x");
+    editor.keys({"C-o"});
+    ASSERT_TRUE(editor.wait_for_text("New file"));
+    editor.type("big.txt");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Out of memory !", 30));
+    const std::vector<std::string> lines = editor.lines();
+    EXPECT_TRUE(lines.at(0).starts_with("Out of memory ! ")) << editor.screen();
+    for (std::size_t row = 1; row + 1 < lines.size(); ++row) {
+        for (const char* stray : {"memory", "Saving", "saved", "ko:", "a.txt"})
+            EXPECT_FALSE(contains(lines[row], stray)) << "row " << row << ": " << lines[row];
+    }
+    editor.type("z");
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    EXPECT_TRUE(editor.wait_for_text("[terminal restored]"));
+    const std::string shell = editor.screen();
+    for (const char* line :
+         {"ko: MALLOC: out of memory\n", "Out of memory. Saving text(s) in temporary file ...\n"})
+        EXPECT_TRUE(contains(shell, line)) << shell;
+    EXPECT_TRUE(contains(shell, "a.txt: Text saved as \"")) << shell;
 }
 
 TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {

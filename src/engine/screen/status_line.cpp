@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::size_t kMessageWidth = 80;
 
-// How the current text will be written, where it is not what every file gets: the line
-// ends and character sets that were detected when it was read.
+// How the current text will be written: the line ends where they are not what every file
+// gets, and always the text's form (UTF-8, UTF-16 or 8-bit), whatever the locale.
 std::string file_form_labels() {
     const Engine& e = engine();
     const int number = current_record();
@@ -25,8 +25,10 @@ std::string file_form_labels() {
     if (rec.line_ends == static_cast<std::uint8_t>(files::LineEnds::MsDos)) labels += " DOS";
     if (rec.unicode_file)
         labels += " UTF-16";
-    else if (rec.utf8_file)
+    else if (rec.utf8_text || rec.utf8_file)
         labels += " UTF-8";
+    else
+        labels += " 8-bit";
     if (rec.binary_file) labels += " binary";
     return labels;
 }

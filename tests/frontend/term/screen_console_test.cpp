@@ -320,7 +320,7 @@ TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
     EXPECT_EQ(screen.cell(1, 2).attribute, 0x07);
     EXPECT_EQ(screen.cell(1, 1).byte, 'L'); // "Line: 2 …" in reverse
     EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
-    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent ");
+    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent 8-bit ");
     execute_command(FILE_Q, 0, nullptr, nullptr);
     EXPECT_EQ(used_windows(), 0);
     // The closed window's area is cleared.

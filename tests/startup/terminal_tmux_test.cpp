@@ -270,6 +270,29 @@ TEST(TerminalTmux, SpacingVowelsKeepTheirCells) {
     }
 }
 
+// Outside a UTF-8 locale a UTF-8 file stays a UTF-8 text: the terminal gets "?" for what it
+// cannot show, the status line names the form, and a typed character is written as UTF-8.
+TEST(TerminalTmux, Utf8FileOutsideAUtf8LocaleStaysUtf8) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file =
+        editor.home().write("u.txt", "\xCE\xB1\xCE\xB2 caf\xC3\xA9\n"); // "αβ café"
+    TmuxEditor::Start how;
+    how.environment = "LANG=C LC_ALL=C";
+    ASSERT_TRUE(editor.start(80, 8, {"u.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("?? caf?"));
+    editor.keys({"End"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 8"));
+    EXPECT_TRUE(contains(editor.lines().at(0), " UTF-8")) << editor.screen();
+    editor.type("\xC3\xA9"); // é, as a UTF-8 terminal sends it
+    ASSERT_TRUE(editor.wait_for_text("?? caf??"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(file) == "\xCE\xB1\xCE\xB2 caf\xC3\xA9\xC3\xA9\n";
+    }));
+    EXPECT_TRUE(editor.quit_discarding(false));
+}
+
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
 TEST(TerminalTmux, UndoAndRedoWithTheShippedKeys) {
     SKIP_WITHOUT_TMUX();

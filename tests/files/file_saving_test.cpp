@@ -504,11 +504,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A long name loses its middle: the file's own name at its end stays.
         MessageCase{"WriteErrorWithin79",
                     [] {
-                        return write_error_message("writing", "/" + std::string(100, 'n') + "/a.txt",
-                                                   EIO);
+                        return write_error_message("writing",
+                                                   "/" + std::string(100, 'n') + "/a.txt", EIO);
                     },
-                    "Error writing file \"/" + std::string(16, 'n') + "..." +
-                        std::string(11, 'n') + "/a.txt\" (Input/output error)"},
+                    "Error writing file \"/" + std::string(16, 'n') + "..." + std::string(11, 'n') +
+                        "/a.txt\" (Input/output error)"},
         MessageCase{"TabsConverted",
                     [] { return load_outcome_message(true, true, true, false, true, true); },
                     "Attention: tabs have been converted to spaces"},

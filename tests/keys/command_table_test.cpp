@@ -189,7 +189,9 @@ TEST(CommandTable, PromptsNameTheKeysOfTheKeyFileInUse) {
         ASSERT_EQ(build_text_command_table(text, true, 0, nullptr, &tables), 0);
         CommandTable hex;
         build_hex_command_table(hex, true, false, &tables);
-        if (c.text_prompt) EXPECT_EQ(prompt_of(text, c.group), c.text_prompt) << c.key_file;
+        if (c.text_prompt) {
+            EXPECT_EQ(prompt_of(text, c.group), c.text_prompt) << c.key_file;
+        }
         EXPECT_TRUE(prompt_of(hex, c.group).starts_with(c.hex_prompt))
             << c.key_file << ": " << prompt_of(hex, c.group);
     }

@@ -975,7 +975,7 @@ TEST(TerminalTmux, FindFormTypedTextReplacesTheLastOne) {
     editor.type("s");
     ASSERT_TRUE(editor.wait_for_text("> Find what:  dogs"));
     editor.keys({"Escape"});
-    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    ASSERT_TRUE(editor.wait_for_text("F1 help"));
     // The replacement the same way: "cow" once, then "pig" typed over it.
     for (const std::string replacement : {"cow", "pig"}) {
         editor.keys({"C-r"});

@@ -9,6 +9,7 @@
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
 #include "platform/file_name_text.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::files {
 
@@ -53,7 +54,8 @@ std::string write_error_message(std::string_view verb, std::string_view name, in
     if (std::string text = error_text(error); !text.empty()) tail += " (" + text + ")";
     const std::size_t fixed = head.size() + tail.size();
     const std::size_t room = fixed < 79 ? 79 - fixed : 0;
-    return head + platform::file_name_to_text(name).substr(0, room) + tail;
+    // A long name loses its middle: the file's own name at its end stays.
+    return head + platform::shorten_name(platform::file_name_to_text(name), room) + tail;
 }
 
 std::string load_outcome_message(bool file_read, bool edit_allowed, bool tabs_converted,

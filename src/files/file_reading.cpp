@@ -109,8 +109,8 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.line_ends = LineEnds::Setting;
     flags.utf8_file = false;
     flags.utf8_bom = false;
-    // A new file is a UTF-8 text where valid UTF-8 files are.
-    flags.utf8_text = settings.utf8_texts;
+    // A new file is a UTF-8 text where ASCII files are.
+    flags.utf8_text = settings.utf8_texts && settings.ascii_utf8;
     flags.utf16_big_endian = false;
     flags.read_only = false;
     flags.binary_file = false;

@@ -46,6 +46,10 @@ struct ReadWriteSettings {
     // With detect_utf8: a valid UTF-8 file (pure ASCII too) is kept as a UTF-8 text, its bytes
     // as they are, and a UTF-16 file is decoded into one; nothing is narrowed.
     bool utf8_texts = false;
+    // With utf8_texts: a file of ASCII only, and a new one, is a UTF-8 text too (a UTF-8
+    // locale). Off (any other locale), such a text is 8-bit, as the locale's bytes are, while a
+    // file that holds UTF-8 beyond ASCII is still a UTF-8 text: its characters stay whole.
+    bool ascii_utf8 = true;
 
     bool operator==(const ReadWriteSettings&) const = default;
 };

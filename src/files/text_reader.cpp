@@ -1110,7 +1110,8 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
     // A whole text from a file with a NUL byte near its start is data rather than text: it is
     // read as option b reads, and written back so, to come back byte for byte. Text inserted
     // into it is read the same way.
-    if (lines.count() == 0)
+    const bool whole_text = lines.count() == 0;
+    if (whole_text)
         flags.binary_file =
             !given.binary_mode && holds_binary_start(source, flags, given.utf8_texts);
     const ReadWriteSettings s = flags.binary_file ? binary_form(given) : given;
@@ -1328,6 +1329,10 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
         }
     }
     result.wide_utf8 = wide_utf8 && !flags.utf8_file;
+    // A whole text of ASCII only is 8-bit where ASCII is not taken for UTF-8 (outside a UTF-8
+    // locale); its bytes are the same either way.
+    if (whole_text && flags.utf8_text && !s.ascii_utf8 && !flags.utf8_file && !flags.unicode_file)
+        flags.utf8_text = false;
     if (got < 0) {
         restore();
         result.error = reader.error ? reader.error : EIO;

@@ -13,6 +13,7 @@
 
 #include "files/file_messages.hpp"
 #include "hex/device_byte_io.hpp"
+#include "hex/part_target.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace ko::hex {
@@ -95,6 +96,11 @@ int copy_range(int from, std::uint64_t in, int to, std::uint64_t out, std::uint6
 int copy_file_piece(int from, std::uint64_t start, std::uint64_t count, int to, std::uint64_t out,
                     Bounce& bounce) {
     const std::uint64_t end = start + count;
+    // A file cut short since the pieces were made has lost their bytes: past its end there
+    // is no hole to keep, and nothing may be written in their place.
+    struct stat st {};
+    if (::fstat(from, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) < end)
+        return EIO;
     std::uint64_t at = start;
     while (at < end) {
         off_t data = ::lseek(from, off_t(at), SEEK_DATA);
@@ -236,11 +242,20 @@ int write_pieces(const PieceTable& table, int file_fd, int out_fd, unsigned char
 }
 
 bool hex_save_held(HexEditor& hex) {
+    // Another program replaced, cut or wrote the file since: nothing is written unless the
+    // user says so, and then never in place: the file under the name may be another one, and
+    // one cut short must not get holes where its bytes were.
+    const bool changed_on_disk = hex.disk_changed || disk_stamp_now(hex) != hex.stamp;
+    if (!disk_write_allowed(hex)) {
+        hex_status(hex, nullptr);
+        return false;
+    }
     hex.ui->progress("Saving file ...");
     PieceTable& table = hex.pieces;
     // In place only while the file is the one the pieces read: after a save that renamed a
     // new file over it, the pieces name the old file's bytes, not the ones on disk.
-    const bool in_place = !platform::is_open(hex.pieces_file) && table.only_overwrites();
+    const bool in_place =
+        !changed_on_disk && !platform::is_open(hex.pieces_file) && table.only_overwrites();
     // The bytes about to be overwritten are kept for the undo history; when they cannot be
     // read the history ends with this save.
     const bool keep_history =
@@ -281,6 +296,7 @@ bool hex_save_held(HexEditor& hex) {
     retake_size(hex);
     read_part(hex, at / kPartSize);
     clamp_cursor(hex);
+    disk_written(hex);
     hex.ui->message("File saved");
     hex.ui->redraw();
     return true;

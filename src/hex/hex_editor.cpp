@@ -116,6 +116,7 @@ void hex_open(HexEditor& hex, platform::DevHandle handle, const std::string& fil
     // no size has an unknown end.
     hex.size_known = regular || length > 0;
     hex.file_size = hex.size_known ? length + std::uint64_t(hex.extra) : 0;
+    take_disk_stamp(hex);
 }
 
 bool hex_start(HexEditor& hex, std::uint64_t start_offset) {
@@ -166,15 +167,15 @@ int read_part(HexEditor& hex, std::uint64_t index) {
 
 int write_part(HexEditor& hex, bool report) {
     bool ok = true;
-    if (hex.valid > 0 && part_target_changed(hex)) {
-        // Deleted, replaced or cut short behind the editor's back: writing now would lose the
-        // bytes in a deleted file or put stale ones past the new end.
-        if (hex.ui->ask_yes_no_escape("File has changed on disk!\nWrite it to its name anew ?") !=
-            kHexYes) {
+    if (hex.valid > 0) {
+        // Deleted, replaced, cut short or written behind the editor's back: the user decides
+        // whether the part goes over it; a file that is gone or another one gets the bytes of
+        // the file the editor holds first.
+        if (!disk_write_allowed(hex)) {
             hex_status(hex, nullptr);
             return 1;
         }
-        ok = renew_part_target(hex);
+        if (part_target_changed(hex)) ok = renew_part_target(hex);
     }
     if (ok && hex.valid > 0) {
         const auto offset = static_cast<std::int64_t>(hex.part_offset);
@@ -183,6 +184,7 @@ int write_part(HexEditor& hex, bool report) {
              platform::dev_write(hex.handle, hex.part.data(), std::size_t(hex.valid)) == hex.valid;
     }
     if (ok) hex.disk_valid = hex.valid;
+    if (ok && hex.valid > 0) disk_written(hex);
     // The file no longer holds the bytes of a history kept past a whole save.
     if (ok && hex.valid > 0) forget_kept_history(hex);
     if (!report) return ok ? 0 : 1;

@@ -46,6 +46,18 @@ struct TypedByte {
     int old_valid = 0;        // the part's valid bytes before (typing past the end adds one)
 };
 
+// What a file shown under its own name was when the editor opened it or last wrote it:
+// another program that replaced, cut or wrote it since changes one of these.
+struct DiskStamp {
+    bool known = false; // false: a device, a text's copy, or a file that could not be asked
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;    // bytes
+    std::int64_t seconds = 0; // modification time
+    std::int64_t nanoseconds = 0;
+    bool operator==(const DiskStamp&) const = default;
+};
+
 struct HexEditor {
     platform::DevHandle handle; // owned while the editor runs
     std::string file_name;      // shown on the status line
@@ -99,6 +111,9 @@ struct HexEditor {
     HexMark last_change;
 
     std::string goto_byte_answer; // the last goto-byte answer, offered again
+
+    DiskStamp stamp;           // the file as the editor last opened or wrote it
+    bool disk_changed = false; // another program changed the file since: a save asks first
 
     bool done = false;   // the hex loop ends after this command
     bool closed = false; // the file was closed (the hex loop returns 0)

@@ -39,6 +39,45 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
 
 } // namespace
 
+DiskStamp disk_stamp_now(const HexEditor& hex) {
+    DiskStamp stamp;
+    struct stat st {};
+    if (!plain_file(hex) || ::stat(hex.file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.known = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.seconds = st.st_mtim.tv_sec;
+    stamp.nanoseconds = st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void take_disk_stamp(HexEditor& hex) {
+    hex.stamp = disk_stamp_now(hex);
+}
+
+void watch_disk_stamp(HexEditor& hex, bool after_command) {
+    if (!hex.stamp.known || hex.disk_changed) return;
+    if (after_command) {
+        take_disk_stamp(hex);
+        return;
+    }
+    hex.disk_changed = disk_stamp_now(hex) != hex.stamp;
+}
+
+bool disk_write_allowed(HexEditor& hex) {
+    // Held pieces count bytes the file does not hold yet: only the stamp tells then.
+    const bool changed = hex.disk_changed || (!hex.pieces_held && part_target_changed(hex)) ||
+                         (hex.stamp.known && disk_stamp_now(hex) != hex.stamp);
+    return !changed || hex.ui->ask_yes_no_escape(kDiskChangedQuestion) == kHexYes;
+}
+
+void disk_written(HexEditor& hex) {
+    hex.disk_changed = false;
+    take_disk_stamp(hex);
+}
+
 bool part_target_changed(const HexEditor& hex) {
     if (!plain_file(hex)) return false;
     struct stat held {};

@@ -5,6 +5,7 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/dispatch_table.hpp"
 #include "engine/learn/learn_buffer.hpp"
+#include "keys/key_names.hpp"
 
 namespace ko::keys {
 
@@ -28,10 +29,17 @@ bool allowed(const CommandRow& row, bool edit_allowed) {
     return edit_allowed || !row.changes_text;
 }
 
-// A group's prompt: its title and the words of the keys the mode allows.
-std::string compose_prompt(const PromptLine& line, const std::vector<const CommandRow*>& keys,
-                           bool edit_allowed) {
-    std::string text = line.title;
+// A group's prompt: its title (behind the group's key where it names it) and the words of the
+// keys the mode allows.
+std::string compose_prompt(int group, const PromptLine& line,
+                           const std::vector<const CommandRow*>& keys, bool edit_allowed,
+                           const KeyTables* tables) {
+    std::string text;
+    if (line.key_named) {
+        text = bound_key_name(tables, group);
+        if (!text.empty()) text += ' ';
+    }
+    text += line.title;
     bool first = true;
     for (const CommandRow* row : keys) {
         if (!allowed(*row, edit_allowed)) continue;
@@ -88,7 +96,8 @@ std::string available_prompt(const std::vector<const CommandRow*>& keys, std::st
 
 // The table is made from the command table's rows: first the commands taken as keys of their
 // own, then one entry per key assignment, then the groups' second keys with their prompts.
-int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count) {
+int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count,
+                    const KeyTables* tables) {
     auto add = [&](int command, char key, int result) {
         return add_command_entry(table, command, key, result);
     };
@@ -106,8 +115,10 @@ int fill_text_table(CommandTable& table, bool edit_allowed, std::size_t assignme
             shown = shown || allowed(*row, edit_allowed);
         if (!shown) continue; // the group is empty in view mode
         table.prompts.push_back(
-            {group.code, available_prompt(keys, compose_prompt(group.prompt, keys, edit_allowed),
-                                          edit_allowed)});
+            {group.code,
+             available_prompt(keys,
+                              compose_prompt(group.code, group.prompt, keys, edit_allowed, tables),
+                              edit_allowed)});
         for (const CommandRow* row : keys)
             if (allowed(*row, edit_allowed) && !add(group.code, row->key.letter, row->code))
                 return 1;
@@ -136,11 +147,25 @@ bool add_command_entry(CommandTable& table, int command, char second_key, int re
 }
 
 int build_text_command_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count,
-                             FatalLoadHook fatal) {
+                             FatalLoadHook fatal, const KeyTables* tables) {
     table = {};
-    if (fill_text_table(table, edit_allowed, assignment_count) == 0) return 0;
+    if (fill_text_table(table, edit_allowed, assignment_count, tables) == 0) return 0;
     if (fatal) fatal(command_table_full_message);
     return 1;
+}
+
+std::string bound_key_name(const KeyTables* tables, int command) {
+    if (!tables) return {};
+    for (const KeyDefinition& d : tables->definitions) {
+        if (d.command != command) continue;
+        std::string name;
+        for (const std::uint16_t key : d.keys) {
+            if (!name.empty()) name += ' ';
+            name += key_prompt_name(key);
+        }
+        return name;
+    }
+    return {};
 }
 
 int get_command(KeyReader& reader, const CommandTable& table, bool allow_prompts, int& command) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keys/key_reader.hpp"
+#include "keys/key_tables.hpp"
 #include "keys/load_errors.hpp"
 
 namespace ko::keys {
@@ -40,8 +41,14 @@ bool add_command_entry(CommandTable& table, int command, char second_key, int re
 // per key assignment (-1, -2, …). View mode (edit_allowed off) leaves out the commands that
 // change the text. Returns 0, or 1 when the table is full; then fatal (when given) has been
 // called with "maxNkeys too small".
+// A group whose prompt names its key takes the name from `tables` (the key file in use); without
+// tables, or with no key bound, the prompt names none.
 int build_text_command_table(CommandTable& table, bool edit_allowed, std::size_t assignment_count,
-                             FatalLoadHook fatal = nullptr);
+                             FatalLoadHook fatal = nullptr, const KeyTables* tables = nullptr);
+
+// The keys that `tables` bind first to `command`, by their prompt names ("^B", "F3"; a
+// sequence of keys separated by blanks); empty when none is bound or there are no tables.
+std::string bound_key_name(const KeyTables* tables, int command);
 
 // Command filter. Returns a character (32 or more) with command 0; 0 with a command (0:
 // nothing to do); -1 when a group prompt was cancelled; or a mouse result.

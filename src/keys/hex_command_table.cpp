@@ -35,7 +35,8 @@ bool offered(const CommandRow& row, bool edit_allowed, bool held_as_text) {
 // The table is made from the command table's rows: the commands taken as keys of their own,
 // then each group's second keys (each also taken alone, but the markers' digits) with the
 // group's prompt line, which names the keys offered, ordered by their words' slots.
-void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_as_text) {
+void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_as_text,
+                             const KeyTables* tables) {
     table = {};
     for (const CommandRow& row : all_command_rows())
         if (row.hex_key.group == 0 && offered(row, edit_allowed, held_as_text))
@@ -50,7 +51,12 @@ void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_a
         std::stable_sort(keys.begin(), keys.end(), [](const CommandRow* a, const CommandRow* b) {
             return a->hex_key.slot < b->hex_key.slot;
         });
-        std::string prompt = group.prompt.hex_title;
+        std::string prompt;
+        if (group.prompt.hex_key_named) {
+            prompt = bound_key_name(tables, group.code);
+            if (!prompt.empty()) prompt += ' ';
+        }
+        prompt += group.prompt.hex_title;
         bool first = true;
         for (const CommandRow* row : keys) {
             const char letter = row->hex_key.letter;

@@ -10,6 +10,8 @@ namespace ko::keys {
 
 // Fills `table` afresh. `edit_allowed` off leaves out what changes the file; `held_as_text`
 // (the file is a text window's copy) offers the way back to the text (FORMAT_T).
-void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_as_text);
+// The groups' prompts name the keys that `tables` (the key file in use) bind to them.
+void build_hex_command_table(CommandTable& table, bool edit_allowed, bool held_as_text,
+                             const KeyTables* tables = nullptr);
 
 } // namespace ko::keys

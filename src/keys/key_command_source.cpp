@@ -79,7 +79,7 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
 
 void KeyCommandSource::use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) {
     if (hex) {
-        build_hex_command_table(m_hex_table, edit_allowed, held_as_text);
+        build_hex_command_table(m_hex_table, edit_allowed, held_as_text, m_reader.tables);
         m_active = &m_hex_table;
     } else {
         m_active = &m_table;

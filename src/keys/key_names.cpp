@@ -69,4 +69,15 @@ std::string key_display_name(int code) {
     return std::to_string(code);
 }
 
+std::string key_prompt_name(int code) {
+    if (code >= 1 && code < 0x20) return "^" + std::string(1, static_cast<char>(code + 0x40));
+    if (code == 0x7F) return "^?";
+    if (code > 0x20 && code < 0x7F) return std::string(1, static_cast<char>(code));
+    std::string name = key_display_name(code);
+    if (!name.starts_with("KEY_")) return name;
+    name.erase(0, 4);
+    if (name.starts_with("ALT_")) name = "Alt+" + name.substr(4);
+    return name;
+}
+
 } // namespace ko::keys

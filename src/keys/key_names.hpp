@@ -115,4 +115,8 @@ std::string_view key_name_of(int code);
 // A readable name for any key code: the table name, KEY_ALT_c, KEY_ALT_Fn, or the number.
 std::string key_display_name(int code);
 
+// The name a prompt gives a key, as a user reads it on the keyboard: "^B" for a control
+// character, "F3", "Alt+F", "Alt+F4", "CLEFT", a printable character as itself, else the number.
+std::string key_prompt_name(int code);
+
 } // namespace ko::keys

@@ -42,7 +42,8 @@ platform::Outcome ScriptKeyPath::setup(const std::string& data_dir, const std::s
     loop.key_assignment_texts.clear();
     for (const KeyAssignment& a : m_tables.assignments)
         loop.key_assignment_texts.push_back(a.text);
-    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size()) != 0)
+    if (build_text_command_table(m_table, edit_allowed, m_tables.assignments.size(), nullptr,
+                                 &m_tables) != 0)
         return platform::failure(ENOSPC, command_table_full_message);
     m_input.wait_for_event = more;
     m_input.wait_context = context;

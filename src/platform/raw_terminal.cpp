@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -29,6 +30,20 @@ constexpr std::string_view kResetCursor = "\x1b[0m\x1b[?25h\x1b[0 q";
 // order, so the shell gets its own screen back and no stray reports.
 constexpr std::string_view kLeaveScreenModes =
     "\x1b[?7h\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?2004l\x1b[?1049l";
+
+// Standard error held while the full screen is shown on its terminal.
+char g_held_errors[16384];
+std::size_t g_held_length = 0;
+
+// Whether standard error is the terminal the full screen is drawn on.
+bool standard_error_on_screen() {
+    if (!g_terminal.screen_modes || g_terminal.given_back || ::isatty(STDERR_FILENO) != 1)
+        return false;
+    struct stat error {};
+    struct stat screen {};
+    return ::fstat(STDERR_FILENO, &error) == 0 && ::fstat(g_terminal.output_fd, &screen) == 0 &&
+           error.st_rdev == screen.st_rdev;
+}
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous_actions[std::size(kEndingSignals)];
@@ -102,9 +117,28 @@ void restore_terminal() {
         write_all(g_terminal.output_fd, kLeaveScreenModes);
         g_terminal.screen_modes = false;
     }
-    if (!g_terminal.raw) return;
-    g_terminal.raw = false;
-    ::tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
+    if (g_terminal.raw) {
+        g_terminal.raw = false;
+        ::tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
+    }
+    // What was held for standard error now goes to the shell's screen, in cooked mode.
+    if (g_held_length > 0) {
+        const std::size_t length = g_held_length;
+        g_held_length = 0;
+        write_all(STDERR_FILENO, std::string_view(g_held_errors, length));
+    }
+}
+
+void write_standard_error(std::string_view text) {
+    if (!standard_error_on_screen()) {
+        write_all(STDERR_FILENO, text);
+        return;
+    }
+    const std::size_t room = sizeof g_held_errors - g_held_length;
+    const std::size_t taken = text.size() < room ? text.size() : room;
+    for (std::size_t i = 0; i < taken; ++i)
+        g_held_errors[g_held_length + i] = text[i];
+    g_held_length += taken;
 }
 
 bool resume_raw_terminal() {

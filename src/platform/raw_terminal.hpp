@@ -6,6 +6,8 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace ko::platform {
 
 struct TerminalState {
@@ -63,5 +65,12 @@ void restore_terminal();
 // Raw mode and the screen modes again after the program was stopped and continued (the
 // shell had the terminal meanwhile); false when there is nothing to resume.
 bool resume_raw_terminal();
+
+// Writes `text` to standard error; while the full screen is shown on the terminal that
+// standard error goes to, the text is held instead (up to 16 KiB, without allocating: the
+// fatal path writes here when memory has run out) and written when restore_terminal gives
+// the terminal back, on the shell's own screen: written at once it would land in the middle
+// of the editor's screen and go with the alternate screen. Async-signal-safe.
+void write_standard_error(std::string_view text);
 
 } // namespace ko::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/unicode_text.hpp"
+
 namespace ko::platform {
 
 namespace {
@@ -17,9 +19,18 @@ std::string cut_middle(std::string_view text, std::size_t keep) {
         if (own > tail) tail = std::min(own, keep - 1);
         head = keep - tail;
     }
+    // A character of several bytes is left out whole, never cut in two.
+    const auto continuing = [&text](std::size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    while (head > 0 && continuing(head))
+        --head;
+    std::size_t tail_start = text.size() - tail;
+    while (continuing(tail_start))
+        ++tail_start;
     std::string out(text.substr(0, head));
     out += kLeftOut;
-    out += text.substr(text.size() - tail);
+    out += text.substr(tail_start);
     return out;
 }
 
@@ -40,6 +51,27 @@ std::string shorten_in_middle(std::string_view text, std::size_t width) {
         }
     }
     return cut_middle(text, width - kLeftOut.size());
+}
+
+std::string shorten_to_cells(std::string_view text, std::size_t cells) {
+    if (is_ascii(text) || !is_valid_utf8(text)) return shorten_in_middle(text, cells);
+    const std::size_t width = display_width(text);
+    if (width <= cells) return std::string(text);
+    // A character of several bytes takes fewer cells than bytes: the room in bytes shrinks
+    // until the shortened text fits the cells.
+    std::size_t room = text.size() - (width - cells);
+    for (;;) {
+        std::string shown = shorten_in_middle(text, room);
+        const std::size_t shown_width = display_width(shown);
+        if (shown_width <= cells || room == 0) return shown;
+        room -= std::min(room, shown_width - cells);
+    }
+}
+
+std::string fit_message(std::string_view text, std::size_t cells) {
+    if (text.find('"') != std::string_view::npos) return shorten_to_cells(text, cells);
+    if (is_ascii(text) || !is_valid_utf8(text)) return std::string(text.substr(0, cells));
+    return std::string(text.substr(0, offset_at_display_column(text, cells)));
 }
 
 std::string shorten_name(std::string_view name, std::size_t width) {

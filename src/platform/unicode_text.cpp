@@ -158,10 +158,13 @@ int cluster_width(std::string_view text, std::size_t i, std::size_t end) {
         if (ch >= 0x1F1E6 && ch <= 0x1F1FF && ++regional == 2) width = 2; // a flag
         const int w = code_point_width(ch);
         if (w > width) width = w;
-        // A spacing mark (a Devanagari vowel sign) takes a cell of its own on terminals, as
-        // the C library counts it, beside its letter.
+        // A spacing mark takes a cell of its own on terminals beside its letter, as the C
+        // library counts it: a vowel sign of that category (Devanagari, Tamil, Bengali), or a
+        // vowel that the cluster rules join to its letter though it is a letter itself (Thai
+        // and Lao sara am).
         if (i > start &&
-            utf8proc_category(static_cast<utf8proc_int32_t>(ch)) == UTF8PROC_CATEGORY_MC)
+            (utf8proc_category(static_cast<utf8proc_int32_t>(ch)) == UTF8PROC_CATEGORY_MC ||
+             bound_class(ch) == UTF8PROC_BOUNDCLASS_SPACINGMARK))
             ++spacing_marks;
         i += length;
     }

@@ -40,7 +40,8 @@ std::size_t previous_cluster(std::string_view text, std::size_t i);
 std::size_t cluster_start(std::string_view text, std::size_t i);
 // Cells taken by the cluster that starts at `i` and ends at `end`: the widest of its code
 // points (an emoji sequence with a presentation selector is wide), and a cell more for a
-// spacing mark after its letter (a Devanagari vowel sign, as terminals draw it); two at most,
+// spacing mark after its letter (a Devanagari vowel sign, Thai sara am, as terminals draw it:
+// a character of category Mc or of the cluster class SpacingMark); two at most,
 // and one at least (marks or a joiner with no letter before them).
 int cluster_width(std::string_view text, std::size_t i, std::size_t end);
 

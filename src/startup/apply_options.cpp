@@ -44,12 +44,15 @@ void apply_options_to_files(const StartupOptions& options, const std::string& st
     // with; a translation needs the one mode it was given for.
     s.detect_line_ends = !options.eol_forced && !files::any_eol_translation(s);
     s.detect_utf8 = options.detect_utf8;
-    // In a UTF-8 locale the texts people have are UTF-8: valid UTF-8 files are kept as they
-    // are, and new texts are UTF-8 too. The 8-bit options keep every file 8-bit.
+    // A file of UTF-8 beyond ASCII is a UTF-8 text in every locale: read as 8-bit bytes it
+    // would show and take the wrong characters, and typing would write bytes of another
+    // character set into it. In a UTF-8 locale the texts people have are UTF-8 anyway: ASCII
+    // files and new texts are UTF-8 too; elsewhere they are 8-bit, as the locale's bytes are.
+    // The 8-bit options keep every file 8-bit.
     s.utf8_texts = options.detect_utf8 && !options.binary_mode && !options.oem_to_ansi &&
-                   !options.ansi_to_oem && !options.oem_file && !options.force_unicode &&
-                   platform::locale_is_utf8();
-    engine::engine().options.default_utf8 = s.utf8_texts ? 1 : 0;
+                   !options.ansi_to_oem && !options.oem_file && !options.force_unicode;
+    s.ascii_utf8 = platform::locale_is_utf8();
+    engine::engine().options.default_utf8 = s.utf8_texts && s.ascii_utf8 ? 1 : 0;
     fc.store_path = store_path;
     fc.backup_lines = options.backup_lines;
     fc.backup_seconds = options.backup_seconds;

@@ -75,7 +75,10 @@ void early_message(const char* text) {
 // later.
 void fatal_writer(const char* format) {
     const std::string_view text = storage::fatal_text(format);
-    std::fprintf(stderr, "ko: %.*s\n", static_cast<int>(text.size()), text.data());
+    // On the editor's own terminal the line waits until the terminal is given back.
+    platform::write_standard_error("ko: ");
+    platform::write_standard_error(text);
+    platform::write_standard_error("\n");
     // In window mode there is no console to write on: the frame shows the text in a box.
     if (platform::g_error_box.show)
         platform::show_error_box(text);
@@ -236,7 +239,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     if (!tables_loaded) return 1;
     apply_key_assignments(options, context.tables);
     if (keys::build_text_command_table(context.command_table, options.edit_allowed,
-                                       context.tables.assignments.size()) != 0) {
+                                       context.tables.assignments.size(), nullptr,
+                                       &context.tables) != 0) {
         // Never a silent end: the user learns why and what to change.
         std::fprintf(stderr,
                      "%s: %s: %zu key assignments (-f) are more than the command table "

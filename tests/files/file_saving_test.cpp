@@ -501,10 +501,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error writing file \"a\" (No space left on device)"},
         MessageCase{"WriteErrorUnknown", [] { return write_error_message("deleting", "a", 4711); },
                     "Error deleting file \"a\""},
+        // A long name loses its middle: the file's own name at its end stays.
         MessageCase{"WriteErrorWithin79",
-                    [] { return write_error_message("writing", std::string(100, 'n'), EIO); },
-                    "Error writing file \"" + std::string(79 - 20 - 22, 'n') +
-                        "\" (Input/output error)"},
+                    [] {
+                        return write_error_message("writing",
+                                                   "/" + std::string(100, 'n') + "/a.txt", EIO);
+                    },
+                    "Error writing file \"/" + std::string(16, 'n') + "..." + std::string(11, 'n') +
+                        "/a.txt\" (Input/output error)"},
         MessageCase{"TabsConverted",
                     [] { return load_outcome_message(true, true, true, false, true, true); },
                     "Attention: tabs have been converted to spaces"},

@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A wide character before a TAB: the run ends at the tab stop of the display.
         Case{"TabAfterWide", "\xe6\x97\xa5\tx\n", L{"\xe6\x97\xa5\t\t\t\t\t\tx"}, true, true},
         Case{"TabAfterCombining", "e\xcc\x81\tx\n", L{"e\xcc\x81\t\t\t\t\t\t\tx"}, true, true},
+        // Thai nam takes two cells (its sara am one of them): the TAB after it fills six.
+        Case{"TabAfterThaiSaraAm", "\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3\tx\n",
+             L{"\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3\t\t\t\t\t\tx"}, true, true},
         // Not UTF-8: an 8-bit text, byte for byte.
         Case{"Latin1", "caf\xe9\n", L{"caf\xe9"}, false, false},
         Case{"BadAfterGood", "\xce\xb1\t\xff\n", L{"\xce\xb1\t\t\t\t\t\t\xff"}, false, false}),
@@ -126,6 +129,7 @@ TEST(Utf8TextRoundTrip, RandomFilesComeBackByteForByte) {
                                              "\xe6\x97\xa5",
                                              "\xf0\x9f\x98\x80",
                                              "e\xcc\x81",
+                                             "\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3",
                                              "\xff",
                                              "\x80"};
     std::mt19937 random(29);

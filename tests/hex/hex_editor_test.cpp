@@ -3,12 +3,17 @@
 
 #include "hex/hex_editor.hpp"
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hex/held_save.hpp"
 #include "hex/hex_cursor.hpp"
+#include "hex/hex_edits.hpp"
 #include "hex/hex_goto.hpp"
 #include "hex_test_support.hpp"
 
@@ -372,30 +377,48 @@ TEST_F(HexEditorTest, SparseFileBeyondFourGiB) {
     EXPECT_EQ(cursor_offset(hex), size);
 }
 
-// A file deleted, replaced or cut short while its part is shown: the save asks before writing,
-// and cancelling keeps the typed bytes; writing anew gives the name the file with the change.
-TEST_F(HexEditorTest, PartOfAFileChangedOnDiskIsNotWrittenBlindly) {
-    struct Case {
-        const char* what;
-        void (*change)(const std::string& path);
-        std::string anew; // the file after answering yes
-    };
+// A file deleted, replaced, cut short or written by another program while the editor shows
+// it: a save asks the text editor's question first; no writes nothing and keeps the typed
+// bytes; yes writes them over it (a file gone or replaced gets the held file's bytes, a file
+// cut short never gets holes from held insertions: that save fails and keeps them).
+TEST_F(HexEditorTest, AFileChangedOnDiskIsNotWrittenWithoutAQuestion) {
     const std::string bytes = test::counting_bytes(300);
+    const std::string other(300, 'o');
     std::string typed = bytes;
     typed[0] = '\xA0';
+    const std::string inserted = "\x41" + bytes;
+    const auto later = [](const std::string& path) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool held;        // insertions held as pieces (saved whole), else the part is saved
+        std::string anew; // the file after answering yes; empty: the save fails
+    };
+    const auto write_other = [&](const std::string& path) {
+        ko::testing::write_file(path, other);
+        later(path);
+    };
+    const auto move_other = [&](const std::string& path) {
+        ko::testing::write_file(path + ".new", other);
+        ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+    };
+    const auto remove = [](const std::string& path) { ::unlink(path.c_str()); };
+    const auto cut = [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); };
     const Case cases[] = {
-        {"deleted", [](const std::string& path) { ::unlink(path.c_str()); }, typed},
-        {"replaced",
-         [](const std::string& path) {
-             ::unlink(path.c_str());
-             std::FILE* f = std::fopen(path.c_str(), "wb");
-             std::fputs("other", f);
-             std::fclose(f);
-         },
-         typed},
+        {"part, deleted", remove, false, typed},
+        {"part, replaced", move_other, false, typed},
         // Cut to 10 bytes: the part's 256 bytes are written back to their place.
-        {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 10), 0); },
-         typed.substr(0, 256)},
+        {"part, cut short", cut, false, typed.substr(0, 256)},
+        {"part, written", write_other, false, typed.substr(0, 256) + other.substr(256)},
+        {"held, deleted", remove, true, inserted},
+        {"held, replaced", move_other, true, inserted},
+        {"held, cut short", cut, true, ""},
+        {"held, written", write_other, true, "\x41" + other},
     };
     for (const Case& c : cases) {
         for (const bool yes : {false, true}) {
@@ -403,27 +426,42 @@ TEST_F(HexEditorTest, PartOfAFileChangedOnDiskIsNotWrittenBlindly) {
             QueueUi answers;
             const std::string path = dir.write(std::string("g_") + (yes ? "y" : "n"), bytes);
             ASSERT_TRUE(test::open_editor(fresh, answers, path)) << c.what;
-            hex_type(fresh, 'A');
+            if (c.held) {
+                hex_toggle_insert(fresh);
+                hex_type(fresh, '4');
+                hex_type(fresh, '1');
+            } else {
+                hex_type(fresh, 'A');
+            }
             c.change(path);
             const std::string before =
                 ::access(path.c_str(), F_OK) == 0 ? test::read_file(path) : "";
             answers.questions = {yes ? kHexYes : kHexNo};
-            EXPECT_EQ(write_part(fresh, true), yes ? 0 : 1) << c.what;
+            const bool saved = c.held ? hex_save_held(fresh) : write_part(fresh, true) == 0;
             ASSERT_EQ(answers.asked.size(), 1u) << c.what;
-            EXPECT_EQ(answers.asked[0], "File has changed on disk!\nWrite it to its name anew ?");
-            if (yes) {
-                EXPECT_EQ(test::read_file(path), c.anew) << c.what;
-                EXPECT_FALSE(fresh.sector_modified) << c.what;
-                // The editor now holds the file under its name: the next save goes there.
-                hex_type(fresh, 'B');
-                EXPECT_EQ(write_part(fresh, true), 0) << c.what;
-                EXPECT_EQ(static_cast<unsigned char>(test::read_file(path)[0]), 0xABu) << c.what;
+            EXPECT_EQ(answers.asked[0], "Date/time of file has changed!\nOverwrite ?");
+            const std::string after =
+                ::access(path.c_str(), F_OK) == 0 ? test::read_file(path) : "";
+            if (yes && !c.anew.empty()) {
+                EXPECT_TRUE(saved) << c.what;
+                EXPECT_EQ(after, c.anew) << c.what;
+                // The editor now holds the file as written: the next save asks nothing.
+                if (!c.held) {
+                    hex_type(fresh, 'B');
+                    EXPECT_EQ(write_part(fresh, true), 0) << c.what;
+                    EXPECT_EQ(static_cast<unsigned char>(test::read_file(path)[0]), 0xABu)
+                        << c.what;
+                    EXPECT_EQ(answers.asked.size(), 1u) << c.what;
+                }
             } else {
-                EXPECT_TRUE(fresh.sector_modified) << c.what;
-                EXPECT_EQ(fresh.part[0], 0xA0) << c.what;
-                const std::string after =
-                    ::access(path.c_str(), F_OK) == 0 ? test::read_file(path) : "";
+                EXPECT_FALSE(saved) << c.what;
                 EXPECT_EQ(after, before) << c.what;
+                if (c.held) {
+                    EXPECT_TRUE(fresh.pieces.modified()) << c.what;
+                } else {
+                    EXPECT_TRUE(fresh.sector_modified) << c.what;
+                    EXPECT_EQ(fresh.part[0], 0xA0) << c.what;
+                }
             }
             hex_close(fresh);
             ::unlink(path.c_str());

@@ -152,7 +152,10 @@ TEST_F(HexEdits, AFailedSaveKeepsTheEditsAndTheOriginal) {
     type("30");
     const std::string moved = dir.file("moved");
     ASSERT_EQ(::rename(sub.c_str(), moved.c_str()), 0);
+    // The name leads to no file now: the user is asked first, and says to write all the same.
+    ui.questions = {kHexYes};
     EXPECT_FALSE(hex_save_held(hex));
+    EXPECT_EQ(ui.asked, std::vector<std::string>{"Date/time of file has changed!\nOverwrite ?"});
     EXPECT_EQ(ui.beeps, 1);
     EXPECT_TRUE(hex.pieces_held);
     EXPECT_TRUE(hex.pieces.modified());

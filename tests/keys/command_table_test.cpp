@@ -16,6 +16,7 @@
 #include "keys/command_filter.hpp"
 #include "keys/command_names.hpp"
 #include "keys/hex_command_table.hpp"
+#include "keys/key_file.hpp"
 #include "keys/menu_model.hpp"
 
 namespace ko::keys {
@@ -161,6 +162,38 @@ TEST(CommandTable, HexViewModeRefusesWhatChangesTheFile) {
         EXPECT_EQ(ui.messages.back(), "Unknown command !") << row.code;
         EXPECT_FALSE(editor.done) << row.code;
         hex::hex_close(editor);
+    }
+}
+
+// The prompts that name a group's key name the key the key file in use binds to it, in both
+// editors; a group bound to no key names none.
+TEST(CommandTable, PromptsNameTheKeysOfTheKeyFileInUse) {
+    const struct {
+        const char* key_file;
+        int group;
+        const char* text_prompt; // null: the text editor has no prompt of its own for it
+        const char* hex_prompt;
+    } cases[] = {
+        {"MARK_SET=^B\nMARK_GO=^J\n", MARK_SET, "^B set marker 0-9", "^B set marker 0-9"},
+        {"MARK_SET=^B\nMARK_GO=^J\n", MARK_GO, "^J goto marker 0-9", "^J goto marker 0-9"},
+        {"MARK_GO=KEY_F11\nMARK_GO=^J\n", MARK_GO, "F11 goto marker 0-9", "F11 goto marker 0-9"},
+        {"MARK_GO=KEY_ALT_G\n", MARK_GO, "Alt+G goto marker 0-9", "Alt+G goto marker 0-9"},
+        {"", MARK_GO, "goto marker 0-9", "goto marker 0-9"},
+        {"FILE=KEY_F3\nFILE=KEY_ALT_F\n", FILE, nullptr, "F3 FILE: Quit  Write-to"},
+        {"MISC=KEY_ALT_M\n", MISC, nullptr, "Alt+M MISC: Last-changed-byte"},
+    };
+    for (const auto& c : cases) {
+        KeyTables tables;
+        ASSERT_FALSE(parse_key_file(c.key_file, "test.key", tables.definitions, nullptr).failed());
+        CommandTable text;
+        ASSERT_EQ(build_text_command_table(text, true, 0, nullptr, &tables), 0);
+        CommandTable hex;
+        build_hex_command_table(hex, true, false, &tables);
+        if (c.text_prompt) {
+            EXPECT_EQ(prompt_of(text, c.group), c.text_prompt) << c.key_file;
+        }
+        EXPECT_TRUE(prompt_of(hex, c.group).starts_with(c.hex_prompt))
+            << c.key_file << ": " << prompt_of(hex, c.group);
     }
 }
 

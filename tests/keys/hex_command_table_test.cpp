@@ -12,6 +12,7 @@
 #include "engine/hex/hex_session.hpp"
 #include "hex/hex_search_commands.hpp"
 #include "hex/hex_test_support.hpp"
+#include "keys/key_file.hpp"
 
 namespace ko::keys {
 namespace {
@@ -32,12 +33,17 @@ std::string prompt(const CommandTable& table, int group) {
 }
 
 TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
+    KeyTables tables;
+    ASSERT_FALSE(parse_key_file("FILE=KEY_F3\nBLOCK=KEY_F4\nFORMAT=KEY_F5\nMISC=KEY_F6\n"
+                                "MARK_GO=^J\n",
+                                "test.key", tables.definitions, nullptr)
+                     .failed());
     CommandTable edit;
-    build_hex_command_table(edit, true, false);
+    build_hex_command_table(edit, true, false, &tables);
     CommandTable view;
-    build_hex_command_table(view, false, false);
+    build_hex_command_table(view, false, false, &tables);
     CommandTable text;
-    build_hex_command_table(text, true, true);
+    build_hex_command_table(text, true, true, &tables);
 
     for (const int code : {FILE_S, BLOCK_B, BLOCK_C, BLOCK_R, MISC_L, SHELL})
         EXPECT_TRUE(results(edit).count(code)) << code;
@@ -78,7 +84,7 @@ TEST(HexCommandTable, ModesOfferWhatTheyAllow) {
     EXPECT_EQ(prompt(edit, MISC),
               "F6 MISC: Last-changed-byte    Goto-block    goto-Byte    Undo    Redo");
     EXPECT_EQ(prompt(view, MISC), "F6 MISC: Goto-block    goto-Byte");
-    EXPECT_EQ(prompt(edit, MARK_GO), "^G goto marker 0-9");
+    EXPECT_EQ(prompt(edit, MARK_GO), "^J goto marker 0-9");
     EXPECT_LE(edit.entries.size(), max_command_entries);
 }
 

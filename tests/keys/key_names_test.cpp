@@ -96,5 +96,25 @@ TEST(CommandNames, CompareSwitchesKeepTheirKeyFileNames) {
     }
 }
 
+TEST(KeyPromptName, NamesKeysAsTheKeyboardShowsThem) {
+    const struct {
+        int code;
+        const char* name;
+    } cases[] = {
+        {2, "^B"},
+        {10, "^J"},
+        {0x7F, "^?"},
+        {'x', "x"},
+        {KEY_F3, "F3"},
+        {KEY_F12, "F12"},
+        {KEY_CLEFT, "CLEFT"},
+        {key_alt('F'), "Alt+F"},
+        {key_alt_f(4), "Alt+F4"},
+        {KEY_ALT_BACKSPACE, "Alt+BACKSPACE"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_prompt_name(c.code), c.name) << c.code;
+}
+
 } // namespace
 } // namespace ko::keys

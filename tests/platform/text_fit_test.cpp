@@ -29,12 +29,52 @@ TEST(TextFit, ShortensTheMiddleOfTheNameOrTheText) {
         {"abcdefghijklmnopqrstuvwxyz", 10, "abc...wxyz"},
         {"x \"ab\" " + std::string(20, 'y'), 12, "x \"a...yyyyy"},
         {"abcdef", 3, "abc"},
+        // A character of several bytes goes whole or stays whole.
+        {"\"/d\xC3\xA9j\xC3\xA0/\xC3\xA9t\xC3\xA9.txt\"", 14, "\"/...t\xC3\xA9.txt\""},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x96\x87\xE5\xAD\x97", 10,
+         "\xE6\x97\xA5...\xE5\xAD\x97"},
     };
     for (const Case& c : cases) {
         const std::string shown = shorten_in_middle(c.text, c.width);
         EXPECT_EQ(shown, c.shown) << c.text;
         EXPECT_LE(shown.size(), c.width) << c.text;
     }
+}
+
+// In cells of a screen a wide character counts two: a UTF-8 text is shortened until its
+// cells fit; bytes of an 8-bit text take one cell each.
+TEST(TextFit, ShortensToTheCellsOfTheScreen) {
+    const struct {
+        std::string text;
+        std::size_t cells;
+        std::string shown;
+    } cases[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC", 4, "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9", 14, "caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9"},
+        {"x \"/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE6\x96\x87.txt\"", 14,
+         "x \"/...\xE6\x96\x87.txt\""},
+        {"caf\xE9 caf\xE9 caf\xE9", 10, "caf...caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = shorten_to_cells(c.text, c.cells);
+        EXPECT_EQ(shown, c.shown) << c.text;
+    }
+}
+
+// A message line: one that quotes a name loses its middle, a list of choices its end.
+TEST(TextFit, MessagesQuotingANameLoseTheirMiddleOthersTheirEnd) {
+    const struct {
+        std::string text;
+        std::size_t cells;
+        std::string shown;
+    } cases[] = {
+        {"Saved \"/a/b/c/d/e/f/name.txt\"", 20, "Saved \"/...name.txt\""},
+        {"FORMAT: Case Dir Word Indent", 17, "FORMAT: Case Dir "},
+        {"MENU: \xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC", 9, "MENU: \xCE\xB1 "},
+        {"short", 80, "short"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fit_message(c.text, c.cells), c.shown) << c.text;
 }
 
 // Messages and questions with a name in a fixed room: the name loses its middle and keeps the

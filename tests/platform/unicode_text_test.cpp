@@ -62,6 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         // draw it; with a non-spacing mark the cluster keeps its letter's one cell.
         Line{"SpacingMark", "\xe0\xa4\x95\xe0\xa4\xbfx", {0, 6, 7}, 3},
         Line{"NonSpacingMark", "\xe0\xa4\x95\xe0\xa5\x81x", {0, 6, 7}, 2},
+        // Clusters whose last character is a spacing vowel of its own (a spacing mark by its
+        // cluster rules, a letter by its category): terminals give it a cell beside its
+        // letter. Thai nam (no, mai tho, sara am), Lao kam (ko, sara am), Tamil ko (ka, sign
+        // o), Bengali ka (ka, sign aa).
+        Line{"ThaiSaraAm", "\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3x", {0, 9, 10}, 3},
+        Line{"LaoSaraAm", "\xe0\xba\x81\xe0\xba\xb3x", {0, 6, 7}, 3},
+        Line{"TamilSignO", "\xe0\xae\x95\xe0\xaf\x8ax", {0, 6, 7}, 3},
+        Line{"BengaliSignAa", "\xe0\xa6\x95\xe0\xa6\xbex", {0, 6, 7}, 3},
+        // A Thai vowel that follows its letter as a letter of its own (sara aa) is a cluster
+        // and a cell of its own.
+        Line{"ThaiSaraAa", "\xe0\xb8\x81\xe0\xb8\xb2", {0, 3, 6}, 2},
         // An accent with no letter under it and a zero-width space take a cell each.
         Line{"MarkWithoutALetter",
              "\xcc\x81"
@@ -107,6 +118,7 @@ TEST(TerminalWidth, MayDifferForEmojiSequencesAndSpacingMarks) {
         {"flag", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", true},
         {"presentation selector", "\xe2\x9d\xa4\xef\xb8\x8f", true},
         {"devanagari spacing vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf", true},
+        {"thai sara am", "\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(terminal_width_may_differ(c.cluster), c.may_differ) << c.name;

@@ -445,8 +445,10 @@ int main(int argc, char** argv) {
     settings.eol_string = line_ends == 2 ? "\n" : "\r\n";
     settings.detect_line_ends = line_ends == 0;
     settings.detect_utf8 = utf8 != 0;
-    // 2: as in a UTF-8 locale, valid UTF-8 files and new texts are UTF-8 texts.
-    settings.utf8_texts = utf8 == 2;
+    // 2: as in a UTF-8 locale, valid UTF-8 files and new texts are UTF-8 texts; 1: as in any
+    // other locale, only files of UTF-8 beyond ASCII are.
+    settings.utf8_texts = utf8 != 0;
+    settings.ascii_utf8 = utf8 == 2;
     engine().options.default_utf8 = utf8 == 2 ? 1 : 0;
     if (!hex_mode) open_case_file(dir, "in");
     show_message(nullptr);

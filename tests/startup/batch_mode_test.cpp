@@ -58,6 +58,7 @@ struct Launch {
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
     bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
     std::string program;       // run in place of the built program; "" the built one
+    std::string locale;        // LANG and LC_ALL of the run; "" as the tests have them
 };
 
 // Address-space limits cannot be combined with the sanitizer's shadow memory.
@@ -132,6 +133,11 @@ class BatchMode : public ::testing::Test {
             ::unsetenv("KO_ARG");
             ::unsetenv("KO_PATH");
             ::unsetenv("EOL_TR");
+            if (!launch.locale.empty()) {
+                ::setenv("LANG", launch.locale.c_str(), 1);
+                ::setenv("LC_ALL", launch.locale.c_str(), 1);
+                ::unsetenv("LC_CTYPE");
+            }
             int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
             int out = launch.output.empty()
                           ? ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
@@ -866,6 +872,34 @@ TEST_F(BatchMode, OutOfMemoryIsSaidAsSuch) {
     EXPECT_NE(s.err.find("Out of memory"), std::string::npos) << s.err;
     for (const std::string& name : temporary_files())
         EXPECT_EQ(name.find("ko_stdin"), std::string::npos) << name;
+}
+
+// Outside a UTF-8 locale (C, or one that is not installed) a file of UTF-8 beyond ASCII stays
+// a UTF-8 text: a character typed into it is written as UTF-8, so the file stays UTF-8. A file
+// that is not UTF-8 stays 8-bit, and so does one of ASCII only, as the locale's bytes are.
+TEST_F(BatchMode, Utf8FilesStayUtf8OutsideAUtf8Locale) {
+    const struct {
+        const char* file;
+        const char* after; // the file after typing "é" at the end of its first line
+    } cases[] = {
+        {"caf\xC3\xA9\n", "caf\xC3\xA9\xC3\xA9\n"},
+        {"\xCE\xB1\xCE\xB2\n", "\xCE\xB1\xCE\xB2\xC3\xA9\n"},
+        {"\xEF\xBB\xBF\xE6\x97\xA5\r\n", "\xEF\xBB\xBF\xE6\x97\xA5\xC3\xA9\r\n"},
+        {"caf\xE9\n", "caf\xE9\xE9\n"},
+        {"plain\n", "plain\xE9\n"},
+    };
+    put("script", "LEND\n\"\xC3\xA9\n!save\n");
+    for (const char* locale : {"C", "xx_YY.UTF-8"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + c.file);
+            put("a.txt", c.file);
+            Launch launch;
+            launch.locale = locale;
+            const BatchResult r = run({"-x", "script", "a.txt"}, launch);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(get("a.txt"), c.after);
+        }
+    }
 }
 
 } // namespace

@@ -239,27 +239,59 @@ TEST(TerminalTmux, EmojiSequenceAtTheRightEdgeStaysInItsRow) {
 
 // A Devanagari vowel sign that takes a cell of its own on the terminal (ि, ा) takes one in
 // the editor too: the word is shown whole, and the caret steps over each letter with its sign.
-TEST(TerminalTmux, DevanagariVowelSignsKeepTheirCells) {
+// Spacing vowels take a cell of their own beside their letter, as terminals draw them: the
+// cursor steps over each cluster and its cells, and nothing of it is lost on the screen.
+TEST(TerminalTmux, SpacingVowelsKeepTheirCells) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        std::string word;
+        std::vector<int> columns; // the cursor's column after each Right
+    } cases[] = {
+        // दुनिया: दु (one cell), नि and या (two each).
+        {"\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe", {1, 3, 5}},
+        // น้ำ (no, mai tho, sara am): two cells; then ก.
+        {"\xe0\xb8\x99\xe0\xb9\x89\xe0\xb8\xb3\xe0\xb8\x81", {2, 3}},
+    };
+    for (const auto& c : cases) {
+        TmuxEditor editor;
+        editor.home().write("d.txt", c.word + "|\n");
+        TmuxEditor::Start how;
+        how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+        ASSERT_TRUE(editor.start(40, 8, {"d.txt"}, how));
+        ASSERT_TRUE(editor.wait_for_text("d.txt"));
+        EXPECT_EQ(editor.lines().at(1), c.word + "|");
+        for (const int column : c.columns) {
+            editor.keys({"Right"});
+            ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(column + 1) + " "));
+            EXPECT_EQ(editor.cursor(), std::make_pair(column, 1));
+        }
+        editor.type("!");
+        ASSERT_TRUE(editor.wait_for_text(c.word + "!|"));
+        EXPECT_TRUE(editor.quit_discarding());
+    }
+}
+
+// Outside a UTF-8 locale a UTF-8 file stays a UTF-8 text: the terminal gets "?" for what it
+// cannot show, the status line names the form, and a typed character is written as UTF-8.
+TEST(TerminalTmux, Utf8FileOutsideAUtf8LocaleStaysUtf8) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
-    const std::string word = "\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf"
-                             "\xe0\xa4\xbe"; // दुनिया: दु, नि, या
-    editor.home().write("d.txt", word + "|\n");
+    const std::string file =
+        editor.home().write("u.txt", "\xCE\xB1\xCE\xB2 caf\xC3\xA9\n"); // "αβ café"
     TmuxEditor::Start how;
-    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
-    ASSERT_TRUE(editor.start(40, 8, {"d.txt"}, how));
-    ASSERT_TRUE(editor.wait_for_text("d.txt"));
-    EXPECT_EQ(editor.lines().at(1), word + "|");
-    // Right over दु (one cell), नि and या (two each).
-    const std::vector<std::pair<int, int>> stops = {{1, 1}, {3, 1}, {5, 1}};
-    for (const auto& stop : stops) {
-        editor.keys({"Right"});
-        ASSERT_TRUE(editor.wait_for_text("Col: " + std::to_string(stop.first + 1) + " "));
-        EXPECT_EQ(editor.cursor(), stop);
-    }
-    editor.type("!");
-    ASSERT_TRUE(editor.wait_for_text(word + "!|"));
-    EXPECT_TRUE(editor.quit_discarding());
+    how.environment = "LANG=C LC_ALL=C";
+    ASSERT_TRUE(editor.start(80, 8, {"u.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("?? caf?"));
+    editor.keys({"End"});
+    ASSERT_TRUE(editor.wait_for_text("Col: 8"));
+    EXPECT_TRUE(contains(editor.lines().at(0), " UTF-8")) << editor.screen();
+    editor.type("\xC3\xA9"); // é, as a UTF-8 terminal sends it
+    ASSERT_TRUE(editor.wait_for_text("?? caf??"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return read_file(file) == "\xCE\xB1\xCE\xB2 caf\xC3\xA9\xC3\xA9\n";
+    }));
+    EXPECT_TRUE(editor.quit_discarding(false));
 }
 
 // Undo and redo have keys a terminal can send: Alt+U and Alt+R.
@@ -329,6 +361,60 @@ TEST(TerminalTmux, HexEditorTypesClicksSavesAndQuits) {
     editor.type("y");
     EXPECT_TRUE(editor.wait_for_exit());
     EXPECT_EQ(read_file(file), "AelZo\x01");
+}
+
+// The hex editor's Ctrl+S over a file another program replaced or cut short since it was
+// opened asks the text editor's question; no writes nothing, yes writes the typed bytes
+// (held insertions into a file cut short cannot be: that save fails and keeps them).
+TEST(TerminalTmux, HexSaveOverAFileChangedOnDiskAsksFirst) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* what;
+        bool insert; // typed with Insert on: the insertion is held until the file is saved
+        std::function<void(const std::string&)> change;
+        std::string after_yes;
+        const char* yes_message;
+    } cases[] = {
+        {"replaced", false,
+         [](const std::string& path) {
+             ko::testing::write_file(path + ".new", "other!");
+             ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         "Aello\x01", "Sector saved"},
+        {"cut short", true,
+         [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 2), 0); }, "He",
+         "Error writing file"},
+    };
+    for (const auto& c : cases) {
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.bin", "Hello\x01");
+        ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+        ASSERT_TRUE(editor.wait_for_text("48 65 6C 6C 6F 01"));
+        if (c.insert) editor.keys({"IC"});
+        editor.type("41");
+        ASSERT_TRUE(editor.wait_for_text(c.insert ? "AHello." : "Aello.")) << c.what;
+        c.change(file);
+        const std::string changed = read_file(file);
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("Overwrite ?")) << c.what;
+        EXPECT_TRUE(editor.screen().find("Date/time of file has changed!") != std::string::npos);
+        editor.type("n");
+        ASSERT_TRUE(editor.wait_for_text("Block: 0 Part: 1")) << c.what;
+        EXPECT_EQ(read_file(file), changed) << c.what;
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("Overwrite ?")) << c.what;
+        editor.type("y");
+        ASSERT_TRUE(editor.wait_for_text(c.yes_message)) << c.what;
+        EXPECT_EQ(read_file(file), c.after_yes) << c.what;
+        ASSERT_TRUE(editor.open_menu("F3", "FILE: Quit")) << c.what;
+        editor.keys({"q"});
+        // Held insertions that could not be saved are asked about once more.
+        if (c.insert) {
+            ASSERT_TRUE(editor.wait_for_text("Save the file?")) << c.what;
+            editor.type("n");
+        }
+        EXPECT_TRUE(editor.wait_for_exit()) << c.what;
+    }
 }
 
 // With option m the hex editor holds the file as a text read into memory: F5 offers the text
@@ -602,9 +688,7 @@ TEST(TerminalTmux, TwoWindowsOfOneFile) {
     const std::string file = editor.home().write("s.txt", "shared text\n");
     ASSERT_TRUE(editor.start(80, 24, {"s.txt"}));
     ASSERT_TRUE(editor.wait_for_text("F3 file"));
-    editor.keys({"C-n"}); // a new window
-    ASSERT_TRUE(editor.wait_for_text(" [2/2]"));
-    editor.keys({"F3", "p"}); // its file: the one already open
+    editor.keys({"C-n"}); // a new window, which asks for its file: the one already open
     ASSERT_TRUE(editor.wait_for_text("New file:"));
     editor.answer_prompt("s.txt");
     ASSERT_TRUE(editor.wait_for_text("already loaded"));
@@ -733,6 +817,51 @@ TEST(TerminalTmux, StopSignalSavesAndRestoresTheTerminal) {
     }
 }
 
+// Memory that runs out: the editor's screen shows the message line alone (no report written
+// over it, nothing left in a text row); after a key the report is on the shell's screen.
+TEST(TerminalTmux, OutOfMemoryScreenIsReadableAndTheReportFollows) {
+    SKIP_WITHOUT_TMUX();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+#endif
+    TmuxEditor editor;
+    editor.home().write("a.txt", "alpha\n");
+    {
+        std::string line(30, 'x');
+        line += '\n';
+        std::string big;
+        big.reserve(line.size() * 1000000);
+        for (int i = 0; i < 1000000; ++i)
+            big += line;
+        editor.home().write("big.txt", big);
+    }
+    TmuxEditor::Start how;
+    how.launcher = "prlimit --as=40000000";
+    how.environment = "TMPDIR=" + editor.home().path();
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.type("x");
+    editor.keys({"C-o"});
+    ASSERT_TRUE(editor.wait_for_text("New file"));
+    editor.type("big.txt");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Out of memory !", 30));
+    const std::vector<std::string> lines = editor.lines();
+    EXPECT_TRUE(lines.at(0).starts_with("Out of memory ! ")) << editor.screen();
+    for (std::size_t row = 1; row + 1 < lines.size(); ++row) {
+        for (const char* stray : {"memory", "Saving", "saved", "ko:", "a.txt"})
+            EXPECT_FALSE(contains(lines[row], stray)) << "row " << row << ": " << lines[row];
+    }
+    editor.type("z");
+    ASSERT_TRUE(editor.wait_for_text("[exit 1]"));
+    EXPECT_TRUE(editor.wait_for_text("[terminal restored]"));
+    const std::string shell = editor.screen();
+    for (const char* line :
+         {"ko: MALLOC: out of memory\n", "Out of memory. Saving text(s) in temporary file ...\n"})
+        EXPECT_TRUE(contains(shell, line)) << shell;
+    EXPECT_TRUE(contains(shell, "a.txt: Text saved as \"")) << shell;
+}
+
 TEST(TerminalTmux, CrashSavesAndRestoresTheTerminal) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;
@@ -852,7 +981,7 @@ TEST(TerminalTmux, FindFormTypedTextReplacesTheLastOne) {
     editor.type("s");
     ASSERT_TRUE(editor.wait_for_text("> Find what:  dogs"));
     editor.keys({"Escape"});
-    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    ASSERT_TRUE(editor.wait_for_text("F1 help"));
     // The replacement the same way: "cow" once, then "pig" typed over it.
     for (const std::string replacement : {"cow", "pig"}) {
         editor.keys({"C-r"});

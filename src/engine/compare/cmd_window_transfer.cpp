@@ -14,13 +14,12 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/typing/line_edit.hpp"
+#include "platform/text_fit.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
 
 namespace {
-
-constexpr std::size_t kMessageLimit = 80;
 
 // The block of window record `number` and its text, read as if that window were current.
 bool other_block(const WindowRecord& other, BlockArea& area, BlockText& text) {
@@ -76,11 +75,9 @@ void transfer_block(int line, int column) {
     BlockArea area;
     BlockText text;
     if (!other_block(other, area, text)) {
-        std::string message = "First mark a block in window \"";
-        message.append(other.name, 0, 48);
-        message += "\"";
-        if (message.size() > kMessageLimit) message.resize(kMessageLimit);
-        show_message(message.c_str());
+        // A long name loses its middle, never the file's own name at its end.
+        show_message(
+            platform::format_name("First mark a block in window \"%-.48s\"", other.name).c_str());
         return;
     }
     if (!column_allowed(column)) return;

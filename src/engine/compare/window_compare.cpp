@@ -21,6 +21,7 @@
 #include "engine/screen/screen.hpp"
 #include "engine/screen/view.hpp"
 #include "platform/cp1252.hpp"
+#include "platform/text_fit.hpp"
 #include "platform/unicode_text.hpp"
 #include "search/utf8_matching.hpp"
 #include "storage/item_list.hpp"
@@ -29,7 +30,6 @@ namespace ko::engine {
 
 namespace {
 
-constexpr std::size_t kMessageLimit = 80;
 // Lines compared between two questions to the interrupt hook.
 constexpr int kLinesPerCheck = 1024;
 
@@ -260,16 +260,10 @@ void place_other_cursor(int number, int line, int column) {
 
 std::string end_message(bool current_ended, bool other_ended, const std::string& current_name,
                         const std::string& other_name) {
-    std::string message = "No difference until end of file";
-    if (current_ended && other_ended) {
-        message += "s";
-    } else {
-        message += " \"";
-        message += current_ended ? current_name : other_name;
-        message += "\"";
-    }
-    if (message.size() > kMessageLimit) message.resize(kMessageLimit);
-    return message;
+    if (current_ended && other_ended) return "No difference until end of files";
+    // A long name loses its middle: the file's own name at its end says which text ended.
+    return platform::format_name("No difference until end of file \"%-.46s\"",
+                                 current_ended ? current_name : other_name);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/commands.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/core/window_table.hpp"
+#include "engine/files/cmd_file.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
@@ -44,8 +45,15 @@ void cmd_window_previous(CommandContext& /*context*/) {
     switch_window(2);
 }
 
-void cmd_window_new(CommandContext& /*context*/) {
-    open_window(storage::kFanOut, nullptr, true, false);
+void cmd_window_new(CommandContext& context) {
+    if (open_window(storage::kFanOut, nullptr, true, false) == 0) return;
+    // The new window asks for its file ("New file", with the file prompt's list and browser);
+    // no answer closes it again. The program goes on even when no window is left then: the
+    // user opened none to end it.
+    CommandContext ask = context;
+    ask.quit = nullptr;
+    ask.quit_passed = false;
+    cmd_file_pick(ask);
 }
 
 } // namespace ko::engine

@@ -76,6 +76,10 @@ struct PromptLine {
     const char* hex_title = nullptr; // null: not a group of the hex editor
     const char* hex_gap = " ";
     const char* hex_held_gap = " ";
+    // The prompt begins with the name of the key that the key file in use binds to the group
+    // ("^B set marker 0-9"), in the text editor and in the hex editor.
+    bool key_named = false;
+    bool hex_key_named = false;
 };
 
 // When the hex editor offers a command that has a hex handler.

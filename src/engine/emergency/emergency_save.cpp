@@ -536,8 +536,9 @@ std::vector<std::string> emergency_save(const char* cause) {
     if (auto stop = e.hooks.stop_execution) stop(false);
     const std::string heading = std::string(cause) + kSavingTexts;
     show_message(heading.c_str());
-    std::fprintf(stderr, "%s\n", heading.c_str());
-    std::fflush(stderr);
+    // Standard error keeps the report; on the editor's own terminal it waits until the
+    // terminal is given back, so that it does not land in the middle of the screen.
+    platform::write_standard_error(heading + "\n");
     // The copies are written as the crash handler writes them, so that a crash meanwhile
     // finds the name of the copy being written and can go on with the other windows.
     es.window = kMaxWindows + 1;
@@ -550,8 +551,7 @@ std::vector<std::string> emergency_save(const char* cause) {
                                   : rec.from_standard_input ? "standard input"
                                                             : "(no name)";
         // The name first: a crash while the copy is written reports on the same line.
-        std::fprintf(stderr, "%s: ", label.c_str());
-        std::fflush(stderr);
+        platform::write_standard_error(label + ": ");
         std::string report = "File not changed";
         if (rec.change_flags & kChangedSinceSaved) {
             const bool saved = write_copy(rec.list, raw_settings_of(rec));
@@ -565,8 +565,7 @@ std::vector<std::string> emergency_save(const char* cause) {
                 report = "Sorry, unable to save file.";
             }
         }
-        std::fprintf(stderr, "%s\n", report.c_str());
-        std::fflush(stderr);
+        platform::write_standard_error(report + "\n");
         es.phase = kBetweenWindows;
     }
     es.window = 0;

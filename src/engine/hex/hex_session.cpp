@@ -33,6 +33,7 @@
 #include "hex/hex_file_copy.hpp"
 #include "hex/hex_goto.hpp"
 #include "hex/hex_search_commands.hpp"
+#include "hex/part_target.hpp"
 #include "platform/device_names.hpp"
 #include "platform/raw_terminal.hpp"
 #include "platform/text_fit.hpp"
@@ -530,7 +531,9 @@ void hex_cmd_mark_go(hex::HexEditor& hex, int code) {
     hex::hex_go_marker(hex, code - MARK_GO);
 }
 
-void hex_command(hex::HexEditor& hex, int code, int character) {
+namespace {
+
+void run_hex_command(hex::HexEditor& hex, int code, int character) {
     using namespace ko::hex;
     if (code == 0) {
         hex_type(hex, character);
@@ -553,6 +556,17 @@ void hex_command(hex::HexEditor& hex, int code, int character) {
         return;
     }
     row->hex(hex, code);
+}
+
+} // namespace
+
+void hex_command(hex::HexEditor& hex, int code, int character) {
+    // A change that another program made to the file while the editor waited is noted before
+    // the command, so that a save asks first; the editor's own writes during the command are
+    // its own.
+    hex::watch_disk_stamp(hex, false);
+    run_hex_command(hex, code, character);
+    hex::watch_disk_stamp(hex, true);
 }
 
 std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name,

@@ -6,6 +6,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
 #include "files/read_settings.hpp"
+#include "platform/text_fit.hpp"
 
 namespace ko::engine {
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr std::size_t kMessageWidth = 80;
 
-// How the current text will be written, where it is not what every file gets: the line
-// ends and character sets that were detected when it was read.
+// How the current text will be written: the line ends where they are not what every file
+// gets, and always the text's form (UTF-8, UTF-16 or 8-bit), whatever the locale.
 std::string file_form_labels() {
     const Engine& e = engine();
     const int number = current_record();
@@ -24,8 +25,10 @@ std::string file_form_labels() {
     if (rec.line_ends == static_cast<std::uint8_t>(files::LineEnds::MsDos)) labels += " DOS";
     if (rec.unicode_file)
         labels += " UTF-16";
-    else if (rec.utf8_file)
+    else if (rec.utf8_text || rec.utf8_file)
         labels += " UTF-8";
+    else
+        labels += " 8-bit";
     if (rec.binary_file) labels += " binary";
     return labels;
 }
@@ -112,8 +115,8 @@ void status_writer(const char* text) {
         e.screen->set_message_line(build_status_line());
         return;
     }
-    std::string line(text);
-    if (line.size() > kMessageWidth) line.resize(kMessageWidth);
+    // A long message that quotes a name loses its middle, never the end of the name.
+    std::string line = platform::fit_message(text, kMessageWidth);
     for (char& c : line) {
         if (c == '\t') c = ' ';
     }

@@ -582,6 +582,10 @@ void run_search(bool next) {
     request.interrupted = [&watch](int line) { return watch.interrupted(line); };
 
     bool asked_before = false; // a question was asked: the view follows each hit
+    bool all_this_run = false; // the answer All: the rest of this run goes without a question
+    const auto has_run_option = [&all_this_run](char letter) {
+        return (letter == '*' && all_this_run) || has_option(letter);
+    };
     // Replace all forward of a string goes a line at a time.
     std::optional<search::LineSearch> line_finder;
     LineRunBuffers line_buffers;
@@ -646,7 +650,7 @@ void run_search(bool next) {
         if (hit.line <= 0) {
             settle();
             stop_execution(false);
-            show_run_end(replace, has_option('*') || has_option('?'));
+            show_run_end(replace, has_run_option('*') || has_run_option('?'));
             beep();
             break;
         }
@@ -664,7 +668,7 @@ void run_search(bool next) {
                                                            line_view(hit.line), hit.match)
                               : s.replacement_bytes;
         };
-        bool yes = has_option('*');
+        bool yes = has_run_option('*');
         if (!yes) {
             reveal_hit(hit.line, hit.column, hit.length);
             asked_before = true;
@@ -675,19 +679,13 @@ void run_search(bool next) {
                 show_message(s.replaced > 0 ? replaced_message().c_str() : nullptr);
                 break;
             }
-            if (all) {
-                std::string& o = s.replace_options;
-                const std::size_t ask = o.find('?');
-                if (ask != std::string::npos)
-                    o[ask] = '*';
-                else
-                    o.insert(o.begin(), '*');
-            }
+            // All answers this run only: the form's option stays as the user set it.
+            if (all) all_this_run = true;
             yes = answer == kAnswerYes;
         }
         // An expression that refers back to a group goes hit by hit, where its matches can be
         // given up.
-        if (yes && has_option('*') && direction > 0 && !in_block &&
+        if (yes && has_run_option('*') && direction > 0 && !in_block &&
             !(expression && search::uses_back_references(*s.expression))) {
             if (!line_finder) {
                 rebuild_pinned();
@@ -749,7 +747,7 @@ void run_search(bool next) {
             } else {
                 start = {hit.line, hit.column - 1, false, 0};
             }
-            if (!has_option('*')) {
+            if (!has_run_option('*')) {
                 repaint_list();
                 if (s.truncated > truncated_before) beep();
             }
@@ -760,7 +758,7 @@ void run_search(bool next) {
                                                 false, hit.column + hit.length}
                                   : SearchStart{hit.line, hit.column - 1, false, 0};
         }
-        if (!has_option('*') && !has_option('?')) {
+        if (!has_run_option('*') && !has_run_option('?')) {
             // Replace one: this occurrence only.
             show_position(cursor.line, cursor.column, true);
             return;

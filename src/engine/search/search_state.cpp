@@ -113,7 +113,8 @@ bool prepare_search_shown(bool utf8) {
 }
 
 bool files_form_utf8() {
-    return read_write_settings().utf8_texts;
+    // The typed search text of find in files is UTF-8 where ASCII files are UTF-8 texts.
+    return read_write_settings().utf8_texts && read_write_settings().ascii_utf8;
 }
 
 } // namespace ko::engine

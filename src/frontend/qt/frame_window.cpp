@@ -169,6 +169,8 @@ void FrameWindow::set_menus(const MenuBarLayout& layout) {
             connect(menu, &QMenu::aboutToShow, this, &FrameWindow::rebuild_window_list);
         }
         connect(menu, &QMenu::aboutToShow, this, &FrameWindow::update_menu_states);
+        // Esc in the popup leaves the menu bar too (eventFilter).
+        menu->installEventFilter(this);
         menuBar()->addMenu(menu);
         m_popups.push_back(menu);
     }
@@ -600,6 +602,14 @@ bool FrameWindow::event(QEvent* event) {
 }
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        std::find(m_popups.begin(), m_popups.end(), watched) != m_popups.end()) {
+        // The popup closes as usual; then the menu bar, which would stay in its keyboard
+        // mode and take the next letters as mnemonics, gives the keys back to the text.
+        QMetaObject::invokeMethod(this, &FrameWindow::leave_menu_bar, Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() == QEvent::Close) {
         auto* sub = qobject_cast<QMdiSubWindow*>(watched);
         if (sub && m_hex_child && sub->widget() == m_hex_child) {
@@ -617,6 +627,17 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void FrameWindow::leave_menu_bar() {
+    // Another menu opened meanwhile (Left or Right in the menu bar) keeps the menu bar.
+    if (QApplication::activePopupWidget()) return;
+    QWidget* bar = menuBar();
+    if (!bar->hasFocus() && !bar->isAncestorOf(QApplication::focusWidget())) return;
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    QWidget* target = sub && sub->widget() ? sub->widget() : static_cast<QWidget*>(this);
+    // Losing the focus ends the menu bar's keyboard mode.
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- frame events ------------------------------------------------------------------------

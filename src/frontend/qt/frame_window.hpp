@@ -67,6 +67,8 @@ class FrameWindow : public QMainWindow {
     void update_menu_states();
     void rebuild_recent_menu();
     void rebuild_window_list();
+    // After Esc closed a popup of the menu bar: the keys go to the active window again.
+    void leave_menu_bar();
 
     // The action of a menu item, or null.
     QAction* action_for(int id) const;

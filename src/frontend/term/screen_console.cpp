@@ -14,6 +14,7 @@
 #include "engine/screen/cell_renderer.hpp"
 #include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
+#include "platform/text_fit.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace ko::term {
@@ -442,7 +443,11 @@ void ConsoleScreen::set_message_line(std::string_view text) {
     m_message_is_status = false;
 }
 
-void ConsoleScreen::paint_message_line(std::string_view text) {
+void ConsoleScreen::paint_message_line(std::string_view whole) {
+    // A message too long for the terminal that quotes a file name loses its middle: its start
+    // and the end of the name stay in sight.
+    const std::string fitted = platform::fit_message(whole, static_cast<std::size_t>(m_columns));
+    const std::string_view text = fitted;
     const int column = m_cursor_column;
     const int row = m_cursor_row;
     const bool reverse = m_reverse;

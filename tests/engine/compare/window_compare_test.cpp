@@ -62,15 +62,23 @@ TEST_F(WindowCompareTest, TransferOfMiddleLinesIsOneUndoStep) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc   def"}));
 }
 
-TEST_F(WindowCompareTest, LongWindowNameIsCutInTheMessage) {
-    const std::string name(4000, 'n');
+// A long name loses its middle in the messages: their start and the file's own name stay.
+TEST_F(WindowCompareTest, LongWindowNameIsShortenedInTheMiddle) {
+    const std::string name = "/" + std::string(4000, 'n') + "/other.txt";
     two_windows({"x"}, {"x", "y"}, name.c_str());
-    run(WINDOW_T);
-    const std::string expected = "First mark a block in window \"" + std::string(48, 'n') + "\"";
-    EXPECT_TRUE(was_shown(expected));
-    run(WINDOW_C);
-    const std::string shown = screen.messages.back();
-    EXPECT_EQ(shown, ("No difference until end of file \"" + name).substr(0, 80));
+    const struct {
+        int command;
+        const char* start;
+    } cases[] = {{WINDOW_T, "First mark a block in window \"/nn"},
+                 {WINDOW_C, "No difference until end of file \"/nn"}};
+    for (const auto& c : cases) {
+        run(c.command);
+        const std::string shown = screen.messages.back();
+        EXPECT_TRUE(shown.starts_with(c.start)) << shown;
+        EXPECT_TRUE(shown.ends_with("n/other.txt\"")) << shown;
+        EXPECT_NE(shown.find("n...n"), std::string::npos) << shown;
+        EXPECT_LE(shown.size(), 80u) << shown;
+    }
 }
 
 bool always_interrupt() {

@@ -364,9 +364,20 @@ TEST_F(CommandTest, WindowPreviousAndNew) {
     open_text({"b"}, "b");
     run(WINDOW_P);
     EXPECT_EQ(engine().current_name, "a");
+    // The new window asks for its file; with no answer it closes again and the run goes on.
     run(WINDOW_N);
-    EXPECT_EQ(used_windows(), 3);
-    EXPECT_EQ(engine().current_name, "");
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].prompt, "New file");
+    EXPECT_EQ(used_windows(), 2);
+    EXPECT_EQ(engine().current_name, "a");
+    EXPECT_FALSE(quit);
+}
+
+TEST_F(CommandTest, WindowNewWithoutWindowsKeepsTheProgramWhenCancelled) {
+    run(WINDOW_N);
+    EXPECT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(used_windows(), 0);
+    EXPECT_FALSE(quit);
 }
 
 TEST_F(CommandTest, PreviousCommandIsPassedBack) {

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "engine/core/command_codes.hpp"
 #include "fake_link.hpp"
@@ -377,6 +378,38 @@ TEST_F(FrameTest, AltLettersWithoutAWindowGoToTheEngineUnlessTheyOpenAMenu) {
     QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier); // the File menu's letter
     EXPECT_TRUE(ctx.input.keys.events.empty());
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// A menu opened from the menu bar and closed with one Esc leaves the menu bar: the letters
+// typed next are the text's, not the menus' mnemonics.
+TEST_F(FrameTest, EscapeFromAMenuGivesTheKeysBackToTheText) {
+    TextChild* child = frame->create_text_child(QStringLiteral("/tmp/a"));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    child->activate();
+    QWindow* window = frame->windowHandle();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } openers[] = {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_W, Qt::AltModifier}};
+    for (const auto& open : openers) {
+        QTest::keyClick(window, open.key, open.modifiers);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        ctx.input.keys.events.clear();
+        for (const char c : std::string("qwerty")) {
+            QTest::keyClick(window, static_cast<char>(c));
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c;
+            if (QWidget* opened = QApplication::activePopupWidget()) opened->close();
+        }
+        std::string typed;
+        for (const auto& event : ctx.input.keys.events)
+            typed += static_cast<char>(event.code);
+        EXPECT_EQ(typed, "qwerty");
+    }
 }
 
 TEST_F(FrameTest, SubwindowSystemMenuOwnsNoShortcuts) {

@@ -189,6 +189,34 @@ TEST_F(ConsoleTest, MessageLineShowsTheCharactersOfUtf8Quotes) {
     EXPECT_EQ(screen.cell(4, 1).width, 1);
 }
 
+// A message longer than the terminal is wide loses its middle: the end of the file name it
+// quotes stays in sight.
+TEST_F(ConsoleTest, MessageLineTooLongLosesItsMiddle) {
+    ConsoleScreen screen(fds[1], 30, 3, false);
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"No difference until end of file \"/home/someone/work/other.txt\"",
+         "No difference...ork/other.txt\""},
+        {"First mark a block in window \"/srv/\xE6\x97\xA5\xE6\x9C\xAC/a/notes.txt\"",
+         "First mark a b.../a/notes.txt\""},
+    };
+    for (const auto& c : cases) {
+        screen.set_message_line(c.message);
+        std::string row;
+        for (int column = 1; column <= 30; ++column) {
+            const auto& cell = screen.cell(column, 1);
+            if (cell.width == 0) continue;
+            row += cell.length > 0 ? std::string(cell.text, cell.length)
+                                   : std::string(1, static_cast<char>(cell.byte));
+        }
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        EXPECT_EQ(row, c.shown) << c.message;
+    }
+}
+
 // Terminals disagree about the width of emoji sequences (one draws a skin-tone modifier in
 // cells of its own): after such a cluster the next cell is placed by position, and the
 // cluster's cells are blanked first. Plain and wide CJK text relies on the terminal's advance.
@@ -292,7 +320,7 @@ TEST_F(ConsoleTest, EditorRunsOnTheConsole) {
     EXPECT_EQ(screen.cell(1, 2).attribute, 0x07);
     EXPECT_EQ(screen.cell(1, 1).byte, 'L'); // "Line: 2 …" in reverse
     EXPECT_EQ(screen.cell(1, 1).attribute, 0x70);
-    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent ");
+    EXPECT_EQ(screen.message_line(), "Line: 2     Col: 1   insert indent 8-bit ");
     execute_command(FILE_Q, 0, nullptr, nullptr);
     EXPECT_EQ(used_windows(), 0);
     // The closed window's area is cleared.

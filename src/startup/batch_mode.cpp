@@ -649,10 +649,7 @@ int run_batch(const StartupOptions& options) {
         const platform::Outcome done = run_file(name, run);
         if (!done.message.empty()) report(done.message);
         if (done.failed()) status = kBatchFileFailed;
-        if (stop_signal_came()) {
-            end_without_waiting_for_matches();
-            return kBatchFileFailed;
-        }
+        if (stop_signal_came()) return kBatchFileFailed;
     }
     clear_progress();
     engine::delete_backups_at_exit();

@@ -52,6 +52,7 @@ struct Launch {
     std::chrono::milliseconds deadline{20000}; // then it is killed and reported hung
     bool unprivileged = false; // run without root rights (as "nobody" when the tests are root)
     std::string program;       // run in place of the built program; "" the built one
+    std::string locale;        // LANG and LC_ALL; "" as the tests have them
 };
 
 // Address-space limits cannot be combined with the sanitizer's shadow memory.
@@ -115,6 +116,10 @@ class BatchMode : public ::testing::Test {
             ::unsetenv("KO_ARG");
             ::unsetenv("KO_PATH");
             ::unsetenv("EOL_TR");
+            if (!launch.locale.empty()) {
+                ::setenv("LANG", launch.locale.c_str(), 1);
+                ::setenv("LC_ALL", launch.locale.c_str(), 1);
+            }
             int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
             int out = ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open((m_dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -455,6 +460,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     put("expression", "FINDSTR\n?find:r\n?text:(a|aa)*c\n");
     put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
     put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
+    put("empty", "REPLSTR\n?find:r*\n?text:()\n?text:X\n");
     put("long.txt", std::string(200000, 'a') + "\n");
     struct Case {
         const char* script;
@@ -462,8 +468,13 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
         bool changed; // the text at hand is changed: it has an emergency copy
     };
     const Case cases[] = {
-        {"hex.lrn", "a.txt", false}, {"grow.lrn", "a.txt", true}, {"expression", "long.txt", false},
-        {"list", "long.txt", false}, {"moves", "a.txt", true},
+        {"hex.lrn", "a.txt", false},
+        {"grow.lrn", "a.txt", true},
+        {"expression", "long.txt", false},
+        {"list", "long.txt", false},
+        {"moves", "a.txt", true},
+        // Replacements one after the other inside one long line.
+        {"empty", "long.txt", true},
     };
     for (const Case& c : cases) {
         for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
@@ -490,6 +501,33 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
                 fs::remove(file("tmp") / name);
             }
         }
+    }
+}
+
+// Replacing every empty match puts the replacement before and behind each character, never
+// inside one nor inside the columns of a TAB, and ends, whatever stands in front of the TAB.
+TEST_F(BatchMode, EmptyMatchesAreReplacedBetweenCharactersAndTabs) {
+    const struct {
+        const char* expression;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"()", "a\tb\n", "XaX\tXbX\n"},
+        {"x*", "\xe6\x97\xa5\tb\n", "X\xe6\x97\xa5X\tXbX\n"}, // a wide character
+        {"()", "\xe6\x97\xa5\tb\n", "X\xe6\x97\xa5X\tXbX\n"},
+        {"()", "e\xcc\x81\t\tb\n", "Xe\xcc\x81X\t\tXbX\n"}, // a combining mark
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " in " + c.text);
+        put("replace",
+            std::string("REPLSTR\n?find:r*\n?text:") + c.expression + "\n?text:X\n!save\n");
+        put("t.txt", c.text);
+        Launch launch;
+        launch.locale = "C.UTF-8";
+        launch.deadline = std::chrono::seconds(10);
+        const BatchResult r = run({"-x", "replace", "t.txt"}, launch);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("t.txt"), c.expected);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "frontend/term/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 #include "tmux_editor.hpp"
+#include "x_session.hpp"
 
 namespace ko::startup::testing {
 namespace {
@@ -1176,6 +1177,40 @@ TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
     ASSERT_TRUE(editor.wait_for_text("Esc: close"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
+// Esc stops an expression search whose match of one long line would take minutes, from the
+// search form: the message says so, and nothing goes on working behind it.
+TEST(TerminalTmux, EscStopsALongMatchAndAllItsWork) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("long.txt", "start\n" + std::string(200000, 'a') + "\n");
+    ASSERT_TRUE(editor.start(80, 24, {"long.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    editor.type("(a|aa)*c");
+    // Four rows down is "Regular Expression".
+    for (int i = 0; i < 4; ++i)
+        editor.keys({"Tab"});
+    editor.keys({"Space"});
+    ASSERT_TRUE(editor.wait_for_text("> [x] Regular Expression"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Searching \"(a|aa)*c\" ..."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Search interrupted", 5));
+    // No process of the program goes on with the match.
+    EXPECT_TRUE(editor.wait_for([&](const std::string&) { return child_processes(pid).empty(); }));
+    const long before = cpu_ticks_with_children(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_LT(cpu_ticks_with_children(pid) - before, 20);
+    // The editor answers at once.
+    editor.keys({"Down"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 2 "));
     EXPECT_TRUE(editor.quit_from_menu());
 }
 

@@ -461,6 +461,11 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
     put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
     put("empty", "REPLSTR\n?find:r*\n?text:()\n?text:X\n");
+    // Find in files over lines on which the expression backtracks for long.
+    put("files", "FINDSTR\n?find:rf\n?text:(a|aa)*[bc]\n?text:*.txt\n?text:tree\n");
+    fs::create_directory(file("tree"));
+    for (int i = 0; i < 200; ++i)
+        put("tree/f" + std::to_string(i) + ".txt", std::string(5000, 'a') + "\n");
     put("long.txt", std::string(200000, 'a') + "\n");
     struct Case {
         const char* script;
@@ -475,6 +480,7 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
         {"moves", "a.txt", true},
         // Replacements one after the other inside one long line.
         {"empty", "long.txt", true},
+        {"files", "a.txt", false},
     };
     for (const Case& c : cases) {
         for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {

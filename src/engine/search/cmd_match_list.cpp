@@ -250,13 +250,17 @@ void cmd_match_save(CommandContext& /*context*/) {
     if (action.list) save_list(*action.list);
 }
 
-// The default host has no result windows; a list that fills in the background is waited for.
+// The default host has no result windows; a list that fills in the background is waited for,
+// and stopped when the interrupt hook says so (a stop signal in batch mode).
 bool Host::show_match_list(const std::shared_ptr<MatchList>& /*list*/) {
     return false;
 }
 
 void Host::follow_match_list(const std::shared_ptr<MatchList>& list) {
-    list->wait_finished();
+    const auto interrupt = engine().hooks.interrupt_requested;
+    while (!list->wait_finished(kCheckPause)) {
+        if (interrupt && interrupt()) list->request_stop();
+    }
     end_of_listing(*list);
 }
 

@@ -37,8 +37,7 @@ constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
 // and the scan finds it there, where one read of a whole large file goes through main memory
 // twice.
 constexpr std::size_t kReadChunk = std::size_t{1} << 17;
-constexpr std::size_t kQueuedFiles = 512; // files found but not yet searched, at most
-constexpr int kLinesPerStopCheck = 4096;
+constexpr std::size_t kQueuedFiles = 512;  // files found but not yet searched, at most
 constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
 // Closes the descriptor when the search of a file ends. `directory` is an open directory the
@@ -291,7 +290,7 @@ class FileSearcher {
             long from = 0;
             while (true) {
                 const long candidate = m_search.find_candidate(region, from);
-                if (candidate < 0) break;
+                if (candidate < 0 || m_list.stop_requested()) break;
                 const auto at = static_cast<std::size_t>(candidate);
                 const std::size_t start = line_start(region, at, counted);
                 line += count_ends(region, counted, start);
@@ -371,7 +370,7 @@ class FileSearcher {
             line.append(m_piece.data(), static_cast<std::size_t>(got - 1));
             if (flags.line_end_seen) {
                 end_line();
-                if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return 1;
+                if (m_list.stop_requested()) return 1;
             } else if (line.size() > kLongLine) {
                 const bool hit = m_search.find_all(searched(line), m_hits);
                 if (!long_line) {

@@ -159,6 +159,11 @@ void MatchList::wait_finished() const {
     m_changed.wait(lock, [this] { return m_finished; });
 }
 
+bool MatchList::wait_finished(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return m_finished; });
+}
+
 bool MatchList::wait_for_entries(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_mutex);
     m_changed.wait_for(lock, timeout, [&] { return m_records.size() > count || m_finished; });

@@ -76,6 +76,8 @@ class MatchList {
     void finish();
     bool finished() const;
     void wait_finished() const;
+    // The same for at most `timeout`; whether it is finished.
+    bool wait_finished(std::chrono::milliseconds timeout) const;
     // Waits until the list holds more than `count` entries or is finished, at most
     // `timeout`: a window showing the list learns of its first entries at once. Whether it
     // holds more than `count`.

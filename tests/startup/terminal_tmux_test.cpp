@@ -1180,6 +1180,52 @@ TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// The result lists show the characters of UTF-8 lines, a list all of the text and a find in
+// files alike.
+TEST(TerminalTmux, ResultListsShowUtf8Characters) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "caf\xc3\xa9 needle \xe6\x97\xa5\xe6\x9c\xac\n");
+    std::filesystem::create_directories(editor.home().file("src"));
+    editor.home().write("src/b.txt", "na\xc3\xafve needle\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    // Six rows down is the scope: once Space lists all in the file, twice finds in files.
+    for (const int spaces : {1, 2}) {
+        editor.keys({"C-f"});
+        ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+        editor.type("needle");
+        for (int i = 0; i < 6; ++i)
+            editor.keys({"Tab"});
+        for (int i = 0; i < spaces; ++i)
+            editor.keys({"Space"});
+        if (spaces == 2) {
+            ASSERT_TRUE(editor.wait_for_text("> Scope: Find in files"));
+            editor.keys({"Tab", "C-u"});
+            editor.type("*.txt");
+            editor.keys({"Tab", "C-u"});
+            editor.type("src");
+            ASSERT_TRUE(editor.wait_for_text("> In folders: src"));
+        } else {
+            ASSERT_TRUE(editor.wait_for_text("> Scope: List all in current file"));
+        }
+        editor.keys({"Enter"});
+        if (spaces == 1) {
+            ASSERT_TRUE(editor.wait_for_text("> 1: caf\xc3\xa9 needle \xe6\x97\xa5\xe6\x9c\xac"));
+        } else {
+            ASSERT_TRUE(editor.wait_for_text("> " + editor.home().path() +
+                                             "/src/b.txt(1):na\xc3\xafve needle"));
+        }
+        EXPECT_FALSE(contains(editor.screen(), "\xc3\x83")) << editor.screen(); // no "Ã"
+        editor.keys({"Escape"});
+        ASSERT_TRUE(
+            editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
+    }
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 // Esc stops an expression search whose match of one long line would take minutes, from the
 // search form: the message says so, and nothing goes on working behind it.
 TEST(TerminalTmux, EscStopsALongMatchAndAllItsWork) {

@@ -198,8 +198,9 @@ void list_matches() {
     e.host->follow_match_list(list);
 }
 
-void end_of_listing(MatchList& /*list*/) {
-    show_message(nullptr);
+void end_of_listing(MatchList& list) {
+    const std::string note = list.binary_note();
+    show_message(note.empty() ? nullptr : note.c_str());
     beep();
 }
 

@@ -321,6 +321,17 @@ class ExpressionRunner {
     // `same_text`: `text` is the one of the last call (a further match in the same line).
     MatchOutcome match(std::string_view text, bool same_text, std::size_t start, std::size_t end,
                        bool at_start, Match& m, int line) {
+        // Many quick matches in one long line are asked about as one long match is.
+        if (m_request.interrupted && same_text) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_last_question >= std::chrono::milliseconds(50)) {
+                m_last_question = now;
+                m_hook_asked = true;
+                if (m_request.interrupted(line)) return MatchOutcome::interrupted;
+            }
+        } else if (!same_text) {
+            m_last_question = std::chrono::steady_clock::now();
+        }
         if (m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
             if (!m_process) m_process.emplace(*m_request.expression);
             const auto stop = [this, line] {
@@ -351,6 +362,7 @@ class ExpressionRunner {
     bool m_back_references = false; // every match may run long
     std::optional<MatcherProcess> m_process;
     bool m_hook_asked = false;
+    std::chrono::steady_clock::time_point m_last_question = std::chrono::steady_clock::now();
 };
 
 // Where TABs stand in runs: whether offset `offset` of the stored `line` lies inside a run of

@@ -456,6 +456,15 @@ TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     EXPECT_EQ(replace_search.next_expression_hit(std::string(60000, 'a'), 1, false, 0, m), 0);
     EXPECT_TRUE(replace_search.stopped());
     EXPECT_EQ(asked, 2);
+    // Many quick matches in one long line are asked about as one long match is.
+    const Expression single = compile_expression("a", false).expression;
+    r.expression = single.get();
+    LineSearch many_search(r);
+    asked = 0;
+    many_search.set_stop([&asked] { return ++asked == 2; });
+    EXPECT_FALSE(many_search.find_all(std::string(1000000, 'a'), hits));
+    EXPECT_TRUE(many_search.stopped());
+    EXPECT_EQ(asked, 2);
 }
 
 // The replace run's walk over the lines finds, from every line on, the hit the line search

@@ -232,7 +232,9 @@ TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheL
               "ABC"},
           {2, "ABC"}}},
         {"a piece found in a binary file is not listed",
-         std::string("abc\0\x01\x02\x03\x04\x05def\r\nabc\r\n", 19),
+         std::string("abc\0\x01\x02\x03\x04\x05"
+                     "def\r\nabc\r\n",
+                     19),
          "abc",
          false,
          2,

@@ -1219,6 +1219,7 @@ TEST(TerminalTmux, ResultListsShowUtf8Characters) {
                                              "/src/b.txt(1):na\xc3\xafve needle"));
         }
         EXPECT_FALSE(contains(editor.screen(), "\xc3\x83")) << editor.screen(); // no "Ã"
+        ASSERT_TRUE(editor.wait_for_text("Esc: close")); // the search has ended
         editor.keys({"Escape"});
         ASSERT_TRUE(
             editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));

@@ -288,7 +288,8 @@ class InterruptPace {
 
     bool due() {
         if (++m_lines < kInterruptInterval) {
-            if (!m_timed) return false;
+            // The clock is read every fourth line: a short line is matched in milliseconds.
+            if (!m_timed || (m_lines & 3) != 0) return false;
             const auto now = std::chrono::steady_clock::now();
             if (now - m_last < std::chrono::milliseconds(50)) return false;
         }

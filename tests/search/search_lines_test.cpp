@@ -300,6 +300,21 @@ TEST(SearchLines, InterruptStopsALongSearch) {
     EXPECT_EQ(asked, 2);
 }
 
+// An expression whose match of each short line takes milliseconds asks the hook by the
+// clock, long before the interval of lines has passed.
+TEST(SearchLines, SlowShortLinesAskTheHookByTheClock) {
+    const Lines lines(std::vector<std::string>(300, std::string(2000, 'a')));
+    const Expression quadratic = compile_expression("(a|aa)*c", false).expression;
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 300;
+    r.expression = quadratic.get();
+    int asked = 0;
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 1; };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
     const Lines lines({"xyz", "abba", std::string(300, 'a')});
     Expression pair = compile_expression("(b)\\1", false).expression;

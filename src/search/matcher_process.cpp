@@ -115,7 +115,11 @@ bool MatcherProcess::start_child() {
     const pid_t pid = ::fork();
     if (pid == 0) {
         become_child(parent);
-        ::close(sockets[0]);
+        // The program's other descriptors (its files and their locks, pipes others wait on)
+        // are not the child's to hold.
+        const auto kept = static_cast<unsigned>(sockets[1]);
+        if (kept > 3) ::close_range(3, kept - 1, 0);
+        ::close_range(kept + 1, ~0U, 0);
         serve(sockets[1], m_expression);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);

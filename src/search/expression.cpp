@@ -26,6 +26,10 @@ struct CompiledExpression {
     // No match can start without one of the fastmap's bytes: lines without one are passed
     // over without calling the library (set when the expression cannot match empty).
     bool first_bytes_known = false;
+    // The bytes of a line a match may start with, drawn from the fastmap. The library keys
+    // the fastmap by the byte as it compares it: through the translate table of an 8-bit
+    // expression, case folded to upper case in a folded UTF-8 one.
+    std::array<char, 256> first_bytes{};
     std::string text; // as compiled
     // A UTF-8 expression of ASCII bytes only, compiled again for bytes in the C locale: it
     // matches an all-ASCII piece exactly as the UTF-8 one does, without the library's
@@ -76,6 +80,27 @@ class CLocaleScope {
 
 namespace {
 
+// Fills the table of the bytes a match may start with. A folded UTF-8 expression sees a
+// line through its characters' upper case: an ASCII letter counts in either case, and a byte
+// from 80h up may belong to a character whose other case is any listed byte (the long s
+// folds onto "S", the Kelvin sign onto "k"), so it always counts.
+void set_first_bytes(CompiledExpression& e, bool fold) {
+    for (int i = 0; i < 256; ++i) {
+        const auto byte = static_cast<std::size_t>(i);
+        if (e.buffer.translate) {
+            e.first_bytes[byte] = e.fastmap[e.buffer.translate[byte]];
+        } else if (fold && e.utf8) {
+            const int upper = i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i;
+            const int lower = i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i;
+            e.first_bytes[byte] = static_cast<char>(
+                i >= 0x80 || e.fastmap[static_cast<std::size_t>(upper)] != 0 ||
+                e.fastmap[static_cast<std::size_t>(lower)] != 0 || e.fastmap[byte] != 0);
+        } else {
+            e.first_bytes[byte] = e.fastmap[byte];
+        }
+    }
+}
+
 // The library's compilation: `fold` folds letter case (ignore case, where it can matter).
 Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::string& error,
                        bool utf8) {
@@ -117,6 +142,12 @@ Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::
     // which lines cannot hold a match.
     e.first_bytes_known =
         re_compile_fastmap(&e.buffer) == 0 && e.buffer.fastmap_accurate && !e.buffer.can_be_null;
+    if (e.first_bytes_known) set_first_bytes(e, fold);
+    // A fastmap of every byte tells nothing, and it comes from a "." the library met before
+    // it could see whether the expression may match empty ("a.?" may): no piece is passed
+    // over, the empty ones included.
+    if (std::all_of(e.first_bytes.begin(), e.first_bytes.end(), [](char c) { return c != 0; }))
+        e.first_bytes_known = false;
     return expression;
 }
 
@@ -124,21 +155,15 @@ Expression compile_for(std::string_view text, bool ignore_case, bool fold, std::
 bool holds_first_byte(const CompiledExpression& e, std::string_view piece) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
     const std::size_t size = piece.size();
-    const char* fastmap = e.fastmap.data();
+    const char* first = e.first_bytes.data();
     std::size_t i = 0;
-    if (const unsigned char* translate = e.buffer.translate) {
-        for (; i < size; ++i)
-            if (fastmap[translate[bytes[i]]]) return true;
-        return false;
-    }
     // Four table loads a branch: the scan runs over the rest of every line behind a hit.
     for (; i + 4 <= size; i += 4) {
-        if (fastmap[bytes[i]] | fastmap[bytes[i + 1]] | fastmap[bytes[i + 2]] |
-            fastmap[bytes[i + 3]])
+        if (first[bytes[i]] | first[bytes[i + 1]] | first[bytes[i + 2]] | first[bytes[i + 3]])
             return true;
     }
     for (; i < size; ++i)
-        if (fastmap[bytes[i]]) return true;
+        if (first[bytes[i]]) return true;
     return false;
 }
 
@@ -202,8 +227,10 @@ Expression copy_expression(const CompiledExpression& expression) {
     return compile_expression(expression.text, expression.ignore_case, expression.utf8).expression;
 }
 
-bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
-                   std::size_t end, bool at_line_start, Match& match) {
+namespace {
+
+bool match_piece(CompiledExpression& expression, std::string_view line, std::size_t start,
+                 std::size_t end, bool at_line_start, bool filtered, Match& match) {
     match.start.fill(-1);
     match.end.fill(-1);
     end = std::min(end, line.size());
@@ -220,7 +247,8 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
     const auto from = static_cast<regoff_t>(start - origin);
     const std::string_view piece = line.substr(origin, end - origin);
     // The twin matches what the expression matches: the expression's first bytes tell for both.
-    if (expression.first_bytes_known && !holds_first_byte(expression, piece.substr(start - origin)))
+    if (filtered && expression.first_bytes_known &&
+        !holds_first_byte(expression, piece.substr(start - origin)))
         return false;
     CompiledExpression& e =
         expression.ascii_twin && platform::is_ascii(piece) ? *expression.ascii_twin : expression;
@@ -243,6 +271,19 @@ bool match_in_line(CompiledExpression& expression, std::string_view line, std::s
         match.end[i] = static_cast<long>(origin) + e.ends[i];
     }
     return true;
+}
+
+} // namespace
+
+bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
+                   std::size_t end, bool at_line_start, Match& match) {
+    return match_piece(expression, line, start, end, at_line_start, true, match);
+}
+
+bool match_in_line_unfiltered(CompiledExpression& expression, std::string_view line,
+                              std::size_t start, std::size_t end, bool at_line_start,
+                              Match& match) {
+    return match_piece(expression, line, start, end, at_line_start, false, match);
 }
 
 std::string expand_replacement(std::string_view replacement, std::string_view line,

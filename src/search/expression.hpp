@@ -58,6 +58,10 @@ Expression copy_expression(const CompiledExpression& expression);
 // cannot match at its start, and word edges see the byte before it.
 bool match_in_line(CompiledExpression& expression, std::string_view line, std::size_t start,
                    std::size_t end, bool at_line_start, Match& match);
+// The same with every piece handed to the library: no piece is first passed over for holding
+// no byte a match can start with. The two always agree; this one is slower.
+bool match_in_line_unfiltered(CompiledExpression& expression, std::string_view line,
+                              std::size_t start, std::size_t end, bool at_line_start, Match& match);
 
 // The replacement text for a match in `line`: "\\" gives one backslash, "\d" the text of
 // register d when it is set (nothing otherwise); everything else is copied as it stands.

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/unicode_text.hpp"
 #include "search/byte_find.hpp"
 #include "search/escape_syntax.hpp"
+#include "search/matcher_process.hpp"
 #include "search/required_literal.hpp"
-#include "search/spare_matcher.hpp"
 #include "search/utf8_matching.hpp"
 
 namespace ko::search {
@@ -282,6 +279,31 @@ std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::str
 
 enum class MatchOutcome { none, found, interrupted };
 
+// When a search asks its interrupt hook: every kInterruptInterval lines, and where matching a
+// line may take milliseconds (`timed`: an expression) also once 50 ms have passed since the
+// last question, so that a stop is seen at once whatever the lines hold.
+class InterruptPace {
+  public:
+    explicit InterruptPace(bool timed) : m_timed(timed) {}
+
+    bool due() {
+        if (++m_lines < kInterruptInterval) {
+            // The clock is read every fourth line: a short line is matched in milliseconds.
+            if (!m_timed || (m_lines & 3) != 0) return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_last < std::chrono::milliseconds(50)) return false;
+        }
+        m_lines = 0;
+        if (m_timed) m_last = std::chrono::steady_clock::now();
+        return true;
+    }
+
+  private:
+    const bool m_timed;
+    int m_lines = 0;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
 // A line this long may keep one match busy for seconds: its matches run where they can be
 // given up.
 constexpr std::size_t kLongLine = 2048;
@@ -289,173 +311,144 @@ constexpr std::size_t kLongLine = 2048;
 // Runs the expression over pieces of lines. The library cannot stop a match once it runs,
 // and a match can take time that grows with the square of a long line ("(a|aa)*c") or
 // exponentially with back references: such matches (every match of an expression with back
-// references, and every match on a line longer than kLongLine) run on a worker thread while
-// this one keeps asking the interrupt hook. An interrupted match is left to finish on its own
-// copies of the expression and the line, its thread kept as the one spare matcher
-// (spare_matcher.hpp); a worker is only started once no spare runs. Short lines are matched
-// here, at full speed.
+// references, and every match on a line longer than kLongLine) go to a matcher process while
+// this thread keeps asking the interrupt hook; an interrupted match ends with its process.
+// Short lines are matched here, at full speed.
 class ExpressionRunner {
   public:
     explicit ExpressionRunner(const SearchRequest& r)
         : m_request(r), m_back_references(uses_back_references(*r.expression)) {}
-    ~ExpressionRunner() {
-        if (!m_shared) return;
-        {
-            const std::lock_guard lock(m_shared->mutex);
-            m_shared->quit = true;
-        }
-        m_shared->wake.notify_all();
-        if (m_abandoned) {
-            keep_spare_matcher(std::move(m_worker), [shared = m_shared] {
-                const std::lock_guard lock(shared->mutex);
-                return shared->done;
-            });
-        } else {
-            m_worker.join();
-        }
-    }
-    ExpressionRunner(const ExpressionRunner&) = delete;
-    ExpressionRunner& operator=(const ExpressionRunner&) = delete;
 
-    MatchOutcome match(std::string_view text, std::size_t start, std::size_t end, bool at_start,
-                       Match& m, int line) {
-        if (!m_shared && m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
-            // The spare matcher of an abandoned search ends first: threads do not pile up.
-            const bool free = wait_for_spare_matcher([this, line] {
+    // `same_text`: `text` is the one of the last call (a further match in the same line).
+    MatchOutcome match(std::string_view text, bool same_text, std::size_t start, std::size_t end,
+                       bool at_start, Match& m, int line) {
+        // Many quick matches in one long line are asked about as one long match is.
+        if (m_request.interrupted && same_text) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - m_last_question >= std::chrono::milliseconds(50)) {
+                m_last_question = now;
+                m_hook_asked = true;
+                if (m_request.interrupted(line)) return MatchOutcome::interrupted;
+            }
+        } else if (!same_text) {
+            m_last_question = std::chrono::steady_clock::now();
+        }
+        if (m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
+            if (!m_process) m_process.emplace(*m_request.expression);
+            const auto stop = [this, line] {
                 m_hook_asked = true;
                 return m_request.interrupted(line);
-            });
-            if (!free) return MatchOutcome::interrupted;
-            start_worker();
-        }
-        if (!m_shared)
-            return match_in_line(*m_request.expression, text, start, end, at_start, m)
-                       ? MatchOutcome::found
-                       : MatchOutcome::none;
-        Shared& s = *m_shared;
-        std::unique_lock lock(s.mutex);
-        s.text.assign(text);
-        s.start = start;
-        s.end = end;
-        s.at_start = at_start;
-        s.has_job = true;
-        s.done = false;
-        s.wake.notify_all();
-        while (!s.wake.wait_for(lock, std::chrono::milliseconds(50), [&s] { return s.done; })) {
-            lock.unlock();
-            m_hook_asked = true;
-            const bool stop = m_request.interrupted(line);
-            lock.lock();
-            if (stop && !s.done) {
-                m_abandoned = true;
+            };
+            switch (m_process->match(text, same_text, start, end, at_start, m, stop)) {
+            case MatcherProcess::Outcome::found:
+                return MatchOutcome::found;
+            case MatcherProcess::Outcome::none:
+                return MatchOutcome::none;
+            case MatcherProcess::Outcome::stopped:
                 return MatchOutcome::interrupted;
+            case MatcherProcess::Outcome::failed:
+                break; // no process to be had: matched here
             }
         }
-        m = s.match;
-        return s.found ? MatchOutcome::found : MatchOutcome::none;
+        return match_in_line(*m_request.expression, text, start, end, at_start, m)
+                   ? MatchOutcome::found
+                   : MatchOutcome::none;
     }
 
     // Whether the interrupt hook was asked since the last call (it may have read the text).
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
 
   private:
-    // Nothing to stop a match for without the hook; a worker that cannot be had leaves the
-    // matches on this thread.
-    void start_worker() {
-        if (!m_request.interrupted || m_shared) return;
-        m_shared = std::make_shared<Shared>();
-        m_shared->expression = copy_expression(*m_request.expression);
-        if (!m_shared->expression) {
-            m_shared.reset();
-            return;
-        }
-        m_worker = std::thread([shared = m_shared] {
-            const MatcherThreadCount alive;
-            work(*shared);
-        });
-    }
-
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable wake;
-        Expression expression;
-        std::string text;
-        std::size_t start = 0;
-        std::size_t end = 0;
-        bool at_start = false;
-        bool has_job = false;
-        bool done = false;
-        bool quit = false;
-        bool found = false;
-        Match match;
-    };
-
-    static void work(Shared& s) {
-        std::unique_lock lock(s.mutex);
-        while (true) {
-            s.wake.wait(lock, [&s] { return s.has_job || s.quit; });
-            if (!s.has_job) return;
-            s.has_job = false;
-            lock.unlock();
-            Match m;
-            const bool found = match_in_line(*s.expression, s.text, s.start, s.end, s.at_start, m);
-            lock.lock();
-            s.found = found;
-            s.match = m;
-            s.done = true;
-            s.wake.notify_all();
-        }
-    }
-
     const SearchRequest& m_request;
-    bool m_back_references = false;   // every match may run long
-    std::shared_ptr<Shared> m_shared; // set while matches run on the worker
-    std::thread m_worker;
-    bool m_abandoned = false;
+    bool m_back_references = false; // every match may run long
+    std::optional<MatcherProcess> m_process;
     bool m_hook_asked = false;
+    std::chrono::steady_clock::time_point m_last_question = std::chrono::steady_clock::now();
 };
 
+// Where TABs stand in runs: whether offset `offset` of the stored `line` lies inside a run of
+// TAB bytes, where an empty hit would put text into a TAB.
+bool inside_tab_run(const SearchRequest& r, std::string_view line, long offset) {
+    return r.tab_runs && offset > 0 && offset < static_cast<long>(line.size()) &&
+           line[static_cast<std::size_t>(offset)] == '\t' &&
+           line[static_cast<std::size_t>(offset - 1)] == '\t';
+}
+
+// The column behind the character at `column` of the stored `line`, where a search goes on
+// behind a hit there that was empty or not taken: a whole character (with its combining
+// marks) in a UTF-8 text, and behind an empty hit a whole run of TAB bytes where TABs stand
+// in runs; else the next byte.
+long step_over(const SearchRequest& r, std::string_view line, long column, bool empty) {
+    const auto offset = static_cast<std::size_t>(column - 1);
+    if (offset >= line.size()) return column + 1;
+    if (empty && r.tab_runs && line[offset] == '\t') {
+        std::size_t end = offset;
+        while (end < line.size() && line[end] == '\t')
+            ++end;
+        return static_cast<long>(end) + 1;
+    }
+    if (r.utf8)
+        return static_cast<long>(std::max(platform::next_cluster(line, offset), offset + 1)) + 1;
+    return column + 1;
+}
+
+// Whether a hit [column, column + length) of the expression is taken: whole words only as
+// asked, whole characters, and no empty hit inside a TAB.
+bool expression_hit_accepted(const SearchRequest& r, std::string_view line, std::string_view seen,
+                             long column, long length) {
+    if (length == 0 && inside_tab_run(r, line, column - 1)) return false;
+    return word_accepted(r, seen, column, length);
+}
+
+// The first hit from `from` on in the line `seen` (the stored line `stored` as the expression
+// sees it).
 LineHit expression_forward(const SearchRequest& r, ExpressionRunner& runner, int line,
-                           std::string_view text, Window w, long from, bool at_start,
-                           int skip_empty_at, Match& found) {
+                           std::string_view stored, std::string_view seen, Window w, long from,
+                           bool at_start, int skip_empty_at, Match& found) {
     Match& m = found;
+    bool same_text = false;
     while (from <= w.hi + 1) {
         const MatchOutcome outcome =
-            runner.match(text, static_cast<std::size_t>(from - 1),
+            runner.match(seen, same_text, static_cast<std::size_t>(from - 1),
                          static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
         if (outcome == MatchOutcome::interrupted) return {0, 0, true};
         if (outcome == MatchOutcome::none) return {};
         const long column = m.start[0] + 1;
         const long length = m.length();
         const bool skipped = length == 0 && column == skip_empty_at;
-        if (!skipped && word_accepted(r, text, column, length)) return {column, length};
-        from = column + 1;
+        if (!skipped && expression_hit_accepted(r, stored, seen, column, length))
+            return {column, length};
+        from = step_over(r, stored, column, length == 0);
         at_start = false;
+        same_text = true;
     }
     return {};
 }
 
 // The last hit that starts at or before `limit`, scanning the line forward.
 LineHit expression_backward(const SearchRequest& r, ExpressionRunner& runner, int line,
-                            std::string_view text, Window w, long limit, Match& found) {
+                            std::string_view stored, std::string_view seen, Window w, long limit,
+                            Match& found) {
     LineHit last;
     Match m;
     long from = w.lo;
     bool at_start = true;
+    bool same_text = false;
     while (from <= std::min(limit, w.hi + 1)) {
         const MatchOutcome outcome =
-            runner.match(text, static_cast<std::size_t>(from - 1),
+            runner.match(seen, same_text, static_cast<std::size_t>(from - 1),
                          static_cast<std::size_t>(std::max(w.hi, from - 1)), at_start, m, line);
         if (outcome == MatchOutcome::interrupted) return {0, 0, true};
         if (outcome == MatchOutcome::none) break;
         const long column = m.start[0] + 1;
         if (column > limit) break;
-        if (word_accepted(r, text, column, m.length())) {
+        if (expression_hit_accepted(r, stored, seen, column, m.length())) {
             last = {column, m.length()};
             found = m;
         }
-        from = column + 1;
+        from = step_over(r, stored, column, m.length() == 0);
         at_start = false;
+        same_text = true;
     }
     return last;
 }
@@ -491,7 +484,7 @@ SearchHit search_lines(const SearchRequest& r) {
     const long n = matcher ? matcher->length() : 0;
     std::string copy;
     SearchHit result;
-    int since_check = 0;
+    InterruptPace pace(expression);
     // The list's cursor walks from line to line; it is placed anew after the interrupt hook,
     // which may have looked at the text.
     bool placed = false;
@@ -513,10 +506,10 @@ SearchHit search_lines(const SearchRequest& r) {
             if (r.direction > 0) {
                 const long from = start_line ? std::max<long>(r.column, w.lo) : w.lo;
                 const bool at_start = from == w.lo && !(start_line && r.continuing);
-                hit = expression_forward(r, *runner, line, seen, w, from, at_start,
+                hit = expression_forward(r, *runner, line, text, seen, w, from, at_start,
                                          start_line ? r.skip_empty_at : 0, result.match);
             } else {
-                hit = expression_backward(r, *runner, line, seen, w,
+                hit = expression_backward(r, *runner, line, text, seen, w,
                                           start_line ? r.column : w.hi + 1, result.match);
             }
         } else if (folded) {
@@ -547,8 +540,7 @@ SearchHit search_lines(const SearchRequest& r) {
             result.length = static_cast<int>(hit.length);
             return result;
         }
-        if (++since_check >= kInterruptInterval) {
-            since_check = 0;
+        if (pace.due()) {
             placed = false;
             if (r.interrupted && r.interrupted(line)) {
                 result.line = kSearchInterrupted;
@@ -584,6 +576,20 @@ struct LineSearch::Impl {
     SearchRequest runner_request;
     std::optional<ExpressionRunner> runner;
     bool stopped = false;
+
+    // One match of the expression: through the runner when there is one (a stopped match
+    // stops the search for good).
+    MatchOutcome match(std::string_view text, bool same_text, std::size_t start, std::size_t end,
+                       bool at_start, Match& m) {
+        if (stopped) return MatchOutcome::interrupted;
+        if (!runner) {
+            return match_in_line(*expression, text, start, end, at_start, m) ? MatchOutcome::found
+                                                                             : MatchOutcome::none;
+        }
+        const MatchOutcome outcome = runner->match(text, same_text, start, end, at_start, m, 0);
+        if (outcome == MatchOutcome::interrupted) stopped = true;
+        return outcome;
+    }
 };
 
 LineSearch::LineSearch(const SearchRequest& request) : m_impl(std::make_unique<Impl>()) {
@@ -723,20 +729,23 @@ long LineSearch::next_hit(std::string_view line, long column, long* length) cons
 long LineSearch::next_expression_hit(std::string_view line, long column, bool continuing,
                                      int skip_empty_at, Match& match) {
     Impl& i = *m_impl;
-    if (!i.expression) return 0;
+    if (!i.expression || i.stopped) return 0;
     const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
     const auto length = static_cast<long>(seen.size());
     long from = std::max(column, 1L);
     bool at_start = from == 1 && !continuing;
+    bool same_text = false;
     while (from <= length + 1) {
-        if (!match_in_line(*i.expression, seen, static_cast<std::size_t>(from - 1),
-                           static_cast<std::size_t>(length), at_start, match))
-            return 0;
+        const MatchOutcome outcome = i.match(seen, same_text, static_cast<std::size_t>(from - 1),
+                                             static_cast<std::size_t>(length), at_start, match);
+        if (outcome != MatchOutcome::found) return 0;
         const long found = match.start[0] + 1;
         const bool skipped = match.length() == 0 && found == skip_empty_at;
-        if (!skipped && word_accepted(i.request, seen, found, match.length())) return found;
-        from = found + 1;
+        if (!skipped && expression_hit_accepted(i.request, line, seen, found, match.length()))
+            return found;
+        from = step_over(i.request, line, found, match.length() == 0);
         at_start = false;
+        same_text = true;
     }
     return 0;
 }
@@ -744,14 +753,15 @@ long LineSearch::next_expression_hit(std::string_view line, long column, bool co
 namespace {
 
 // Walks the lines `line` … `last_line` forward, stepping through the list instead of looking
-// each line up, and asks `interrupted` every kInterruptInterval lines. `visit(l, bytes, hit)`
+// each line up, and asks `interrupted` as an InterruptPace (`timed`) says. `visit(l, bytes, hit)`
 // fills `hit` and returns true to end the walk at line `l`.
 template <typename Visit>
 SearchHit walk_lines_forward(storage::ItemList* list, int line, int last_line,
-                             const std::function<bool(int line)>& interrupted, Visit visit) {
+                             const std::function<bool(int line)>& interrupted, bool timed,
+                             Visit visit) {
     SearchHit result;
     last_line = std::min(last_line, storage::item_count(list));
-    int since_check = 0;
+    InterruptPace pace(timed);
     bool placed = false;
     for (int l = std::max(line, 1); l <= last_line; ++l) {
         std::int32_t length = 0;
@@ -760,8 +770,7 @@ SearchHit walk_lines_forward(storage::ItemList* list, int line, int last_line,
         placed = true;
         if (visit(l, std::string_view(data, static_cast<std::size_t>(length)), result))
             return result;
-        if (++since_check >= kInterruptInterval) {
-            since_check = 0;
+        if (pace.due()) {
             placed = false; // the hook may walk the list
             if (interrupted && interrupted(l)) {
                 result.line = kSearchInterrupted;
@@ -778,7 +787,7 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
                                     const std::function<bool(int line)>& interrupted) const {
     const Impl& i = *m_impl;
     if (!i.matcher && !i.folded) return {};
-    return walk_lines_forward(list, line, last_line, interrupted,
+    return walk_lines_forward(list, line, last_line, interrupted, false,
                               [this](int l, std::string_view bytes, SearchHit& hit) {
                                   long hit_length = 0;
                                   const long column = next_hit(bytes, 1, &hit_length);
@@ -793,20 +802,22 @@ SearchHit LineSearch::next_line_hit(storage::ItemList* list, int line, int last_
 SearchHit LineSearch::next_expression_line_hit(storage::ItemList* list, int line, int last_line,
                                                const std::function<bool(int line)>& interrupted) {
     if (!m_impl->expression) return {};
-    return walk_lines_forward(
-        list, line, last_line, interrupted, [this](int l, std::string_view bytes, SearchHit& hit) {
-            // A long line goes back to the caller, whose search can give up a long match.
-            if (bytes.size() > kLongLine) {
-                hit.line = l;
-                return true;
-            }
-            const long column = next_expression_hit(bytes, 1, false, 0, hit.match);
-            if (column <= 0) return false;
-            hit.line = l;
-            hit.column = static_cast<int>(column);
-            hit.length = static_cast<int>(hit.match.length());
-            return true;
-        });
+    return walk_lines_forward(list, line, last_line, interrupted, true,
+                              [this](int l, std::string_view bytes, SearchHit& hit) {
+                                  // A long line goes back to the caller, whose search can give up a
+                                  // long match.
+                                  if (bytes.size() > kLongLine) {
+                                      hit.line = l;
+                                      return true;
+                                  }
+                                  const long column =
+                                      next_expression_hit(bytes, 1, false, 0, hit.match);
+                                  if (column <= 0) return false;
+                                  hit.line = l;
+                                  hit.column = static_cast<int>(column);
+                                  hit.length = static_cast<int>(hit.match.length());
+                                  return true;
+                              });
 }
 
 bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
@@ -814,35 +825,31 @@ bool LineSearch::find_all(std::string_view line, std::vector<HitRange>& hits) {
     hits.clear();
     const auto length = static_cast<long>(line.size());
     if (i.request.expression) {
-        if (!i.expression) return false;
+        if (!i.expression || i.stopped) return false;
         const std::string_view seen = matched_text(i.request, i.tabs_matter, line, i.copy);
         long from = 1;
         bool at_start = true;
+        bool same_text = false;
         Match m;
-        if (i.stopped) return false;
         while (from <= length + 1) {
-            const std::size_t start = static_cast<std::size_t>(from - 1);
-            const auto end = static_cast<std::size_t>(length);
-            if (i.runner) {
-                const MatchOutcome outcome = i.runner->match(seen, start, end, at_start, m, 0);
-                if (outcome == MatchOutcome::interrupted) {
-                    i.stopped = true;
-                    hits.clear();
-                    return false;
-                }
-                if (outcome == MatchOutcome::none) break;
-            } else if (!match_in_line(*i.expression, seen, start, end, at_start, m)) {
-                break;
+            const MatchOutcome outcome =
+                i.match(seen, same_text, static_cast<std::size_t>(from - 1),
+                        static_cast<std::size_t>(length), at_start, m);
+            if (outcome == MatchOutcome::interrupted) {
+                hits.clear();
+                return false;
             }
+            if (outcome == MatchOutcome::none) break;
             const long column = m.start[0] + 1;
             const long size = m.length();
-            if (word_accepted(i.request, seen, column, size)) {
+            if (expression_hit_accepted(i.request, line, seen, column, size)) {
                 hits.push_back({static_cast<int>(column - 1), static_cast<int>(size)});
-                from = column + std::max(size, 1L);
+                from = size > 0 ? column + size : step_over(i.request, line, column, true);
             } else {
-                from = column + 1;
+                from = step_over(i.request, line, column, size == 0);
             }
             at_start = false;
+            same_text = true;
         }
         return !hits.empty();
     }

@@ -42,9 +42,12 @@ struct SearchRequest {
     int last_line = 0;
     int direction = 1; // 1 forward, −1 backward
     BlockLimits block;
-    bool ignore_case = false;                          // string search: a–z equal A–Z
-    bool find_word = false;                            // a hit must not touch a word character
-    bool keep_tabs = false;                            // TAB bytes compare (and match) as spaces
+    bool ignore_case = false; // string search: a–z equal A–Z
+    bool find_word = false;   // a hit must not touch a word character
+    bool keep_tabs = false;   // TAB bytes compare (and match) as spaces
+    // A TAB stands in the line as a run of TAB bytes up to its tab stop: an empty hit lands
+    // before or behind a run, never inside one.
+    bool tab_runs = false;
     bool escape_display = false;                       // control bytes are stored as ESC + letter
     const std::array<bool, 256>* word_table = nullptr; // the word characters for find_word
     // The text is UTF-8: hits begin and end only between characters, case is folded by
@@ -89,11 +92,12 @@ class LineSearch {
     LineSearch& operator=(const LineSearch&) = delete;
 
     // The hits of `line` from left to right (an empty hit counts and the search goes on one
-    // byte behind it); false when there is none, or when the search was stopped.
+    // character behind it); false when there is none, or when the search was stopped.
     bool find_all(std::string_view line, std::vector<HitRange>& hits);
     // An expression's matches on long lines (or with back references) then run where `stop`
     // is asked every 50 ms; true abandons the match, and from then on stopped() is true and
-    // find_all finds nothing. Without it such a match cannot be stopped.
+    // find_all and next_expression_hit find nothing. Without it such a match cannot be
+    // stopped.
     void set_stop(std::function<bool()> stop);
     bool stopped() const;
     // Whether `stop` was asked since the last call (it may have walked the text).
@@ -119,7 +123,7 @@ class LineSearch {
     // The first hit of an expression search in `line` at `column` (1-based) or behind it, as
     // search_lines finds it going forward without a block: with `continuing` "^" cannot
     // match at `column`, and an empty hit at `skip_empty_at` is passed over. Its column (0
-    // when there is none); the registers go to `match`.
+    // when there is none, or when the search was stopped); the registers go to `match`.
     long next_expression_hit(std::string_view line, long column, bool continuing, int skip_empty_at,
                              Match& match);
     // The first hit of a plain text search in lines `line` … `last_line` of `list`, each

@@ -654,10 +654,7 @@ int run_batch(const StartupOptions& options) {
         const platform::Outcome done = run_file(name, run);
         if (!done.message.empty()) report(done.message);
         if (done.failed()) status = kBatchFileFailed;
-        if (stop_signal_came()) {
-            end_without_waiting_for_matches();
-            return engine::stop_signal_status(g_stop_signal);
-        }
+        if (stop_signal_came()) return engine::stop_signal_status(g_stop_signal);
     }
     clear_progress();
     engine::delete_backups_at_exit();

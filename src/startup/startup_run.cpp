@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,6 @@
 #include "platform/raw_terminal.hpp"
 #include "platform/registry_keys.hpp"
 #include "platform/user_dirs.hpp"
-#include "search/spare_matcher.hpp"
 #include "startup/emergency_notice.hpp"
 #include "startup/window_front_end.hpp"
 #include "storage/fatal.hpp"
@@ -63,8 +61,6 @@ std::string* g_start_message = nullptr;
 engine::MessageHook g_start_previous_hook = nullptr;
 // The exit routine has started: a second entry only ends the process.
 bool g_exit_started = false;
-// How long the end of the program waits for the spare matcher thread of an abandoned search.
-std::chrono::milliseconds g_matcher_wait = std::chrono::seconds(2);
 
 // Before a front end exists, messages (a wrong KO_TAB, for instance) go to standard error.
 void early_message(const char* text) {
@@ -366,10 +362,6 @@ void shut_down(RunContext& context) {
     }
 }
 
-void end_without_waiting_for_matches() {
-    g_matcher_wait = std::chrono::milliseconds(0);
-}
-
 void exit_program(int status) {
     if (!g_exit_started) {
         g_exit_started = true;
@@ -379,10 +371,6 @@ void exit_program(int status) {
         std::signal(SIGTERM, SIG_IGN);
         std::signal(SIGHUP, SIG_IGN);
         platform::restore_terminal();
-        // The one shutdown step of every end: no matcher thread outlives the program's
-        // statics. A match the expression library cannot stop may run for ever; the end
-        // waits a moment for it, not for ever, and not at all after a stop signal.
-        search::join_spare_matcher(g_matcher_wait);
     }
     std::fflush(nullptr);
     std::exit(status);

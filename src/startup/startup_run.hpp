@@ -45,11 +45,7 @@ void shut_down(RunContext& context);
 
 // The exit routine of every end of the program: on its first run the terminal is given back
 // and the stop signals are ignored from then on; then the process ends with `status`.
-// On its first run it also joins the spare matcher thread of a search that was stopped,
-// waiting a moment for its match to end (see end_without_waiting_for_matches).
 [[noreturn]] void exit_program(int status);
-// A stop signal ended the run: the exit routine no longer waits for a match to end.
-void end_without_waiting_for_matches();
 
 // The front end a run gets: -tty chooses the terminal; else a display (when the window front
 // end is built), else terminals on standard input and output; else none.

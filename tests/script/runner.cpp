@@ -181,7 +181,8 @@ std::string lists_report(const ScriptedHost& host, const std::string& work_dir) 
     std::string out;
     for (const auto& list : host.lists) {
         list->wait_finished();
-        out += "== " + cleaned(list->title()) + "\n";
+        const std::string note = list->binary_note();
+        out += "== " + cleaned(list->title()) + (note.empty() ? "" : ", " + note) + "\n";
         for (std::size_t i = 0; i < list->size(); ++i) {
             std::vector<ko::search::HitRange> hits;
             const std::string shown = list->shown_text(i, &hits);

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <clocale>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ko::search {
 namespace {
@@ -215,6 +218,11 @@ TEST(Expression, Utf8ExpressionMatchesAsciiAndOtherLinesAlike) {
          "ab",
          false, 0, 4}, // "é" is a word character in UTF-8
         {"[0-9]+", "line 0000001\talpha", true, 5, 7},
+        // Bracket expressions take both cases of ASCII letters.
+        {"[c]at", "xx cat", true, 3, 3},
+        {"[a-z]+", "xx cat", true, 0, 2},
+        {"[t]", "xx cat", true, 5, 1},
+        {"[T]", "xx cat", true, 5, 1},
     };
     for (const auto& c : cases) {
         CompiledSearch compiled = compile_expression(c.expression, c.ignore_case, true);
@@ -229,6 +237,104 @@ TEST(Expression, Utf8ExpressionMatchesAsciiAndOtherLinesAlike) {
             EXPECT_EQ(m.length(), c.length) << c.expression << " in " << c.line;
         }
     }
+}
+
+// The first-byte filter only passes over pieces the library could not match: a random mix
+// of expressions (bracket sets, ranges, classes, alternation, repetition) and texts (ASCII
+// of both cases, characters with case partners beyond ASCII, invalid bytes), case folded or
+// not, for UTF-8 and 8-bit texts, gives the same matches with the filter as without.
+TEST(Expression, FirstByteFilterAgreesWithTheUnfilteredMatcher) {
+    const std::vector<std::string> atoms = {"a",
+                                            "c",
+                                            "t",
+                                            "K",
+                                            "s",
+                                            "Z",
+                                            "0",
+                                            " ",
+                                            ".",
+                                            "\\w",
+                                            "[c]",
+                                            "[t]",
+                                            "[a-z]",
+                                            "[A-F]",
+                                            "[^a]",
+                                            "[^A-Z]",
+                                            "[k]",
+                                            "[[:alpha:]]",
+                                            "[[:upper:]]",
+                                            "[[:lower:]]",
+                                            "[[:digit:]]",
+                                            "[xyz]",
+                                            "[0-9a-c]",
+                                            "\xc3\xa9",
+                                            "\xc3\x89",
+                                            "[\xc3\xa9]",
+                                            "\xc3\x9f",
+                                            "\xc5\xbf",
+                                            "\xe2\x84\xaa",
+                                            "\xc4\xb1",
+                                            "[\xc4\xb0-\xc4\xb1]",
+                                            "\xe9",
+                                            "[\xc9]"};
+    const std::vector<std::string> pieces = {
+        "a",        "A",        "c",        "C",        "t",        "T",        "k",
+        "K",        "s",        "S",        "z",        "0",        "7",        " ",
+        "-",        "x",        "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "\xc5\xbf", "\xe2\x84\xaa",
+        "\xc4\xb1", "\xc4\xb0", "\xe9",     "\xc9",     "\xff"};
+    std::mt19937 random(20261214);
+    const auto pick = [&random](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    int compared = 0;
+    int found = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string expression;
+        const int parts = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int p = 0; p < parts; ++p) {
+            std::string part = pick(atoms);
+            if (chance(20)) part = "(" + part + "|" + pick(atoms) + pick(atoms) + ")";
+            if (chance(20)) part += pick({"+", "?", "*", "{2}"});
+            expression += part;
+        }
+        if (chance(10)) expression = pick({"^", "\\b", "\\<"}) + expression;
+        if (chance(10)) expression += pick({"$", "\\b", "\\>"});
+        const bool utf8 = chance(50);
+        const bool ignore_case = chance(60);
+        CompiledSearch compiled = compile_expression(expression, ignore_case, utf8);
+        if (compiled.failed() && compiled.error == ENOENT) GTEST_SKIP() << compiled.message;
+        if (compiled.failed()) continue;
+        CompiledExpression& e = *compiled.expression;
+        for (int t = 0; t < 4; ++t) {
+            std::string line;
+            const int length = std::uniform_int_distribution<int>(0, 12)(random);
+            for (int i = 0; i < length; ++i)
+                line += pick(pieces);
+            const std::size_t start =
+                line.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, 2)(random);
+            if (start > line.size()) continue;
+            Match filtered;
+            Match unfiltered;
+            const bool with = match_in_line(e, line, start, line.size(), start == 0, filtered);
+            const bool without =
+                match_in_line_unfiltered(e, line, start, line.size(), start == 0, unfiltered);
+            ++compared;
+            found += without ? 1 : 0;
+            ASSERT_EQ(with, without)
+                << "\"" << expression << "\" in \"" << line << "\" from " << start
+                << (utf8 ? " UTF-8" : " 8-bit") << (ignore_case ? " ignoring case" : "");
+            if (with) {
+                EXPECT_EQ(filtered.start, unfiltered.start) << expression << " in " << line;
+                EXPECT_EQ(filtered.end, unfiltered.end) << expression << " in " << line;
+            }
+        }
+    }
+    // The mix holds both outcomes in numbers.
+    EXPECT_GT(found, compared / 10);
+    EXPECT_LT(found, compared - compared / 10);
 }
 
 } // namespace

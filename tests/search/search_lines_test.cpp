@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -11,7 +12,6 @@
 
 #include "item_lines.hpp"
 #include "search/escape_syntax.hpp"
-#include "search/spare_matcher.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::search {
@@ -226,6 +226,55 @@ TEST(SearchLines, ContinuingAndEmptyHits) {
     EXPECT_EQ(hit.length, 0);
 }
 
+// An empty hit lies between characters: behind one the search goes on behind the whole
+// character of a UTF-8 text (with its combining marks), and where a TAB stands as a run of
+// TAB bytes up to its tab stop, before or behind the run, never inside it.
+TEST(SearchLines, EmptyHitsFallBetweenCharactersAndTabRuns) {
+    const struct {
+        const char* line;
+        bool utf8;
+        bool tab_runs;
+        std::vector<int> offsets; // of the empty hits
+    } cases[] = {
+        {"a\t\t\t\t\t\t\tb", false, true, {0, 1, 8, 9}},
+        {"a\t\t\tb", false, false, {0, 1, 2, 3, 4, 5}},
+        {"\xe6\x97\xa5\t\t\t\t\t\tb", true, true, {0, 3, 9, 10}},
+        {"e\xcc\x81x", true, false, {0, 3, 4}},
+        {"\t\t", false, true, {0, 2}},
+    };
+    Expression empty = compile_expression("()", false, true).expression;
+    if (!empty) GTEST_SKIP() << "no C.UTF-8 locale";
+    for (const auto& c : cases) {
+        SearchRequest r;
+        r.expression = empty.get();
+        r.utf8 = c.utf8;
+        r.tab_runs = c.tab_runs;
+        LineSearch search(r);
+        std::vector<HitRange> hits;
+        search.find_all(c.line, hits);
+        std::vector<int> offsets;
+        for (const HitRange& hit : hits)
+            offsets.push_back(hit.offset);
+        EXPECT_EQ(offsets, c.offsets) << c.line;
+        // A replacement run skips the empty hit it has just replaced and takes the next one.
+        for (std::size_t i = 0; i + 1 < c.offsets.size(); ++i) {
+            const int column = c.offsets[i] + 1;
+            Match m;
+            EXPECT_EQ(search.next_expression_hit(c.line, column, true, column, m),
+                      c.offsets[i + 1] + 1)
+                << c.line << " behind " << column;
+            const Lines lines({c.line});
+            r.list = lines.list();
+            r.last_line = 1;
+            r.column = column;
+            r.continuing = true;
+            r.skip_empty_at = column;
+            EXPECT_EQ(search_lines(r).column, c.offsets[i + 1] + 1)
+                << c.line << " behind " << column;
+        }
+    }
+}
+
 TEST(SearchLines, EscapeDisplayMatchesTheStoredForm) {
     const Lines lines({"a\x1bIb"});
     SearchRequest r;
@@ -249,6 +298,21 @@ TEST(SearchLines, InterruptStopsALongSearch) {
     r.interrupted = [&asked](int /*line*/) { return ++asked == 2; };
     EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
     EXPECT_EQ(asked, 2);
+}
+
+// An expression whose match of each short line takes milliseconds asks the hook by the
+// clock, long before the interval of lines has passed.
+TEST(SearchLines, SlowShortLinesAskTheHookByTheClock) {
+    const Lines lines(std::vector<std::string>(300, std::string(2000, 'a')));
+    const Expression quadratic = compile_expression("(a|aa)*c", false).expression;
+    SearchRequest r;
+    r.list = lines.list();
+    r.last_line = 300;
+    r.expression = quadratic.get();
+    int asked = 0;
+    r.interrupted = [&asked](int /*line*/) { return ++asked == 1; };
+    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(SearchLines, BackReferencesRunWhereEscStillStopsThem) {
@@ -283,17 +347,29 @@ int threads_of_this_process() {
     return count;
 }
 
-// A stopped match runs on to its end on its thread, which the library cannot stop: it is
-// kept as the one spare matcher. Stopping again while it runs starts no second thread, a
-// search that is let run waits for the spare and then finds, and the end joins it.
-TEST(SearchLines, StoppedMatchesLeaveOneSpareThreadThatTheEndJoins) {
-    if (!spare_matcher_gone()) GTEST_SKIP() << "an earlier test left a match that never ends";
+// The child processes of every thread of this process.
+int children_of_this_process() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        int pid = 0;
+        while (children >> pid)
+            ++count;
+    }
+    return count;
+}
+
+// A match on a long line runs in a matcher process while the search asks its hook; a stopped
+// match ends with it: no process and no thread is left working. A search let run afterwards
+// finds, and its process ends with it.
+TEST(SearchLines, StoppedMatchEndsItsWork) {
     // A thread sanitizer starts a helper thread of its own with the first thread: start one
-    // first, so that the count below holds only the matcher's threads.
+    // first, so that the count below holds only what the search left.
     std::thread([] {}).join();
     const int threads_before = threads_of_this_process();
-    // Long enough for a match to be stopped, short enough to end within the test.
-    const Lines lines({std::string(12000, 'a'), std::string(3000, 'a') + "c"});
+    const int children_before = children_of_this_process();
+    // The first line would keep a match busy for minutes.
+    const Lines lines({std::string(150000, 'a'), std::string(3000, 'a') + "c"});
     CompiledSearch compiled = compile_expression("(a|aa)*c", false);
     ASSERT_FALSE(compiled.failed()) << compiled.message;
     const Expression quadratic = std::move(compiled.expression);
@@ -301,23 +377,23 @@ TEST(SearchLines, StoppedMatchesLeaveOneSpareThreadThatTheEndJoins) {
     r.list = lines.list();
     r.last_line = 2;
     r.expression = quadratic.get();
-    r.interrupted = [](int /*line*/) { return true; };
     for (int stop = 0; stop < 3; ++stop) {
+        int busy = 0;
+        r.interrupted = [&](int /*line*/) {
+            busy = children_of_this_process() - children_before;
+            return true;
+        };
         EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
-        EXPECT_EQ(matcher_threads_alive(), 1) << "stop " << stop;
-        EXPECT_EQ(threads_of_this_process(), threads_before + 1) << "stop " << stop;
+        EXPECT_EQ(busy, 1) << "stop " << stop;
+        EXPECT_EQ(children_of_this_process(), children_before) << "stop " << stop;
+        EXPECT_EQ(threads_of_this_process(), threads_before) << "stop " << stop;
     }
+    r.line = 2;
     r.interrupted = [](int /*line*/) { return false; };
     const SearchHit hit = search_lines(r);
     EXPECT_EQ(hit.line, 2);
     EXPECT_EQ(hit.length, 3001);
-    EXPECT_EQ(matcher_threads_alive(), 0);
-    // The shutdown step joins a spare left by the last search.
-    r.interrupted = [](int /*line*/) { return true; };
-    EXPECT_EQ(search_lines(r).line, kSearchInterrupted);
-    EXPECT_EQ(matcher_threads_alive(), 1);
-    EXPECT_TRUE(join_spare_matcher(std::chrono::seconds(120)));
-    EXPECT_EQ(matcher_threads_alive(), 0);
+    EXPECT_EQ(children_of_this_process(), children_before);
     EXPECT_EQ(threads_of_this_process(), threads_before);
 }
 
@@ -386,6 +462,24 @@ TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     EXPECT_TRUE(lines_search.take_stop_asked());
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(lines_search.find_all("aac", hits));
+    // So does the replace run's search for the next hit in its line.
+    LineSearch replace_search(r);
+    asked = 0;
+    replace_search.set_stop([&asked] { return ++asked == 2; });
+    Match m;
+    EXPECT_EQ(replace_search.next_expression_hit("aac", 1, false, 0, m), 1);
+    EXPECT_EQ(replace_search.next_expression_hit(std::string(60000, 'a'), 1, false, 0, m), 0);
+    EXPECT_TRUE(replace_search.stopped());
+    EXPECT_EQ(asked, 2);
+    // Many quick matches in one long line are asked about as one long match is.
+    const Expression single = compile_expression("a", false).expression;
+    r.expression = single.get();
+    LineSearch many_search(r);
+    asked = 0;
+    many_search.set_stop([&asked] { return ++asked == 2; });
+    EXPECT_FALSE(many_search.find_all(std::string(1000000, 'a'), hits));
+    EXPECT_TRUE(many_search.stopped());
+    EXPECT_EQ(asked, 2);
 }
 
 // The replace run's walk over the lines finds, from every line on, the hit the line search

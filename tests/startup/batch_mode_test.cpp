@@ -490,6 +490,12 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
     put("expression", "FINDSTR\n?find:r\n?text:(a|aa)*c\n");
     put("list", "FINDSTR\n?find:rl\n?text:(a|aa)*c\n");
     put("moves", "\"x\nRIGHT 1000000\nLEFT 1000000\nRIGHT 1000000\n");
+    put("empty", "REPLSTR\n?find:r*\n?text:()\n?text:X\n");
+    // Find in files over lines on which the expression backtracks for long.
+    put("files", "FINDSTR\n?find:rf\n?text:(a|aa)*[bc]\n?text:*.txt\n?text:tree\n");
+    fs::create_directory(file("tree"));
+    for (int i = 0; i < 200; ++i)
+        put("tree/f" + std::to_string(i) + ".txt", std::string(5000, 'a') + "\n");
     put("long.txt", std::string(200000, 'a') + "\n");
     struct Case {
         const char* script;
@@ -497,8 +503,14 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
         bool changed; // the text at hand is changed: it has an emergency copy
     };
     const Case cases[] = {
-        {"hex.lrn", "a.txt", false}, {"grow.lrn", "a.txt", true}, {"expression", "long.txt", false},
-        {"list", "long.txt", false}, {"moves", "a.txt", true},
+        {"hex.lrn", "a.txt", false},
+        {"grow.lrn", "a.txt", true},
+        {"expression", "long.txt", false},
+        {"list", "long.txt", false},
+        {"moves", "a.txt", true},
+        // Replacements one after the other inside one long line.
+        {"empty", "long.txt", true},
+        {"files", "a.txt", false},
     };
     for (const Case& c : cases) {
         for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
@@ -584,6 +596,33 @@ TEST_F(BatchMode, CopiesLeftInTheTemporaryFolderAreStillNamed) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(copy), std::string::npos) << r.err;
     EXPECT_EQ(get("a.txt"), "alpha\n");
+}
+
+// Replacing every empty match puts the replacement before and behind each character, never
+// inside one nor inside the columns of a TAB, and ends, whatever stands in front of the TAB.
+TEST_F(BatchMode, EmptyMatchesAreReplacedBetweenCharactersAndTabs) {
+    const struct {
+        const char* expression;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"()", "a\tb\n", "XaX\tXbX\n"},
+        {"x*", "\xe6\x97\xa5\tb\n", "X\xe6\x97\xa5X\tXbX\n"}, // a wide character
+        {"()", "\xe6\x97\xa5\tb\n", "X\xe6\x97\xa5X\tXbX\n"},
+        {"()", "e\xcc\x81\t\tb\n", "Xe\xcc\x81X\t\tXbX\n"}, // a combining mark
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expression) + " in " + c.text);
+        put("replace",
+            std::string("REPLSTR\n?find:r*\n?text:") + c.expression + "\n?text:X\n!save\n");
+        put("t.txt", c.text);
+        Launch launch;
+        launch.locale = "C.UTF-8";
+        launch.deadline = std::chrono::seconds(10);
+        const BatchResult r = run({"-x", "replace", "t.txt"}, launch);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get("t.txt"), c.expected);
+    }
 }
 
 TEST_F(BatchMode, ReportTellsWhatHappenedOnDisk) {

@@ -20,6 +20,7 @@
 #include "frontend/term/terminal_mode.hpp"
 #include "startup_test_helpers.hpp"
 #include "tmux_editor.hpp"
+#include "x_session.hpp"
 
 namespace ko::startup::testing {
 namespace {
@@ -1311,6 +1312,87 @@ TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
     ASSERT_TRUE(editor.wait_for_text("Esc: close"));
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
+// The result lists show the characters of UTF-8 lines, a list all of the text and a find in
+// files alike.
+TEST(TerminalTmux, ResultListsShowUtf8Characters) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "caf\xc3\xa9 needle \xe6\x97\xa5\xe6\x9c\xac\n");
+    std::filesystem::create_directories(editor.home().file("src"));
+    editor.home().write("src/b.txt", "na\xc3\xafve needle\n");
+    TmuxEditor::Start how;
+    how.environment = "LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}, how));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    // Six rows down is the scope: once Space lists all in the file, twice finds in files.
+    for (const int spaces : {1, 2}) {
+        editor.keys({"C-f"});
+        ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+        editor.type("needle");
+        for (int i = 0; i < 6; ++i)
+            editor.keys({"Tab"});
+        for (int i = 0; i < spaces; ++i)
+            editor.keys({"Space"});
+        if (spaces == 2) {
+            ASSERT_TRUE(editor.wait_for_text("> Scope: Find in files"));
+            editor.keys({"Tab", "C-u"});
+            editor.type("*.txt");
+            editor.keys({"Tab", "C-u"});
+            editor.type("src");
+            ASSERT_TRUE(editor.wait_for_text("> In folders: src"));
+        } else {
+            ASSERT_TRUE(editor.wait_for_text("> Scope: List all in current file"));
+        }
+        editor.keys({"Enter"});
+        if (spaces == 1) {
+            ASSERT_TRUE(editor.wait_for_text("> 1: caf\xc3\xa9 needle \xe6\x97\xa5\xe6\x9c\xac"));
+        } else {
+            ASSERT_TRUE(editor.wait_for_text("> " + editor.home().path() +
+                                             "/src/b.txt(1):na\xc3\xafve needle"));
+        }
+        EXPECT_FALSE(contains(editor.screen(), "\xc3\x83")) << editor.screen(); // no "Ã"
+        ASSERT_TRUE(editor.wait_for_text("Esc: close")); // the search has ended
+        editor.keys({"Escape"});
+        ASSERT_TRUE(
+            editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
+    }
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
+// Esc stops an expression search whose match of one long line would take minutes, from the
+// search form: the message says so, and nothing goes on working behind it.
+TEST(TerminalTmux, EscStopsALongMatchAndAllItsWork) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("long.txt", "start\n" + std::string(200000, 'a') + "\n");
+    ASSERT_TRUE(editor.start(80, 24, {"long.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    const int pid = editor.program_pid();
+    ASSERT_GT(pid, 0);
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
+    editor.type("(a|aa)*c");
+    // Four rows down is "Regular Expression".
+    for (int i = 0; i < 4; ++i)
+        editor.keys({"Tab"});
+    editor.keys({"Space"});
+    ASSERT_TRUE(editor.wait_for_text("> [x] Regular Expression"));
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("Searching \"(a|aa)*c\" ..."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    editor.keys({"Escape"});
+    ASSERT_TRUE(editor.wait_for_text("Search interrupted", 5));
+    // No process of the program goes on with the match.
+    EXPECT_TRUE(editor.wait_for([&](const std::string&) { return child_processes(pid).empty(); }));
+    const long before = cpu_ticks_with_children(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_LT(cpu_ticks_with_children(pid) - before, 20);
+    // The editor answers at once.
+    editor.keys({"Down"});
+    ASSERT_TRUE(editor.wait_for_text("Line: 2 "));
     EXPECT_TRUE(editor.quit_from_menu());
 }
 

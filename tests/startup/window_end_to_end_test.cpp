@@ -541,13 +541,14 @@ TEST_F(WindowRun, QuittingWhileFindInFilesSearchesEndsTheProgram) {
     server->xdotool("windowfocus --sync " + where);
     wait_until_settled(program, 10);
     keys("Return");
-    // The search is under way: the program keeps a processor busy (an idle window takes
-    // nothing; on a loaded machine, or under a sanitizer, the share it gets varies).
+    // The search is under way: the program (with its matcher process, which takes the long
+    // lines) keeps a processor busy (an idle window takes nothing; on a loaded machine, or
+    // under a sanitizer, the share it gets varies).
     bool busy = false;
     for (int second = 0; second < 10 && !busy; ++second) {
-        const long before = cpu_ticks(program);
+        const long before = cpu_ticks_with_children(program);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        busy = cpu_ticks(program) - before > 10;
+        busy = cpu_ticks_with_children(program) - before > 10;
     }
     EXPECT_TRUE(busy) << "no search seems to run";
     keys("ctrl+q");

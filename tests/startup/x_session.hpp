@@ -8,15 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -110,6 +113,29 @@ inline long cpu_ticks(pid_t pid) {
         if (i == 15) stime = std::atol(field.c_str());
     }
     return utime + stime;
+}
+
+// The child processes of every thread of process `pid`.
+inline std::vector<pid_t> child_processes(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "children");
+        pid_t child = 0;
+        while (in >> child)
+            children.push_back(child);
+    }
+    return children;
+}
+
+// The processor time of process `pid` and of the children it has now (its matcher process
+// among them), in clock ticks.
+inline long cpu_ticks_with_children(pid_t pid) {
+    long ticks = cpu_ticks(pid);
+    for (const pid_t child : child_processes(pid))
+        ticks += std::max(cpu_ticks(child), 0L);
+    return ticks;
 }
 
 // Waits until `pid` has settled: at most one clock tick of work in 300 ms (a blinking caret

@@ -1,6 +1,7 @@
 #include "engine/search/cmd_match_list.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/search_state.hpp"
 #include "engine/search/search_text_form.hpp"
+#include "engine/typing/line_edit.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "search/escape_syntax.hpp"
@@ -29,6 +31,7 @@ namespace ko::engine {
 namespace {
 
 constexpr int kLinesPerCheck = 1024;
+constexpr auto kCheckPause = std::chrono::milliseconds(50);
 
 // The search of the current text and settings, for the line search of a list.
 bool search_request(search::SearchRequest& request, bool utf8) {
@@ -47,6 +50,7 @@ bool search_request(search::SearchRequest& request, bool utf8) {
     request.ignore_case = o.ignore_case != 0;
     request.find_word = o.find_word != 0;
     request.keep_tabs = o.keep_tabs != 0;
+    request.tab_runs = tab_runs_flow();
     request.escape_display = o.escape_display == 1;
     request.word_table = &word_chars().table;
     return true;
@@ -64,6 +68,9 @@ void fill_from_current_text(MatchList& list, const search::SearchRequest& reques
     line_search.set_stop(
         [&list, interrupt] { return (interrupt && interrupt()) || list.stop_requested(); });
     bool placed = true;
+    // An expression's match of one line may take milliseconds: the hook is asked every
+    // kLinesPerCheck lines, and also once kCheckPause has passed.
+    auto last_check = std::chrono::steady_clock::now();
     for (int line = 1; line <= count; ++line) {
         std::int32_t length = 0;
         const char* data = line == 1 || !placed ? nullptr : storage::next_item(text, &length);
@@ -75,7 +82,10 @@ void fill_from_current_text(MatchList& list, const search::SearchRequest& reques
             list.add_line(line, std::string_view(data, static_cast<std::size_t>(length)), hits);
         // The hook may have looked at the text while the line was matched.
         placed = !line_search.take_stop_asked();
-        if (line % kLinesPerCheck == 0 && interrupt) {
+        if (interrupt && (line % kLinesPerCheck == 0 ||
+                          (request.expression &&
+                           std::chrono::steady_clock::now() - last_check >= kCheckPause))) {
+            last_check = std::chrono::steady_clock::now();
             const bool stop = interrupt() || list.stop_requested();
             // The hook may have looked at the text: the walk is placed anew.
             storage::get_item(text, line, &length);
@@ -188,8 +198,9 @@ void list_matches() {
     e.host->follow_match_list(list);
 }
 
-void end_of_listing(MatchList& /*list*/) {
-    show_message(nullptr);
+void end_of_listing(MatchList& list) {
+    const std::string note = list.binary_note();
+    show_message(note.empty() ? nullptr : note.c_str());
     beep();
 }
 
@@ -240,13 +251,17 @@ void cmd_match_save(CommandContext& /*context*/) {
     if (action.list) save_list(*action.list);
 }
 
-// The default host has no result windows; a list that fills in the background is waited for.
+// The default host has no result windows; a list that fills in the background is waited for,
+// and stopped when the interrupt hook says so (a stop signal in batch mode).
 bool Host::show_match_list(const std::shared_ptr<MatchList>& /*list*/) {
     return false;
 }
 
 void Host::follow_match_list(const std::shared_ptr<MatchList>& list) {
-    list->wait_finished();
+    const auto interrupt = engine().hooks.interrupt_requested;
+    while (!list->wait_finished(kCheckPause)) {
+        if (interrupt && interrupt()) list->request_stop();
+    }
     end_of_listing(*list);
 }
 

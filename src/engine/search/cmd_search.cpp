@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -312,6 +313,7 @@ struct AfterHit {
     SearchStart start;
     int last_hit_length = 0;
     bool replaced = false; // the line changed
+    bool stopped = false;  // the user stopped the run inside the line
 };
 
 // Buffers kept across the lines of one replace-all run.
@@ -366,6 +368,8 @@ class LineHits {
         m_length = static_cast<int>(m_match.length());
         return static_cast<int>(column);
     }
+    // Whether the user stopped the last search for a hit.
+    bool stopped() const { return m_finder.stopped(); }
 
   private:
     search::LineSearch& m_finder;
@@ -380,9 +384,10 @@ class LineHits {
 // Replace all, forward: `hit` and every hit behind it in its line are replaced one after the
 // other exactly as replace_in_line replaces each (cut at the last column, line ends trimmed,
 // stray escapes dropped, marks moved), but on a copy of the line, which is then recorded for
-// undo as pieces and written back once. Counts the further hits it meets.
+// undo as pieces and written back once. Counts the further hits it meets. `stopped` is asked
+// every so many hits: a stop keeps the replacements made so far.
 AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool group,
-                              LineRunBuffers& buffers) {
+                              LineRunBuffers& buffers, const std::function<bool()>& stopped) {
     SearchState& s = state();
     const int line = hit.line;
     const std::string_view original = line_view(line);
@@ -400,6 +405,7 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
     int changed_column = 0;
     int column = hit.column;
     hits.first(hit);
+    int since_check = 0;
     while (true) {
         const int length = hits.length();
         const std::string_view replacement = hits.replacement(text);
@@ -464,8 +470,18 @@ AfterHit replace_through_line(const search::SearchHit& hit, LineHits& hits, bool
             after.last_hit_length = std::max(length, 1);
             after.start = {line, column + std::max(length, 1), false, column + length};
         }
+        if (++since_check >= kReplacementsPerCheck) {
+            since_check = 0;
+            if (stopped()) {
+                after.stopped = true;
+                break;
+            }
+        }
         column = hits.next(text, after.start);
-        if (column == 0) break;
+        if (column == 0) {
+            after.stopped = hits.stopped();
+            break;
+        }
         ++s.hits;
     }
     if (!after.replaced) return after;
@@ -579,6 +595,7 @@ void run_search(bool next) {
     request.word_table = &word_chars().table;
     request.utf8 = utf8_text();
     request.utf8_word_char = &is_utf8_word_char;
+    request.tab_runs = tab_runs_flow();
     request.interrupted = [&watch](int line) { return watch.interrupted(line); };
 
     bool asked_before = false; // a question was asked: the view follows each hit
@@ -610,17 +627,23 @@ void run_search(bool next) {
         repaint_list();
         show_position(cursor.line, cursor.column, true);
     };
+    // A run the user stopped keeps what it replaced.
+    const auto end_stopped = [&] {
+        settle();
+        stop_execution(true);
+        show_message(s.replaced > 0 ? replaced_message().c_str() : "Search interrupted");
+        beep();
+    };
     // Every so many replacements the run looks for a break; true when it has to stop.
     const auto stopped_by_break = [&](int line) {
         if (++since_check < kReplacementsPerCheck) return false;
         since_check = 0;
         if (!watch.interrupted(line)) return false;
-        settle();
-        stop_execution(true);
-        show_message(replaced_message().c_str());
-        beep();
+        end_stopped();
         return true;
     };
+    int run_line = 0; // the line a replacement inside one line has reached
+    const auto stop_in_line = [&] { return watch.interrupted(run_line); };
     while (true) {
         // The block's end follows the replacements made on its last line.
         if (in_block && block_marked(e.values.line_count)) request.block = search_block_limits();
@@ -641,10 +664,7 @@ void run_search(bool next) {
         if (!found_ahead) searched = search::search_lines(request);
         const search::SearchHit& hit = found_ahead ? *found_ahead : searched;
         if (hit.line == search::kSearchInterrupted) {
-            settle();
-            stop_execution(true);
-            show_message(s.replaced > 0 ? replaced_message().c_str() : label.c_str());
-            beep();
+            end_stopped();
             break;
         }
         if (hit.line <= 0) {
@@ -694,6 +714,8 @@ void run_search(bool next) {
                 line_buffers.tab_runs_flow = tab_runs_flow();
                 line_buffers.tidies = trims_lines() || options().escape_display == 1;
                 line_finder.emplace(request);
+                // A long line's match can take minutes: Esc and a stop signal end it too.
+                line_finder->set_stop(stop_in_line);
                 if (expression) {
                     stored_replacement = s.replacement_expression;
                 } else {
@@ -704,13 +726,18 @@ void run_search(bool next) {
                 line_hits.emplace(*line_finder, stored_replacement, expression, line_buffers);
             }
             const std::int64_t hits_before = s.hits;
+            run_line = hit.line;
             const AfterHit after =
-                replace_through_line(hit, *line_hits, !first_change, line_buffers);
+                replace_through_line(hit, *line_hits, !first_change, line_buffers, stop_in_line);
             if (after.replaced) first_change = false;
             cursor = after.cursor;
             s.last_hit_length = after.last_hit_length;
             start = after.start;
-            since_check += s.hits - hits_before;
+            if (after.stopped) {
+                end_stopped();
+                break;
+            }
+            since_check += static_cast<int>(s.hits - hits_before);
             if (stopped_by_break(hit.line)) break;
             // The rest of the line has been searched: the walk goes on from the next one.
             if (expression) {

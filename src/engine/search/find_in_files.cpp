@@ -37,8 +37,7 @@ constexpr std::size_t kRawSize = kLongLine + kReadSize; // the raw scan's buffer
 // and the scan finds it there, where one read of a whole large file goes through main memory
 // twice.
 constexpr std::size_t kReadChunk = std::size_t{1} << 17;
-constexpr std::size_t kQueuedFiles = 512; // files found but not yet searched, at most
-constexpr int kLinesPerStopCheck = 4096;
+constexpr std::size_t kQueuedFiles = 512;  // files found but not yet searched, at most
 constexpr std::size_t kBinaryLook = 65536; // a zero byte among these makes a file binary
 
 // Closes the descriptor when the search of a file ends. `directory` is an open directory the
@@ -84,7 +83,10 @@ bool raw_scan_allowed(const search::LineSearch& line_search, const files::ReadWr
 }
 
 // Whether a file whose first bytes are `head` is a binary file, which find in files passes
-// over: it is no UTF-16 text (no FF FE mark) and a zero byte stands among its first 64 KiB.
+// over (and counts): it is no UTF-16 text (no FF FE mark), a zero byte stands among its first
+// 64 KiB, and so do more control bytes (zero bytes among them; TAB, line ends, form feed and
+// ESC are text) than a text holds by mistake: more than 4 and one in 64. A text with a stray
+// zero byte is searched as a text.
 bool binary_file(std::string_view head) {
     // A UTF-16 text starts with its mark, little- or big-endian.
     if (head.size() >= 2 && ((static_cast<unsigned char>(head[0]) == 0xFF &&
@@ -92,7 +94,16 @@ bool binary_file(std::string_view head) {
                              (static_cast<unsigned char>(head[0]) == 0xFE &&
                               static_cast<unsigned char>(head[1]) == 0xFF)))
         return false;
-    return std::memchr(head.data(), 0, std::min(head.size(), kBinaryLook)) != nullptr;
+    const std::string_view look = head.substr(0, std::min(head.size(), kBinaryLook));
+    if (std::memchr(look.data(), 0, look.size()) == nullptr) return false;
+    std::size_t controls = 0;
+    for (const char c : look) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+            byte != 0x1B)
+            ++controls;
+    }
+    return controls > 4 + look.size() / 64;
 }
 
 // Whether the stored form of a raw line is the line itself: no byte the reader expands,
@@ -127,11 +138,15 @@ class FileSearcher {
         m_line_settings.detect_utf8 = false;
     }
 
+    // Whether the last file searched was a binary file, passed over.
+    bool passed_over_binary() const { return m_binary; }
+
     // Searches the file `name` of the open directory `directory` (or AT_FDCWD).
     bool search(int directory, const char* name, FileMatches& matches) {
         matches.entries.clear();
         const FileHandle file(directory, name);
         if (file.fd() < 0) return false;
+        m_binary = false;
         if (m_raw_scan) {
             const int outcome = scan_raw(file.fd(), matches);
             if (outcome == 2) return true; // binary: passed over
@@ -146,8 +161,10 @@ class FileSearcher {
         if (!m_settings.binary_mode) {
             const ssize_t got = pread(file.fd(), m_raw.get(), kBinaryLook, 0);
             if (got < 0) return false;
-            if (binary_file(std::string_view(m_raw.get(), static_cast<std::size_t>(got))))
+            if (binary_file(std::string_view(m_raw.get(), static_cast<std::size_t>(got)))) {
+                m_binary = true;
                 return true;
+            }
         }
         return read_lines(file.fd(), matches);
     }
@@ -265,8 +282,10 @@ class FileSearcher {
             read_total += static_cast<std::size_t>(got);
             // A file read to the size it had needs no further read to find its end.
             at_end = got == 0 || read_total >= size || static_cast<std::size_t>(got) < asked;
-            if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill)))
+            if (first && !m_settings.binary_mode && binary_file(std::string_view(buffer, fill))) {
+                m_binary = true;
                 return 2;
+            }
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
@@ -291,7 +310,7 @@ class FileSearcher {
             long from = 0;
             while (true) {
                 const long candidate = m_search.find_candidate(region, from);
-                if (candidate < 0) break;
+                if (candidate < 0 || m_list.stop_requested()) break;
                 const auto at = static_cast<std::size_t>(candidate);
                 const std::size_t start = line_start(region, at, counted);
                 line += count_ends(region, counted, start);
@@ -371,7 +390,7 @@ class FileSearcher {
             line.append(m_piece.data(), static_cast<std::size_t>(got - 1));
             if (flags.line_end_seen) {
                 end_line();
-                if (number % kLinesPerStopCheck == 0 && m_list.stop_requested()) return 1;
+                if (m_list.stop_requested()) return 1;
             } else if (line.size() > kLongLine) {
                 const bool hit = m_search.find_all(searched(line), m_hits);
                 if (!long_line) {
@@ -403,6 +422,7 @@ class FileSearcher {
     std::unique_ptr<char[]> m_raw{new char[kRawSize]};
     std::string m_line;
     std::vector<search::HitRange> m_hits;
+    bool m_binary = false; // the last file was passed over as binary
 };
 
 // The walks started and not yet joined, so that the end of the program can stop them and
@@ -496,6 +516,7 @@ struct Walk {
             list->count_unreadable();
             return;
         }
+        if (searcher.passed_over_binary()) list->count_binary();
         if (matches.entries.empty()) return;
         matches.path = path;
         // While every file before it is listed, a file's lines go to the list at once.

@@ -77,8 +77,16 @@ void MatchList::add_file(FileMatches&& matches) {
 }
 
 std::string MatchList::running_title() const {
+    const std::string note = binary_note();
     const std::lock_guard lock(m_mutex);
-    return m_title + (m_finished ? "" : " ...") + " (" + std::to_string(m_records.size()) + ")";
+    return m_title + (m_finished ? "" : " ...") + " (" + std::to_string(m_records.size()) + ")" +
+           (note.empty() ? "" : ", " + note);
+}
+
+std::string MatchList::binary_note() const {
+    const int count = m_binary;
+    if (count == 0) return {};
+    return std::to_string(count) + (count == 1 ? " binary file" : " binary files") + " passed over";
 }
 
 std::size_t MatchList::size() const {
@@ -114,12 +122,38 @@ std::string MatchList::shown_text(std::size_t index, std::vector<search::HitRang
     std::string text = prefix(r, true);
     const auto shift = static_cast<int>(text.size());
     std::string_view stored(m_text.data() + r.text_offset, r.text_length);
-    for (const char c : stored)
-        text += c == '\t' || c == '\0' ? ' ' : c;
+    // Among UTF-8 characters a control byte shows as its picture (U+2400 for the zero
+    // byte), three bytes for one: where each stored byte went is kept for the hits.
+    const bool pictures =
+        m_utf8 && std::any_of(stored.begin(), stored.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+        });
+    std::vector<int> where;
+    if (pictures) where.reserve(stored.size() + 1);
+    for (const char c : stored) {
+        if (pictures) where.push_back(static_cast<int>(text.size()) - shift);
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            text += ' ';
+        } else if (pictures && (byte < 0x20 || byte == 0x7F)) {
+            // U+2400 + byte, U+2421 for DEL: E2 90 80 + byte.
+            text += "\xe2\x90";
+            text += static_cast<char>(0x80 + (byte == 0x7F ? 0x21 : byte));
+        } else {
+            text += c == '\0' ? ' ' : c;
+        }
+    }
+    if (pictures) where.push_back(static_cast<int>(text.size()) - shift);
     if (hits) {
         hits->clear();
         for (std::uint32_t i = 0; i < r.hits_count; ++i) {
             search::HitRange hit = m_hits[r.hits_first + i];
+            if (pictures && hit.offset >= 0 &&
+                static_cast<std::size_t>(hit.offset + hit.length) < where.size()) {
+                const int end = where[static_cast<std::size_t>(hit.offset + hit.length)];
+                hit.offset = where[static_cast<std::size_t>(hit.offset)];
+                hit.length = end - hit.offset;
+            }
             hit.offset += shift;
             hits->push_back(hit);
         }
@@ -157,6 +191,11 @@ bool MatchList::finished() const {
 void MatchList::wait_finished() const {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_finished; });
+}
+
+bool MatchList::wait_finished(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return m_finished; });
 }
 
 bool MatchList::wait_for_entries(std::size_t count, std::chrono::milliseconds timeout) const {

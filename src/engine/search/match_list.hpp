@@ -48,7 +48,7 @@ class MatchList {
     // "Search for "<text>"", followed for a list all by " in file <name>".
     const std::string& title() const { return m_title; }
     // The title as a result window shows it: " ..." behind it while the search runs, then
-    // the number of entries so far in brackets.
+    // the number of entries so far in brackets, and the binary files passed over so far.
     std::string running_title() const;
     std::uint32_t window_serial() const { return m_window_serial; }
     // The entries hold UTF-8 characters (a list all of a UTF-8 text, a find in files that
@@ -63,8 +63,9 @@ class MatchList {
     std::size_t size() const;
     MatchEntry entry(std::size_t index) const;
     // The entry as shown: list all "%*d: text" (numbers as wide as the line count), find in
-    // files "path(line):text"; TAB and zero bytes show as spaces. The hit ranges of the
-    // shown text go to `hits` when given.
+    // files "path(line):text"; TAB shows as a space, and another control byte as its picture
+    // (U+2400 for the zero byte) in a list of UTF-8 characters, as a space (the zero byte)
+    // or itself in a list of bytes. The hit ranges of the shown text go to `hits` when given.
     std::string shown_text(std::size_t index, std::vector<search::HitRange>* hits = nullptr) const;
     // The entry as saved: the stored bytes, behind "%*d: " (list all with numbers) or
     // "path(line):" (find in files).
@@ -76,6 +77,8 @@ class MatchList {
     void finish();
     bool finished() const;
     void wait_finished() const;
+    // The same for at most `timeout`; whether it is finished.
+    bool wait_finished(std::chrono::milliseconds timeout) const;
     // Waits until the list holds more than `count` entries or is finished, at most
     // `timeout`: a window showing the list learns of its first entries at once. Whether it
     // holds more than `count`.
@@ -86,6 +89,11 @@ class MatchList {
     // Files that were passed over because they could not be read.
     void count_unreadable() { ++m_unreadable; }
     int unreadable() const { return m_unreadable; }
+    // Binary files that were passed over (find in files).
+    void count_binary() { ++m_binary; }
+    int binary() const { return m_binary; }
+    // "N binary files passed over" (one: "1 binary file ..."), or "" when none was.
+    std::string binary_note() const;
 
   private:
     struct Record {
@@ -116,6 +124,7 @@ class MatchList {
     std::string m_progress;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_unreadable{0};
+    std::atomic<int> m_binary{0};
 };
 
 // Writes the list's entries to `path`, each ended by `line_end`, replacing the file as a

@@ -2,15 +2,37 @@
 
 #include <algorithm>
 
+#include "platform/unicode_text.hpp"
+
 namespace ko::term {
 
 namespace {
 
 constexpr const char* kHelp = "Up/Down: move  Enter: go to  S: save  Esc: close";
 
-ViewRow plain_row(std::string text, int width) {
+// A row `width` cells wide: the text cut or padded with blanks. `characters`: the text is
+// taken as UTF-8 characters when it is valid UTF-8 (a list of UTF-8 texts, or a title that
+// quotes one), cut only between whole characters.
+ViewRow plain_row(std::string text, int width, bool characters = false) {
     ViewRow row;
-    text.resize(static_cast<std::size_t>(std::max(width, 1)), ' ');
+    const auto cells = static_cast<std::size_t>(std::max(width, 1));
+    row.characters = characters && !platform::is_ascii(text) && platform::is_valid_utf8(text);
+    if (row.characters) {
+        std::size_t end = 0;
+        std::size_t used = 0;
+        while (end < text.size()) {
+            const std::size_t next = platform::next_cluster(text, end);
+            const auto taken =
+                static_cast<std::size_t>(std::max(platform::cluster_width(text, end, next), 1));
+            if (used + taken > cells) break;
+            used += taken;
+            end = next;
+        }
+        text.resize(end);
+        text.append(cells - used, ' ');
+    } else {
+        text.resize(cells, ' ');
+    }
     row.text = std::move(text);
     row.hit.assign(row.text.size(), false);
     return row;
@@ -22,7 +44,7 @@ std::vector<ViewRow> match_list_rows(MatchListView& view, int width, int page) {
     std::vector<ViewRow> rows;
     const engine::MatchList& list = *view.list;
     const std::size_t count = list.size();
-    rows.push_back(plain_row(list.running_title(), width));
+    rows.push_back(plain_row(list.running_title(), width, true));
     const auto rows_on_page = static_cast<std::size_t>(std::max(page, 1));
     if (view.selected >= count && count > 0) view.selected = count - 1;
     if (view.selected < view.first) view.first = view.selected;
@@ -34,7 +56,7 @@ std::vector<ViewRow> match_list_rows(MatchListView& view, int width, int page) {
         }
         std::vector<search::HitRange> hits;
         const std::string shown = list.shown_text(i, &hits);
-        ViewRow row = plain_row((i == view.selected ? "> " : "  ") + shown, width);
+        ViewRow row = plain_row((i == view.selected ? "> " : "  ") + shown, width, list.utf8());
         for (const search::HitRange& hit : hits) {
             for (int k = 0; k < hit.length; ++k) {
                 const std::size_t at = static_cast<std::size_t>(hit.offset + k) + 2;

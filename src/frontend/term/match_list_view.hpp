@@ -19,10 +19,13 @@ struct MatchListView {
     std::size_t first = 0; // the entry on the first row of the page
 };
 
-// One row as drawn: its text, and per byte whether it shows a hit (reverse video).
+// One row as drawn: its text, and per byte whether it shows a hit (reverse video). A row of
+// `characters` holds UTF-8 characters, fitted to the width by the cells they take (a wide one
+// two); another one byte a cell.
 struct ViewRow {
     std::string text;
     std::vector<bool> hit;
+    bool characters = false;
 };
 
 // The rows for a box `width` cells wide with `page` entry rows: title, entries, help.

@@ -41,6 +41,15 @@ int page_rows() {
     return std::max(box_size().rows - 3, 1);
 }
 
+// Writes a run of a row: characters as characters, other bytes one a cell.
+void write_run(std::string_view text, bool characters) {
+    auto* console = dynamic_cast<ConsoleScreen*>(engine::engine().screen);
+    if (characters && console)
+        console->write_characters(text);
+    else
+        write_text(text, true);
+}
+
 void draw_view(MatchListView& view) {
     const BoxSize size = box_size();
     const std::vector<ViewRow> rows = match_list_rows(view, size.columns, page_rows());
@@ -57,7 +66,7 @@ void draw_view(MatchListView& view) {
             while (end < row.text.size() && row.hit[end] == row.hit[start])
                 ++end;
             if (!frame && row.hit[start]) reverse_on();
-            write_text(std::string_view(row.text).substr(start, end - start), true);
+            write_run(std::string_view(row.text).substr(start, end - start), row.characters);
             if (!frame && row.hit[start]) reverse_off();
             start = end;
         }

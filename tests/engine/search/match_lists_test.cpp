@@ -232,7 +232,9 @@ TEST_F(MatchListsTest, ExpressionsLookForTheirRequiredPieceAsTheReaderStoresTheL
               "ABC"},
           {2, "ABC"}}},
         {"a piece found in a binary file is not listed",
-         std::string("abc\0def\r\nabc\r\n", 14),
+         std::string("abc\0\x01\x02\x03\x04\x05"
+                     "def\r\nabc\r\n",
+                     19),
          "abc",
          false,
          2,
@@ -298,14 +300,24 @@ TEST_F(MatchListsTest, TheCandidateScanOfFilesAgreesWithTheMatcherOnRandomExpres
     EXPECT_GT(scanned, 20); // most rounds go through the scan, not only the reader
 }
 
-TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
-    const std::string binary = std::string("needle\0\r\n", 9) + "needle\r\n";
+// A file with zero bytes and other control bytes in its first 64 KiB is a binary file: it is
+// passed over and counted. A text with a stray zero byte, a zero byte behind the first
+// 64 KiB and UTF-16 are searched.
+TEST_F(MatchListsTest, BinaryFilesArePassedOverAndCountedTextsWithAStrayZeroByteAreNot) {
+    const std::string stray = std::string("needle\0\r\n", 9) + "needle\r\n";
     std::string late(70000, 'x');
     late += std::string("\r\nneedle\0\r\n", 11);
     const std::string utf16("\xFF\xFEn\0e\0e\0d\0l\0e\0\r\0\n\0", 18);
-    write("bin/a.txt", binary);
+    std::string binary;
+    for (int i = 0; i < 8; ++i)
+        binary += std::string("\x7f"
+                              "ELF\x02\x01\x01\0\0\0\0\0\x03\0>\0",
+                              18);
+    binary += "needle\r\n";
+    write("bin/a.txt", stray);
     write("bin/b.txt", late);
     write("bin/c.txt", utf16);
+    write("bin/d.txt", binary);
     auto list = std::make_shared<MatchList>(MatchListKind::files, "needle", "", 0, 0);
     FindInFilesRequest r;
     r.directories = (root / "bin").string();
@@ -313,11 +325,16 @@ TEST_F(MatchListsTest, AFileWithAZeroByteInItsHeadIsPassedOverButUtf16IsNot) {
     r.search.bytes = "needle";
     start_find_in_files(list, r);
     list->wait_finished();
-    ASSERT_EQ(list->size(), 2u);
-    // A zero byte behind the first 64 KiB leaves the file a text.
-    EXPECT_EQ(list->entry(0).path, (root / "bin" / "b.txt").string());
-    EXPECT_EQ(list->entry(0).line, 2);
-    EXPECT_EQ(list->entry(1).path, (root / "bin" / "c.txt").string());
+    ASSERT_EQ(list->size(), 4u);
+    EXPECT_EQ(list->entry(0).path, (root / "bin" / "a.txt").string());
+    EXPECT_EQ(list->entry(0).text, std::string("needle\0", 7));
+    EXPECT_EQ(list->entry(1).line, 2);
+    EXPECT_EQ(list->entry(2).path, (root / "bin" / "b.txt").string());
+    EXPECT_EQ(list->entry(2).line, 2);
+    EXPECT_EQ(list->entry(3).path, (root / "bin" / "c.txt").string());
+    EXPECT_EQ(list->binary(), 1);
+    EXPECT_EQ(list->binary_note(), "1 binary file passed over");
+    EXPECT_EQ(list->running_title(), "Search for \"needle\" (4), 1 binary file passed over");
 }
 
 TEST_F(MatchListsTest, LineNumbersStayRightAcrossTheReadsOfABigFile) {

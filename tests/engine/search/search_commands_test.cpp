@@ -79,7 +79,7 @@ TEST_F(SearchCommandTest, AnInterruptedSearchLeavesTheCursor) {
     host.answers.push_back({ScriptedAnswer::Text, "needle"});
     run(FINDSTR);
     EXPECT_EQ(cursor(), (Position{1, 3, 0}));
-    EXPECT_EQ(screen.message_line(), "Searching \"needle\" ...");
+    EXPECT_EQ(screen.message_line(), "Search interrupted");
     EXPECT_EQ(host.beeps, 1);
 }
 

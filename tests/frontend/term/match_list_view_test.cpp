@@ -61,6 +61,34 @@ TEST(MatchListView, WhileTheSearchRunsTheBottomRowCountsTheEntries) {
     EXPECT_EQ(row_text(4), "Up/Down: move  Enter: go to  S: save  Es");
 }
 
+// The entries of a list of UTF-8 texts are characters, fitted to the width by their cells:
+// a wide character that would pass the edge is left out whole. An 8-bit list stays bytes.
+TEST(MatchListView, Utf8EntriesAreCharactersFittedByCells) {
+    const std::string line = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9";
+    const struct {
+        bool utf8;
+        int width;
+        std::string row;
+    } cases[] = {
+        {true, 17, "> 1: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 "},
+        {true, 14, "> 1: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e ca"},
+        {true, 10, "> 1: \xe6\x97\xa5\xe6\x9c\xac "},
+        {false, 10, "> 1: \xe6\x97\xa5\xe6\x9c"},
+    };
+    for (const auto& c : cases) {
+        auto list = std::make_shared<engine::MatchList>(engine::MatchListKind::list_all,
+                                                        "caf\xc3\xa9", "f", 1, 1);
+        list->set_utf8(c.utf8);
+        list->add_line(1, line, {{10, 5}});
+        list->finish();
+        MatchListView view{list};
+        const std::vector<ViewRow> rows = match_list_rows(view, c.width, 1);
+        EXPECT_EQ(rows[1].text, c.row) << c.width;
+        EXPECT_EQ(rows[1].characters, c.utf8) << c.width;
+        EXPECT_TRUE(rows[0].characters); // the title quotes the search text
+    }
+}
+
 TEST(MatchListView, KeysChooseSaveAndClose) {
     MatchListView view{list_of(2)};
     EXPECT_EQ(match_list_key(view, {PromptKey::enter, 0}, 5), ViewAction::choose);

@@ -87,6 +87,13 @@ ReplacedTabs lay_out_replacement(std::string& text, std::size_t offset, std::str
     pieces[2].tab_before = tab_in_front && tail_start < text.size() && text[tail_start] == '\t';
     pieces[2].column =
         text_columns(pieces[0].bytes, escapes, utf8) + text_columns(removed, escapes, utf8);
+    // Where its first TAB stood in the line before, counted over the whole line: the bytes in
+    // front of it may have joined a cluster of the removed ones.
+    if (const std::size_t tab = pieces[2].bytes.find('\t'); tab != std::string_view::npos) {
+        std::string before(pieces[0].bytes);
+        before.append(removed).append(pieces[2].bytes.substr(0, tab));
+        pieces[2].first_tab_column = text_columns(before, escapes, utf8);
+    }
     std::vector<MovedTab> moved;
     std::string laid = lay_out_tabs(pieces, layout, &moved);
     if (laid == text) return result;

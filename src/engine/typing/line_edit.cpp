@@ -37,12 +37,27 @@ struct AnnouncedChange {
     bool cut_front = false; // the change began inside a run of TAB bytes
     bool cut_run = false;
     NewBytes put;
+    int first_tab_column = -1; // where the first TAB byte behind the change stood; −1: none
 };
 
 AnnouncedChange announced;
 NewBytes next_change_bytes;
 int put_grown = 0; // what the last layout added to the new bytes' TABs
 int tab_flow_suspended = 0;
+
+// Index of the first TAB byte at or behind `from`, −1 when none.
+int find_tab(const storage::ItemSpans& spans, int from) {
+    for (int part = 0; part < 2; ++part) {
+        const char* run = part == 0 ? spans.front : spans.back;
+        const int base = part == 0 ? 0 : spans.front_length;
+        const int size = part == 0 ? spans.front_length : spans.back_length;
+        const int skip = std::clamp(from - base, 0, size);
+        if (size - skip <= 0) continue;
+        const void* hit = std::memchr(run + skip, '\t', static_cast<std::size_t>(size - skip));
+        if (hit) return base + static_cast<int>(static_cast<const char*>(hit) - run);
+    }
+    return -1;
+}
 
 bool any_tab(const storage::ItemSpans& spans) {
     return (spans.front_length > 0 &&
@@ -125,6 +140,7 @@ void lay_out_announced_change(int line) {
     pieces[2].bytes = view.substr(static_cast<std::size_t>(changed_end));
     pieces[2].kept = true;
     pieces[2].tab_before = change.cut_run;
+    pieces[2].first_tab_column = change.first_tab_column;
     pieces[2].column =
         text_columns(pieces[0].bytes, layout.escape_pairs, layout.utf8) + change.removed_columns;
     const int old_tail_start = change.old_length - change.tail;
@@ -344,6 +360,12 @@ void record_line_change(int line, int start, int tail, bool group) {
                      tab_at(start - 1) && tab_at(start),
                      changed_end > start && tab_at(changed_end - 1) && tab_at(changed_end),
                      put};
+        // Where the first TAB behind the change stood, counted over the whole line: the bytes
+        // in front of it may have joined a cluster of the changed ones.
+        if (const int at = find_tab(text, changed_end); at >= 0) {
+            announced.first_tab_column =
+                text_columns(span_bytes(text, 0, at), o.escape_display == 1, utf8_text());
+        }
         // The tabs the layout may touch stay inside the record: the run cut in front of the
         // change, and behind it the cut run and the next whole one, whose first tab takes up
         // the shift.

@@ -48,8 +48,11 @@ void kept_tokens(const TabPiece& piece, int index, const TabLayout& layout,
         std::size_t end = run;
         while (end < bytes.size() && bytes[end] == kTab)
             ++end;
-        long long column = segment_column + text_columns(bytes.substr(segment, run - segment),
-                                                         layout.escape_pairs, layout.utf8);
+        long long column =
+            segment == 0 && piece.first_tab_column >= 0
+                ? piece.first_tab_column % spacing
+                : segment_column + text_columns(bytes.substr(segment, run - segment),
+                                                layout.escape_pairs, layout.utf8);
         const bool cut_front = run == 0 && piece.tab_before;
         const bool cut_back = end == bytes.size() && piece.tab_after;
         if (!cut_back && !at_stop(column + static_cast<long long>(end - run), spacing)) {
@@ -195,6 +198,10 @@ std::vector<TabPiece> change_pieces(std::string_view old_line, int start, int ta
     back.tab_before = tail_start > begin && tail_start < old_line.size() &&
                       old_line[tail_start - 1] == kTab && old_line[tail_start] == kTab;
     back.column = text_columns(old_line.substr(0, tail_start), layout.escape_pairs, layout.utf8);
+    const std::size_t first_tab = old_line.find(kTab, tail_start);
+    if (first_tab != std::string_view::npos)
+        back.first_tab_column =
+            text_columns(old_line.substr(0, first_tab), layout.escape_pairs, layout.utf8);
     pieces.push_back(back);
     return pieces;
 }

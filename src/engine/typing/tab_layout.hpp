@@ -40,6 +40,9 @@ struct TabPiece {
     std::string_view bytes;
     bool kept = false;            // old bytes of a line, their tabs laid out from `column` on
     int column = 0;               // kept: the 0-based column where the bytes began
+    // kept: the column where its first TAB byte stood, −1 to count it from `column` (the
+    // bytes in front of it may have joined a cluster of the bytes before the piece)
+    int first_tab_column = -1;
     bool tab_before = false;      // kept: the byte before them was a TAB byte of the same run
     bool tab_after = false;       // kept: the byte behind them was a TAB byte of the same run
     TabForm form = TabForm::Laid; // new bytes: what their TAB bytes are

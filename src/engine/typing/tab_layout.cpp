@@ -48,11 +48,10 @@ void kept_tokens(const TabPiece& piece, int index, const TabLayout& layout,
         std::size_t end = run;
         while (end < bytes.size() && bytes[end] == kTab)
             ++end;
-        long long column =
-            segment == 0 && piece.first_tab_column >= 0
-                ? piece.first_tab_column % spacing
-                : segment_column + text_columns(bytes.substr(segment, run - segment),
-                                                layout.escape_pairs, layout.utf8);
+        long long column = segment == 0 && piece.first_tab_column >= 0
+                               ? piece.first_tab_column % spacing
+                               : segment_column + text_columns(bytes.substr(segment, run - segment),
+                                                               layout.escape_pairs, layout.utf8);
         const bool cut_front = run == 0 && piece.tab_before;
         const bool cut_back = end == bytes.size() && piece.tab_after;
         if (!cut_back && !at_stop(column + static_cast<long long>(end - run), spacing)) {

@@ -38,8 +38,8 @@ enum class TabForm {
 // A piece of a line being rebuilt.
 struct TabPiece {
     std::string_view bytes;
-    bool kept = false;            // old bytes of a line, their tabs laid out from `column` on
-    int column = 0;               // kept: the 0-based column where the bytes began
+    bool kept = false; // old bytes of a line, their tabs laid out from `column` on
+    int column = 0;    // kept: the 0-based column where the bytes began
     // kept: the column where its first TAB byte stood, −1 to count it from `column` (the
     // bytes in front of it may have joined a cluster of the bytes before the piece)
     int first_tab_column = -1;

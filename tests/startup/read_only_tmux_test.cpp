@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.hpp"
@@ -73,7 +75,12 @@ TEST(ReadOnlyTmux, TheFirstScreenAndTheLoadedTextSayReadOnlyAndNothingIsWritten)
     ASSERT_TRUE(editor.wait_for_text(name_line));
     // The first screen, drawn after the first lines were read (the name line is drawn again
     // only where it changes).
-    const std::string drawn = read_file(log);
+    // The recording reaches its file a moment after the screen shows it.
+    std::string drawn = read_file(log);
+    for (int i = 0; i < 100 && first_drawn_row(drawn, 24).rfind(name_line, 0) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        drawn = read_file(log);
+    }
     EXPECT_EQ(first_drawn_row(drawn, 1).rfind(message, 0), 0u) << first_drawn_row(drawn, 1);
     EXPECT_EQ(first_drawn_row(drawn, 2).rfind("line 1 of a text", 0), 0u);
     EXPECT_EQ(first_drawn_row(drawn, 24).rfind(name_line, 0), 0u) << first_drawn_row(drawn, 24);

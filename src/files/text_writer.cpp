@@ -259,10 +259,11 @@ class PartWriter {
         return true;
     }
 
-    void start_line() {
-        m_column = 0;
+    // Starts a line whose part begins at display column `column` (a block's first column).
+    void start_line(std::int64_t column = 0) {
+        m_column = column;
         m_segment.clear();
-        m_segment_column = 0;
+        m_segment_column = column;
     }
     // Writes the tokens of `part` that start before `stop`; returns where the next one starts.
     std::size_t write(std::string_view part, std::size_t i, std::size_t stop) {
@@ -445,7 +446,12 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_counter = out.position();
             position_set = true;
         }
-        writer.start_line();
+        // A part that begins inside the line (a block) counts its tab stops from the line's
+        // start, as the save of the whole line does.
+        const std::string_view in_front = whole.substr(0, from);
+        writer.start_line(options.utf8_text
+                              ? static_cast<std::int64_t>(ko::platform::display_width(in_front))
+                              : static_cast<std::int64_t>(in_front.size()));
         std::size_t i = 0;
         if (!position_set && number == options.cursor.line) {
             // The position counts the bytes written before the first token that starts at or
@@ -458,7 +464,7 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
             position_set = true;
         }
         const std::string_view ending = line_end ? eol : std::string_view();
-        if (i != 0 || !writer.write_plain(part, ending)) {
+        if (i != 0 || from != 0 || !writer.write_plain(part, ending)) {
             writer.write(part, i, part.size());
             out.bytes(ending.data(), ending.size());
         }

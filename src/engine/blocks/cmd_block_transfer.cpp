@@ -128,6 +128,8 @@ bool block_clipboard_bytes(std::string& bytes) {
     files::WriteOptions options;
     options.target = files::TargetKind::Clipboard;
     options.last_column = e.options.last_column;
+    // A UTF-8 text's tab runs end at stops of display columns, as the save counts them.
+    options.utf8_text = utf8_text();
     files::StringSink sink;
     files::encode_lines(lines, block_write_range(area), read_write_settings(), options, sink);
     bytes = std::move(sink.text);

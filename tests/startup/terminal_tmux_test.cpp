@@ -730,6 +730,22 @@ TEST(TerminalTmux, MouseClickDragAndPaste) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// A paste keeps its TABs: a Makefile's recipe line comes out with its TAB, one inside a line
+// stays one TAB.
+TEST(TerminalTmux, PasteKeepsTabs) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    const std::string file = editor.home().write("Makefile", "x\n");
+    ASSERT_TRUE(editor.start(80, 24, {"Makefile"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    editor.bytes("\x1b[200~all:\r\tgcc a.c\t# b\r\x1b[201~");
+    ASSERT_TRUE(editor.wait_for_text("        gcc a.c # b"));
+    editor.keys({"C-s"});
+    ASSERT_TRUE(editor.wait_for(
+        [&](const std::string&) { return read_file(file) == "all:\n\tgcc a.c\t# b\nx\n"; }));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 TEST(TerminalTmux, CopyToOwnAndTerminalClipboardThenPaste) {
     SKIP_WITHOUT_TMUX();
     TmuxEditor editor;

@@ -66,6 +66,9 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
     } else {
         tail = length - (column - 1);
     }
+    // A typed TAB (a paste's, a script's) is one tab, as a file holds it: it reaches the stop.
+    const bool tab = byte == '\t' && !escape_first && tab_runs_flow();
+    if (tab) set_next_change_form(TabForm::Saved);
     record_line_change(line, start, tail, group);
 
     const char typed = static_cast<char>(byte);
@@ -81,16 +84,21 @@ void type_byte(int line, int column, unsigned char byte, bool group, bool escape
         splice_line(line, column - 1, 0, {&typed, 1});
     }
     if (!escape_first) finish_line(line);
+    const int grown = tab ? new_bytes_grown() : 0;
 
     if (o.insert_mode) {
         const Position begin = v.block_begin;
-        move_positions_chars(line, column, 1);
+        move_positions_chars(line, column, 1 + grown);
         // A block that begins where a character is typed keeps that character.
         if (!is_blank(byte) && begin.line == line && begin.column == column) {
             v.block_begin.column = column;
         }
     }
-    mark_changed(line, column, line, column + 1);
+    if (!o.insert_mode && grown > 0) move_positions_chars(line, column + 1, grown);
+    mark_changed(line, column, line, column + 1 + grown);
+    // The cursor goes behind the whole tab.
+    v.typing_point = {};
+    if (grown > 0) v.typing_point = {line, column + 1 + grown, 0};
 }
 
 // Stores the UTF-8 `bytes` of one typed character at `column` of `line` in a UTF-8 text: in

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Real files of the system, text and binary alike, come back after an unchanged save: each is
 # copied to a scratch folder, opened and saved by `ko -x` (the real program in batch mode),
-# and compared with its original. With the default options a binary file (a NUL byte near
-# its start) comes back byte for byte and a text loses only the trailing blanks of its lines;
-# with -ns every file comes back byte for byte.
+# and compared with its original. With the default options (and with -ns) every file comes
+# back byte for byte; with -ts too, as no line was changed. After one character typed at the
+# start of a text, that character is the only byte that differs.
 # Usage: real_files_round_trip.sh BUILD_DIR [COUNT]
 set -uo pipefail
 build=${1:?build directory}
-count=${2:-300}
+count=${2:-400}
 ko="$build/bin/ko"
 [ -x "$ko" ] || { echo "no program at $ko"; exit 77; }
 
@@ -17,7 +17,7 @@ mkdir "$scratch/files" "$scratch/home"
 
 # Half binaries (a NUL byte near the start: compressed pages, message catalogues, images),
 # half texts, taken evenly from the sorted list so that every run sees the same files.
-find /etc /usr/share -xdev -type f -readable -size -2M -size +0 2>/dev/null | LC_ALL=C sort \
+find /etc /usr/share /usr/lib /usr/include -xdev -type f -readable -size -2M -size +0 2>/dev/null | LC_ALL=C sort \
     > "$scratch/all"
 : > "$scratch/binary"
 : > "$scratch/text"
@@ -48,11 +48,6 @@ while IFS= read -r f; do
 done < "$scratch/chosen"
 
 printf '!save\n' > "$scratch/save.ko"
-# Trailing blanks of text lines are dropped by the default options, as specified; nothing else
-# may change, and a binary file not even that.
-without_trailing_blanks() {
-    perl -pe 's/[ \t]+(\r?\n)$/$1/; s/[ \t]+(\r?)$/$1/ if eof' "$1"
-}
 round_trip() { # OPTIONS...: saves every copy with these options; counts the files changed
     local copy original
     for copy in "${args[@]}"; do cp "$(cat "$copy.from")" "$copy"; done
@@ -63,11 +58,31 @@ round_trip() { # OPTIONS...: saves every copy with these options; counts the fil
     for copy in "${args[@]}"; do
         original=$(cat "$copy.from")
         cmp -s "$original" "$copy" && continue
-        if [ "$*" != "-ns" ] && grep -qxF "$original" "$scratch/text" &&
-            cmp -s <(without_trailing_blanks "$original") <(without_trailing_blanks "$copy"); then
-            continue
-        fi
         echo "changed by an unchanged save (ko $*): $original ($(cmp "$original" "$copy" 2>&1 | head -1))"
+        failed=$((failed + 1))
+    done
+    return "$status"
+}
+
+# One character typed at the start of each text: the saved file is that character (behind a
+# UTF-8 byte-order mark) followed by the original bytes.
+printf 'FBEGIN\n"Z\n!save\n' > "$scratch/edit.ko"
+edit_one_line() {
+    local copy original texts=()
+    for copy in "${args[@]}"; do
+        original=$(cat "$copy.from")
+        grep -qxF "$original" "$scratch/text" || continue
+        cp "$original" "$copy"
+        texts+=("$copy")
+    done
+    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home" timeout 600 \
+        "$ko" -x "$scratch/edit.ko" -q "${texts[@]}" 2> "$scratch/report"
+    status=$?
+    [ "$status" -eq 0 ] || { echo "ko (edit) exit status $status"; head -5 "$scratch/report"; }
+    for copy in "${texts[@]}"; do
+        original=$(cat "$copy.from")
+        cmp -s <(perl -0777 -pe 's/^(\xEF\xBB\xBF)?/$1Z/' "$original") "$copy" && continue
+        echo "changed beyond the typed character: $original ($(cmp <(perl -0777 -pe 's/^(\xEF\xBB\xBF)?/$1Z/' "$original") "$copy" 2>&1 | head -1))"
         failed=$((failed + 1))
     done
     return "$status"
@@ -76,5 +91,8 @@ round_trip() { # OPTIONS...: saves every copy with these options; counts the fil
 failed=0
 round_trip; first=$?
 round_trip -ns; second=$?
+round_trip -ts; third=$?
+edit_one_line; fourth=$?
 echo "${#args[@]} files ($(grep -cxFf "$scratch/chosen" "$scratch/binary") binaries), $failed changes"
-[ "$failed" -eq 0 ] && [ "$first" -eq 0 ] && [ "$second" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$first" -eq 0 ] && [ "$second" -eq 0 ] && [ "$third" -eq 0 ] &&
+    [ "$fourth" -eq 0 ]

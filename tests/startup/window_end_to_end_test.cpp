@@ -64,9 +64,11 @@ class WindowRun : public ::testing::Test {
         std::map<std::string, std::string> full_env = env;
         for (const auto& [name, value] : extra)
             full_env[name] = value;
-        // Under the leak checker: the D-Bus library the window system loads keeps a buffer
-        // until the process ends, which is not the program's leak.
-        const std::string suppressions = dir.write("lsan.supp", "leak:libdbus-1.so\n");
+        // Under the leak checker: the D-Bus and fontconfig libraries the window system loads
+        // keep buffers until the process ends (a stop signal ends it from inside the event
+        // loop), which are not the program's leaks.
+        const std::string suppressions =
+            dir.write("lsan.supp", "leak:libdbus-1.so\nleak:libfontconfig.so\n");
         const char* lsan = std::getenv("LSAN_OPTIONS");
         full_env["LSAN_OPTIONS"] = (lsan && *lsan ? std::string(lsan) + ":" : std::string()) +
                                    "suppressions=" + suppressions;
@@ -218,8 +220,8 @@ TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::optional<int> status = wait_for_exit(program, 20);
     ASSERT_TRUE(status.has_value()) << "the program did not end\n" << log_of(dir.file("log"));
     program = -1;
-    EXPECT_EQ(*status, 128 + SIGTERM);   // a stop, told from a quit
-    EXPECT_EQ(read_file(file), "one\n"); // the file itself is left alone
+    EXPECT_EQ(*status, 128 + SIGTERM) << log_of(dir.file("log")); // a stop, told from a quit
+    EXPECT_EQ(read_file(file), "one\n");                          // the file itself is left alone
     const std::string log = read_file(dir.file("log"));
     const std::string saved_as = "Text saved as \"";
     const std::size_t at = log.find(saved_as);

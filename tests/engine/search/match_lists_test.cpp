@@ -312,7 +312,7 @@ TEST_F(MatchListsTest, BinaryFilesArePassedOverAndCountedTextsWithAStrayZeroByte
     for (int i = 0; i < 8; ++i)
         binary += std::string("\x7f"
                               "ELF\x02\x01\x01\0\0\0\0\0\x03\0>\0",
-                              18);
+                              16);
     binary += "needle\r\n";
     write("bin/a.txt", stray);
     write("bin/b.txt", late);

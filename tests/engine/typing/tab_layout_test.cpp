@@ -73,8 +73,9 @@ TEST(TabLayout, ChangesKeepTheTabsTheyDidNotTouch) {
 TEST(TabLayout, MovedTabsReportTheirGrowth) {
     const TabLayout layout{8, false, false};
     std::vector<MovedTab> moved;
-    const auto pieces =
-        change_pieces("ab" + tabs(6) + "c" + tabs(7) + "d", 1, 15, "", TabForm::Laid, layout);
+    // The pieces look into the line: it lives as long as they do.
+    const std::string line = "ab" + tabs(6) + "c" + tabs(7) + "d";
+    const auto pieces = change_pieces(line, 1, 15, "", TabForm::Laid, layout);
     EXPECT_EQ(lay_out_tabs(pieces, layout, &moved), "a" + tabs(7) + "c" + tabs(7) + "d");
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0].piece, 2);

@@ -1105,6 +1105,38 @@ bool holds_binary_start(const ReadSource& source, const TextFlags& flags, bool u
 
 } // namespace
 
+namespace {
+
+// Columns taken by the stored bytes in front of an insertion: one a TAB byte (a tab is a run
+// of them), one an escape pair where they are shown so, the characters' cells where a UTF-8
+// text measures them.
+std::int64_t head_columns(std::string_view head, const ReadWriteSettings& s, bool by_display) {
+    std::int64_t columns = 0;
+    while (!head.empty()) {
+        const std::size_t tab = head.find('\t');
+        const std::string_view run = head.substr(0, tab);
+        if (by_display) {
+            columns += static_cast<std::int64_t>(ko::platform::display_width(run));
+        } else {
+            for (std::size_t i = 0; i < run.size(); ++i) {
+                if (s.escape_display == 1 && static_cast<unsigned char>(run[i]) == kESC &&
+                    i + 1 < run.size())
+                    ++i;
+                ++columns;
+            }
+        }
+        if (tab == std::string_view::npos) break;
+        std::size_t end = tab;
+        while (end < head.size() && head[end] == '\t')
+            ++end;
+        columns += static_cast<std::int64_t>(end - tab);
+        head.remove_prefix(end);
+    }
+    return columns;
+}
+
+} // namespace
+
 LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettings& given,
                      TextFlags& flags, const LoadRequest& request) {
     // A whole text from a file with a NUL byte near its start is data rather than text: it is
@@ -1219,6 +1251,12 @@ LoadResult load_text(TextLines& lines, ReadSource& source, const ReadWriteSettin
             return reader.utf8_columns ||
                    (reader.keep_utf8 && (reader.utf8 || reader.decode_utf16));
         };
+        // Text inserted inside a line counts its columns from where it goes in, so that a
+        // TAB in it reaches the stop it reaches there in a file.
+        if (!appending && column > 1) {
+            reader.column = 1 + head_columns(head, s, by_display());
+            reader.segment_column = reader.column;
+        }
         flags.line_ends = reader.detecting_ends ? LineEnds::Unix : LineEnds::Setting;
         flags.utf8_file = false;
         flags.utf8_bom = false;

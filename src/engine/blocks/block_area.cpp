@@ -162,6 +162,13 @@ BlockText read_block_text(const BlockArea& area) {
         const std::string_view content = walk(line);
         LineSpan span = block_span_on_line(area, line, static_cast<int>(content.size()));
         if (!area.column && line == first && line != area.first_line) span.from = 0;
+        if (!area.column && line == first && span.from > 0) {
+            const auto from = static_cast<std::size_t>(span.from);
+            text.first_column = text_columns(content.substr(0, from),
+                                             engine().options.escape_display == 1, area.utf8);
+            text.first_cut_run =
+                from < content.size() && content[from - 1] == '\t' && content[from] == '\t';
+        }
         if (span.from < span.to) text.bytes.append(content.substr(span.from, span.to - span.from));
         if (area.column) {
             text.bytes.append(static_cast<std::size_t>(width - std::max(span.to - span.from, 0)),

@@ -36,6 +36,10 @@ struct BlockText {
     std::vector<std::size_t> ends; // piece i ends at ends[i] in `bytes`
     bool line_end = false;         // a stream block: the last piece ends with its line end
     int width = 0;                 // a column block: the columns every piece is padded to
+    // A stream block: the 0-based column where its first piece began in its line, and whether
+    // it began inside a run of TAB bytes; its tabs keep their stops wherever it goes in.
+    int first_column = 0;
+    bool first_cut_run = false;
 
     int count() const { return static_cast<int>(ends.size()); }
     std::string_view piece(int i) const {

@@ -146,11 +146,19 @@ InsertedBlock insert_stream_text(int line, int column, const BlockText& text, bo
     };
     const std::string_view current = line_view(line);
     const auto length = static_cast<int>(current.size());
+    // The first piece's tabs keep their stops from the column it began at (behind a pad of
+    // spaces that brings a short line to the cursor).
+    const auto first_piece_kept = [&] {
+        set_next_change_kept(text.first_column - std::max(column - 1 - length, 0),
+                             text.first_cut_run, true);
+    };
     if (k == 0) {
         const std::string_view only = piece(0);
+        first_piece_kept();
         replace_in_line(line, column - 1, 0, only, group);
-        move_positions_chars(line, column, static_cast<int>(only.size()));
-        block.end = {line, column - 1 + static_cast<int>(only.size()), 0};
+        const int size = static_cast<int>(only.size()) + new_bytes_grown();
+        move_positions_chars(line, column, size);
+        block.end = {line, column - 1 + size, 0};
         return block;
     }
     std::vector<std::string_view> fresh;
@@ -168,6 +176,17 @@ InsertedBlock insert_stream_text(int line, int column, const BlockText& text, bo
                              : Position{line + k, static_cast<int>(last.size()), 0};
     std::string joined(last);
     if (column - 1 < length) joined.append(current.substr(static_cast<std::size_t>(column - 1)));
+    // The columns the text behind the cursor moves by, for its tabs to keep their stops, and
+    // whether the cursor stood inside a tab.
+    const bool escapes = engine().options.escape_display == 1;
+    const int tail_shift =
+        text_columns(last, escapes, utf8_text()) -
+        text_columns(current.substr(0, static_cast<std::size_t>(std::min(column - 1, length))),
+                     escapes, utf8_text());
+    const bool cut_run = column >= 2 && column <= length &&
+                         current[static_cast<std::size_t>(column - 2)] == '\t' &&
+                         current[static_cast<std::size_t>(column - 1)] == '\t';
+    first_piece_kept();
     replace_in_line(line, column - 1, length - (column - 1), piece(0), group);
     for (int i = 1; i < k; ++i)
         fresh.push_back(piece(i));
@@ -180,6 +199,8 @@ InsertedBlock insert_stream_text(int line, int column, const BlockText& text, bo
     v.line_count += k;
     finish_line(line + k);
     follow_split(line, column, k, static_cast<int>(last.size()));
+    if (column - 1 < length)
+        flow_tab_run_at(line + k, static_cast<int>(last.size()), tail_shift, cut_run);
     return block;
 }
 

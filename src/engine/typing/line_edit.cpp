@@ -100,12 +100,17 @@ void lay_out_line(int line, const std::vector<TabPiece>& pieces,
         text_columns(laid, layout.escape_pairs, layout.utf8) > last_column) {
         return;
     }
+    // New bytes, and a copy of old ones (no offset: no position stands on them yet), grow
+    // for the caller, which moves what stands behind them (new_bytes_grown).
+    const auto fresh = [&](const MovedTab& tab) {
+        const auto piece = static_cast<std::size_t>(tab.piece);
+        return !pieces[piece].kept || old_offsets[piece] < 0;
+    };
     for (const MovedTab& tab : moved)
-        if (!pieces[static_cast<std::size_t>(tab.piece)].kept) put_grown += tab.grown;
+        if (fresh(tab)) put_grown += tab.grown;
     replace_line_bytes(line, now, laid);
     for (const MovedTab& tab : moved) {
-        // The caller moves what stands behind its own new bytes (new_bytes_grown).
-        if (!pieces[static_cast<std::size_t>(tab.piece)].kept) continue;
+        if (fresh(tab)) continue;
         const int old_end = old_offsets[static_cast<std::size_t>(tab.piece)] + tab.old_end;
         if (tab.grown > 0) move_positions_chars(line, old_end + 1, tab.grown);
         if (tab.grown < 0) move_positions_chars(line, old_end + tab.grown + 1, tab.grown);
@@ -145,7 +150,7 @@ void lay_out_announced_change(int line) {
         text_columns(pieces[0].bytes, layout.escape_pairs, layout.utf8) + change.removed_columns;
     const int old_tail_start = change.old_length - change.tail;
     // New bytes that grew (a TAB put in as a file holds it) move what stands behind them.
-    lay_out_line(line, pieces, {0, old_tail_start, old_tail_start});
+    lay_out_line(line, pieces, {0, change.put.copied ? -1 : old_tail_start, old_tail_start});
 }
 
 } // namespace
@@ -159,9 +164,10 @@ void set_next_change_form(TabForm form) {
     next_change_bytes.form = form;
 }
 
-void set_next_change_kept(int column, bool cut_run) {
+void set_next_change_kept(int column, bool cut_run, bool copied) {
     next_change_bytes = {};
     next_change_bytes.kept = true;
+    next_change_bytes.copied = copied;
     next_change_bytes.column = column;
     next_change_bytes.cut_run = cut_run;
 }

@@ -92,10 +92,12 @@ struct NewBytes {
     bool kept = false;    // old bytes of a line (a join), laid out from `column`
     int column = 0;       // kept: the 0-based column they began at
     bool cut_run = false; // kept: they begin inside a run of TAB bytes
+    bool copied = false;  // kept: a copy of them, on which no position stands yet
 };
 // The bytes that the next change of a line puts in are old bytes of a line (the end of a line
-// joined to another) that began at 0-based `column`, inside a run of TAB bytes when `cut_run`.
-void set_next_change_kept(int column, bool cut_run);
+// joined to another) that began at 0-based `column`, inside a run of TAB bytes when `cut_run`;
+// a copy of such bytes (a block copied) when `copied`.
+void set_next_change_kept(int column, bool cut_run, bool copied = false);
 
 // While one lives, changes leave tab runs as they are: a column block moves the columns
 // behind it, tabs included.

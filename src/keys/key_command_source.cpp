@@ -6,6 +6,7 @@
 #include "engine/core/command_codes.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/files/cmd_file.hpp"
+#include "engine/files/disk_watch.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
@@ -54,6 +55,11 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             if (ko::engine::backup_due(now)) ko::engine::perform_due_backups(now);
             continue;
         }
+        if (m_port.watches_disk() && (m_port.take_disk_check_due() || window_changed())) {
+            // A file changed on disk is read again or asked about between commands only.
+            ko::engine::check_file_on_disk();
+            continue;
+        }
         const bool played = learn_item_ready(m_reader);
         if (played || key_waiting(m_reader) || m_reader.unread_byte >= 0) {
             int code = 0;
@@ -73,8 +79,21 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             if (played) return true;
             continue; // nothing to do: an unbound key, a cancelled two-key prompt
         }
+        if (m_port.watches_disk()) ko::engine::watch_open_folders();
         if (!m_port.wait_for_input()) return false;
     }
+}
+
+// True once for each window that becomes current: its file is looked at on disk then, as it
+// was not looked at while another window was current.
+bool KeyCommandSource::window_changed() {
+    const ko::engine::Engine& e = ko::engine::engine();
+    const int number = e.current_window;
+    const std::uint32_t serial =
+        number > 0 && number <= ko::engine::kMaxWindows ? e.windows[number].serial : 0;
+    if (serial == m_checked_serial) return false;
+    m_checked_serial = serial;
+    return serial != 0;
 }
 
 void KeyCommandSource::use_hex_commands(bool hex, bool edit_allowed, bool held_as_text) {

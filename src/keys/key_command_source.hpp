@@ -36,6 +36,12 @@ class InputPort {
     virtual int take_window_request() { return 0; }
     // The timer of timed backups ran out since the last call.
     virtual bool take_backup_due() { return false; }
+    // A watched folder changed, the window got the focus, or (with no folder watch) the
+    // time to look at the file on disk came, since the last call.
+    virtual bool take_disk_check_due() { return false; }
+    // Whether files open in this front end are looked at on disk (never in batch mode, where
+    // nobody could be asked and a script's run must not change under it).
+    virtual bool watches_disk() const { return false; }
     // A command the front end carries out itself (its font dialog); true when it did.
     virtual bool run_local_command(int) { return false; }
     // Makes window n (as the front end numbers its windows) the current one.
@@ -61,6 +67,7 @@ class KeyCommandSource final : public ko::engine::CommandSource {
     // False, with a message, when the current text cannot hold every character of `text`.
     bool paste_fits_text(std::string_view text);
     void end_paste();
+    bool window_changed();
 
     KeyReader& m_reader;
     const CommandTable& m_table;
@@ -72,6 +79,7 @@ class KeyCommandSource final : public ko::engine::CommandSource {
     bool m_pasting = false;
     std::uint8_t m_saved_indent = 1;
     unsigned char m_last_pasted = 0;
+    std::uint32_t m_checked_serial = 0; // the window whose file was last looked at on disk
 };
 
 } // namespace ko::keys

@@ -210,6 +210,20 @@ TEST_F(WindowRun, CursorPositionComesBackInTheNextRun) {
     EXPECT_EQ(read_file(file), "a\nb\ncccX\nd\n");
 }
 
+// A file replaced on disk by another program while the window shows it unchanged is read
+// again: a character typed then goes into the new text, and the save asks nothing.
+TEST_F(WindowRun, FileChangedOnDiskIsReadAgain) {
+    const std::string file = dir.write("disk.txt", "old\n");
+    ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));
+    const std::string fresh = dir.write("disk.txt.new", "new\n");
+    ASSERT_EQ(::rename(fresh.c_str(), file.c_str()), 0);
+    wait_until_settled(program, 10);
+    type("X");
+    keys("ctrl+s");
+    quit_and_expect_status_0();
+    EXPECT_EQ(read_file(file), "Xnew\n");
+}
+
 TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::string file = dir.write("kept.txt", "one\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));

@@ -63,6 +63,7 @@ struct WindowRecord {
     std::uint8_t utf8_text = 0;
     std::uint8_t utf16_big_endian = 0; // with unicode_file and utf8_text: written as UTF-16BE
     std::uint8_t binary_file = 0;      // held a NUL byte: read, edited and written as with -b
+    std::uint8_t gone_from_disk = 0;   // its file was deleted or renamed away while open
     std::int32_t top = 0;              // saved lines above the window
     std::int32_t left = 0;             // saved columns scrolled off
     Position cursor;                   // saved absolute cursor (line 0 = none saved)

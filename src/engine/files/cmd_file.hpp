@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "files/backups.hpp"
 #include "files/file_list.hpp"
 #include "files/read_settings.hpp"
+#include "platform/directory_watch.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -44,6 +46,12 @@ struct FileCommands {
     std::time_t last_backup = 0;     // the seconds trigger counts from here
     bool backup_timer_fired = false; // set by the platform timer; performed when idle
     std::vector<ListStamp> stamps;
+    // The folders of the open files, watched while a front end waits for keys (never in
+    // batch mode); null when nothing is watched.
+    std::unique_ptr<platform::DirectoryWatch> disk_watch;
+    // Changed texts whose file changed on disk and whose user chose to keep editing: the
+    // state of the file then, so that the question is not asked again for it.
+    std::vector<ListStamp> disk_changes_kept;
     // Start-up's services (null: not installed). The store writer is called by the
     // emergency save; the recent-file list is told of every file read or saved.
     void (*write_store)() = nullptr;

@@ -49,5 +49,9 @@ std::string changed_text_subject(const WindowRecord& record);
 // list restored (or line 1, column 1) are written into the record and brought inside the
 // text, and the window is repainted.
 void settle_loaded_view();
+// Reads the current window's file again, without a question, keeping the caret, view,
+// markers and block as near as the new text lets them; false (with the message said) when
+// the file could not be read, and the text stays.
+bool read_again_from_disk();
 
 } // namespace ko::engine

@@ -137,6 +137,7 @@ void share_text(int other) {
     rec.utf8_text = source.utf8_text;
     rec.utf16_big_endian = source.utf16_big_endian;
     rec.binary_file = source.binary_file;
+    rec.gone_from_disk = source.gone_from_disk;
     rec.read_only = source.read_only;
     rec.file_time = source.file_time;
     enter_file_in_list(source.name);
@@ -278,6 +279,30 @@ void cmd_file_pick(CommandContext& context) {
     }
     const bool same = !unnamed && files::same_file(name, rec.name);
     open_into_current(same ? rec.name : name, same);
+}
+
+bool read_again_from_disk() {
+    Engine& e = engine();
+    if (e.current_window <= 0 || current_record() < 1) return false;
+    WindowRecord& rec = current_window_record();
+    if (!rec.list || rec.name.empty()) return false;
+    EngineValues& v = e.values;
+    // The caret, view, markers and block stay where they were, brought inside the new text.
+    const EngineValues kept = v;
+    const std::string name = rec.name;
+    if (!load_new_text(name, true)) return false;
+    WindowRecord& now = current_window_record();
+    now.top = kept.top;
+    now.left = kept.left;
+    now.cursor = {kept.top + kept.row, kept.left + kept.col, 0};
+    now.markers = kept.markers;
+    now.block_begin = kept.block_begin;
+    now.block_end = kept.block_end;
+    load_view(e.current_window);
+    v.row = std::max(v.row, 1);
+    v.col = std::max(v.col, 1);
+    repaint_list();
+    return true;
 }
 
 void cmd_file_reload(CommandContext& /*context*/) {

@@ -154,6 +154,7 @@ void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
         r.binary_file = flags.binary_file;
         r.read_only = flags.read_only;
         r.file_time = flags.stamp ? flags.stamp->mtime : timespec{};
+        r.gone_from_disk = 0; // just read or written
     }
     set_list_stamp(list, name, flags.stamp);
 }

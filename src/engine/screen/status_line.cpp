@@ -30,6 +30,7 @@ std::string file_form_labels() {
     else
         labels += " 8-bit";
     if (rec.binary_file) labels += " binary";
+    if (rec.gone_from_disk) labels += " not on disk";
     return labels;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/window_table.hpp"
 #include "engine/emergency/emergency_save.hpp"
 #include "engine/files/cmd_file.hpp"
+#include "engine/files/disk_watch.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/screen/message_line.hpp"
 #include "frontend/qt/engine_bridge.hpp"
@@ -35,6 +36,12 @@
 
 namespace ko::frontend {
 namespace {
+
+// How often a file is looked at on disk where its folder cannot be watched.
+constexpr int kDiskLookMs = 3000;
+// How long a changed file must stay unchanged before it is read again, and the longest wait.
+constexpr int kDiskSettleMs = 150;
+constexpr int kDiskSettleLimitMs = 1000;
 
 bool wait_hook(void* context) {
     return wait_for_window_input(*static_cast<FrontendContext*>(context));
@@ -90,6 +97,10 @@ bool WindowPort::take_mouse_action(engine::MouseAction& action) {
 
 bool WindowPort::take_backup_due() {
     return std::exchange(m_ctx.input.backup_timer_fired, false);
+}
+
+bool WindowPort::take_disk_check_due() {
+    return std::exchange(m_ctx.input.disk_check_due, false);
 }
 
 bool display_available() {
@@ -174,6 +185,39 @@ int run_window_mode(WindowModeSetup& setup) {
         QObject::connect(&*stop_signals, &QSocketNotifier::activated,
                          [] { engine::check_stop_signal(); });
     }
+
+    // Files changed on disk by other programs are noticed while the editor waits: through the
+    // folder watch (else every few seconds), and when the frame gets the focus back.
+    std::optional<QSocketNotifier> disk_changes;
+    QTimer disk_look;
+    // A program that writes a file in several steps is given a moment to finish (the file is
+    // read once it is whole); one that never stops writing (a log) is looked at all the same.
+    QTimer disk_settled;
+    QTimer disk_settle_limit;
+    disk_settled.setSingleShot(true);
+    disk_settle_limit.setSingleShot(true);
+    const auto disk_due = [&] {
+        disk_settled.stop();
+        disk_settle_limit.stop();
+        ctx.input.disk_check_due = true;
+    };
+    QObject::connect(&disk_settled, &QTimer::timeout, disk_due);
+    QObject::connect(&disk_settle_limit, &QTimer::timeout, disk_due);
+    if (engine::start_disk_watch()) {
+        disk_changes.emplace(engine::disk_watch_fd(), QSocketNotifier::Read);
+        QObject::connect(&*disk_changes, &QSocketNotifier::activated, [&] {
+            if (!engine::take_disk_events()) return;
+            disk_settled.start(kDiskSettleMs);
+            if (!disk_settle_limit.isActive()) disk_settle_limit.start(kDiskSettleLimitMs);
+        });
+    } else {
+        QObject::connect(&disk_look, &QTimer::timeout, [&ctx] { ctx.input.disk_check_due = true; });
+        disk_look.start(kDiskLookMs);
+    }
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                     [&ctx](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) ctx.input.disk_check_due = true;
+                     });
 
     int status = 0;
     QTimer backup_timer;

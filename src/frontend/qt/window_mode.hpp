@@ -29,6 +29,8 @@ class WindowPort final : public keys::InputPort {
     bool take_menu_command(engine::SourceCommand& command) override;
     bool take_mouse_action(engine::MouseAction& action) override;
     bool take_backup_due() override;
+    bool take_disk_check_due() override;
+    bool watches_disk() const override { return true; }
     bool run_local_command(int code) override { return local_command && local_command(code); }
 
     // Commands the windows carry out themselves (the screen font and caret-size dialogs);

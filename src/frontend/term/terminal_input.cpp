@@ -13,6 +13,7 @@
 #include "engine/core/engine_state.hpp"
 #include "engine/core/window_table.hpp"
 #include "engine/emergency/emergency_save.hpp"
+#include "engine/files/disk_watch.hpp"
 #include "engine/screen/message_line.hpp"
 #include "files/replaced_files.hpp"
 #include "frontend/term/terminal_signals.hpp"
@@ -29,6 +30,11 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kDefaultSequenceWaitMs = 50;
+// How often a file is looked at on disk where its folder cannot be watched.
+constexpr int kDiskLookMs = 3000;
+// How long a changed file must stay unchanged before it is read again, and the longest wait.
+constexpr long long kDiskSettleMs = 150;
+constexpr long long kDiskSettleLimitMs = 1000;
 
 constexpr std::string_view kMouseIntro = "\x1b[<";
 constexpr std::string_view kOldMouseIntro = "\x1b[M";
@@ -178,12 +184,41 @@ bool TerminalInput::key_within(int timeout_ms) {
 bool TerminalInput::wait_for_input() {
     for (;;) {
         if (!m_buffer.empty() || !m_paste.empty() || m_window_request != 0 ||
-            !m_mouse_actions.empty() || m_backup_due)
+            !m_mouse_actions.empty() || m_backup_due || m_disk_due)
             return true;
-        const int r = fill(wait_ms(-1));
+        int wait = wait_ms(-1);
+        // Without a folder watch the file is looked at every few seconds.
+        const bool look_later = m_watch_disk && m_disk_fd < 0;
+        if (look_later) wait = wait < 0 ? kDiskLookMs : std::min(wait, kDiskLookMs);
+        if (m_disk_settled_at != 0) {
+            const long long left = std::max(m_disk_settled_at - monotonic_ms(), 0LL);
+            if (left == 0) {
+                m_disk_settled_at = 0;
+                m_disk_first_event = 0;
+                m_disk_due = true;
+                continue;
+            }
+            wait = wait < 0 ? static_cast<int>(left) : std::min(wait, static_cast<int>(left));
+        }
+        const int r = fill(wait);
         if (r < 0) return !m_paste.empty();
         if (r == 0 && backup_due_now()) m_backup_due = true;
+        if (r == 0 && look_later) m_disk_due = true;
     }
+}
+
+void TerminalInput::disk_changed() {
+    // A program that writes a file in several steps (cut to nothing, then written) is given a
+    // moment to finish, so that the file is read once it is whole; one that never stops
+    // writing (a log) is looked at now and then all the same.
+    const long long now = monotonic_ms();
+    if (m_disk_first_event == 0) m_disk_first_event = now;
+    m_disk_settled_at = std::min(now + kDiskSettleMs, m_disk_first_event + kDiskSettleLimitMs);
+}
+
+void TerminalInput::watch_disk(int fd) {
+    m_watch_disk = true;
+    m_disk_fd = fd;
 }
 
 bool TerminalInput::take_mouse_action(engine::MouseAction& action) {
@@ -265,10 +300,11 @@ int TerminalInput::fill(int timeout_ms) {
 int TerminalInput::fill_now(int timeout_ms) {
     if (m_ended) return -1;
     for (;;) {
-        pollfd fds[3] = {{m_fd, POLLIN, 0},
+        pollfd fds[4] = {{m_fd, POLLIN, 0},
                          {TerminalSignals::wake_fd(), POLLIN, 0},
-                         {engine::stop_signal_fd(), POLLIN, 0}};
-        const int n = ::poll(fds, 3, timeout_ms);
+                         {engine::stop_signal_fd(), POLLIN, 0},
+                         {m_disk_fd, POLLIN, 0}};
+        const int n = ::poll(fds, 4, timeout_ms);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             m_ended = true;
@@ -276,6 +312,12 @@ int TerminalInput::fill_now(int timeout_ms) {
         }
         if (n == 0) return 0;
         if (fds[2].revents & POLLIN) engine::check_stop_signal();
+        if ((fds[3].revents & POLLIN) && engine::take_disk_events()) {
+            // Looked at between commands once the writing settled; a key or a prompt's
+            // answer waits on.
+            disk_changed();
+            if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return 1;
+        }
         const Wake why = (fds[1].revents & POLLIN) ? TerminalSignals::drain() : Wake::none;
         if (why == Wake::resume) {
             // Back from a stop: the shell had the terminal, so raw mode, the screen modes

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/navigation/mouse_actions.hpp"
 #include "frontend/term/terminal_mouse.hpp"
@@ -41,7 +42,13 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool take_paste(std::string& text) override;
     int take_window_request() override;
     bool take_backup_due() override;
+    bool take_disk_check_due() override { return std::exchange(m_disk_due, false); }
+    bool watches_disk() const override { return m_watch_disk; }
     void go_to_window(int n) override;
+
+    // Looks at the open files on disk from now on: when `fd` (a folder watch) becomes
+    // readable, or every few seconds when it is −1.
+    void watch_disk(int fd);
 
     void set_backup_period(int seconds);
     // How long the rest of a begun escape sequence is waited for (ESCDELAY, else 50 ms).
@@ -64,6 +71,7 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     bool take_mouse_report(bool top_level);
     void queue_mouse(const TerminalMouseReport& report);
     void take_paste_from_stream();
+    void disk_changed();
 
     int m_fd;
     TerminalScreen& m_screen;
@@ -77,6 +85,11 @@ class TerminalInput final : public keys::KeySource, public keys::InputPort {
     int m_backup_seconds = 0;
     std::time_t m_next_backup = 0;
     int m_sequence_wait_ms;
+    bool m_watch_disk = false;
+    int m_disk_fd = -1;      // readable when a watched folder changed; −1: look every few seconds
+    bool m_disk_due = false; // the current file is to be looked at on disk
+    long long m_disk_settled_at = 0;  // monotonic ms when the last change counts as done; 0 none
+    long long m_disk_first_event = 0; // monotonic ms of the first change not looked at yet
 };
 
 } // namespace ko::term

@@ -14,6 +14,7 @@
 #include "engine/core/window_table.hpp"
 #include "engine/emergency/emergency_save.hpp"
 #include "engine/files/cmd_file.hpp"
+#include "engine/files/disk_watch.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/message_line.hpp"
@@ -151,6 +152,8 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         return isatty(STDIN_FILENO) != 0;
     };
     input.set_backup_period(setup.backup_seconds);
+    // Files changed on disk by other programs are noticed while the editor waits for a key.
+    input.watch_disk(engine::start_disk_watch() ? engine::disk_watch_fd() : -1);
     keys::KeyReader& reader = *setup.reader;
     keys::KeySource* previous_source = reader.source;
     void (*previous_restore)() = reader.restore_cursor;

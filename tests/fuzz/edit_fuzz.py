@@ -11,6 +11,9 @@ Kinds of case, each with its model:
     typed bytes, in the order typed, and every other byte of the file (TABs, blanks, line ends)
     stays;
   - take back: characters typed and deleted again with BACKSPACE: the file comes back as it was;
+  - copy: one line's text copied or moved as a block to the start or the end of another
+    line: that line gains exactly those bytes (its TABs stay one TAB each at the new column),
+    a moved line is left empty, and every other byte stays;
   - undo: a random mix of typing, TABCHAR, BACKSPACE, DELCHAR, ENTER, moves, block deletes,
     shifts and replacements, then every change undone: the file comes back as it was, and the
     program ended by itself with status 0.
@@ -166,11 +169,33 @@ def undo_case(rng, lines, utf8):
     return script, list(lines)
 
 
+def copy_case(rng, lines, utf8):
+    if len(lines) < 2:
+        return None
+    sources = [k for k in range(1, len(lines) + 1) if lines[k - 1]]
+    if not sources:
+        return None
+    k = rng.choice(sources)
+    j = rng.choice([n for n in range(1, len(lines) + 1) if n != k])
+    target = lines[j - 1]
+    # Behind the end of a line that ends in blanks the cursor would stand behind them.
+    at_end = rng.random() < 0.5 and target and not blank(target[-1])
+    move = rng.random() < 0.4
+    script = go_to_line(k) + ["BLOCK_T", "BLOCK_B", "LEND", "BLOCK_E"]
+    script += go_to_line(j) + (["LEND"] if at_end else [])
+    script += ["BLOCK_M" if move else "BLOCK_C", "!save"]
+    expected = list(lines)
+    expected[j - 1] = target + lines[k - 1] if at_end else lines[k - 1] + target
+    if move:
+        expected[k - 1] = b""
+    return script, expected
+
+
 def run_case(args, rng, case, work):
     lines, eol, final, utf8 = random_text(rng)
-    kind = rng.choice(["insert", "take back", "undo"])
-    made = {"insert": insert_case, "take back": take_back_case, "undo": undo_case}[kind](
-        rng, lines, utf8)
+    kind = rng.choice(["insert", "take back", "undo", "copy"])
+    made = {"insert": insert_case, "take back": take_back_case, "undo": undo_case,
+            "copy": copy_case}[kind](rng, lines, utf8)
     if made is None:
         return []
     script, expected_lines = made

@@ -55,7 +55,10 @@ bool KeyCommandSource::next_command(ko::engine::SourceCommand& command) {
             if (ko::engine::backup_due(now)) ko::engine::perform_due_backups(now);
             continue;
         }
-        if (m_port.watches_disk() && (m_port.take_disk_check_due() || window_changed())) {
+        // Never while the learn buffer plays: its keys go to the text they were made for.
+        const ko::engine::LearnFlags& learn = ko::engine::engine().learn;
+        if (m_port.watches_disk() && !learn.playing && !learn.executing &&
+            (m_port.take_disk_check_due() || window_changed())) {
             // A file changed on disk is read again or asked about between commands only.
             ko::engine::check_file_on_disk();
             continue;

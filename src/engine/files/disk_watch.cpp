@@ -121,9 +121,13 @@ void check_file_on_disk() {
         }
     }
     const std::string name = rec.name;
-    if (read_again_from_disk())
+    if (read_again_from_disk()) {
         show_message(
             platform::format_name("File \"%-.40s\" changed on disk: read again", name).c_str());
+        return;
+    }
+    // Not readable now (its message is shown): this state of the file is not tried again.
+    remember_kept(current_window_record(), *now);
 }
 
 } // namespace ko::engine

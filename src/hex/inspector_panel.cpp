@@ -1,6 +1,7 @@
 #include "hex/inspector_panel.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "hex/data_inspector.hpp"
 #include "hex/hex_edits.hpp"
@@ -43,6 +44,10 @@ int inspector_bytes(HexEditor& hex, std::uint8_t* into) {
     // as the editor holds them.
     if (count == kInspectorMaxBytes || byte + count != kPartSize || hex.valid != kPartSize)
         return count;
+    // The file keeps its position: a view painted between two steps of other work on it (a
+    // copy reads on from where it stands) moves nothing under that work.
+    platform::DevHandle& file = hex.pieces_held ? piece_source(hex) : hex.handle;
+    const std::int64_t position = platform::dev_seek(file, 0, SEEK_CUR);
     const ByteSource source = hex_byte_source(hex);
     std::uint64_t at = hex.part_offset + kPartSize;
     while (count < kInspectorMaxBytes) {
@@ -52,6 +57,7 @@ int inspector_bytes(HexEditor& hex, std::uint8_t* into) {
         count += static_cast<int>(got);
         at += std::uint64_t(got);
     }
+    if (position >= 0) platform::dev_seek(file, position, SEEK_SET);
     return count;
 }
 

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "hex/data_inspector.hpp"
+#include "hex/hex_test_support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ko::hex {
 namespace {
@@ -112,6 +117,35 @@ TEST(InspectorPanel, TheChosenFieldIsSwappedWhileThePanelHasTheFocus) {
     }
     state.shown = false;
     EXPECT_TRUE(layout_inspector(entries(), state, 120, 18, 0).lines.empty());
+}
+
+// The bytes at the cursor: from the part in memory, and past a full part's end the few that
+// follow it in the file, read without moving the file's position; fewer at the file's end.
+TEST(InspectorPanel, ReadsTheBytesAtTheCursorAndNoFurther) {
+    ko::testing::TempDir dir;
+    const std::string bytes = test::counting_bytes(300);
+    const std::string path = dir.write("f", bytes);
+    const struct {
+        std::uint64_t offset; // the cursor
+        int count;            // the bytes read
+    } cases[] = {{0, 8}, {200, 8}, {250, 8}, {255, 8}, {292, 8}, {295, 5}, {299, 1}, {300, 0}};
+    for (const auto& c : cases) {
+        test::QueueUi ui;
+        HexEditor hex;
+        ASSERT_TRUE(test::open_editor(hex, ui, path, true, c.offset));
+        const int byte = int(c.offset % kPartSize);
+        hex.row = byte / kRowBytes;
+        hex.col = byte % kRowBytes;
+        ASSERT_EQ(cursor_offset(hex), c.offset);
+        ASSERT_EQ(platform::dev_seek(hex.handle, 17, SEEK_SET), 17);
+        std::uint8_t into[kInspectorMaxBytes] = {};
+        ASSERT_EQ(inspector_bytes(hex, into), c.count) << c.offset;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(into), std::size_t(c.count)),
+                  bytes.substr(c.offset, std::size_t(c.count)))
+            << c.offset;
+        EXPECT_EQ(platform::dev_seek(hex.handle, 0, SEEK_CUR), 17) << c.offset;
+        hex_close(hex);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/hex/hex_session.hpp"
+#include "engine/hex/cmd_hex_inspector.hpp"
 #include "engine/hex/cmd_hex_session.hpp"
 #include "engine/navigation/text_columns.hpp"
 
@@ -131,51 +132,6 @@ int g_left = 0;                 // the first layout column a narrow window shows
 std::string g_goto_byte_answer; // the goto-byte answer, offered again for the whole run
 hex::HexInspector g_inspector;  // the data inspector, shown or not, kept for the whole run
 HexLoopRecord g_last;
-
-// What the keys do while the data inspector has the focus.
-constexpr const char* kInspectorKeys =
-    "Up/Down: field  Enter: type a value  Space: byte order  Esc: back to the bytes";
-
-// The hex table offers the inspector's keys while it is shown: it is made again.
-void offer_inspector_keys(const hex::HexEditor& hex) {
-    if (CommandSource* source = engine().loop.source)
-        source->use_hex_commands(true, hex.edit_allowed, hex.held_as_text);
-}
-
-// The keys of the panel while it has the focus; false for a command it leaves to the editor.
-bool inspector_command(hex::HexEditor& hex, int code, int character) {
-    if (!hex.inspector.focused) return false;
-    switch (code) {
-    case 0:
-        if (character == ' ') {
-            hex::switch_inspector_order(hex);
-        } else {
-            hex.ui->message(kInspectorKeys);
-            hex.ui->beep();
-        }
-        return true;
-    case UP:
-    case DOWN:
-        hex::choose_inspector_field(hex, code == UP ? -1 : 1);
-        return true;
-    case LEFT:
-    case RIGHT:
-        // The values are read from a whole byte on.
-        hex.digit = 0;
-        if (code == RIGHT)
-            hex::hex_right(hex);
-        else
-            hex::hex_left(hex);
-        if (hex.hex_field && code == RIGHT) hex::hex_right(hex);
-        hex.digit = 0;
-        return true;
-    case ESC:
-        hex::focus_inspector(hex, false, hex.hex_field);
-        return true;
-    default:
-        return false;
-    }
-}
 
 void hex_message_hook(const char* text) {
     if (g_session) hex::hex_status(g_session->editor, text);
@@ -476,21 +432,13 @@ void hex_cmd_part_begin(hex::HexEditor& hex, int) {
 void hex_cmd_part_end(hex::HexEditor& hex, int) {
     hex::hex_part_end(hex);
 }
-// TAB and BTAB: two fields, so back and forth are the same switch. With the data inspector
-// shown it is a third: TAB goes hex field, ASCII field, inspector, BTAB the other way.
+// TAB and BTAB: two fields, so back and forth are the same switch (with the data inspector
+// shown, it is a third field: cmd_hex_inspector.cpp).
 void hex_cmd_switch_field(hex::HexEditor& hex, int code) {
-    if (!hex.inspector.shown) {
-        hex::hex_switch_field(hex);
-        return;
-    }
-    const bool forward = code == TAB;
-    if (hex.inspector.focused)
-        hex::focus_inspector(hex, false, forward);
-    else if (hex.hex_field == forward)
-        hex::hex_switch_field(hex);
+    if (hex.inspector.shown)
+        hex_inspector_tab(hex, code == TAB);
     else
-        hex::focus_inspector(hex, true, hex.hex_field);
-    if (hex.inspector.focused) hex.ui->message(kInspectorKeys);
+        hex::hex_switch_field(hex);
 }
 void hex_cmd_page_down(hex::HexEditor& hex, int) {
     hex::hex_page_down(hex);
@@ -590,20 +538,6 @@ void hex_cmd_mark_set(hex::HexEditor& hex, int code) {
 void hex_cmd_mark_go(hex::HexEditor& hex, int code) {
     hex::hex_go_marker(hex, code - MARK_GO);
 }
-void hex_cmd_inspector(hex::HexEditor& hex, int) {
-    hex::toggle_inspector(hex);
-    offer_inspector_keys(hex);
-}
-// ENTER: into the inspector, and there a value for the chosen field.
-void hex_cmd_enter(hex::HexEditor& hex, int) {
-    if (!hex.inspector.focused) {
-        hex::focus_inspector(hex, true, hex.hex_field);
-        hex.ui->message(kInspectorKeys);
-        return;
-    }
-    hex::type_inspector_value(hex);
-}
-
 bool hex_inspector_shown() {
     return g_session ? g_session->editor.inspector.shown : g_inspector.shown;
 }
@@ -612,7 +546,7 @@ namespace {
 
 void run_hex_command(hex::HexEditor& hex, int code, int character) {
     using namespace ko::hex;
-    if (inspector_command(hex, code, character)) return;
+    if (hex_inspector_key(hex, code, character)) return;
     if (code == 0) {
         hex_type(hex, character);
         return;

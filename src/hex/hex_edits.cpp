@@ -85,6 +85,16 @@ std::uint64_t held_size(HexEditor& hex) {
     return hex.pieces_held ? hex.pieces.size() : platform::file_length(hex.handle);
 }
 
+namespace {
+
+bool is_own_regular_file(const HexEditor& hex) {
+    struct stat st {};
+    return hex.handle.kind == platform::HandleKind::file && ::fstat(hex.handle.fd, &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 bool insertion_allowed(HexEditor& hex) {
     if (!hex.edit_allowed) {
         refuse(hex, "Unknown command !");
@@ -94,9 +104,7 @@ bool insertion_allowed(HexEditor& hex) {
         refuse(hex, kTextCopyMessage);
         return false;
     }
-    struct stat st {};
-    if (hex.handle.kind != platform::HandleKind::file || ::fstat(hex.handle.fd, &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (!is_own_regular_file(hex)) {
         refuse(hex, kFixedSizeMessage);
         return false;
     }
@@ -269,8 +277,13 @@ bool hex_overwrite_bytes(HexEditor& hex, std::uint64_t offset, std::string_view 
     }
     if (offset < hex.part_offset ||
         offset + bytes.size() > hex.part_offset + std::uint64_t(hex.valid)) {
-        refuse(hex, kPartEndMessage);
-        return false;
+        // The part buffer holds only the shown part: bytes that go on into the next one are
+        // written through the pieces, where a file of its own may hold its edits.
+        if (hex.held_as_text || !is_own_regular_file(hex)) {
+            refuse(hex, kPartEndMessage);
+            return false;
+        }
+        return hold_pieces(hex) && hex_overwrite_bytes(hex, offset, bytes);
     }
     hex.untyped.clear();
     for (std::size_t i = 0; i < bytes.size(); ++i) {

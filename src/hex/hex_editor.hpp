@@ -44,6 +44,7 @@ struct TypedByte {
     std::uint8_t old_value = 0;
     bool was_changed = false; // the byte showed as changed before
     int old_valid = 0;        // the part's valid bytes before (typing past the end adds one)
+    bool joined = false;      // one step with the byte before it (the bytes of one value)
 };
 
 // What a file shown under its own name was when the editor opened it or last wrote it:
@@ -56,6 +57,15 @@ struct DiskStamp {
     std::int64_t seconds = 0; // modification time
     std::int64_t nanoseconds = 0;
     bool operator==(const DiskStamp&) const = default;
+};
+
+// The data inspector beside or below the view (inspector_panel.hpp): the values of the bytes at
+// the cursor. While it has the focus, the keys choose a field and type a value for it.
+struct HexInspector {
+    bool shown = false;
+    bool focused = false;
+    int field = 0; // the chosen field: an InspectorField
+    bool big_endian = false;
 };
 
 struct HexEditor {
@@ -111,6 +121,7 @@ struct HexEditor {
     HexMark last_change;
 
     std::string goto_byte_answer; // the last goto-byte answer, offered again
+    HexInspector inspector;
 
     DiskStamp stamp;           // the file as the editor last opened or wrote it
     bool disk_changed = false; // another program changed the file since: a save asks first

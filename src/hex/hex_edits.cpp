@@ -85,6 +85,16 @@ std::uint64_t held_size(HexEditor& hex) {
     return hex.pieces_held ? hex.pieces.size() : platform::file_length(hex.handle);
 }
 
+namespace {
+
+bool is_own_regular_file(const HexEditor& hex) {
+    struct stat st {};
+    return hex.handle.kind == platform::HandleKind::file && ::fstat(hex.handle.fd, &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+} // namespace
+
 bool insertion_allowed(HexEditor& hex) {
     if (!hex.edit_allowed) {
         refuse(hex, "Unknown command !");
@@ -94,9 +104,7 @@ bool insertion_allowed(HexEditor& hex) {
         refuse(hex, kTextCopyMessage);
         return false;
     }
-    struct stat st {};
-    if (hex.handle.kind != platform::HandleKind::file || ::fstat(hex.handle.fd, &st) != 0 ||
-        !S_ISREG(st.st_mode)) {
+    if (!is_own_regular_file(hex)) {
         refuse(hex, kFixedSizeMessage);
         return false;
     }
@@ -109,10 +117,15 @@ bool hold_pieces(HexEditor& hex) {
     // The history kept past the last save goes on: the file holds its bytes.
     if (!hex.history_kept) hex.pieces.reset(platform::file_length(hex.handle));
     hex.history_kept = false;
-    // The part's typed bytes become steps of the history, one per byte, in typing order.
-    for (const TypedByte& t : hex.typed) {
-        const char b = static_cast<char>(t.value);
-        hex.pieces.overwrite(t.offset, std::string_view(&b, 1));
+    // The part's typed bytes become steps of the history, in typing order: one per byte, one
+    // for the bytes of a value written at once.
+    for (std::size_t i = 0; i < hex.typed.size();) {
+        std::string bytes(1, static_cast<char>(hex.typed[i].value));
+        std::size_t j = i + 1;
+        for (; j < hex.typed.size() && hex.typed[j].joined; ++j)
+            bytes += static_cast<char>(hex.typed[j].value);
+        hex.pieces.overwrite(hex.typed[i].offset, bytes);
+        i = j;
     }
     hex.pieces_held = true;
     const int row = hex.row, col = hex.col, digit = hex.digit;
@@ -248,6 +261,45 @@ void hex_put_bytes_held(HexEditor& hex, std::string_view bytes) {
     show_edited(hex, at, 0);
 }
 
+bool hex_overwrite_bytes(HexEditor& hex, std::uint64_t offset, std::string_view bytes) {
+    if (bytes.empty()) return true;
+    if (hex.pieces_held) {
+        hex.pieces.overwrite(offset, bytes);
+        follow_moved_bytes(hex);
+        note_change(hex, offset + bytes.size() - 1);
+        const int row = hex.row, col = hex.col, digit = hex.digit;
+        show_edited(hex, offset, 0);
+        hex.row = row;
+        hex.col = col;
+        hex.digit = digit;
+        hex.ui->redraw();
+        return true;
+    }
+    if (offset < hex.part_offset ||
+        offset + bytes.size() > hex.part_offset + std::uint64_t(hex.valid)) {
+        // The part buffer holds only the shown part: bytes that go on into the next one are
+        // written through the pieces, where a file of its own may hold its edits.
+        if (hex.held_as_text || !is_own_regular_file(hex)) {
+            refuse(hex, kPartEndMessage);
+            return false;
+        }
+        return hold_pieces(hex) && hex_overwrite_bytes(hex, offset, bytes);
+    }
+    hex.untyped.clear();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = std::size_t(offset - hex.part_offset + i);
+        hex.typed.push_back({offset + i, static_cast<std::uint8_t>(bytes[i]), hex.part[byte],
+                             hex.changed[byte], hex.valid, i > 0});
+        hex.part[byte] = static_cast<std::uint8_t>(bytes[i]);
+        hex.changed[byte] = true;
+    }
+    note_change(hex, offset + bytes.size() - 1);
+    hex.sector_modified = true;
+    if (hex.held_as_text) hex.ui->text_changed();
+    hex.ui->redraw();
+    return true;
+}
+
 namespace {
 
 // Puts the cursor on byte `offset` of the shown part, high digit.
@@ -261,6 +313,15 @@ void cursor_to(HexEditor& hex, std::uint64_t offset) {
 // Overwrite mode keeps its parts: an undo takes back a byte typed over the shown part, in the
 // part buffer, and the part is saved or left as before.
 void undo_typed(HexEditor& hex) {
+    // The bytes of a value written at once go back together.
+    while (hex.typed.back().joined) {
+        const TypedByte t = hex.typed.back();
+        hex.typed.pop_back();
+        const auto byte = std::size_t(t.offset - hex.part_offset);
+        hex.part[byte] = t.old_value;
+        hex.changed[byte] = t.was_changed;
+        hex.untyped.push_back(t);
+    }
     const TypedByte t = hex.typed.back();
     hex.typed.pop_back();
     const auto byte = std::size_t(t.offset - hex.part_offset);
@@ -291,6 +352,15 @@ void redo_typed(HexEditor& hex) {
     hex.sector_modified = true;
     hex.typed.push_back(t);
     note_change(hex, t.offset);
+    while (!hex.untyped.empty() && hex.untyped.back().joined) {
+        const TypedByte next = hex.untyped.back();
+        hex.untyped.pop_back();
+        const auto at = std::size_t(next.offset - hex.part_offset);
+        hex.part[at] = next.value;
+        hex.changed[at] = true;
+        hex.typed.push_back(next);
+        note_change(hex, next.offset);
+    }
     cursor_to(hex, t.offset);
     if (hex.held_as_text) hex.ui->text_changed();
     hex.ui->redraw();

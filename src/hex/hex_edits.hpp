@@ -50,6 +50,12 @@ void hex_delete_block(HexEditor& hex);
 void hex_copy_block_held(HexEditor& hex);
 // BLOCK_R while the pieces are held or in insert mode: `bytes` (a file's) at the cursor.
 void hex_put_bytes_held(HexEditor& hex, std::string_view bytes);
+// Writes `bytes` over those at `offset` as one change (one undo step): through the piece
+// table while it holds edits, else over the shown part; bytes that go on into the next part
+// make a file of its own hold its edits as pieces first (a drive, a device or a text's copy
+// refuses them with kPartEndMessage). The cursor stays. False when refused.
+constexpr const char* kPartEndMessage = "The value's bytes reach into the next part";
+bool hex_overwrite_bytes(HexEditor& hex, std::uint64_t offset, std::string_view bytes);
 // MISC_U and MISC_R: through the piece table while it holds edits, else the bytes typed
 // over the shown part (overwrite mode keeps its parts and their save question).
 void hex_undo(HexEditor& hex);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/dispatch_table.hpp"
+#include "engine/hex/hex_session.hpp"
 #include "hex/hex_search_commands.hpp"
 
 namespace ko::keys {
@@ -26,6 +27,8 @@ bool offered(const CommandRow& row, bool edit_allowed, bool held_as_text) {
         return held_as_text;
     case HexOffer::search:
         return hex::hex_search_available();
+    case HexOffer::inspector:
+        return hex_inspector_shown();
     }
     return false;
 }

@@ -74,6 +74,64 @@ TEST_F(HexEdits, RefusesToChangeTheSizeOfADriveOrATextsCopy) {
     EXPECT_EQ(read_file(copy), "text");
 }
 
+// A value written over the shown part is one undo step; one that reaches into the next part
+// makes a file of its own hold its edits as pieces, and is refused by a drive or a text's copy.
+TEST_F(HexEdits, AValueIsOneStepAndReachesIntoTheNextPartOnlyInAFileOfItsOwn) {
+    const std::string image = dir.write("floppy.img", std::string(1474560, '\xF6'));
+    ::setenv("KO_DRIVE_A", image.c_str(), 1);
+    platform::DevHandle drive = platform::dev_open("a: 1.4=y", O_RDWR);
+    ::unsetenv("KO_DRIVE_A");
+    ASSERT_TRUE(platform::is_device(drive));
+    const std::string own = dir.write("own", test::counting_bytes(300));
+    const std::string copy = dir.write("copy", test::counting_bytes(300));
+    const struct {
+        const char* name;
+        platform::DevHandle handle;
+        bool held_as_text;
+        bool across; // the value at 254 may reach into the next part
+    } cases[] = {
+        {"file", platform::dev_open(own.c_str(), O_RDWR), false, true},
+        {"drive", drive, false, false},
+        {"text's copy", platform::dev_open(copy.c_str(), O_RDWR), true, false},
+    };
+    for (const auto& c : cases) {
+        QueueUi case_ui;
+        HexEditor editor;
+        hex_open(editor, c.handle, c.name, case_ui, true, c.held_as_text);
+        ASSERT_TRUE(hex_start(editor, 0)) << c.name;
+        const auto bytes_at = [&editor](std::uint64_t offset) {
+            std::string got(4, '\0');
+            hex_byte_source(editor).read(std::int64_t(offset),
+                                         reinterpret_cast<unsigned char*>(got.data()), 4);
+            return got;
+        };
+        const std::string before = bytes_at(254);
+        const std::string within(editor.part.begin() + 16, editor.part.begin() + 20);
+        // Within the part: the four bytes go back with one undo.
+        ASSERT_TRUE(hex_overwrite_bytes(editor, 16, "WXYZ")) << c.name;
+        EXPECT_EQ(std::string(editor.part.begin() + 16, editor.part.begin() + 20), "WXYZ");
+        hex_undo(editor);
+        EXPECT_EQ(std::string(editor.part.begin() + 16, editor.part.begin() + 20), within)
+            << c.name;
+        EXPECT_TRUE(editor.typed.empty()) << c.name;
+        // Across the part's end.
+        EXPECT_EQ(hex_overwrite_bytes(editor, 254, "ABCD"), c.across) << c.name;
+        EXPECT_EQ(editor.pieces_held, c.across) << c.name;
+        if (c.across) {
+            EXPECT_EQ(bytes_at(254), "ABCD");
+            hex_undo(editor);
+            EXPECT_EQ(bytes_at(254), before);
+        } else {
+            EXPECT_EQ(case_ui.last_message(), kPartEndMessage) << c.name;
+            EXPECT_EQ(bytes_at(254), before) << c.name;
+        }
+        hex_close(editor);
+    }
+    EXPECT_EQ(read_file(own), test::counting_bytes(300));
+    EXPECT_EQ(read_file(copy), test::counting_bytes(300));
+    EXPECT_EQ(read_file(image), std::string(1474560, '\xF6'));
+}
+
 // Only replaced bytes: written where they lie, the file keeps its inode. Moved bytes: a new
 // file takes the name, with the old one's mode.
 TEST_F(HexEdits, SavesOverwritesInPlaceAndInsertionsThroughANewFile) {

@@ -156,8 +156,8 @@ std::string windows_report() {
 }
 
 // The hex editor's last view in a window `width` cells wide.
-std::string hex_screen(int width) {
-    return dump_cells(render_hex_window(width).lines);
+std::string hex_screen(int width, int rows) {
+    return dump_cells(render_hex_window(width, rows).lines);
 }
 
 std::string hex_caret(int width) {
@@ -475,7 +475,7 @@ int main(int argc, char** argv) {
     executor.run(run_settings);
 
     const std::vector<std::pair<std::string, std::string>> results = {
-        {"screen", hex_mode               ? hex_screen(cells)
+        {"screen", hex_mode               ? hex_screen(cells, rows)
                    : current_record() > 0 ? dump_cells(render_window())
                                           : std::string()},
         {"status", screen.message_line() + "\n"},

@@ -453,6 +453,53 @@ TEST(TerminalTmux, NarrowHexViewScrollsSideways) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// The data inspector: in 80 columns it stands in the rows below the bytes (without the view's
+// rules), follows the chosen field there, and writes a typed value at the cursor; in 120
+// columns it stands beside them.
+TEST(TerminalTmux, HexDataInspectorBelowAndBeside) {
+    SKIP_WITHOUT_TMUX();
+    {
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.bin", std::string("\0\0\x80\xbfrest", 8));
+        ASSERT_TRUE(editor.start(80, 24, {"-ya", "a.bin"}));
+        ASSERT_TRUE(editor.wait_for_text("00 00 80 BF"));
+        editor.keys({"C-d"});
+        ASSERT_TRUE(editor.wait_for_text("Inspector: little-endian"));
+        const std::string below = editor.screen();
+        const std::size_t title = below.find("Inspector: little-endian");
+        // The title starts a row of its own below the 18 lines of the view, and no rule runs
+        // through the panel.
+        EXPECT_EQ(below.rfind('\n', title) + 1, title);
+        EXPECT_EQ(below.find('|', title), std::string::npos) << below;
+        EXPECT_FALSE(contains(below, "float32"));
+        editor.keys({"Enter"});
+        for (int i = 0; i < 10; ++i)
+            editor.keys({"Down"});
+        ASSERT_TRUE(editor.wait_for_text("float32  -1"));
+        editor.keys({"Space"});
+        ASSERT_TRUE(editor.wait_for_text("Inspector: big-endian"));
+        editor.keys({"Enter"});
+        ASSERT_TRUE(editor.wait_for_text("Give the float32 value"));
+        editor.type("1.5");
+        editor.keys({"Enter"});
+        ASSERT_TRUE(editor.wait_for_text("3F C0 00 00"));
+        editor.keys({"C-s"});
+        ASSERT_TRUE(editor.wait_for_text("Sector saved"));
+        EXPECT_EQ(read_file(file), std::string("\x3f\xc0\0\0rest", 8));
+        EXPECT_TRUE(editor.quit_from_menu());
+    }
+    TmuxEditor editor;
+    editor.home().write("a.bin", "ABCDEFGH");
+    ASSERT_TRUE(editor.start(120, 24, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("41 42 43"));
+    editor.keys({"C-d"});
+    ASSERT_TRUE(editor.wait_for_text("Inspector: little-endian"));
+    const std::string beside = editor.screen();
+    EXPECT_TRUE(contains(beside, "ASCII value     Inspector: little-endian")) << beside;
+    EXPECT_TRUE(contains(beside, "ABCDEFGH          uint8    65")) << beside;
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
 // then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
 TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {

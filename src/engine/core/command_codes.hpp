@@ -147,6 +147,7 @@ enum Command : int {
     // terminal's job control.
     QUIT_ALL = 165,
     SUSPEND = 166,
+    HEX_INSPECTOR = 170, // the hex editor's data inspector on and off
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

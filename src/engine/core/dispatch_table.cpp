@@ -213,7 +213,13 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .key = alone(),
      .menu = at(M::edit, 204, "Delete &Line")},
     // Enter is taken in view mode too, where it changes nothing.
-    {.code = ENTER, .name = "ENTER", .handler = cmd_enter, .key = alone()},
+    // In the hex editor it serves the data inspector.
+    {.code = ENTER,
+     .name = "ENTER",
+     .handler = cmd_enter,
+     .key = alone(),
+     .hex = hex_cmd_enter,
+     .hex_offer = HexOffer::inspector},
     {.code = ESC,
      .name = "ESC",
      .handler = cmd_escape,
@@ -964,6 +970,13 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .takes_anchor = true,
      .key = letter(FILE, 'C', 11, "Copies"),
      .menu = at(M::file, 500, "Reco&ver copies ...")},
+    // The hex editor's data inspector: a key of its own, and F5 I in the hex editor whatever the
+    // key file (its FORMAT prompt stays as it was: the letter has no word of its own there).
+    {.code = HEX_INSPECTOR,
+     .name = "HEX_INSPECTOR",
+     .hex = hex_cmd_inspector,
+     .hex_key = {FORMAT, 'I', 6},
+     .hex_menu = at(M::format, 301, "Data &inspector")},
 });
 
 // Each code has one row.

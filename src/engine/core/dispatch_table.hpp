@@ -88,6 +88,7 @@ enum class HexOffer : unsigned char {
     own_file,     // only on a file of its own, not on a text window's copy
     held_as_text, // only on a text window's copy
     search,       // when this build carries out the hex search
+    inspector,    // while the data inspector is shown
 };
 
 // What the hex editor asks before the command leaves the shown part.

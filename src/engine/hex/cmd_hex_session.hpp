@@ -43,6 +43,8 @@ void hex_cmd_block(hex::HexEditor& hex, int code);        // BLOCK_B, E, U, C, S
 void hex_cmd_search(hex::HexEditor& hex, int code);       // FINDSTR, REPLSTR, NEXTSTR
 void hex_cmd_mark_set(hex::HexEditor& hex, int code);     // MARK_SET + n
 void hex_cmd_mark_go(hex::HexEditor& hex, int code);      // MARK_GO + n
+void hex_cmd_inspector(hex::HexEditor& hex, int code);    // HEX_INSPECTOR
+void hex_cmd_enter(hex::HexEditor& hex, int code);        // ENTER, while the inspector is shown
 
 // The check marks of the group sizes: true when the running hex editor groups its bytes by
 // `size` (without one, bytes are single).

@@ -1,4 +1,5 @@
 #include "engine/hex/hex_session.hpp"
+#include "engine/hex/cmd_hex_inspector.hpp"
 #include "engine/hex/cmd_hex_session.hpp"
 #include "engine/navigation/text_columns.hpp"
 
@@ -129,6 +130,7 @@ hex::HexEditor* running_editor() {
 int g_group_size = 1;           // kept from one hex loop to the next for the whole run
 int g_left = 0;                 // the first layout column a narrow window shows
 std::string g_goto_byte_answer; // the goto-byte answer, offered again for the whole run
+hex::HexInspector g_inspector;  // the data inspector, shown or not, kept for the whole run
 HexLoopRecord g_last;
 
 void hex_message_hook(const char* text) {
@@ -237,6 +239,7 @@ void show_other_file(hex::HexEditor& hex, platform::DevHandle handle, const std:
     const int group = hex.group_size;
     const bool high = hex.show_high_chars;
     const std::string answer = hex.goto_byte_answer;
+    const hex::HexInspector inspector = hex.inspector;
     const hex::HexBlockEnd block_begin = hex.block_begin;
     const hex::HexBlockEnd block_end = hex.block_end;
     const auto markers = hex.markers;
@@ -247,6 +250,7 @@ void show_other_file(hex::HexEditor& hex, platform::DevHandle handle, const std:
     hex.group_size = group;
     hex.show_high_chars = high;
     hex.goto_byte_answer = answer;
+    hex.inspector = inspector;
     if (same_file) {
         hex.block_begin = block_begin;
         hex.block_end = block_end;
@@ -428,9 +432,13 @@ void hex_cmd_part_begin(hex::HexEditor& hex, int) {
 void hex_cmd_part_end(hex::HexEditor& hex, int) {
     hex::hex_part_end(hex);
 }
-// TAB and BTAB: two fields, so back and forth are the same switch.
-void hex_cmd_switch_field(hex::HexEditor& hex, int) {
-    hex::hex_switch_field(hex);
+// TAB and BTAB: two fields, so back and forth are the same switch (with the data inspector
+// shown, it is a third field: cmd_hex_inspector.cpp).
+void hex_cmd_switch_field(hex::HexEditor& hex, int code) {
+    if (hex.inspector.shown)
+        hex_inspector_tab(hex, code == TAB);
+    else
+        hex::hex_switch_field(hex);
 }
 void hex_cmd_page_down(hex::HexEditor& hex, int) {
     hex::hex_page_down(hex);
@@ -530,11 +538,15 @@ void hex_cmd_mark_set(hex::HexEditor& hex, int code) {
 void hex_cmd_mark_go(hex::HexEditor& hex, int code) {
     hex::hex_go_marker(hex, code - MARK_GO);
 }
+bool hex_inspector_shown() {
+    return g_session ? g_session->editor.inspector.shown : g_inspector.shown;
+}
 
 namespace {
 
 void run_hex_command(hex::HexEditor& hex, int code, int character) {
     using namespace ko::hex;
+    if (hex_inspector_key(hex, code, character)) return;
     if (code == 0) {
         hex_type(hex, character);
         return;
@@ -550,7 +562,8 @@ void run_hex_command(hex::HexEditor& hex, int code, int character) {
     // command that changes the file in view mode, a file command on a text's copy.
     const bool offered = row && row->hex && (hex.edit_allowed || !row->changes_text) &&
                          (row->hex_offer != HexOffer::own_file || !hex.held_as_text) &&
-                         (row->hex_offer != HexOffer::held_as_text || hex.held_as_text);
+                         (row->hex_offer != HexOffer::held_as_text || hex.held_as_text) &&
+                         (row->hex_offer != HexOffer::inspector || hex.inspector.shown);
     if (!offered) {
         unknown_command(hex);
         return;
@@ -582,6 +595,8 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     hex.group_size = g_group_size;
     hex.show_high_chars = e.options.show_high_chars != 0;
     hex.goto_byte_answer = g_goto_byte_answer;
+    hex.inspector = g_inspector;
+    hex.inspector.focused = false;
 
     HexSession* outer = g_session;
     g_session = &session;
@@ -634,9 +649,13 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
         }
         result = hex.closed ? 0 : hex::cursor_offset(hex) + 1;
         g_last.last_view = hex::render_hex_view(hex);
+        if (hex.inspector.shown) g_last.inspector_entries = hex::inspector_entries(hex);
+        g_last.inspector = hex.inspector;
     }
     g_last.text_changed = session.ui.text_was_changed;
     g_goto_byte_answer = hex.goto_byte_answer;
+    g_inspector = hex.inspector;
+    g_inspector.focused = false;
     hex::hex_close(hex);
     if (screen) screen->close_hex_view();
     if (source) source->use_hex_commands(false, e.options.edit_allowed != 0, false);
@@ -645,7 +664,33 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     return result;
 }
 
-HexWindowCells render_hex_window(int width) {
+namespace {
+
+std::vector<Cell> window_cells(const std::vector<hex::HexCell>& line, std::size_t from,
+                               std::size_t count) {
+    std::vector<Cell> row(count);
+    for (std::size_t c = 0; c < count && from + c < line.size(); ++c) {
+        const hex::HexCell& h = line[from + c];
+        std::uint8_t attribute = kCellNormal;
+        if (h.attribute & hex::kHexCellSwapped) attribute |= kCellBlock;
+        if (h.attribute & hex::kHexCellChanged) attribute |= kCellChanged;
+        row[c] = {h.byte, attribute};
+    }
+    return row;
+}
+
+} // namespace
+
+hex::InspectorPanel render_hex_inspector(int width, int rows, int left) {
+    if (g_session) {
+        hex::HexEditor& hex = g_session->editor;
+        if (!hex.inspector.shown) return {};
+        return hex::layout_inspector(hex::inspector_entries(hex), hex.inspector, width, rows, left);
+    }
+    return hex::layout_inspector(g_last.inspector_entries, g_last.inspector, width, rows, left);
+}
+
+HexWindowCells render_hex_window(int width, int rows) {
     HexWindowCells cells;
     std::optional<hex::HexView> view;
     if (g_session)
@@ -658,18 +703,20 @@ HexWindowCells render_hex_window(int width) {
     cells.left = g_left;
     const int shown = std::min(width, hex::kHexViewColumns - g_left);
     for (const auto& line : view->lines) {
-        std::vector<Cell> row(static_cast<std::size_t>(shown));
-        for (int c = 0; c < shown; ++c) {
-            const hex::HexCell& h = line[static_cast<std::size_t>(g_left + c)];
-            std::uint8_t attribute = kCellNormal;
-            if (h.attribute & hex::kHexCellSwapped) attribute |= kCellBlock;
-            if (h.attribute & hex::kHexCellChanged) attribute |= kCellChanged;
-            row[static_cast<std::size_t>(c)] = {h.byte, attribute};
-        }
-        cells.lines.push_back(std::move(row));
+        cells.lines.push_back(window_cells(line, std::size_t(g_left), std::size_t(shown)));
     }
     cells.caret_column = view->caret_column - g_left;
     cells.caret_line = view->caret_line;
+    // The data inspector beside the layout's lines or in lines of its own below them.
+    const hex::InspectorPanel panel = render_hex_inspector(width, rows, g_left);
+    for (std::size_t i = 0; i < panel.lines.size(); ++i) {
+        const std::size_t at = std::size_t(panel.line) + i;
+        if (cells.lines.size() <= at) cells.lines.resize(at + 1);
+        std::vector<Cell>& line = cells.lines[at];
+        line.resize(std::size_t(panel.column));
+        const std::vector<Cell> added = window_cells(panel.lines[i], 0, panel.lines[i].size());
+        line.insert(line.end(), added.begin(), added.end());
+    }
     return cells;
 }
 
@@ -706,6 +753,7 @@ bool hex_mouse_action(const MouseAction& action) {
     if (c < 0 || r * hex::kRowBytes + c + 1 > hex::reachable_bytes(hex)) return true;
     hex.row = r;
     hex.col = c;
+    hex.inspector.focused = false;
     hex.hex_field = hex_field;
     hex.digit = hex_field ? digit : 0;
     hex::hex_status(hex, nullptr);

@@ -12,6 +12,7 @@
 #include "engine/screen/cell_renderer.hpp"
 #include "hex/hex_editor.hpp"
 #include "hex/hex_view.hpp"
+#include "hex/inspector_panel.hpp"
 #include "platform/device.hpp"
 #include "platform/outcome.hpp"
 
@@ -46,7 +47,8 @@ bool hex_offer_save();
 
 // The hex window's cells for a window `width` columns wide: the 18 lines of the layout from
 // its layout column `left` on, and where the caret is in them. `left` follows the caret
-// (the window scrolls horizontally within the 80 columns when it is narrower).
+// (the window scrolls horizontally within the 80 columns when it is narrower). With the data
+// inspector shown, a window `rows` lines high shows it beside the layout or below it.
 struct HexWindowCells {
     std::vector<std::vector<Cell>> lines;
     int left = 0;         // the first layout column shown
@@ -55,7 +57,7 @@ struct HexWindowCells {
 };
 // The running editor's window, or the last one shown when none runs (empty when the hex
 // editor never ran).
-HexWindowCells render_hex_window(int width);
+HexWindowCells render_hex_window(int width, int rows = 0);
 
 // What the last hex loop left behind, for the scripted cases: its last view, and whether it
 // ended because the input ended (rather than by a command of the user).
@@ -63,6 +65,8 @@ struct HexLoopRecord {
     std::optional<hex::HexView> last_view;
     bool input_ended = false;
     bool text_changed = false; // bytes of a text's copy were changed (typed or written)
+    std::vector<std::string> inspector_entries; // the data inspector's lines at the end
+    hex::HexInspector inspector;
 };
 const HexLoopRecord& last_hex_loop();
 
@@ -80,5 +84,12 @@ platform::Outcome run_hex_file(CommandSource& source, const std::string& name);
 // is read back with the cursor on the byte the hex cursor ended on.
 struct CommandContext;
 void cmd_format_hex(CommandContext& context);
+
+// True while the hex editor shows the data inspector (or will when it starts: the panel, its
+// byte order and chosen field are kept for the whole run): the hex table offers its keys then.
+bool hex_inspector_shown();
+// The running (or last) hex editor's data inspector in a window `width` × `rows` cells whose
+// view starts at layout column `left`: empty when it is hidden or there is no room.
+hex::InspectorPanel render_hex_inspector(int width, int rows, int left);
 
 } // namespace ko::engine

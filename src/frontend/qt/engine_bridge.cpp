@@ -224,6 +224,11 @@ bool EngineBridge::hex_state(HexWindowState& state) {
     return true;
 }
 
+hex::InspectorPanel EngineBridge::hex_inspector(int columns, int rows, int left) {
+    if (!engine::active_hex_editor()) return {};
+    return engine::render_hex_inspector(columns, rows, left);
+}
+
 bool EngineBridge::hex_show_part(std::uint64_t index) {
     return engine::hex_show_part(index);
 }

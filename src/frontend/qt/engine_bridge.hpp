@@ -19,6 +19,7 @@ class EngineBridge : public EngineLink {
     void open_recent(const std::string& name) override;
     bool is_current(engine::ChildWindow* child) override;
     bool hex_state(HexWindowState& state) override;
+    hex::InspectorPanel hex_inspector(int columns, int rows, int left) override;
     bool hex_show_part(std::uint64_t index) override;
     bool hex_offer_save() override;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hex/hex_view.hpp"
+#include "hex/inspector_panel.hpp"
 
 namespace ko::engine {
 class ChildWindow;
@@ -86,6 +87,11 @@ class EngineLink {
 
     // The running hex editor's view; false when none runs.
     virtual bool hex_state(HexWindowState& /*state*/) { return false; }
+    // The data inspector of the running hex editor in a window `columns` × `rows` cells whose
+    // view starts at layout column `left` (empty when hidden or without room).
+    virtual hex::InspectorPanel hex_inspector(int /*columns*/, int /*rows*/, int /*left*/) {
+        return {};
+    }
     // Shows part `index` at byte 0 after offering unsaved bytes for saving; false when the
     // user kept them (Escape) or the hex loop is busy.
     virtual bool hex_show_part(std::uint64_t /*index*/) { return false; }

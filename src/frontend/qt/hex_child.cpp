@@ -100,6 +100,21 @@ bool HexChild::paint_cells(QPainter& p, const QColor& text, const QColor& base) 
     p.drawLine(QLineF(-m_offset * w, rule_y, (hex::kHexViewColumns - m_offset) * w, rule_y));
     const double rule_x = (hex::kVerticalRuleHalfColumns / 2.0 - m_offset) * w;
     p.drawLine(QLineF(rule_x, rule_y, rule_x, hex::kHexViewLines * h));
+    // The data inspector beside the view or below it, in the window's own cells.
+    const hex::InspectorPanel panel = m_ctx.link->hex_inspector(m_columns, m_rows, m_offset);
+    for (std::size_t line = 0; line < panel.lines.size(); ++line) {
+        const int y = (panel.line + static_cast<int>(line)) * m_cell_height;
+        const auto& cells = panel.lines[line];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const int x = (panel.column + static_cast<int>(i)) * m_cell_width;
+            QColor fg = text, bg = base;
+            if (cells[i].attribute & hex::kHexCellSwapped) std::swap(fg, bg);
+            if (bg != base) p.fillRect(QRect(x, y, m_cell_width, m_cell_height), bg);
+            if (cells[i].byte == ' ') continue;
+            p.setPen(fg);
+            p.drawText(x, y + ascent, QString(ansi_char(cells[i].byte)));
+        }
+    }
     return true;
 }
 

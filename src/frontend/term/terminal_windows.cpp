@@ -225,7 +225,7 @@ void TerminalScreen::close_hex_view() {
 void TerminalScreen::paint_hex_view() {
     const int first_row = kMessageRows + 1;
     clear_area(1, first_row, columns(), text_rows());
-    const HexWindowCells view = render_hex_window(columns());
+    const HexWindowCells view = render_hex_window(columns(), text_rows());
     m_hex_left = view.left;
     const auto normal = static_cast<std::uint8_t>(normal_attribute | background_attribute);
     const auto swapped = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
@@ -245,9 +245,12 @@ void TerminalScreen::paint_hex_view() {
                 attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kRed);
             std::uint8_t byte = cell.byte;
             const int layout_column = view.left + static_cast<int>(c);
-            if (static_cast<int>(line) == kRuleLine)
+            // The rules belong to the layout, not to the data inspector beside or below it.
+            const bool in_layout =
+                layout_column < hex::kHexViewColumns && static_cast<int>(line) < hex::kHexViewLines;
+            if (in_layout && static_cast<int>(line) == kRuleLine)
                 byte = layout_column == kRuleColumn ? '+' : '-';
-            else if (line > 1 && layout_column == kRuleColumn && byte == ' ')
+            else if (in_layout && line > 1 && layout_column == kRuleColumn && byte == ' ')
                 byte = '|';
             at(column, row) = {byte, attribute};
         }

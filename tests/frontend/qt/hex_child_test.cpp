@@ -350,6 +350,42 @@ TEST_F(HexChildTest, HexMenuOffersWhatTheHexEditorTakesAndChecksTheGroupSize) {
     run_hex(path);
 }
 
+// The Format menu's Data inspector shows the values of the bytes at the cursor: beside the
+// bytes in a window of 120 columns, below them in one of 80.
+TEST_F(HexChildTest, DataInspectorStandsBesideTheBytesOrBelowThem) {
+    const std::string path = dir.write("inspect.bin", "ABCDEFGH");
+    step([&] {
+        ASSERT_TRUE(frame->hex_menu_shown());
+        frame->update_menu_states();
+        EXPECT_TRUE(frame->action_for(engine::HEX_INSPECTOR)->isEnabled());
+        set_columns(120);
+        EXPECT_EQ(
+            pixels(picture(), cell(hex::kInspectorBesideWidth - hex::kInspectorWidth, 0), dark), 0);
+        frame->run_command(engine::HEX_INSPECTOR);
+    });
+    step([&] {
+        ASSERT_TRUE(engine::active_hex_editor()->inspector.shown);
+        const int panel = hex::kInspectorBesideWidth - hex::kInspectorWidth;
+        const QImage beside = picture();
+        EXPECT_GT(pixels(beside, cell(panel, 0), dark), 0); // the title's "I"
+        EXPECT_GT(pixels(beside, cell(panel, 2), dark), 0); // "uint8"
+        EXPECT_EQ(pixels(beside, cell(0, hex::kHexViewLines), dark), 0);
+        set_columns(80);
+        const QImage below = picture();
+        EXPECT_GT(pixels(below, cell(0, hex::kHexViewLines), dark), 0);
+        // The vertical rule ends with the bytes' rows.
+        const int w = child()->cell_width(), h = child()->cell_height();
+        EXPECT_EQ(
+            pixels(below, QRect(63 * w + w / 2 - 1, (hex::kHexViewLines + 1) * h, 3, h), dark), 0);
+        frame->run_command(engine::HEX_INSPECTOR);
+    });
+    step([&] {
+        EXPECT_FALSE(engine::active_hex_editor()->inspector.shown);
+        EXPECT_EQ(pixels(picture(), cell(0, hex::kHexViewLines), dark), 0);
+    });
+    run_hex(path);
+}
+
 TEST_F(HexChildTest, ThumbShowsThePartAtByteZeroAndAsksAboutUnsavedBytesFirst) {
     const std::string path = dir.write("thumb.bin", std::string(20 * 256, '\0'));
     const auto drag_to = [this](int value) {

@@ -335,6 +335,7 @@ class ExpressionRunner {
         }
         if (m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
             if (!m_process) m_process.emplace(*m_request.expression);
+            ++m_handed_over;
             const auto stop = [this, line] {
                 m_hook_asked = true;
                 return m_request.interrupted(line);
@@ -357,12 +358,15 @@ class ExpressionRunner {
 
     // Whether the interrupt hook was asked since the last call (it may have read the text).
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
+    // How many matches went to the matcher process.
+    std::size_t handed_over() const { return m_handed_over; }
 
   private:
     const SearchRequest& m_request;
     bool m_back_references = false; // every match may run long
     std::optional<MatcherProcess> m_process;
     bool m_hook_asked = false;
+    std::size_t m_handed_over = 0;
     std::chrono::steady_clock::time_point m_last_question = std::chrono::steady_clock::now();
 };
 
@@ -657,6 +661,10 @@ bool LineSearch::stopped() const {
 
 bool LineSearch::take_stop_asked() {
     return m_impl->runner && m_impl->runner->take_hook_asked();
+}
+
+std::size_t LineSearch::matches_handed_over() const {
+    return m_impl->runner ? m_impl->runner->handed_over() : 0;
 }
 
 bool LineSearch::searches_utf8() const {

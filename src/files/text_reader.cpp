@@ -311,59 +311,102 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
     return true;
 }
 
-// Decodes the UTF-16 units just read into UTF-8 in the buffer, keeping where each byte
-// began. A lone surrogate is kept in the three-byte form of its value, which the writer
-// turns back into the same unit: nothing of the file is lost.
+// Decodes the UTF-16 units just read into UTF-8 in the buffer; with `map` where each byte
+// began is kept (a position search). A lone surrogate is kept in the three-byte form of its
+// value, which the writer turns back into the same unit: nothing of the file is lost. Runs of
+// ASCII units are taken eight at a time.
+template <bool map>
 void decode_utf16(ReaderState& r, const unsigned char* in, std::size_t length,
                   std::size_t carried) {
+    // Kept in locals: the byte stores could otherwise change the record's fields, as far as
+    // the compiler can tell, and every step would read them again.
     unsigned char* const out = r.buffer.data();
+    std::uint16_t* const origins = r.origin.data();
+    const bool big_endian = r.big_endian;
     std::size_t fill = 0;
-    auto put = [&](char32_t ch, std::size_t origin) {
-        std::string bytes;
-        if (ch >= 0xD800 && ch <= 0xDFFF) {
-            bytes += static_cast<char>(0xE0 | (ch >> 12));
-            bytes += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (ch & 0x3F));
+    // Up to three bytes of one value (a surrogate's too), four of a pair's.
+    const auto put = [&](char32_t ch, std::size_t origin) {
+        const std::size_t first = fill;
+        if (ch < 0x80) {
+            out[fill++] = static_cast<unsigned char>(ch);
+        } else if (ch < 0x800) {
+            out[fill++] = static_cast<unsigned char>(0xC0 | (ch >> 6));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out[fill++] = static_cast<unsigned char>(0xE0 | (ch >> 12));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
         } else {
-            ko::platform::append_utf8(bytes, ch);
+            out[fill++] = static_cast<unsigned char>(0xF0 | (ch >> 18));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 12) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
         }
-        for (char b : bytes) {
-            r.origin[fill] = static_cast<std::uint16_t>(origin);
-            out[fill++] = static_cast<unsigned char>(b);
+        if constexpr (map) {
+            for (std::size_t k = first; k < fill; ++k)
+                origins[k] = static_cast<std::uint16_t>(origin);
         }
     };
-    auto unit_at = [&](unsigned char a, unsigned char b) -> char32_t {
-        return r.big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
+    const auto unit_at = [big_endian](unsigned char a, unsigned char b) -> char32_t {
+        return big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
     };
-    std::size_t i = 0;
-    std::size_t high_origin = 0;
-    auto take = [&](char32_t unit, std::size_t origin) {
-        if (r.high_surrogate >= 0) {
-            const auto high = static_cast<char32_t>(r.high_surrogate);
-            r.high_surrogate = -1;
+    int high = r.high_surrogate; // a high surrogate waiting for its partner, −1 when none
+    std::size_t high_origin = 0; // one carried from the previous read began before the buffer
+    const auto take = [&](char32_t unit, std::size_t origin) {
+        if (high >= 0) {
+            const auto waiting = static_cast<char32_t>(high);
+            high = -1;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), high_origin);
+                put(0x10000 + ((waiting - 0xD800) << 10) + (unit - 0xDC00), high_origin);
                 return;
             }
-            put(high, high_origin);
+            put(waiting, high_origin);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            r.high_surrogate = static_cast<int>(unit);
+            high = static_cast<int>(unit);
             high_origin = origin;
             return;
         }
         put(unit, origin);
     };
+    std::size_t i = 0;
     if (r.dangling >= 0 && i < length) {
         take(unit_at(static_cast<unsigned char>(r.dangling), in[i]), 0);
         r.dangling = -1;
         ++i;
     }
-    for (; i + 1 < length; i += 2)
-        take(unit_at(in[i], in[i + 1]), carried + i);
+    while (i + 1 < length) {
+#if defined(__SSE2__)
+        if (high < 0) {
+            // Eight units below 80h become their low bytes at once.
+            const __m128i none = _mm_setzero_si128();
+            const __m128i beyond = big_endian ? _mm_set1_epi16(static_cast<short>(0x80FF))
+                                              : _mm_set1_epi16(static_cast<short>(0xFF80));
+            while (i + 16 <= length) {
+                __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(units, beyond), none)) != 0xFFFF)
+                    break;
+                if (big_endian) units = _mm_srli_epi16(units, 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + fill),
+                                 _mm_packus_epi16(units, none));
+                if constexpr (map) {
+                    for (std::size_t k = 0; k < 8; ++k)
+                        origins[fill + k] = static_cast<std::uint16_t>(carried + i + 2 * k);
+                }
+                fill += 8;
+                i += 16;
+            }
+        }
+#endif
+        // Up to the next eight units one at a time: whatever they hold.
+        const std::size_t stop = std::min(length - ((length - i) & 1), i + 16);
+        for (; i < stop; i += 2)
+            take(unit_at(in[i], in[i + 1]), carried + i);
+    }
     if (i < length) r.dangling = in[i];
+    r.high_surrogate = high;
     r.fill = fill;
-    r.mapped = true;
+    r.mapped = map;
 }
 
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
@@ -511,7 +554,10 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         }
         if (r.decode_utf16) {
             const std::size_t carried = r.dangling >= 0 ? 1 : 0;
-            decode_utf16(r, r.raw.data() + start, length - start, carried);
+            if (r.search_limit >= 0)
+                decode_utf16<true>(r, r.raw.data() + start, length - start, carried);
+            else
+                decode_utf16<false>(r, r.raw.data() + start, length - start, carried);
             r.unit = 1;
             r.buffer_offset = r.next_offset - static_cast<std::int64_t>(carried);
             r.next_offset += static_cast<std::int64_t>(length - start);

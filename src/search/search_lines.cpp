@@ -322,16 +322,20 @@ class ExpressionRunner {
     // `same_text`: `text` is the one of the last call (a further match in the same line).
     MatchOutcome match(std::string_view text, bool same_text, std::size_t start, std::size_t end,
                        bool at_start, Match& m, int line) {
-        // Many quick matches in one long line are asked about as one long match is.
+        // Many quick matches in one long line are asked about as one long match is. The clock
+        // starts at a line's second match: most lines have one at most.
         if (m_request.interrupted && same_text) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - m_last_question >= std::chrono::milliseconds(50)) {
+            if (m_new_text) {
+                m_new_text = false;
+                m_last_question = now;
+            } else if (now - m_last_question >= std::chrono::milliseconds(50)) {
                 m_last_question = now;
                 m_hook_asked = true;
                 if (m_request.interrupted(line)) return MatchOutcome::interrupted;
             }
         } else if (!same_text) {
-            m_last_question = std::chrono::steady_clock::now();
+            m_new_text = true;
         }
         if (m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
             if (!m_process) m_process.emplace(*m_request.expression);
@@ -367,6 +371,7 @@ class ExpressionRunner {
     std::optional<MatcherProcess> m_process;
     bool m_hook_asked = false;
     std::size_t m_handed_over = 0;
+    bool m_new_text = true; // the clock is not read yet for the text of the last call
     std::chrono::steady_clock::time_point m_last_question = std::chrono::steady_clock::now();
 };
 

@@ -96,14 +96,19 @@ bool binary_file(std::string_view head) {
         return false;
     const std::string_view look = head.substr(0, std::min(head.size(), kBinaryLook));
     if (std::memchr(look.data(), 0, look.size()) == nullptr) return false;
+    // Counted a kibibyte at a time, up to the limit: a compressed file reaches it early.
+    const std::size_t limit = 4 + look.size() / 64;
     std::size_t controls = 0;
-    for (const char c : look) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
-            byte != 0x1B)
-            ++controls;
+    for (std::size_t at = 0; at < look.size(); at += 1024) {
+        for (const char c : look.substr(at, 1024)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+                byte != 0x1B)
+                ++controls;
+        }
+        if (controls > limit) return true;
     }
-    return controls > 4 + look.size() / 64;
+    return false;
 }
 
 // Whether the stored form of a raw line is the line itself: no byte the reader expands,
@@ -172,6 +177,9 @@ class FileSearcher {
   private:
     void add(FileMatches& matches, int line, std::string_view text) {
         text = searched(text);
+        // Where the raw scan may look for the candidate bytes, a line the reader took (a UTF-8
+        // file's, say) that lacks them holds no hit either: the matcher is spared it.
+        if (m_raw_scan && m_search.find_candidate(text, 0) < 0) return;
         if (!m_search.find_all(text, m_hits)) return;
         matches.entries.push_back({{}, line, std::string(text.substr(0, kEntryTextLimit)), m_hits});
     }

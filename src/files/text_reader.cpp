@@ -398,10 +398,31 @@ void decode_utf16(ReaderState& r, const unsigned char* in, std::size_t length,
             }
         }
 #endif
-        // Up to the next eight units one at a time: whatever they hold.
+        // Up to the next eight units one at a time: whatever they hold. A character of one to
+        // three bytes is written as one store of four bytes (the buffer has room behind its
+        // last byte).
         const std::size_t stop = std::min(length - ((length - i) & 1), i + 16);
-        for (; i < stop; i += 2)
-            take(unit_at(in[i], in[i + 1]), carried + i);
+        for (; i < stop; i += 2) {
+            const char32_t unit = unit_at(in[i], in[i + 1]);
+            if (high >= 0 || (unit & 0xF800) == 0xD800) {
+                take(unit, carried + i);
+                continue;
+            }
+            const std::uint32_t one = unit;
+            const std::uint32_t two = (0xC0 | (unit >> 6)) | (0x80 | (unit & 0x3F)) << 8;
+            const std::uint32_t three = (0xE0 | (unit >> 12)) | (0x80 | ((unit >> 6) & 0x3F)) << 8 |
+                                        (0x80 | (unit & 0x3F)) << 16;
+            std::uint32_t bytes = unit < 0x80 ? one : unit < 0x800 ? two : three;
+            if constexpr (std::endian::native == std::endian::big)
+                bytes = __builtin_bswap32(bytes); // the first byte is the lowest
+            const std::size_t size = 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800};
+            std::memcpy(out + fill, &bytes, sizeof bytes);
+            if constexpr (map) {
+                for (std::size_t k = 0; k < size; ++k)
+                    origins[fill + k] = static_cast<std::uint16_t>(carried + i);
+            }
+            fill += size;
+        }
     }
     if (i < length) r.dangling = in[i];
     r.high_surrogate = high;

@@ -1146,6 +1146,33 @@ bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flag
     return take_plain(r, s, flags, line);
 }
 
+bool utf8_narrows(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    for (std::size_t i = 0; i < length;) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t need = sequence_length(in[i]);
+        if (need == 0 || i + need > length || narrowed_byte(in + i, need) < 0) return false;
+        i += need;
+    }
+    return true;
+}
+
+void narrow_utf8(std::string_view bytes, std::string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    out.clear();
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t need = in[i] < 0x80 ? 1 : sequence_length(in[i]);
+        const int byte = need <= 1 || i + need > length ? in[i] : narrowed_byte(in + i, need);
+        out += static_cast<char>(byte < 0 ? in[i] : byte);
+        i += need == 0 || byte < 0 ? 1 : need;
+    }
+}
+
 namespace {
 
 // Bytes looked at for a NUL before a file is read.

@@ -134,6 +134,7 @@ class FileSearcher {
                  const MatchList& list, bool raw_scan)
         : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
           m_utf8(utf8_looked_for(settings)), m_search_utf8(line_search.searches_utf8()),
+          m_narrowed_here(m_utf8 && !(m_search_utf8 && settings.utf8_texts)),
           m_dos(dos_line_ends(settings)),
           m_translated(settings.oem_to_ansi || settings.ansi_to_oem || settings.oem_file),
           m_line_settings(settings) {
@@ -271,6 +272,7 @@ class FileSearcher {
         // The file's size, asked only when the first read fills its buffer: a shorter read
         // of a regular file has reached its end, and most files end there.
         std::size_t size = SIZE_MAX;
+        bool narrowing = false; // UTF-8 met and narrowed so far
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
@@ -297,7 +299,14 @@ class FileSearcher {
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
-            if (m_utf8 && search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+            // UTF-8 the reader would narrow is narrowed here, line by line (its first line
+            // without a byte-order mark); UTF-8 kept as it is goes to the reader.
+            if (m_utf8 && !m_narrowed_here &&
+                search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+                return -1;
+            if (first && m_utf8 && fill >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
+                static_cast<unsigned char>(buffer[1]) == 0xBB &&
+                static_cast<unsigned char>(buffer[2]) == 0xBF)
                 return -1;
             if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
             first = false;
@@ -314,6 +323,11 @@ class FileSearcher {
                 --end; // the old end-of-file mark is no text
             }
             const std::string_view region = bytes.substr(0, end);
+            // One sequence the reader cannot narrow makes it read the whole file as bytes.
+            if (m_narrowed_here && search::has_high_byte(region)) {
+                if (!files::utf8_narrows(region)) return -1;
+                narrowing = true;
+            }
             std::size_t counted = 0;
             long from = 0;
             while (true) {
@@ -325,7 +339,13 @@ class FileSearcher {
                 counted = start;
                 std::size_t stop = next_end(region, at);
                 if (stop == std::string_view::npos) stop = region.size();
-                decode(region.substr(start, stop - start), m_line);
+                const std::string_view raw = region.substr(start, stop - start);
+                if (narrowing && search::has_high_byte(raw)) {
+                    files::narrow_utf8(raw, m_narrowed);
+                    decode(m_narrowed, m_line);
+                } else {
+                    decode(raw, m_line);
+                }
                 add(matches, line, m_line);
                 from = static_cast<long>(std::min(stop + end_length(), region.size()));
                 if (static_cast<std::size_t>(from) >= region.size()) break;
@@ -420,6 +440,9 @@ class FileSearcher {
     const bool m_utf8; // the reader narrows UTF-8 files
     // The search is one of UTF-8 texts, and the lines read now hold UTF-8 (else 8-bit bytes).
     const bool m_search_utf8;
+    // UTF-8 files are narrowed (not kept as UTF-8 texts): the raw scan can narrow their lines.
+    const bool m_narrowed_here;
+    std::string m_narrowed; // a raw line narrowed
     bool m_lines_utf8 = true;
     std::string m_utf8_line; // an 8-bit line in UTF-8
     bool m_dos;              // the file's line ends are CR LF

@@ -261,6 +261,19 @@ class FileSearcher {
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
     int scan_raw(int fd, FileMatches& matches) {
+        const int outcome = scan_raw_once(fd, matches, false);
+        if (outcome != kAsBytes) return outcome;
+        // A UTF-8 file narrowed so far holds a sequence that cannot be: the reader takes all of
+        // it as bytes, and so does the scan, from the start again.
+        matches.entries.clear();
+        if (lseek(fd, 0, SEEK_SET) != 0) return 0;
+        return scan_raw_once(fd, matches, true);
+    }
+
+    // scan_raw's one pass over the file, its UTF-8 narrowed unless `as_bytes`; kAsBytes when
+    // the file must be scanned again as bytes.
+    static constexpr int kAsBytes = -2;
+    int scan_raw_once(int fd, FileMatches& matches, bool as_bytes) {
         m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
@@ -272,7 +285,8 @@ class FileSearcher {
         // The file's size, asked only when the first read fills its buffer: a shorter read
         // of a regular file has reached its end, and most files end there.
         std::size_t size = SIZE_MAX;
-        bool narrowing = false; // UTF-8 met and narrowed so far
+        bool narrow = m_narrowed_here && !as_bytes; // UTF-8 is narrowed as the reader does
+        bool narrowing = false;                     // UTF-8 met and narrowed so far
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
@@ -304,7 +318,7 @@ class FileSearcher {
             if (m_utf8 && !m_narrowed_here &&
                 search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
                 return -1;
-            if (first && m_utf8 && fill >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
+            if (first && narrow && fill >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
                 static_cast<unsigned char>(buffer[1]) == 0xBB &&
                 static_cast<unsigned char>(buffer[2]) == 0xBF)
                 return -1;
@@ -324,9 +338,13 @@ class FileSearcher {
             }
             const std::string_view region = bytes.substr(0, end);
             // One sequence the reader cannot narrow makes it read the whole file as bytes.
-            if (m_narrowed_here && search::has_high_byte(region)) {
-                if (!files::utf8_narrows(region)) return -1;
-                narrowing = true;
+            if (narrow && search::has_high_byte(region)) {
+                if (files::utf8_narrows(region))
+                    narrowing = true;
+                else if (narrowing)
+                    return kAsBytes;
+                else
+                    narrow = false; // the lines before held ASCII only: the same as bytes
             }
             std::size_t counted = 0;
             long from = 0;

@@ -159,6 +159,9 @@ void BM_FindInFilesTree(benchmark::State& state) {
         request.search.bytes = word ? word : "static";
         request.search.expression = expression.get();
         request.settings.eol_string = "\n"; // the UNIX line ends of the files searched
+        // As the program reads files: UTF-8 ones are narrowed, which takes them through the
+        // reader rather than the raw scan.
+        request.settings.detect_utf8 = true;
         const auto start = Clock::now();
         start_find_in_files(list, request);
         // Woken by the list itself, as the terminal's result window is, rather than polling

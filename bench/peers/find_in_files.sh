@@ -4,16 +4,20 @@
 # and hidden names left out, since neither ko nor the peers follow or search them the same
 # way). Per search and tool the median of ROUNDS runs from the page cache, the ratio ko ÷
 # peer, and a check that ko finds as many lines as `grep -rnI` (binary files passed over).
-# ko is timed in-process (ko_bench's find-in-files benchmark: the same walk and search the
-# program runs, with the time until the first entry reached the result list); the peers as
-# processes whose output is counted by `wc -l`.
+# ko is timed as the program itself (a batch run whose script makes the find in files and
+# saves its list, whose entries are counted) and in-process (ko_bench's find-in-files
+# benchmark: the same walk and search, with the time until the first entry reached the
+# result list); the peers as processes whose output is counted by `wc -l`. Besides the copied
+# files the tree holds a few generated ones whose first lines are long (10 KB), so that the
+# search meets short lines behind long ones.
 # Usage: bench/peers/find_in_files.sh [ROUNDS]   (default 5; KO_FIND_TREE=DIR keeps the tree
 #        built in DIR for the next run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 rounds=${1:-5}
 bench="$here/build/release/bench/ko_bench"
-[ -x "$bench" ] || "$here/scripts/build.sh" release >/dev/null
+program="$here/build/release/bin/ko"
+[ -x "$bench" ] && [ -x "$program" ] || "$here/scripts/build.sh" release >/dev/null
 if ! command -v rg >/dev/null; then
     sudo_cmd=()
     if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -35,6 +39,21 @@ done
 find "$tree" -type l -delete
 find "$tree" -mindepth 1 -name '.*' -prune -exec rm -rf {} +
 find "$tree" -name __pycache__ -prune -exec rm -rf {} +
+mkdir -p "$tree/long"
+for ((f = 0; f < 40; f++)); do
+    awk -v seed="$f" 'BEGIN {
+        srand(seed)
+        for (k = 0; k < 3; k++) {
+            line = "x = ["
+            for (i = 0; i < 1500; i++) line = line int(rand() * 1000000) ","
+            print line "0]  # def long_one(self: static"
+        }
+        for (i = 0; i < 20000; i++) {
+            if (i % 50 == 0) print "    def method_" i "(self, a):"
+            else print "        value_" i " = a + " i
+        }
+    }' >"$tree/long/generated_$f.py"
+done
 fi
 files=$(find "$tree" -type f | wc -l)
 echo "tree: $(du -sm "$tree" | cut -f1) MB, $files files"
@@ -70,6 +89,22 @@ ko() {
     awk -F, '{ printf "%.0f\n", $NF }' "$work/ko.csv" >>"$work/ko.first"
 }
 
+# program WORD [expression]: one batch run of the program that searches the tree and saves
+# the list; appends wall ms and processor ms, and the entries listed.
+printf 'x\n' >"$work/empty.txt"
+program() {
+    local letters=cfs start
+    if [ -n "${2:-}" ]; then letters=rcfs; fi
+    printf 'FILE_F\n?find:%s\n?text:%s\n?text:*\n?text:%s\n!savelist\n?text:%s\n' \
+        "$letters" "$1" "$tree" "$work/list.txt" >"$work/find.ko"
+    rm -f "$work/list.txt"
+    start=$(now_ms)
+    /usr/bin/time -f '%U %S' -o "$work/time" "$program" -q -x "$work/find.ko" "$work/empty.txt"
+    echo $(($(now_ms) - start)) >>"$work/program.wall"
+    awk '{ printf "%.0f\n", ($1 + $2) * 1000 }' "$work/time" >>"$work/program.cpu"
+    grep -c "^$tree/.*([0-9]*):" "$work/list.txt" >"$work/program.count" || true
+}
+
 check=0
 # measure TITLE RG_ARGS GREP_ARGS WORD [expression]: paired rounds of ko, rg and grep.
 measure() {
@@ -78,6 +113,7 @@ measure() {
     # shellcheck disable=SC2086
     rg $rg_args -- "$word" "$tree" >/dev/null || true # the tree into the page cache
     for ((r = 1; r <= rounds; r++)); do
+        program "$word" $expression
         ko "$word" $expression
         # shellcheck disable=SC2086
         peer rg rg $rg_args -- "$word" "$tree"
@@ -86,25 +122,32 @@ measure() {
     done
     local w c
     echo "-- $title: \"$word\" (medians of $rounds paired rounds; wall ms / processor ms)"
-    for tool in ko rg grep; do
+    for tool in program ko rg grep; do
         w=$(median <"$work/$tool.wall")
         c=$(median <"$work/$tool.cpu")
-        printf '%-5s %6s / %6s  lines %s' "$tool" "$w" "$c" "$(cat "$work/$tool.count")"
-        if [ "$tool" = ko ]; then
-            printf '  first entry %s ms\n' "$(median <"$work/ko.first")"
+        printf '%-7s %6s / %6s  lines %s' "$tool" "$w" "$c" "$(cat "$work/$tool.count")"
+        if [ "$tool" = program ]; then
+            printf '  (ko -x, the whole process)\n'
+            program_wall=$w
+            program_cpu=$c
+        elif [ "$tool" = ko ]; then
+            printf '  first entry %s ms (in-process)\n' "$(median <"$work/ko.first")"
             ko_wall=$w
             ko_cpu=$c
         else
-            printf '  ko / %s: wall %s, processor %s\n' "$tool" "$(ratio "$ko_wall" "$w")" \
-                "$(ratio "$ko_cpu" "$c")"
+            printf '  ko -x / %s: wall %s, processor %s; in-process: %s, %s\n' "$tool" \
+                "$(ratio "$program_wall" "$w")" "$(ratio "$program_cpu" "$c")" \
+                "$(ratio "$ko_wall" "$w")" "$(ratio "$ko_cpu" "$c")"
         fi
     done
-    if [ "$(cat "$work/ko.count")" = "$(cat "$work/grep.count")" ]; then
-        echo "ko lists as many lines as grep -rnI"
-    else
-        echo "ko lists a different number of lines from grep -rnI"
-        check=1
-    fi
+    for tool in program ko; do
+        if [ "$(cat "$work/$tool.count")" = "$(cat "$work/grep.count")" ]; then
+            echo "$tool lists as many lines as grep -rnI"
+        else
+            echo "$tool lists a different number of lines from grep -rnI"
+            check=1
+        fi
+    done
 }
 
 measure "fixed string" "-n -F" "-rnIF" static

@@ -2,7 +2,8 @@
 # UTF-8 texts beside ASCII ones and beside vim, in one run (release build, ROUNDS rounds):
 #   - the whole text loaded (batch mode, an empty script) for a million lines of UTF-8 with
 #     accents and CJK against the same number of bytes of ASCII, alternating: the UTF-8 text
-#     should cost validation only
+#     should cost validation only; and the same UTF-8 text as UTF-16 (little-endian, with its
+#     mark), decoded into a UTF-8 text as it is read
 #   - keys in a line of 10,000 CJK characters (Right, End, Home, a typed character) until the
 #     repaint settles, ko beside vim, through a pseudo-terminal
 # Usage: bench/peers/utf8_side_by_side.sh [ROUNDS]   (default 5)
@@ -22,13 +23,15 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 utf8="$work/utf8.txt"
 ascii="$work/ascii.txt"
-python3 - "$utf8" "$ascii" <<'PY'
+utf16="$work/utf16.txt"
+python3 - "$utf8" "$ascii" "$utf16" <<'PY'
 import sys
 lines = []
 for i in range(1, 1_000_001):
     lines.append(f"line {i:07d}\tcafé déjà vu naïve — 日本語のテキスト 한국어 текст\n")
 data = "".join(lines).encode()
 open(sys.argv[1], "wb").write(data)
+open(sys.argv[3], "wb").write(b"\xff\xfe" + "".join(lines).encode("utf-16-le"))
 # The same number of bytes and lines in ASCII.
 per_line = len(data) // 1_000_000
 with open(sys.argv[2], "wb") as out:
@@ -45,13 +48,14 @@ load() { # prints milliseconds of `ko -x empty FILE`
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
 }
-u=(); a=()
+u=(); a=(); w=()
 for ((r = 0; r < rounds; r++)); do
-    a+=("$(load "$ascii")"); u+=("$(load "$utf8")")
+    a+=("$(load "$ascii")"); u+=("$(load "$utf8")"); w+=("$(load "$utf16")")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-mu=$(median "${u[@]}"); ma=$(median "${a[@]}")
+mu=$(median "${u[@]}"); ma=$(median "${a[@]}"); mw=$(median "${w[@]}")
 echo "load  utf8 median ${mu} us, ascii median ${ma} us, ratio $(awk -v u="$mu" -v a="$ma" 'BEGIN{printf "%.2f", u/a}')"
+echo "load  utf16 ($(stat -c %s "$utf16") bytes) median ${mw} us, utf8 median ${mu} us, ratio $(awk -v w="$mw" -v u="$mu" 'BEGIN{printf "%.2f", w/u}')"
 
 wide="$work/wide.txt"
 python3 -c "import sys; open(sys.argv[1],'w',encoding='utf-8').write('line 0000001\n' + '日本語テキスト一二三'*1000 + '\n')" "$wide"

@@ -311,59 +311,123 @@ bool keep_utf8(ReaderState& r, TextFlags& flags, const unsigned char* in, std::s
     return true;
 }
 
-// Decodes the UTF-16 units just read into UTF-8 in the buffer, keeping where each byte
-// began. A lone surrogate is kept in the three-byte form of its value, which the writer
-// turns back into the same unit: nothing of the file is lost.
+// Decodes the UTF-16 units just read into UTF-8 in the buffer; with `map` where each byte
+// began is kept (a position search). A lone surrogate is kept in the three-byte form of its
+// value, which the writer turns back into the same unit: nothing of the file is lost. Runs of
+// ASCII units are taken eight at a time.
+template <bool map>
 void decode_utf16(ReaderState& r, const unsigned char* in, std::size_t length,
                   std::size_t carried) {
+    // Kept in locals: the byte stores could otherwise change the record's fields, as far as
+    // the compiler can tell, and every step would read them again.
     unsigned char* const out = r.buffer.data();
+    std::uint16_t* const origins = r.origin.data();
+    const bool big_endian = r.big_endian;
     std::size_t fill = 0;
-    auto put = [&](char32_t ch, std::size_t origin) {
-        std::string bytes;
-        if (ch >= 0xD800 && ch <= 0xDFFF) {
-            bytes += static_cast<char>(0xE0 | (ch >> 12));
-            bytes += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (ch & 0x3F));
+    // Up to three bytes of one value (a surrogate's too), four of a pair's.
+    const auto put = [&](char32_t ch, std::size_t origin) {
+        const std::size_t first = fill;
+        if (ch < 0x80) {
+            out[fill++] = static_cast<unsigned char>(ch);
+        } else if (ch < 0x800) {
+            out[fill++] = static_cast<unsigned char>(0xC0 | (ch >> 6));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            out[fill++] = static_cast<unsigned char>(0xE0 | (ch >> 12));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
         } else {
-            ko::platform::append_utf8(bytes, ch);
+            out[fill++] = static_cast<unsigned char>(0xF0 | (ch >> 18));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 12) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | ((ch >> 6) & 0x3F));
+            out[fill++] = static_cast<unsigned char>(0x80 | (ch & 0x3F));
         }
-        for (char b : bytes) {
-            r.origin[fill] = static_cast<std::uint16_t>(origin);
-            out[fill++] = static_cast<unsigned char>(b);
+        if constexpr (map) {
+            for (std::size_t k = first; k < fill; ++k)
+                origins[k] = static_cast<std::uint16_t>(origin);
         }
     };
-    auto unit_at = [&](unsigned char a, unsigned char b) -> char32_t {
-        return r.big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
+    const auto unit_at = [big_endian](unsigned char a, unsigned char b) -> char32_t {
+        return big_endian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
     };
-    std::size_t i = 0;
-    std::size_t high_origin = 0;
-    auto take = [&](char32_t unit, std::size_t origin) {
-        if (r.high_surrogate >= 0) {
-            const auto high = static_cast<char32_t>(r.high_surrogate);
-            r.high_surrogate = -1;
+    int high = r.high_surrogate; // a high surrogate waiting for its partner, −1 when none
+    std::size_t high_origin = 0; // one carried from the previous read began before the buffer
+    const auto take = [&](char32_t unit, std::size_t origin) {
+        if (high >= 0) {
+            const auto waiting = static_cast<char32_t>(high);
+            high = -1;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), high_origin);
+                put(0x10000 + ((waiting - 0xD800) << 10) + (unit - 0xDC00), high_origin);
                 return;
             }
-            put(high, high_origin);
+            put(waiting, high_origin);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            r.high_surrogate = static_cast<int>(unit);
+            high = static_cast<int>(unit);
             high_origin = origin;
             return;
         }
         put(unit, origin);
     };
+    std::size_t i = 0;
     if (r.dangling >= 0 && i < length) {
         take(unit_at(static_cast<unsigned char>(r.dangling), in[i]), 0);
         r.dangling = -1;
         ++i;
     }
-    for (; i + 1 < length; i += 2)
-        take(unit_at(in[i], in[i + 1]), carried + i);
+    while (i + 1 < length) {
+#if defined(__SSE2__)
+        if (high < 0) {
+            // Eight units below 80h become their low bytes at once.
+            const __m128i none = _mm_setzero_si128();
+            const __m128i beyond = big_endian ? _mm_set1_epi16(static_cast<short>(0x80FF))
+                                              : _mm_set1_epi16(static_cast<short>(0xFF80));
+            while (i + 16 <= length) {
+                __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(units, beyond), none)) != 0xFFFF)
+                    break;
+                if (big_endian) units = _mm_srli_epi16(units, 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + fill),
+                                 _mm_packus_epi16(units, none));
+                if constexpr (map) {
+                    for (std::size_t k = 0; k < 8; ++k)
+                        origins[fill + k] = static_cast<std::uint16_t>(carried + i + 2 * k);
+                }
+                fill += 8;
+                i += 16;
+            }
+        }
+#endif
+        // Up to the next eight units one at a time: whatever they hold. A character of one to
+        // three bytes is written as one store of four bytes (the buffer has room behind its
+        // last byte).
+        const std::size_t stop = std::min(length - ((length - i) & 1), i + 16);
+        for (; i < stop; i += 2) {
+            const char32_t unit = unit_at(in[i], in[i + 1]);
+            if (high >= 0 || (unit & 0xF800) == 0xD800) {
+                take(unit, carried + i);
+                continue;
+            }
+            const std::uint32_t one = unit;
+            const std::uint32_t two = (0xC0 | (unit >> 6)) | (0x80 | (unit & 0x3F)) << 8;
+            const std::uint32_t three = (0xE0 | (unit >> 12)) | (0x80 | ((unit >> 6) & 0x3F)) << 8 |
+                                        (0x80 | (unit & 0x3F)) << 16;
+            std::uint32_t bytes = unit < 0x80 ? one : unit < 0x800 ? two : three;
+            if constexpr (std::endian::native == std::endian::big)
+                bytes = __builtin_bswap32(bytes); // the first byte is the lowest
+            const std::size_t size = 1 + std::size_t{unit >= 0x80} + std::size_t{unit >= 0x800};
+            std::memcpy(out + fill, &bytes, sizeof bytes);
+            if constexpr (map) {
+                for (std::size_t k = 0; k < size; ++k)
+                    origins[fill + k] = static_cast<std::uint16_t>(carried + i);
+            }
+            fill += size;
+        }
+    }
     if (i < length) r.dangling = in[i];
+    r.high_surrogate = high;
     r.fill = fill;
-    r.mapped = true;
+    r.mapped = map;
 }
 
 std::int64_t read_retrying(const ReadSource& source, void* buffer, std::size_t size) {
@@ -511,7 +575,10 @@ int refill(ReaderState& r, ReadSource& source, const ReadWriteSettings& settings
         }
         if (r.decode_utf16) {
             const std::size_t carried = r.dangling >= 0 ? 1 : 0;
-            decode_utf16(r, r.raw.data() + start, length - start, carried);
+            if (r.search_limit >= 0)
+                decode_utf16<true>(r, r.raw.data() + start, length - start, carried);
+            else
+                decode_utf16<false>(r, r.raw.data() + start, length - start, carried);
             r.unit = 1;
             r.buffer_offset = r.next_offset - static_cast<std::int64_t>(carried);
             r.next_offset += static_cast<std::int64_t>(length - start);
@@ -1077,6 +1144,33 @@ inline bool take_plain(ReaderState& r, const ReadWriteSettings& s, TextFlags& fl
 bool take_plain_line(ReaderState& r, const ReadWriteSettings& s, TextFlags& flags,
                      PlainLine& line) {
     return take_plain(r, s, flags, line);
+}
+
+bool utf8_narrows(std::string_view bytes) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    for (std::size_t i = 0; i < length;) {
+        if (in[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t need = sequence_length(in[i]);
+        if (need == 0 || i + need > length || narrowed_byte(in + i, need) < 0) return false;
+        i += need;
+    }
+    return true;
+}
+
+void narrow_utf8(std::string_view bytes, std::string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    out.clear();
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t need = in[i] < 0x80 ? 1 : sequence_length(in[i]);
+        const int byte = need <= 1 || i + need > length ? in[i] : narrowed_byte(in + i, need);
+        out += static_cast<char>(byte < 0 ? in[i] : byte);
+        i += need == 0 || byte < 0 ? 1 : need;
+    }
 }
 
 namespace {

@@ -140,6 +140,14 @@ struct PlainLine {
 bool take_plain_line(ReaderState& reader, const ReadWriteSettings& settings, TextFlags& flags,
                      PlainLine& line);
 
+// A UTF-8 file read into an 8-bit text is narrowed: each sequence of a Windows-1252 character
+// becomes that character's byte. Whether every sequence of `bytes` (whole sequences: `bytes`
+// ends none inside one) narrows so; when one is not valid UTF-8 or holds a character
+// Windows-1252 lacks, the reader takes the whole file as bytes.
+bool utf8_narrows(std::string_view bytes);
+// `bytes` narrowed so into `out`, when utf8_narrows(bytes).
+void narrow_utf8(std::string_view bytes, std::string& out);
+
 // A first screen while a big file is still being read: `show` is called once, when `lines`
 // lines are in, and the user sees the top of the text without waiting for the rest.
 struct EarlyView {

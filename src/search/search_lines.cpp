@@ -322,19 +322,24 @@ class ExpressionRunner {
     // `same_text`: `text` is the one of the last call (a further match in the same line).
     MatchOutcome match(std::string_view text, bool same_text, std::size_t start, std::size_t end,
                        bool at_start, Match& m, int line) {
-        // Many quick matches in one long line are asked about as one long match is.
+        // Many quick matches in one long line are asked about as one long match is. The clock
+        // starts at a line's second match: most lines have one at most.
         if (m_request.interrupted && same_text) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - m_last_question >= std::chrono::milliseconds(50)) {
+            if (m_new_text) {
+                m_new_text = false;
+                m_last_question = now;
+            } else if (now - m_last_question >= std::chrono::milliseconds(50)) {
                 m_last_question = now;
                 m_hook_asked = true;
                 if (m_request.interrupted(line)) return MatchOutcome::interrupted;
             }
         } else if (!same_text) {
-            m_last_question = std::chrono::steady_clock::now();
+            m_new_text = true;
         }
         if (m_request.interrupted && (m_back_references || text.size() > kLongLine)) {
             if (!m_process) m_process.emplace(*m_request.expression);
+            ++m_handed_over;
             const auto stop = [this, line] {
                 m_hook_asked = true;
                 return m_request.interrupted(line);
@@ -357,12 +362,16 @@ class ExpressionRunner {
 
     // Whether the interrupt hook was asked since the last call (it may have read the text).
     bool take_hook_asked() { return std::exchange(m_hook_asked, false); }
+    // How many matches went to the matcher process.
+    std::size_t handed_over() const { return m_handed_over; }
 
   private:
     const SearchRequest& m_request;
     bool m_back_references = false; // every match may run long
     std::optional<MatcherProcess> m_process;
     bool m_hook_asked = false;
+    std::size_t m_handed_over = 0;
+    bool m_new_text = true; // the clock is not read yet for the text of the last call
     std::chrono::steady_clock::time_point m_last_question = std::chrono::steady_clock::now();
 };
 
@@ -657,6 +666,10 @@ bool LineSearch::stopped() const {
 
 bool LineSearch::take_stop_asked() {
     return m_impl->runner && m_impl->runner->take_hook_asked();
+}
+
+std::size_t LineSearch::matches_handed_over() const {
+    return m_impl->runner ? m_impl->runner->handed_over() : 0;
 }
 
 bool LineSearch::searches_utf8() const {

@@ -4,6 +4,7 @@
 // of lines, optionally only inside the marked block, whole words only if asked.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +103,9 @@ class LineSearch {
     bool stopped() const;
     // Whether `stop` was asked since the last call (it may have walked the text).
     bool take_stop_asked();
+    // How many matches went where `stop` can give them up (the rest ran on the caller's
+    // thread); for tests.
+    std::size_t matches_handed_over() const;
     // Whether the search is one of UTF-8 texts (SearchRequest::utf8).
     bool searches_utf8() const;
     // The search bytes in their stored form for a plain text search (empty for an

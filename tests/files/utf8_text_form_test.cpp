@@ -107,6 +107,61 @@ TEST(Utf16Text, EveryCharacterIsKeptAndWrittenBackByteForByte) {
     }
 }
 
+// A UTF-16 file is read a block at a time: whatever stands across the edge of two reads, or
+// of the runs of ASCII decoded at once, comes through whole and goes back byte for byte.
+TEST(Utf16Text, WhatStandsAcrossABlockEdgeIsKept) {
+    struct EdgeCase {
+        const char* name;
+        std::u16string piece; // put across the edge of the first two reads
+        std::u16string tail;  // behind it, up to the end of the file
+        L lines;              // the piece and the tail as read; the first line behind the filler
+    };
+    const EdgeCase cases[] = {
+        {"SurrogatePair", u"\U0001F600", u"z\n", {"\xf0\x9f\x98\x80z"}},
+        {"CrLf", u"\r\n", u"z\r\n", {"", "z"}},
+        {"Cjk", u"\u65e5\u672c", u"\n", {"\xe6\x97\xa5\xe6\x9c\xac"}},
+        {"LoneHigh", u"\xd83d", u"z\n", {"\xed\xa0\xbdz"}},
+        {"LoneLow", u"\xde00", u"z\n", {"\xed\xb8\x80z"}},
+        {"TwoHighs", u"\xd83d\xd83d\xde00", u"\n", {"\xed\xa0\xbd\xf0\x9f\x98\x80"}},
+        {"LoneHighAtTheEnd", u"\xd83d", u"", {"\xed\xa0\xbd"}},
+    };
+    // A UTF-16 file is read this many bytes at a time; its first unit follows the mark.
+    constexpr std::size_t kRead = ReaderState::kBufferSize / 2;
+    constexpr std::size_t kFirstOfSecondRead = (kRead - 2) / 2;
+    for (const EdgeCase& c : cases) {
+        for (const bool big : {false, true}) {
+            for (std::size_t before = 1; before <= 10; ++before) {
+                SCOPED_TRACE(std::string(c.name) + (big ? " big-endian" : " little-endian") +
+                             ", units before the edge: " + std::to_string(before));
+                const std::u16string filler(kFirstOfSecondRead - before, u'a');
+                const std::string bytes = utf16(filler + c.piece + c.tail, big);
+                TempDir dir;
+                const test::Loaded loaded = test::load_bytes(dir, bytes, utf8_locale());
+                ASSERT_EQ(loaded.result.error, 0);
+                L expected = c.lines;
+                expected.front().insert(0, std::string(filler.size(), 'a'));
+                EXPECT_EQ(loaded.lines, expected);
+                EXPECT_EQ(loaded.flags.utf16_big_endian, big);
+                EXPECT_EQ(save_unchanged(dir, loaded.lines, loaded.flags, utf8_locale()), bytes);
+            }
+        }
+    }
+}
+
+// An odd last byte is kept as a character of its own, whichever way the units run.
+TEST(Utf16Text, AnOddLastByteIsKept) {
+    for (const bool big : {false, true}) {
+        TempDir dir;
+        const test::Loaded loaded =
+            test::load_bytes(dir, utf16(u"a\U0001F600", big) + "A", utf8_locale());
+        ASSERT_EQ(loaded.result.error, 0);
+        EXPECT_EQ(loaded.lines, (L{"a\xf0\x9f\x98\x80"
+                                   "A"}))
+            << (big ? "big" : "little");
+        EXPECT_FALSE(loaded.flags.all_ansi);
+    }
+}
+
 TEST(Utf16Text, AnEditIsWrittenAsUtf16) {
     TempDir dir;
     const test::Loaded loaded = test::load_bytes(dir, utf16(u"a\n", false), utf8_locale());

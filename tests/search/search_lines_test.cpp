@@ -482,6 +482,51 @@ TEST(SearchLines, LongLinesRunWhereEscStillStopsThem) {
     EXPECT_EQ(asked, 2);
 }
 
+// Only a match that may run long goes where Esc can give it up: one on a line that is itself
+// long, or one of an expression with back references. Short lines behind a long one are
+// matched on the caller's thread, and every line's hits are those found without the hook.
+TEST(SearchLines, OnlyLongLinesGoWhereEscCanStopThem) {
+    struct Case {
+        const char* expression;
+        bool every_line; // each line's matches go where they can be stopped
+    };
+    const Case cases[] = {{"def [a-z_]+\\(self", false}, {"[0-9]+", false}, {"(e)\\1", true}};
+    std::vector<std::string> lines = {std::string(3000, 'x') + " def run(self) 42 ee"};
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(i % 3 == 0 ? "    def f_" + std::to_string(i) + "(self): see" : "x = 1");
+    for (const Case& c : cases) {
+        CompiledSearch compiled = compile_expression(c.expression, false);
+        ASSERT_FALSE(compiled.failed()) << c.expression << ": " << compiled.message;
+        const Expression expression = std::move(compiled.expression);
+        SearchRequest r;
+        r.expression = expression.get();
+        LineSearch plain(r);
+        LineSearch stoppable(r);
+        stoppable.set_stop([] { return false; });
+        std::vector<HitRange> expected;
+        std::vector<HitRange> found;
+        std::size_t handed_over = 0;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const bool hit = plain.find_all(lines[l], expected);
+            EXPECT_EQ(stoppable.find_all(lines[l], found), hit) << c.expression << " line " << l;
+            ASSERT_EQ(found.size(), expected.size()) << c.expression << " line " << l;
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                EXPECT_EQ(found[k].offset, expected[k].offset) << c.expression << " line " << l;
+                EXPECT_EQ(found[k].length, expected[k].length) << c.expression << " line " << l;
+            }
+            const std::size_t now = stoppable.matches_handed_over();
+            if (l == 0 || c.every_line) {
+                EXPECT_GT(now, handed_over) << c.expression << " line " << l;
+            } else {
+                EXPECT_EQ(now, handed_over) << c.expression << " line " << l;
+            }
+            handed_over = now;
+        }
+        EXPECT_EQ(plain.matches_handed_over(), 0U) << c.expression;
+        EXPECT_FALSE(stoppable.stopped()) << c.expression;
+    }
+}
+
 // The replace run's walk over the lines finds, from every line on, the hit the line search
 // finds going forward; a line long enough for a match to run long is handed back (column 0)
 // for the line search, which can give such a match up.

@@ -96,14 +96,19 @@ bool binary_file(std::string_view head) {
         return false;
     const std::string_view look = head.substr(0, std::min(head.size(), kBinaryLook));
     if (std::memchr(look.data(), 0, look.size()) == nullptr) return false;
+    // Counted a kibibyte at a time, up to the limit: a compressed file reaches it early.
+    const std::size_t limit = 4 + look.size() / 64;
     std::size_t controls = 0;
-    for (const char c : look) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
-            byte != 0x1B)
-            ++controls;
+    for (std::size_t at = 0; at < look.size(); at += 1024) {
+        for (const char c : look.substr(at, 1024)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+                byte != 0x1B)
+                ++controls;
+        }
+        if (controls > limit) return true;
     }
-    return controls > 4 + look.size() / 64;
+    return false;
 }
 
 // Whether the stored form of a raw line is the line itself: no byte the reader expands,
@@ -129,6 +134,7 @@ class FileSearcher {
                  const MatchList& list, bool raw_scan)
         : m_search(line_search), m_settings(settings), m_list(list), m_raw_scan(raw_scan),
           m_utf8(utf8_looked_for(settings)), m_search_utf8(line_search.searches_utf8()),
+          m_narrowed_here(m_utf8 && !(m_search_utf8 && settings.utf8_texts)),
           m_dos(dos_line_ends(settings)),
           m_translated(settings.oem_to_ansi || settings.ansi_to_oem || settings.oem_file),
           m_line_settings(settings) {
@@ -172,6 +178,9 @@ class FileSearcher {
   private:
     void add(FileMatches& matches, int line, std::string_view text) {
         text = searched(text);
+        // Where the raw scan may look for the candidate bytes, a line the reader took (a UTF-8
+        // file's, say) that lacks them holds no hit either: the matcher is spared it.
+        if (m_raw_scan && m_search.find_candidate(text, 0) < 0) return;
         if (!m_search.find_all(text, m_hits)) return;
         matches.entries.push_back({{}, line, std::string(text.substr(0, kEntryTextLimit)), m_hits});
     }
@@ -252,6 +261,19 @@ class FileSearcher {
     // are decoded and searched. 1 searched, 2 binary (passed over), 0 unreadable, −1 to be
     // read by the reader.
     int scan_raw(int fd, FileMatches& matches) {
+        const int outcome = scan_raw_once(fd, matches, false);
+        if (outcome != kAsBytes) return outcome;
+        // A UTF-8 file narrowed so far holds a sequence that cannot be: the reader takes all of
+        // it as bytes, and so does the scan, from the start again.
+        matches.entries.clear();
+        if (lseek(fd, 0, SEEK_SET) != 0) return 0;
+        return scan_raw_once(fd, matches, true);
+    }
+
+    // scan_raw's one pass over the file, its UTF-8 narrowed unless `as_bytes`; kAsBytes when
+    // the file must be scanned again as bytes.
+    static constexpr int kAsBytes = -2;
+    int scan_raw_once(int fd, FileMatches& matches, bool as_bytes) {
         m_lines_utf8 = false; // bytes as they are: plain ASCII unless UTF-8 is not looked for
         // The bytes not yet scanned: the rest of a line waits for the next read.
         char* const buffer = m_raw.get();
@@ -263,6 +285,8 @@ class FileSearcher {
         // The file's size, asked only when the first read fills its buffer: a shorter read
         // of a regular file has reached its end, and most files end there.
         std::size_t size = SIZE_MAX;
+        bool narrow = m_narrowed_here && !as_bytes; // UTF-8 is narrowed as the reader does
+        bool narrowing = false;                     // UTF-8 met and narrowed so far
         while (!at_end) {
             if (m_list.stop_requested()) return 1;
             const std::size_t kept = fill;
@@ -289,7 +313,14 @@ class FileSearcher {
             if (first && fill >= 2 && static_cast<unsigned char>(buffer[0]) == 0xFF &&
                 static_cast<unsigned char>(buffer[1]) == 0xFE && !m_settings.binary_mode)
                 return -1;
-            if (m_utf8 && search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+            // UTF-8 the reader would narrow is narrowed here, line by line (its first line
+            // without a byte-order mark); UTF-8 kept as it is goes to the reader.
+            if (m_utf8 && !m_narrowed_here &&
+                search::has_high_byte(std::string_view(buffer + kept, fill - kept)))
+                return -1;
+            if (first && narrow && fill >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
+                static_cast<unsigned char>(buffer[1]) == 0xBB &&
+                static_cast<unsigned char>(buffer[2]) == 0xBF)
                 return -1;
             if (first && !settle_line_ends(std::string_view(buffer, fill), at_end)) return -1;
             first = false;
@@ -306,6 +337,15 @@ class FileSearcher {
                 --end; // the old end-of-file mark is no text
             }
             const std::string_view region = bytes.substr(0, end);
+            // One sequence the reader cannot narrow makes it read the whole file as bytes.
+            if (narrow && search::has_high_byte(region)) {
+                if (files::utf8_narrows(region))
+                    narrowing = true;
+                else if (narrowing)
+                    return kAsBytes;
+                else
+                    narrow = false; // the lines before held ASCII only: the same as bytes
+            }
             std::size_t counted = 0;
             long from = 0;
             while (true) {
@@ -317,7 +357,13 @@ class FileSearcher {
                 counted = start;
                 std::size_t stop = next_end(region, at);
                 if (stop == std::string_view::npos) stop = region.size();
-                decode(region.substr(start, stop - start), m_line);
+                const std::string_view raw = region.substr(start, stop - start);
+                if (narrowing && search::has_high_byte(raw)) {
+                    files::narrow_utf8(raw, m_narrowed);
+                    decode(m_narrowed, m_line);
+                } else {
+                    decode(raw, m_line);
+                }
                 add(matches, line, m_line);
                 from = static_cast<long>(std::min(stop + end_length(), region.size()));
                 if (static_cast<std::size_t>(from) >= region.size()) break;
@@ -412,6 +458,9 @@ class FileSearcher {
     const bool m_utf8; // the reader narrows UTF-8 files
     // The search is one of UTF-8 texts, and the lines read now hold UTF-8 (else 8-bit bytes).
     const bool m_search_utf8;
+    // UTF-8 files are narrowed (not kept as UTF-8 texts): the raw scan can narrow their lines.
+    const bool m_narrowed_here;
+    std::string m_narrowed; // a raw line narrowed
     bool m_lines_utf8 = true;
     std::string m_utf8_line; // an 8-bit line in UTF-8
     bool m_dos;              // the file's line ends are CR LF

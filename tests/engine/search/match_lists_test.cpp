@@ -137,6 +137,9 @@ TEST_F(MatchListsTest, EveryFileIsReadByTheReadersRules) {
 }
 
 TEST_F(MatchListsTest, LineEndsAndUtf8AreDetectedAsTheReaderDetectsThem) {
+    std::string many_reads; // lines of narrowed characters over more than one read
+    for (int i = 0; i < 20000; ++i)
+        many_reads += "caf\xc3\xa9 x\n";
     struct DetectCase {
         const char* what;
         std::string bytes;
@@ -152,6 +155,27 @@ TEST_F(MatchListsTest, LineEndsAndUtf8AreDetectedAsTheReaderDetectsThem) {
          true,
          {{2, "\xff needle"}}},
         {"no UTF-8 looked for", "caf\xc3\xa9 needle\n", false, {{1, "caf\xc3\xa9 needle"}}},
+        {"UTF-8 narrowed, a TAB in front of the hit",
+         "caf\xc3\xa9\tneedle \xe2\x82\xac\n",
+         true,
+         {{1, "caf\xe9\t\t\t\tneedle \x80"}}},
+        {"a character Windows-1252 lacks: the file is read as bytes",
+         "caf\xc3\xa9 needle\n\xe6\x97\xa5\n",
+         true,
+         {{1, "caf\xc3\xa9 needle"}}},
+        {"a byte-order mark", "\xef\xbb\xbfneedle caf\xc3\xa9\n", true, {{1, "needle caf\xe9"}}},
+        {"narrowed over many reads",
+         many_reads + "needle \xc3\xa9\n",
+         true,
+         {{20001, "needle \xe9"}}},
+        {"a character Windows-1252 lacks, then many reads",
+         "\xe6\x97\xa5\n" + many_reads + "needle \xc3\xa9\n",
+         true,
+         {{20002, "needle \xc3\xa9"}}},
+        {"narrowed over many reads, then a character Windows-1252 lacks",
+         many_reads + "needle \xc3\xa9\n\xe6\x97\xa5\n",
+         true,
+         {{20001, "needle \xc3\xa9"}}},
     };
     int n = 0;
     for (const DetectCase& c : cases) {

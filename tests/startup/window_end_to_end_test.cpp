@@ -224,6 +224,19 @@ TEST_F(WindowRun, FileChangedOnDiskIsReadAgain) {
     EXPECT_EQ(read_file(file), "Xnew\n");
 }
 
+// The timer of timed backups (every second) and a look at the file on disk may come due
+// while a two-key menu waits for its second key: the menu still takes it.
+TEST_F(WindowRun, MenuWaitingForItsKeyOutlastsTheTimers) {
+    const std::string file = dir.write("timers.txt", "text\n");
+    ASSERT_FALSE(start({"-st1", file}).empty()) << log_of(dir.file("log"));
+    keys("F3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dir.write("timers.txt.other", "x"); // something changes in the watched folder
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    keys("q");
+    expect_exit_status_0("the menu did not take its key");
+}
+
 TEST_F(WindowRun, StopSignalSavesTheChangedTextAndEnds) {
     const std::string file = dir.write("kept.txt", "one\n");
     ASSERT_FALSE(start({file}).empty()) << log_of(dir.file("log"));

@@ -21,10 +21,12 @@ struct WindowSlots {
     bool close_cancelled = false;    // Escape at a save question during the frame close
     bool backup_timer_fired = false; // the timed-backup timer ran out: wake the engine's wait
     bool stop_requested = false;     // Esc or Ctrl+C typed while long work was busy
-    bool disk_check_due = false;     // a watched folder changed or the frame got the focus
+    // A watched folder changed or the frame got the focus. Like the backup timer, only the
+    // wait between commands wakes for it: a prompt waiting for its key goes on waiting.
+    bool disk_check_due = false;
     bool has_input() const {
         return !keys.events.empty() || keys.pending_menu_command != 0 || !commands.empty() ||
-               !mouse.empty() || stop || backup_timer_fired || disk_check_due;
+               !mouse.empty() || stop;
     }
 };
 

@@ -54,8 +54,9 @@ bool env_set(const char* name) {
 
 } // namespace
 
-bool wait_for_window_input(FrontendContext& ctx) {
-    while (!ctx.input.has_input()) {
+bool wait_for_window_input(FrontendContext& ctx, bool between_commands) {
+    const auto due = [&ctx] { return ctx.input.disk_check_due || ctx.input.backup_timer_fired; };
+    while (!ctx.input.has_input() && !(between_commands && due())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Windows closed meanwhile are deleted here: this loop is the program's event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -64,7 +65,7 @@ bool wait_for_window_input(FrontendContext& ctx) {
 }
 
 bool WindowPort::wait_for_input() {
-    return wait_for_window_input(m_ctx);
+    return wait_for_window_input(m_ctx, true);
 }
 
 bool WindowPort::stopped() const {

@@ -15,8 +15,9 @@
 namespace ko::frontend {
 
 // Pumps window events, waiting for them, until input is queued for the engine (a key event,
-// a menu command or a mouse event) or the frame has closed. False when the program ends.
-bool wait_for_window_input(FrontendContext& ctx);
+// a menu command or a mouse event) or the frame has closed; `between_commands`: also until a
+// timed backup or a look at a file on disk is due. False when the program ends.
+bool wait_for_window_input(FrontendContext& ctx, bool between_commands = false);
 
 // What the windows queue for the program's command source beside their key events: menu
 // commands, mouse events (turned into mouse actions on the view as it is when they are

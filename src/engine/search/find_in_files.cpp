@@ -20,6 +20,7 @@
 
 #include "engine/search/search_text_form.hpp"
 #include "files/text_reader.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/quiet_thread.hpp"
 #include "search/byte_count.hpp"
 #include "search/file_walk.hpp"
@@ -48,7 +49,7 @@ class FileHandle {
     FileHandle(int directory, const char* name)
         : m_fd(openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~FileHandle() {
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) platform::close_quietly(m_fd);
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -455,7 +456,7 @@ class OpenDirectory {
         ++m_alive;
     }
     ~OpenDirectory() {
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) platform::close_quietly(m_fd);
         --m_alive;
     }
     OpenDirectory(const OpenDirectory&) = delete;

@@ -35,7 +35,7 @@ std::string choose_backup_name(const BackupList& list, const std::string& source
                                const std::vector<std::string>& open_files);
 
 // On failure the message is "Error writing file ...".
-struct BackupResult : platform::Outcome {
+struct [[nodiscard]] BackupResult : platform::Outcome {
     std::string name; // the backup written (or tried)
 };
 

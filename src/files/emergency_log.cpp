@@ -35,7 +35,8 @@ void make_parent_directories(const char* path) {
     for (std::size_t at = 1; at < length; ++at) {
         if (directory[at] != '/') continue;
         directory[at] = '\0';
-        ::mkdir(directory, 0700); // an existing one is fine; a real failure shows in open
+        // An existing one is fine; a real failure shows in open.
+        static_cast<void>(::mkdir(directory, 0700));
         directory[at] = '/';
     }
 }
@@ -47,7 +48,7 @@ int open_log(const char* log_path) {
         ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
+        platform::close_quietly(fd);
         errno = EINVAL;
         return -1;
     }
@@ -199,7 +200,7 @@ std::vector<EmergencyEntry> read_log(const std::string& log_path, bool& all_kept
     std::string text;
     const bool read =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && platform::read_all(fd, text, kMaxLogBytes);
-    ::close(fd);
+    platform::close_quietly(fd);
     if (!read) return entries;
     if (is_log) *is_log = true;
     std::istringstream lines(text);
@@ -224,8 +225,10 @@ std::vector<EmergencyEntry> read_log(const std::string& log_path, bool& all_kept
 
 // Replaces the log by the lines of `entries`; removes it when there are none.
 void rewrite_log(const std::string& log_path, const std::vector<EmergencyEntry>& entries) {
+    // The log only points at copies: when it cannot be removed or rewritten, no copy is
+    // lost, and a line whose copy is gone is passed over when the log is read.
     if (entries.empty()) {
-        ::unlink(log_path.c_str());
+        platform::remove_quietly(log_path.c_str());
         return;
     }
     std::string kept;
@@ -235,8 +238,8 @@ void rewrite_log(const std::string& log_path, const std::vector<EmergencyEntry>&
     // log, never the copy itself.
     const int fd = ::open(log_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-        platform::write_all(fd, kept.data(), kept.size());
-        ::close(fd);
+        static_cast<void>(platform::write_all(fd, kept.data(), kept.size()));
+        platform::close_quietly(fd);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "files/file_messages.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::files {
 namespace {
@@ -39,7 +40,7 @@ struct OpenSource {
         if (is_device)
             ko::platform::dev_close(device);
         else if (fd >= 0)
-            ::close(fd);
+            platform::close_quietly(fd);
     }
 };
 
@@ -82,18 +83,18 @@ int open_text_file(const std::string& path, int& error) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError;
-        ::close(fd);
+        platform::close_quietly(fd);
         return -1;
     }
     int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
         error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return -1;
     }
     return fd;
@@ -214,7 +215,7 @@ RereadResult reread_temp_copy(const std::string& temp_name, TextLines& fresh,
     LoadRequest request;
     request.search_limit = hex_offset;
     LoadResult load = load_text(fresh, source, settings, flags, request);
-    ::close(fd);
+    platform::close_quietly(fd);
     flags.line_end_seen = line_end_seen;
     flags.unicode_file = unicode_file;
     if (load.error != 0) {
@@ -222,7 +223,7 @@ RereadResult reread_temp_copy(const std::string& temp_name, TextLines& fresh,
         result.message = "Temporary file could not be read: \"" + temp_name + "\" kept";
         return result;
     }
-    ::unlink(temp_name.c_str());
+    platform::remove_quietly(temp_name.c_str());
     result.found = load.found;
     result.position = load.found_position;
     return result;

@@ -17,7 +17,7 @@ namespace ko::files {
 int open_text_file(const std::string& path, int& error);
 
 // `error` is 0, an errno, or kNotRegularError.
-struct ReadFileResult : platform::Outcome {
+struct [[nodiscard]] ReadFileResult : platform::Outcome {
     bool missing = false; // the file does not exist: a new text that saving will create
     LoadResult load;
 };
@@ -45,7 +45,7 @@ LoadResult insert_text_memory(const char* bytes, std::size_t length, TextLines& 
                               LoadRequest request);
 
 // Reading back the temporary copy the hex editor worked on.
-struct RereadResult : platform::Outcome {
+struct [[nodiscard]] RereadResult : platform::Outcome {
     int status = 0;     // 0 read; 5 the copy could not be read; 6 it could not be opened
     bool found = false; // where the byte under the hex cursor went
     ko::storage::Position position;

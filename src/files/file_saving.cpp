@@ -98,18 +98,18 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
         if (source < 0) return failure(path, errno);
         if (::fstat(source, &old_status) != 0) {
             const int error = errno;
-            ::close(source);
+            platform::close_quietly(source);
             return failure(path, error);
         }
         copy_name = temp_directory() + "/koXXXXXX";
         copy_fd = ::mkstemp(copy_name.data());
         bool copied = copy_fd >= 0 && copy_descriptor(source, copy_fd) && ::fsync(copy_fd) == 0;
         int copy_error = errno;
-        ::close(source);
+        platform::close_quietly(source);
         if (!copied) {
             if (copy_fd >= 0) {
-                ::close(copy_fd);
-                ::unlink(copy_name.c_str());
+                platform::close_quietly(copy_fd);
+                platform::remove_quietly(copy_name.c_str());
             }
             return failure(path, copy_error);
         }
@@ -119,9 +119,13 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
     int error = fd < 0 ? errno : 0;
     WriteStats stats;
     if (fd >= 0) {
-        int status = ::fcntl(fd, F_GETFL);
-        if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-        error = write_all(fd, lines, settings, range, options, stats, regular);
+        // Opened without blocking (a FIFO without a reader), written blocking: a descriptor
+        // that stays non-blocking would fail writes half-way.
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+            error = errno;
+        else
+            error = write_all(fd, lines, settings, range, options, stats, regular);
         int close_error = close_checked(fd);
         if (error == 0) error = close_error;
     }
@@ -131,15 +135,17 @@ SaveResult save_in_place(const std::string& path, const std::string& target, boo
             int back = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             bool restored = back >= 0 && copy_descriptor(copy_fd, back);
             // With its old time too: the file is as it was, not one another program changed.
+            // When that fails the file keeps the time of the write: the caller takes the stamp
+            // the file has (query_file below), so it is not taken for one changed elsewhere.
             if (restored) {
                 const timespec times[2] = {old_status.st_atim, old_status.st_mtim};
-                ::futimens(back, times);
+                static_cast<void>(::futimens(back, times));
             }
             if (back >= 0 && close_checked(back) != 0) restored = false;
             if (!restored) result.kept_copy = copy_name;
         }
-        ::close(copy_fd);
-        if (result.kept_copy.empty()) ::unlink(copy_name.c_str());
+        platform::close_quietly(copy_fd);
+        if (result.kept_copy.empty()) platform::remove_quietly(copy_name.c_str());
     }
     if (error != 0) {
         SaveResult failed = failure(path, error);
@@ -189,19 +195,20 @@ class TargetLock {
             if (::fstat(m_fd, &locked) == 0 && ::stat(target.c_str(), &now) == 0 &&
                 locked.st_ino == now.st_ino && locked.st_dev == now.st_dev)
                 return;
-            ::close(m_fd);
+            platform::close_quietly(m_fd);
             m_fd = -1;
         }
     }
     ~TargetLock() {
-        if (m_fd >= 0) ::close(m_fd);
+        if (m_fd >= 0) platform::close_quietly(m_fd);
     }
     // The file locked was replaced: unlocked now, so that another save waiting for it sees
     // the new file; its descriptor, the last one open, is let go when the front end is idle
     // (hold_replaced_file).
     void replaced() {
         if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
+        // Should the unlock fail, the lock goes with the descriptor, a little later.
+        static_cast<void>(::flock(m_fd, LOCK_UN));
         hold_replaced_file(m_fd);
         m_fd = -1;
     }
@@ -352,8 +359,8 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     if (exists && !owner_kept(fd, st) && writable_in_place(target)) {
         // A new file would change hands (another user's file, a group the user is not in):
         // write over the old one instead, as for hard-linked files.
-        ::close(fd);
-        ::unlink(temp.c_str());
+        platform::close_quietly(fd);
+        platform::remove_quietly(temp.c_str());
         return save_in_place(path, target, true, lines, settings, range, options);
     }
     WriteStats stats;
@@ -364,14 +371,14 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
     const int close_error = close_checked(fd);
     if (error == 0) error = close_error;
     if (error != 0) {
-        ::unlink(temp.c_str());
+        platform::remove_quietly(temp.c_str());
         return failed(error);
     }
     {
         // The last look at the file, and the rename, under the lock of the file replaced.
         TargetLock lock(target);
         if (file_time_changed(guard.expected, target)) {
-            ::unlink(temp.c_str());
+            platform::remove_quietly(temp.c_str());
             return changed_on_disk();
         }
         if (::rename(temp.c_str(), target.c_str()) != 0)
@@ -380,7 +387,7 @@ SaveResult save_lines(const std::string& path, TextLines& lines, const ReadWrite
             lock.replaced();
     }
     if (error != 0) {
-        ::unlink(temp.c_str());
+        platform::remove_quietly(temp.c_str());
         return failure(path, error);
     }
     // The new name must reach the disk too, or a crash can bring the old file back.
@@ -398,19 +405,24 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
         return save_to_device(path, lines, settings, range, options, true);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, default_file_mode());
     if (fd < 0) return failure(path, errno);
-    int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // Written blocking, as above.
+    if (const int status = ::fcntl(fd, F_GETFL);
+        status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        platform::close_quietly(fd);
+        return failure(path, error);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return failure(path, error);
     }
     const bool regular = S_ISREG(st.st_mode);
     off_t end = regular ? ::lseek(fd, 0, SEEK_END) : 0;
     if (end < 0) {
         int error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return failure(path, error);
     }
     // Walk back over the Ctrl-Z bytes that end the file; a failed read appends behind them.
@@ -436,7 +448,7 @@ SaveResult append_lines(const std::string& path, TextLines& lines,
     }
     if (regular && ::lseek(fd, start, SEEK_SET) < 0) {
         int error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return failure(path, error);
     }
     WriteOptions append_options = options;

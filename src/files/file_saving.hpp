@@ -41,7 +41,7 @@ struct SaveGuard {
 
 // On failure `error` is the errno and the message "Error writing file ..."; both stay empty
 // when the file changed on disk.
-struct SaveResult : platform::Outcome {
+struct [[nodiscard]] SaveResult : platform::Outcome {
     bool changed_on_disk = false;      // the file no longer had the guard's stamp: not written
     bool fits_in_place = false;        // the safe save found no room, and the new text is not
                                        // longer than the file: it may be written in place

@@ -79,11 +79,11 @@ LearnFileRead read_learn_file(const std::string& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
-        ::close(fd);
+        platform::close_quietly(fd);
         return refuse(error, open_error_message(path, error));
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+        platform::close_quietly(fd);
         const int error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularError;
         return refuse(error, open_error_message(path, error));
     }
@@ -91,7 +91,7 @@ LearnFileRead read_learn_file(const std::string& path) {
     // The size is not trusted: the read stops at the limit even when the file grows.
     const bool read = platform::read_all(fd, bytes, kMaxLearnFileBytes);
     const int error = errno;
-    ::close(fd);
+    platform::close_quietly(fd);
     if (!read) {
         if (bytes.size() >= kMaxLearnFileBytes)
             return refuse(EFBIG, platform::format_name("Learn file \"%-.50s\" is too large", path));
@@ -126,7 +126,7 @@ platform::Outcome write_learn_file(const std::string& path,
         error = errno;
     }
     if (written) return {};
-    if (regular) ::unlink(path.c_str());
+    if (regular) platform::remove_quietly(path.c_str());
     return platform::failure(error != 0 ? error : EIO, write_error_message("writing", path, error));
 }
 

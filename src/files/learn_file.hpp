@@ -46,7 +46,7 @@ bool has_learn_file_shape(std::string_view bytes);
 bool learn_items_only_type(const std::vector<std::int16_t>& items);
 
 // A learn file read: its items, or (failed()) why it was not read, for the message line.
-struct LearnFileRead : platform::Outcome {
+struct [[nodiscard]] LearnFileRead : platform::Outcome {
     std::vector<std::int16_t> items; // filled only when the read worked
     bool odd_byte = false;           // the file ended in half an item, which was left out
 };

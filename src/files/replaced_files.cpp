@@ -1,4 +1,5 @@
 #include "files/replaced_files.hpp"
+#include "platform/fd_io.hpp"
 
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ void release_replaced_files_later(bool later) {
 void hold_replaced_file(int fd) {
     if (fd < 0) return;
     if (!g_replaced.later) {
-        ::close(fd);
+        platform::close_quietly(fd);
         return;
     }
     if (g_replaced.count == kMostHeld) release_replaced_files();
@@ -38,7 +39,7 @@ void hold_replaced_file(int fd) {
 int release_replaced_files() {
     const int released = g_replaced.count;
     for (int i = 0; i < g_replaced.count; ++i)
-        ::close(g_replaced.fds[static_cast<std::size_t>(i)]);
+        platform::close_quietly(g_replaced.fds[static_cast<std::size_t>(i)]);
     g_replaced.count = 0;
     return released;
 }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/fd_io.hpp"
 #include "platform/paths.hpp"
 
 namespace ko::files {
@@ -64,7 +65,7 @@ bool remove_if_stale(int dir_fd, const char* name, time_t quiet) {
             now.st_dev == st.st_dev)
             removed = ::unlinkat(dir_fd, name, 0) == 0;
     }
-    ::close(fd);
+    platform::close_quietly(fd);
     return removed;
 }
 
@@ -82,8 +83,10 @@ std::string short_save_temporary_template(const std::string& target) {
 int open_save_temporary(std::string& name_template) {
     const int fd = ::mkostemp(name_template.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    // Held until the descriptor is closed: another save then leaves this file alone.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // Held until the descriptor is closed: another save then leaves this file alone. A new
+    // file is locked by nobody else, so this cannot be refused; without locks at all (ENOLCK)
+    // the file is still left alone while its time is fresh.
+    static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
     return fd;
 }
 
@@ -100,7 +103,7 @@ int remove_stale_save_temporaries(const std::string& target) {
                                  : 0;
         if (quiet != 0 && remove_if_stale(::dirfd(dir), entry->d_name, quiet)) ++removed;
     }
-    ::closedir(dir);
+    static_cast<void>(::closedir(dir)); // only read: its close loses nothing
     return removed;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/paths.hpp"
 
@@ -27,7 +28,7 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (fd >= 0) {
-            ::close(fd);
+            platform::close_quietly(fd);
         }
     }
     // Closes now and tells whether the close succeeded.
@@ -72,12 +73,14 @@ int open_regular(const std::string& path, int flags, mode_t mode = 0) {
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+        platform::close_quietly(fd);
         return -1;
     }
+    // Read and written blocking: a descriptor that stays non-blocking is not used.
     const int current = ::fcntl(fd, F_GETFL);
-    if (current >= 0) {
-        ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) {
+        platform::close_quietly(fd);
+        return -1;
     }
     return fd;
 }

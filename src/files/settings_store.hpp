@@ -19,7 +19,7 @@
 
 namespace ko::files {
 
-enum class StoreStatus {
+enum class [[nodiscard]] StoreStatus{
     ok,     // read or written (for a look-up: the record was found)
     absent, // no store, not a store, or (for a look-up) no record of that name
     failed, // the store could not be opened, locked or written

@@ -8,6 +8,7 @@
 
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::files {
 namespace {
@@ -31,7 +32,7 @@ int write_temp(const std::string& template_name, std::string& name, TextLines& l
         error = sink.error() ? sink.error() : EIO;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        ::unlink(name.c_str());
+        platform::remove_quietly(name.c_str());
         name.clear();
         return error;
     }

@@ -16,7 +16,7 @@ namespace ko::files {
 std::string temp_directory();
 
 // On failure the message is "Unable to create temporary file".
-struct TempCopyResult : platform::Outcome {
+struct [[nodiscard]] TempCopyResult : platform::Outcome {
     std::string name;                  // the new file; empty on failure
     std::int64_t position_counter = 0; // bytes written before `cursor`
 };

@@ -165,7 +165,7 @@ struct LoadRequest {
 };
 
 // `error` is the errno of a read error; then the lines are as before.
-struct LoadResult : platform::Outcome {
+struct [[nodiscard]] LoadResult : platform::Outcome {
     std::int32_t first_line = 0;       // the load changed lines first_line … last_line; lines
     std::int32_t last_line = 0;        // behind first_line were inserted (first_line too
     bool first_line_inserted = false;  // when this flag is set)

@@ -25,7 +25,7 @@ struct ByteSource {
 // Called before each chunk is read, with the file offset reached; false stops the search.
 using SearchPoll = std::function<bool(std::int64_t reached)>;
 
-enum class ScanOutcome {
+enum class [[nodiscard]] ScanOutcome{
     found,
     not_found,   // no occurrence before the end of the file or the limit
     interrupted, // the poll said stop
@@ -36,7 +36,7 @@ enum class ScanOutcome {
 // Where the pattern was found. A read that failed and a pattern that is too long are failures:
 // failed() with the errno of the read (EIO when it gave none) or EMSGSIZE, and the message the
 // hex editor shows; the other outcomes are no failure.
-struct ScanResult : platform::Outcome {
+struct [[nodiscard]] ScanResult : platform::Outcome {
     ScanOutcome outcome = ScanOutcome::not_found;
     std::int64_t offset = -1; // file offset of the occurrence when found
 };

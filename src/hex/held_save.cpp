@@ -15,6 +15,7 @@
 #include "hex/device_byte_io.hpp"
 #include "hex/part_target.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::hex {
 
@@ -203,7 +204,7 @@ int replace_through_temporary(const PieceTable& table, int file_fd, const std::s
     if (::close(out) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(name.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
-        ::unlink(name.c_str());
+        platform::remove_quietly(name.c_str());
         return error;
     }
     platform::sync_directory(directory);

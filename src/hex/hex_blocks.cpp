@@ -13,6 +13,7 @@
 #include "files/temp_copy.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/outcome.hpp"
 #include "platform/text_fit.hpp"
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::uint64_t kChunk = 2048;
 
 // How a copy between two handles ended.
-struct CopyResult : platform::Outcome {
+struct [[nodiscard]] CopyResult : platform::Outcome {
     std::uint64_t written = 0;
     bool read_failed = false;  // the source gave an error or ended before `count` bytes
     bool write_failed = false; // the target took fewer bytes than it was given
@@ -230,7 +231,7 @@ int open_hex_temp_file() {
         const int fd = ::mkstemp(name.data());
         if (fd < 0) continue;
         // Nobody needs the name: the file lives as long as the descriptor.
-        ::unlink(name.data());
+        platform::remove_quietly(name.data());
         return fd;
     }
     return -1;

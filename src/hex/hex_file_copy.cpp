@@ -14,6 +14,7 @@
 #include "hex/held_save.hpp"
 #include "hex/hex_edits.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/text_fit.hpp"
 
 namespace ko::hex {
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
 // How a copy ended: the failing side and its error number.
-struct CopyOutcome {
+struct [[nodiscard]] CopyOutcome {
     bool read_failed = false;
     bool write_failed = false;
     bool interrupted = false; // the user stopped it (Esc)
@@ -168,7 +169,7 @@ CopyOutcome save_copy(HexEditor& hex, std::uint64_t length, const std::string& t
         outcome.write_failed = true;
         outcome.error = errno;
     }
-    if (outcome.failed()) ::unlink(temp.data());
+    if (outcome.failed()) platform::remove_quietly(temp.data());
     return outcome;
 }
 
@@ -187,7 +188,7 @@ CopyOutcome append_copy(HexEditor& hex, std::uint64_t length, const std::string&
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
         outcome.write_failed = true;
         outcome.error = errno ? errno : EINVAL;
-        ::close(fd);
+        platform::close_quietly(fd);
         return outcome;
     }
     outcome = copy_from_source(*hex.ui, hex_byte_source(hex), length, fd);
@@ -205,7 +206,7 @@ CopyOutcome append_copy(HexEditor& hex, std::uint64_t length, const std::string&
                 // The message names the write failure; the target keeps the partial tail.
             }
         } else {
-            ::unlink(target.c_str());
+            platform::remove_quietly(target.c_str());
         }
     }
     return outcome;

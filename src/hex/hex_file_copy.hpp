@@ -13,7 +13,7 @@ namespace ko::hex {
 
 // A copy of the shown file: failed() when the target was refused or the copy failed, with the
 // message that was shown (EINTR when the user stopped it); a cancelled prompt is no failure.
-struct HexFileCopyResult : platform::Outcome {
+struct [[nodiscard]] HexFileCopyResult : platform::Outcome {
     bool written = false;   // every byte reached the target
     bool same_file = false; // the name is the shown file itself (nothing was copied)
     std::string target;     // the name the user gave

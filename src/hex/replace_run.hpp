@@ -48,7 +48,7 @@ enum class RunEnd {
 
 // How a run ended. read_failed, write_failed and too_long are failures: failed() with the
 // errno (EIO when there is none; EMSGSIZE for too_long) and the message the hex editor shows.
-struct ReplaceResult : platform::Outcome {
+struct [[nodiscard]] ReplaceResult : platform::Outcome {
     RunEnd end = RunEnd::not_found;
     std::int64_t found = 0;    // occurrences met (a file of any size)
     std::int64_t replaced = 0; // replacements written

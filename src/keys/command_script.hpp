@@ -39,7 +39,7 @@ struct ScriptItem {
 
 // A parsed script: its items; failed() (EINVAL) with "line N: reason" for the first line that
 // is not understood, the items of the lines before it kept.
-struct ParsedScript : platform::Outcome {
+struct [[nodiscard]] ParsedScript : platform::Outcome {
     std::vector<ScriptItem> items;
 };
 

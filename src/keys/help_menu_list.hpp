@@ -36,12 +36,12 @@ std::string menu_list_html(const MenuListSources& sources);
 
 // The key that opens each menu, as the key file `key_file_text` binds it first ("F3",
 // "Alt+F"); menus without a key are left out of the map.
-struct MenuKeys : platform::Outcome {
+struct [[nodiscard]] MenuKeys : platform::Outcome {
     std::map<int, std::string> keys;
 };
 MenuKeys menu_keys_of_key_file(std::string_view key_file_text);
 
-struct MenuPage : platform::Outcome {
+struct [[nodiscard]] MenuPage : platform::Outcome {
     std::string html;
 };
 

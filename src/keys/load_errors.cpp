@@ -75,7 +75,7 @@ bool read_whole_file(const std::string& path, std::string& content, int* error_n
         errno = 0;
         if (!platform::read_all(fd, content, kMaxTableFileBytes)) error = errno ? errno : EFBIG;
     }
-    ::close(fd);
+    platform::close_quietly(fd);
     if (error != 0) {
         content.clear();
         if (error_number) *error_number = error;

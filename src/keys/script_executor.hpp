@@ -68,7 +68,7 @@ struct ScriptRunSettings {
     std::string hex_file;
 };
 
-struct ScriptOutcome {
+struct [[nodiscard]] ScriptOutcome {
     enum End {
         Completed,  // every item was run (or the last window was closed)
         Failed,     // a command failed while the policy was "stop"

@@ -22,7 +22,7 @@ enum class ScriptForm {
 ScriptForm script_form(std::string_view bytes);
 
 // The text of a script file, as UTF-8.
-struct ScriptText : platform::Outcome {
+struct [[nodiscard]] ScriptText : platform::Outcome {
     std::string text;
 };
 

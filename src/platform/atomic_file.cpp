@@ -20,7 +20,7 @@ bool sync_directory(const char* directory) {
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     const int saved = errno;
-    ::close(fd);
+    platform::close_quietly(fd);
     errno = saved;
     return synced;
 }
@@ -41,7 +41,7 @@ bool replace_file_atomically(const std::string& path, std::string_view data, mod
         saved = errno;
     }
     if (!written) {
-        ::unlink(temporary.c_str());
+        platform::remove_quietly(temporary.c_str());
         errno = saved;
         return false;
     }

@@ -43,8 +43,10 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
     }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
+    // sigaction and sigprocmask fail only for a signal number or a `how` they do not know:
+    // here and below they are constants, so their results are not asked.
+    static_cast<void>(::sigaction(SIGINT, &ignore, &old_int));
+    static_cast<void>(::sigaction(SIGQUIT, &ignore, &old_quit));
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -52,17 +54,18 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
         deflt.sa_handler = SIG_DFL;
         sigemptyset(&deflt.sa_mask);
         for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE})
-            ::sigaction(sig, &deflt, nullptr);
+            static_cast<void>(::sigaction(sig, &deflt, nullptr));
         sigset_t none;
         sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::close(report[0]);
-        ::execvp(args[0], args.data());
+        static_cast<void>(::sigprocmask(SIG_SETMASK, &none, nullptr));
+        platform::close_quietly(report[0]);
+        static_cast<void>(::execvp(args[0], args.data())); // returns only when it failed
         const int error = errno;
-        write_all(report[1], &error, sizeof error);
+        // A report that cannot be written leaves the exit status 127 as the parent's news.
+        static_cast<void>(write_all(report[1], &error, sizeof error));
         ::_exit(127);
     }
-    ::close(report[1]);
+    platform::close_quietly(report[1]);
     if (pid < 0) {
         result.error = errno;
         result.message = cannot_run(argv[0], result.error);
@@ -82,9 +85,9 @@ ChildResult run_child_process(const std::vector<std::string>& argv) {
                                                   : 0;
         }
     }
-    ::close(report[0]);
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    platform::close_quietly(report[0]);
+    static_cast<void>(::sigaction(SIGINT, &old_int, nullptr));
+    static_cast<void>(::sigaction(SIGQUIT, &old_quit, nullptr));
     return result;
 }
 

@@ -11,7 +11,7 @@
 namespace ko::platform {
 
 // A child that could not be started has failed(): `error` is the errno, `message` says why.
-struct ChildResult : Outcome {
+struct [[nodiscard]] ChildResult : Outcome {
     bool started = false;
     int status = 0; // the child's exit status (128 + signal when a signal ended it)
 };

@@ -1,6 +1,7 @@
 #include "platform/device.hpp"
 
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,7 @@ namespace ko::platform {
 namespace {
 
 DevHandle failed_open(int fd, int error) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) platform::close_quietly(fd);
     errno = error;
     return DevHandle{};
 }
@@ -259,7 +260,9 @@ int dev_close(DevHandle& h) {
         }
         struct stat st {};
         if (::fstat(h.fd, &st) == 0 && S_ISBLK(st.st_mode))
-            ::ioctl(h.fd, BLKFLSBUF, 0); // drops cached sectors for the next disk; needs privilege
+            // Drops cached sectors for the next disk; without the privilege it needs, the next
+            // read may see the cache, which is all that is lost.
+            static_cast<void>(::ioctl(h.fd, BLKFLSBUF, 0));
     }
     if (::close(h.fd) != 0 && result == 0) {
         result = -1;
@@ -344,7 +347,8 @@ std::uint64_t file_length(DevHandle& h) {
     if (is_device(h)) return h.disk_size;
     off_t here = ::lseek(h.fd, 0, SEEK_CUR);
     off_t end = ::lseek(h.fd, 0, SEEK_END);
-    if (here >= 0) ::lseek(h.fd, here, SEEK_SET);
+    // Back to an offset lseek itself gave: it cannot fail on the same descriptor.
+    if (here >= 0) static_cast<void>(::lseek(h.fd, here, SEEK_SET));
     return end < 0 ? 0 : std::uint64_t(end);
 }
 

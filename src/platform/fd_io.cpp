@@ -7,10 +7,19 @@
 
 namespace ko::platform {
 
+void close_quietly(int fd) {
+    static_cast<void>(::close(fd));
+}
+
+void remove_quietly(const char* path) {
+    static_cast<void>(::unlink(path));
+}
+
 void start_writeback(int fd) {
 #ifdef __linux__
-    // From offset 0 to the end; pages already on their way are left alone.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // From offset 0 to the end; pages already on their way are left alone. Only a hint: a
+    // failure leaves the whole writing to the save's fsync, whose result is checked.
+    static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
 #else
     (void)fd;
 #endif

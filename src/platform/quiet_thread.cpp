@@ -12,14 +12,15 @@ std::thread start_quiet_thread(std::function<void()> work) {
     sigset_t all;
     sigset_t before;
     ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // pthread_sigmask fails only for a `how` it does not know; SIG_SETMASK it knows.
+    static_cast<void>(::pthread_sigmask(SIG_SETMASK, &all, &before));
     std::thread thread;
     try {
         thread = std::thread(std::move(work));
     } catch (const std::system_error&) {
         // No thread to spare: the caller does the work itself.
     }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    static_cast<void>(::pthread_sigmask(SIG_SETMASK, &before, nullptr));
     return thread;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Threads for work done beside the main thread during start-up. Such a thread is born with
-// every signal blocked, so the stop signals and the emergency save are always handled on the
-// main thread.
+// Every thread of the program beside the main one starts here (the preloaded first file, the
+// window module's loading, the walk and the workers of find in files). Such a thread is born
+// with every signal blocked, so the stop and crash signals sent to the program, and the
+// emergency save they start, are always handled on the main thread.
 
 #include <functional>
 #include <thread>

@@ -50,8 +50,9 @@ struct sigaction g_previous_actions[std::size(kEndingSignals)];
 
 void restore_and_reraise(int signal_number) {
     restore_terminal();
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
+    // signal() and raise() fail only for a signal number they do not know; this one came.
+    static_cast<void>(::signal(signal_number, SIG_DFL));
+    static_cast<void>(::raise(signal_number));
 }
 
 } // namespace
@@ -60,13 +61,14 @@ RestoreTerminalOnSignals::RestoreTerminalOnSignals() {
     struct sigaction action {};
     action.sa_handler = restore_and_reraise;
     sigemptyset(&action.sa_mask);
+    // sigaction fails only for a signal number it does not know: these it knows.
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &action, &g_previous_actions[i]);
+        static_cast<void>(::sigaction(kEndingSignals[i], &action, &g_previous_actions[i]));
 }
 
 RestoreTerminalOnSignals::~RestoreTerminalOnSignals() {
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-        ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+        static_cast<void>(::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr));
 }
 
 TerminalState& terminal_state() {
@@ -119,7 +121,9 @@ void restore_terminal() {
     }
     if (g_terminal.raw) {
         g_terminal.raw = false;
-        ::tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved);
+        // A terminal that refuses its old mode back has gone away (a hang-up): there is
+        // nothing left to restore, and the way out goes on.
+        static_cast<void>(::tcsetattr(g_terminal.mode_fd, TCSANOW, &g_terminal.saved));
     }
     // What was held for standard error now goes to the shell's screen, in cooked mode.
     if (g_held_length > 0) {

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/paths.hpp"
 
 namespace ko::platform {
 
 namespace {
 
-enum class ReadResult { ok, missing, failed };
+enum class [[nodiscard]] ReadResult{ok, missing, failed};
 
 RegFileStamp stamp_from(const struct stat& st) {
     return RegFileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
@@ -45,7 +46,7 @@ ReadResult read_file_text(const std::string& file, std::string& text, RegFileSta
     if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        platform::close_quietly(fd);
         return ReadResult::failed;
     }
     stamp = stamp_from(st);
@@ -55,14 +56,14 @@ ReadResult read_file_text(const std::string& file, std::string& text, RegFileSta
         ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ::close(fd);
+            platform::close_quietly(fd);
             text.clear();
             return ReadResult::failed;
         }
         if (n == 0) break;
         got += std::size_t(n);
     }
-    ::close(fd);
+    platform::close_quietly(fd);
     if (got > kMaxRegFile) {
         std::size_t last_line_end = text.rfind('\n', kMaxRegFile - 1);
         got = last_line_end == std::string::npos ? 0 : last_line_end + 1;
@@ -114,7 +115,7 @@ template <typename Change> bool update(Registry& reg, Change change) {
         lock = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         // A program that hangs while holding the lock must not hang this one too.
         if (lock >= 0 && !lock_exclusive(lock, reg.lock_wait_ms)) {
-            ::close(lock);
+            platform::close_quietly(lock);
             lock = -1;
         }
     }
@@ -123,7 +124,7 @@ template <typename Change> bool update(Registry& reg, Change change) {
     ReadResult result = lock >= 0 ? read_file_text(target, text, stamp) : ReadResult::failed;
     if (result == ReadResult::failed) {
         // Never write over a file that could not be read; the value lasts for this run.
-        if (lock >= 0) ::close(lock);
+        if (lock >= 0) platform::close_quietly(lock);
         refresh(reg);
         change(reg.image);
         return false;
@@ -135,7 +136,7 @@ template <typename Change> bool update(Registry& reg, Change change) {
     // After a failed write the stamp of the unchanged file keeps the unsaved value in the image.
     reg.stamp = ok ? stamp_of(reg.file) : stamp;
     reg.loaded = true;
-    ::close(lock);
+    platform::close_quietly(lock);
     return ok;
 }
 

@@ -33,7 +33,7 @@ struct Match {
 
 // A compiled expression; failed() with no expression when the text is no valid expression
 // (EINVAL and the library's message) or the C.UTF-8 locale is missing (ENOENT).
-struct CompiledSearch : platform::Outcome {
+struct [[nodiscard]] CompiledSearch : platform::Outcome {
     Expression expression;
 };
 

@@ -21,7 +21,8 @@ class DirStream {
   public:
     explicit DirStream(const std::string& path) : m_dir(opendir(path.c_str())) {}
     ~DirStream() {
-        if (m_dir) closedir(m_dir);
+        // A directory is only read: its close loses nothing.
+        if (m_dir) static_cast<void>(closedir(m_dir));
     }
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;

@@ -17,7 +17,7 @@
 
 namespace ko::search {
 
-enum class WalkResult { file, done, interrupted, out_of_memory };
+enum class [[nodiscard]] WalkResult{file, done, interrupted, out_of_memory};
 
 // A directory of the list as a full path: relative to the current directory, without "." and
 // ".." steps and without a trailing "/" (except the root).

@@ -1,4 +1,5 @@
 #include "search/matcher_process.hpp"
+#include "platform/fd_io.hpp"
 
 #include <poll.h>
 #include <pthread.h>
@@ -84,14 +85,17 @@ void become_child(pid_t parent) {
     struct sigaction deflt {};
     deflt.sa_handler = SIG_DFL;
     sigemptyset(&deflt.sa_mask);
+    // sigaction fails only for the numbers glibc keeps for itself (its threads' signals),
+    // which keep their own handling; prctl with a known signal and pthread_sigmask with a
+    // known `how` do not fail: their results are not asked.
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &deflt, nullptr);
+        if (sig != SIGKILL && sig != SIGSTOP) static_cast<void>(::sigaction(sig, &deflt, nullptr));
     }
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    static_cast<void>(::prctl(PR_SET_PDEATHSIG, SIGKILL));
     if (::getppid() != parent) ::_exit(0);
     sigset_t none;
     sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    static_cast<void>(::pthread_sigmask(SIG_SETMASK, &none, nullptr));
 }
 
 } // namespace
@@ -110,22 +114,25 @@ bool MatcherProcess::start_child() {
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    // pthread_sigmask fails only for a `how` it does not know.
+    static_cast<void>(::pthread_sigmask(SIG_SETMASK, &all, &before));
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         become_child(parent);
         // The program's other descriptors (its files and their locks, pipes others wait on)
         // are not the child's to hold.
+        // A descriptor close_range leaves open is only held longer: the child writes through
+        // none of them.
         const auto kept = static_cast<unsigned>(sockets[1]);
-        if (kept > 3) ::close_range(3, kept - 1, 0);
-        ::close_range(kept + 1, ~0U, 0);
+        if (kept > 3) static_cast<void>(::close_range(3, kept - 1, 0));
+        static_cast<void>(::close_range(kept + 1, ~0U, 0));
         serve(sockets[1], m_expression);
     }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    ::close(sockets[1]);
+    static_cast<void>(::pthread_sigmask(SIG_SETMASK, &before, nullptr));
+    platform::close_quietly(sockets[1]);
     if (pid < 0) {
-        ::close(sockets[0]);
+        platform::close_quietly(sockets[0]);
         return false;
     }
     m_pid = pid;
@@ -136,10 +143,11 @@ bool MatcherProcess::start_child() {
 
 void MatcherProcess::end_child() {
     if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
+    // A child that has ended already is still there to be waited for: kill cannot fail.
+    static_cast<void>(::kill(m_pid, SIGKILL));
     while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::close(m_socket);
+    platform::close_quietly(m_socket);
     m_socket = -1;
     m_pid = 0;
     m_text_sent = false;

@@ -26,7 +26,7 @@ class MatcherProcess {
     MatcherProcess(const MatcherProcess&) = delete;
     MatcherProcess& operator=(const MatcherProcess&) = delete;
 
-    enum class Outcome {
+    enum class [[nodiscard]] Outcome{
         none,    // no match
         found,   // `match` holds it
         stopped, // `stop` said yes before the answer came; the child is gone

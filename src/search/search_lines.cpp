@@ -277,7 +277,7 @@ std::string_view matched_text(const SearchRequest& r, bool tabs_matter, std::str
     return copy;
 }
 
-enum class MatchOutcome { none, found, interrupted };
+enum class [[nodiscard]] MatchOutcome{none, found, interrupted};
 
 // When a search asks its interrupt hook: every kInterruptInterval lines, and where matching a
 // line may take milliseconds (`timed`: an expression) also once 50 ms have passed since the

@@ -34,6 +34,7 @@
 #include "keys/load_errors.hpp"
 #include "keys/script_executor.hpp"
 #include "keys/script_text.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/outcome.hpp"
 #include "startup/startup_run.hpp"
 #include "storage/fatal.hpp"
@@ -64,7 +65,7 @@ std::string g_standard_input_copy;
 
 void remove_standard_input_copy() {
     if (g_standard_input_copy.empty()) return;
-    ::unlink(g_standard_input_copy.c_str());
+    platform::remove_quietly(g_standard_input_copy.c_str());
     g_standard_input_copy.clear();
 }
 
@@ -262,7 +263,7 @@ platform::Outcome copy_to_stdout(const std::string& path) {
         }
     }
     const int error = errno;
-    ::close(fd);
+    platform::close_quietly(fd);
     if (!ok) return standard_output_failure(error != 0 ? error : EIO);
     return {};
 }
@@ -281,7 +282,7 @@ bool wait_for_standard_input() {
 }
 
 // A copy of standard input: the temporary file that holds it.
-struct StandardInputCopy : platform::Outcome {
+struct [[nodiscard]] StandardInputCopy : platform::Outcome {
     std::string path; // empty when the copy failed
 };
 
@@ -332,7 +333,7 @@ StandardInputCopy copy_standard_input() {
     if (::close(fd) != 0 && !failed.failed())
         failed = errno_failure("standard input cannot be kept: ", errno);
     if (failed.failed()) {
-        ::unlink(path.c_str());
+        platform::remove_quietly(path.c_str());
         static_cast<platform::Outcome&>(copy) = std::move(failed);
         return copy;
     }
@@ -439,11 +440,12 @@ platform::Outcome load_script(const std::string& path, BatchScript& script) {
 // without the settings store, the headless screen and the scripted host. failed() (EINVAL)
 // with the reason to report when a setting of the command line is wrong.
 platform::Outcome prepare_engine(const StartupOptions& options) {
-    if (!engine::install_signal_handlers())
-        report("the stop signals cannot be watched; an interrupt ends the run without saving");
+    if (const platform::Outcome installed = engine::install_signal_handlers(); installed.failed())
+        report(installed.message);
     // A reader of standard output that goes away (| head) makes writes fail, which is
     // reported, instead of ending the run with the copy of standard input left behind.
-    ::signal(SIGPIPE, SIG_IGN);
+    // signal() fails only for a signal number it does not know.
+    static_cast<void>(::signal(SIGPIPE, SIG_IGN));
     storage::fatal_state().hooks.exit_program = exit_hook;
     storage::fatal_state().hooks.write_message = fatal_message;
     g_memory_reserve = std::malloc(kMemoryReserve);

@@ -50,7 +50,7 @@ std::string directory_of(std::string_view path);
 
 // What the arguments ask for. failed() (EINVAL) for a usage error, with the line to show
 // before the usage screen (it may be empty), and for a wrong setting, which was reported.
-struct StartupArguments : platform::Outcome {
+struct [[nodiscard]] StartupArguments : platform::Outcome {
     ArgumentOutcome next = ArgumentOutcome::Run;
 };
 

@@ -1,4 +1,5 @@
 #include "startup/display_probe.hpp"
+#include "platform/fd_io.hpp"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,7 +22,7 @@ bool socket_answers(const std::string& name) {
     if (fd < 0) return false;
     const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
     const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-    ::close(fd);
+    platform::close_quietly(fd);
     return connected;
 }
 

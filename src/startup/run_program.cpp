@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/term/key_code_display.hpp"
+#include "platform/fd_io.hpp"
+#include "platform/outcome.hpp"
 #include "startup/batch_mode.hpp"
 #include "startup/command_line.hpp"
 #include "startup/run_context.hpp"
@@ -58,19 +60,28 @@ bool standard_input_has_text() {
     return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode);
 }
 
-// Reads the piped text and takes the keys from the terminal the user sits at instead.
-void take_standard_input(StartupOptions& options) {
+// Reads the piped text and takes the keys from the terminal the user sits at instead. A read
+// error fails with its reason: a text cut short is never shown as the whole.
+platform::Outcome take_standard_input(StartupOptions& options) {
     std::string text;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+    if (!platform::read_all(STDIN_FILENO, text)) {
+        const int error = errno ? errno : EIO;
+        return platform::failure(error, std::string("standard input cannot be read: ") +
+                                            std::strerror(error));
     }
     options.standard_input_text = std::move(text);
+    // Without a terminal to read keys from, standard input stays as it is (at its end): the
+    // start then finds no terminal and says so.
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) return;
-    ::dup2(tty, STDIN_FILENO);
-    ::close(tty);
+    if (tty < 0) return {};
+    const bool moved = ::dup2(tty, STDIN_FILENO) >= 0;
+    const int error = errno;
+    platform::close_quietly(tty);
+    if (!moved)
+        return platform::failure(error, std::string("the terminal cannot take the place of "
+                                                    "standard input: ") +
+                                            std::strerror(error));
+    return {};
 }
 
 } // namespace
@@ -94,8 +105,12 @@ int run_program(int argc, char** argv) {
     StartupOptions options;
     int status = handle_arguments(argc, argv, ArgumentHooks{}, options);
     if (status < 0 && options.batch_script.empty() && !options.hex_mode &&
-        (shell.standard_input || options.files.empty()) && standard_input_has_text())
-        take_standard_input(options);
+        (shell.standard_input || options.files.empty()) && standard_input_has_text()) {
+        if (const platform::Outcome taken = take_standard_input(options); taken.failed()) {
+            std::fprintf(stderr, "%s: %s\n", options.base_name.c_str(), taken.message.c_str());
+            status = 1;
+        }
+    }
     if (status < 0 && !options.batch_script.empty()) {
         status = run_batch(options);
     } else if (status < 0) {

@@ -45,7 +45,7 @@ struct KeyAssignment {
 };
 
 // What the arguments ask the program to do.
-enum class ArgumentOutcome {
+enum class [[nodiscard]] ArgumentOutcome{
     Run,           // start the editor with the settings and files found
     UsageError,    // one line naming the option on standard error, exit status 2
     Help,          // -h or --help: show the usage screen, exit status 0

@@ -106,8 +106,9 @@ void write_store(RunContext& context) {
     }
     // The state directory is made on the first write; a failure shows as the write's own.
     platform::make_directories(platform::directory_of(context.store_path));
-    files::write_settings_store(context.store_path, context.store_settings, fc.file_list,
-                                store_time_now());
+    // The store's failures are silent: one that cannot be written is rebuilt by the next run.
+    static_cast<void>(files::write_settings_store(context.store_path, context.store_settings,
+                                                  fc.file_list, store_time_now()));
 }
 
 void write_store_of_run() {
@@ -152,10 +153,9 @@ std::uint32_t store_time_now() {
 
 int prepare_run(StartupOptions& options, RunContext& context) {
     if (context.install_signals) {
-        if (!engine::install_signal_handlers()) {
-            std::fprintf(stderr, "ko: the stop signals cannot be watched; an interrupt ends the "
-                                 "program without saving\n");
-        }
+        if (const platform::Outcome installed = engine::install_signal_handlers();
+            installed.failed())
+            std::fprintf(stderr, "ko: %s\n", installed.message.c_str());
     }
     storage::fatal_state().hooks.exit_program = exit_hook;
     context.steps.push_back(StartupStep::SignalHandlers);
@@ -174,8 +174,10 @@ int prepare_run(StartupOptions& options, RunContext& context) {
                                                                         : options.cfg_dir.c_str())
                    : std::string();
     if (store_used) {
-        files::read_settings_phase1(context.store_path, context.store_settings,
-                                    &context.store_damaged);
+        // A store that is missing or cannot be read leaves the settings as they are (a
+        // damaged one is told through store_damaged).
+        static_cast<void>(files::read_settings_phase1(context.store_path, context.store_settings,
+                                                      &context.store_damaged));
         apply_store_header(context.store_settings);
     }
     context.steps.push_back(StartupStep::SettingsPhase1);
@@ -209,7 +211,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
         files::enter_name(list, *it, files::FilePositions{}, false);
     }
     engine::file_commands().named_files = options.files;
-    if (store_used) files::read_settings_phase2(context.store_path, list);
+    // Entries without a record, or a store that cannot be read, keep their positions.
+    if (store_used) static_cast<void>(files::read_settings_phase2(context.store_path, list));
     context.steps.push_back(StartupStep::SettingsPhase2);
 
     context.registry = context.registry_file.empty()
@@ -367,9 +370,10 @@ void exit_program(int status) {
         g_exit_started = true;
         // Stop signals arriving from here on are ignored; the crash signals keep their
         // default, since ignoring a fault makes the faulting instruction repeat for ever.
-        std::signal(SIGINT, SIG_IGN);
-        std::signal(SIGTERM, SIG_IGN);
-        std::signal(SIGHUP, SIG_IGN);
+        // signal() fails only for a signal number it does not know.
+        static_cast<void>(std::signal(SIGINT, SIG_IGN));
+        static_cast<void>(std::signal(SIGTERM, SIG_IGN));
+        static_cast<void>(std::signal(SIGHUP, SIG_IGN));
         platform::restore_terminal();
     }
     std::fflush(nullptr);

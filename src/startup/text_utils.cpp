@@ -80,11 +80,11 @@ SmallFileStatus read_small_file(const std::string& path, std::string& text) {
     if (fd < 0) return SmallFileStatus::Unreadable;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+        platform::close_quietly(fd);
         return SmallFileStatus::Unreadable;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+        platform::close_quietly(fd);
         // A directory is no file at all, as a missing one; a FIFO or a device is refused.
         return S_ISDIR(st.st_mode) ? SmallFileStatus::Unreadable : SmallFileStatus::NotRegular;
     }
@@ -93,17 +93,17 @@ SmallFileStatus read_small_file(const std::string& path, std::string& text) {
     for (;;) {
         const ssize_t got = platform::read_some(fd, buffer, sizeof buffer);
         if (got < 0) {
-            ::close(fd);
+            platform::close_quietly(fd);
             return SmallFileStatus::Unreadable;
         }
         if (got == 0) break;
         if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileSize) {
-            ::close(fd);
+            platform::close_quietly(fd);
             return SmallFileStatus::TooLarge;
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
+    platform::close_quietly(fd);
     return SmallFileStatus::Read;
 }
 

@@ -25,7 +25,7 @@ bool parse_whole_decimal(std::string_view text, long limit, long& value);
 // named by mistake, say) is refused instead of filling the memory.
 constexpr std::size_t kMaxSettingsFileSize = 1 << 20;
 
-enum class SmallFileStatus { Read, Unreadable, TooLarge, NotRegular };
+enum class [[nodiscard]] SmallFileStatus{Read, Unreadable, TooLarge, NotRegular};
 
 // Reads a whole file of at most kMaxSettingsFileSize bytes into `text`. Only regular files
 // are read: a FIFO or a device would keep the start waiting.

@@ -212,7 +212,8 @@ void wait_for_key(std::FILE* out) {
     char key = 0;
     ssize_t got = read(STDIN_FILENO, &key, 1);
     (void)got; // end of input or an error: go on without waiting
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    // A terminal that refuses its old mode back has gone away: there is nothing to restore.
+    if (raw) static_cast<void>(tcsetattr(STDIN_FILENO, TCSANOW, &saved));
     std::fputs("\r                \r", out);
 }
 

@@ -76,7 +76,7 @@ bool window_display_available() {
 namespace {
 
 // An entry point of the module: its address, or failed() (ENOENT) with why there is none.
-struct ModuleEntry : platform::Outcome {
+struct [[nodiscard]] ModuleEntry : platform::Outcome {
     void* address = nullptr;
 };
 

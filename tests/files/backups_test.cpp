@@ -64,7 +64,8 @@ TEST(Backups, KeptWithOptionK) {
     TempDir dir;
     BackupList list;
     VectorLines lines(Lines{"text"});
-    make_backup(list, dir.file("a.c"), lines, ReadWriteSettings{}, TextFlags{}, {});
+    ASSERT_FALSE(
+        make_backup(list, dir.file("a.c"), lines, ReadWriteSettings{}, TextFlags{}, {}).failed());
     EXPECT_TRUE(delete_backups(list, true).empty());
     EXPECT_EQ(::access(dir.file("a.bak").c_str(), F_OK), 0);
 }

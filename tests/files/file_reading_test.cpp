@@ -92,7 +92,7 @@ TEST(OpenFile, WriteProtectedFileIsReadOnly) {
     ko::testing::run_unprivileged([&] {
         VectorLines lines;
         TextFlags flags;
-        read_text_file(dir.file("ro2"), lines, ReadWriteSettings{}, flags);
+        EXPECT_FALSE(read_text_file(dir.file("ro2"), lines, ReadWriteSettings{}, flags).failed());
         EXPECT_TRUE(flags.read_only);
         EXPECT_EQ(lines.lines(), std::vector<std::string>{"x"});
     });
@@ -129,7 +129,7 @@ TEST(OpenFile, FlagsOfThePreviousTextDoNotCarryOver) {
     flags.all_ansi = false;
     flags.read_only = true;
     test::write_file(dir.file("p"), "ab\r\n");
-    read_text_file(dir.file("p"), lines, ReadWriteSettings{}, flags);
+    ASSERT_FALSE(read_text_file(dir.file("p"), lines, ReadWriteSettings{}, flags).failed());
     EXPECT_EQ(lines.lines(), Lines{"ab"});
     EXPECT_FALSE(flags.unicode_file);
     EXPECT_TRUE(flags.all_ansi);
@@ -150,8 +150,9 @@ TEST(ItemListText, LoadsAndSavesThroughTheItemList) {
     EXPECT_EQ(lines.line(4), "");
     EXPECT_EQ(lines.line(2), std::string(8, '\t') + "second");
     const std::string pasted = "A\r\nB";
-    insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags,
-                       LoadRequest{1, 3, 0, -1, false});
+    ASSERT_FALSE(insert_text_memory(pasted.data(), pasted.size(), lines, ReadWriteSettings{}, flags,
+                                    LoadRequest{1, 3, 0, -1, false})
+                     .failed());
     EXPECT_EQ(lines.line(1), "fiA");
     EXPECT_EQ(lines.line(2), "Brst");
     EXPECT_EQ(save_text(dir.file("out"), lines, ReadWriteSettings{}, flags).error, 0);

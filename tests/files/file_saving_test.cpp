@@ -208,7 +208,7 @@ TEST(Save, KeepsOwnerAndGroupByWritingInPlaceWhenTheyCannotBeGiven) {
 TEST(Save, LeavesNoTemporaryFileBehind) {
     TempDir dir;
     VectorLines lines(Lines{"x"});
-    save_text(dir.file("a"), lines, ReadWriteSettings{}, TextFlags{});
+    ASSERT_FALSE(save_text(dir.file("a"), lines, ReadWriteSettings{}, TextFlags{}).failed());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());

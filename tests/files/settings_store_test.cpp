@@ -240,7 +240,7 @@ TEST_F(SettingsStoreTest, FilesNeverOpenedOrNeverOnDiskGetNoRecord) {
 TEST_F(SettingsStoreTest, TheFirstRecordOfANameCounts) {
     FileList list;
     open_file(store, list, "/a", window_at(10));
-    write_settings_store(store, StoreSettings{}, list, 0);
+    ASSERT_EQ(write_settings_store(store, StoreSettings{}, list, 0), StoreStatus::ok);
     Bytes bytes = read_bytes(store);
     ASSERT_EQ(bytes.size(), 803u + 1 + 131 + 2);
     // A second record of the same name, as a store written elsewhere might hold.

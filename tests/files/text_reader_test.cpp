@@ -725,7 +725,9 @@ TEST(InsertMemory, KeepsFinalCtrlZAndIsNeverNarrowed) {
     TextFlags flags;
     flags.unicode_file = true;
     const std::string text = "a\0b\x1a"s;
-    insert_text_memory(text.data(), text.size(), lines, ReadWriteSettings{}, flags, LoadRequest{});
+    ASSERT_FALSE(insert_text_memory(text.data(), text.size(), lines, ReadWriteSettings{}, flags,
+                                    LoadRequest{})
+                     .failed());
     EXPECT_EQ(lines.lines(), Lines{text});
 }
 

@@ -472,7 +472,9 @@ int main(int argc, char** argv) {
     }
     ko::keys::ScriptRunSettings run_settings;
     if (hex_mode) run_settings.hex_file = "in";
-    executor.run(run_settings);
+    // A case may end on a failing command on purpose: what the run left (the screen, the
+    // files) is what the case compares.
+    static_cast<void>(executor.run(run_settings));
 
     const std::vector<std::pair<std::string, std::string>> results = {
         {"screen", hex_mode               ? hex_screen(cells, rows)

@@ -46,6 +46,7 @@ struct BatchResult {
 struct Launch {
     std::string input;             // standard input's bytes
     bool input_stays_open = false; // standard input is a pipe that never ends
+    bool input_write_only = false; // standard input is a file open for writing: reads fail
     bool output_closed = false;    // standard output is a pipe nobody reads
     std::string output;            // standard output is this file ("/dev/full"); "" a file read
                                    // back as BatchResult::out
@@ -138,7 +139,8 @@ class BatchMode : public ::testing::Test {
                 ::setenv("LC_ALL", launch.locale.c_str(), 1);
                 ::unsetenv("LC_CTYPE");
             }
-            int in = ::open((m_dir / ".stdin").c_str(), O_RDONLY);
+            int in =
+                ::open((m_dir / ".stdin").c_str(), launch.input_write_only ? O_WRONLY : O_RDONLY);
             int out = launch.output.empty()
                           ? ::open((m_dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
                           : ::open(launch.output.c_str(), O_WRONLY);
@@ -545,6 +547,22 @@ TEST_F(BatchMode, StopSignalsEndEveryLoop) {
 }
 
 // Behind "--" a name that begins with "-" is a file to edit, not an option.
+// Piped text that cannot be read (here standard input is a file open for writing only, so
+// read(2) fails with EBADF) ends the start with the reason, instead of editing a text cut
+// short.
+TEST_F(BatchMode, StandardInputThatCannotBeReadFailsTheStart) {
+    Launch launch;
+    launch.input = "text that is never read\n";
+    launch.input_write_only = true;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, {}}) {
+        SCOPED_TRACE(args.size());
+        const BatchResult r = run(args, launch);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "ko: standard input cannot be read: Bad file descriptor\n");
+        EXPECT_EQ(get(".stdin"), "text that is never read\n");
+    }
+}
+
 TEST_F(BatchMode, DoubleDashEndsTheOptions) {
     put("script", "\"X\n!save\n");
     put("-dash.txt", "alpha\n");

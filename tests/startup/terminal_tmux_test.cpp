@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -1335,40 +1336,60 @@ TEST(TerminalTmux, FindInFilesListsOpensAnEntryAndSavesTheList) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
-TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
-    SKIP_WITHOUT_TMUX();
-    TmuxEditor editor;
-    editor.home().write("a.txt", "start\n");
+// A folder `src` in the editor's home whose first file holds a hit of kSlowExpression; behind
+// it lines on which the expression (it has no fixed piece to look for first) backtracks for
+// long, so that a find in files outlasts the checks by far.
+constexpr const char* kSlowExpression = "(a|aa)*[bc]";
+void write_slow_tree(TmuxEditor& editor) {
     std::filesystem::create_directories(editor.home().file("src"));
-    // The first file of the walk holds a hit; behind it lines on which the expression (it has
-    // no fixed piece to look for first) backtracks for long, so that the search outlasts the
-    // checks by far.
     editor.home().write("src/a.txt", "ab\n");
     const std::string slow(5000, 'a');
     for (int i = 0; i < 400; ++i)
         editor.home().write("src/f" + std::to_string(i) + ".txt", slow + "\n" + slow + "\n");
-    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
-    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+}
+
+// Starts a find in files of kSlowExpression over `src` from the editor's text window.
+bool start_slow_find_in_files(TmuxEditor& editor) {
     editor.keys({"C-f"});
-    ASSERT_TRUE(editor.wait_for_text("> Find what:"));
-    editor.type("(a|aa)*[bc]");
+    if (!editor.wait_for_text("> Find what:")) return false;
+    editor.type(kSlowExpression);
     // Four rows down is "Regular Expression", two more the scope.
     for (int i = 0; i < 4; ++i)
         editor.keys({"Tab"});
     editor.keys({"Space"});
-    ASSERT_TRUE(editor.wait_for_text("> [x] Regular Expression"));
+    if (!editor.wait_for_text("> [x] Regular Expression")) return false;
     editor.keys({"Tab", "Tab", "Space", "Space"});
-    ASSERT_TRUE(editor.wait_for_text("> Scope: Find in files"));
+    if (!editor.wait_for_text("> Scope: Find in files")) return false;
     editor.keys({"Tab", "C-u"});
     editor.type("*.txt");
     editor.keys({"Tab", "C-u"});
     editor.type("src");
-    ASSERT_TRUE(editor.wait_for_text("> In folders: src"));
+    if (!editor.wait_for_text("> In folders: src")) return false;
     editor.keys({"Enter"});
+    return editor.wait_for_text("Searching in \"" + editor.home().path() + "/src/f");
+}
+
+// The signals blocked by thread `tid` of process `pid`, from its status in /proc.
+std::uint64_t blocked_signals(int pid, const std::string& tid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "start\n");
+    write_slow_tree(editor);
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("F3 file"));
+    ASSERT_TRUE(start_slow_find_in_files(editor));
     // The first entry is shown, and counted, while the search goes on.
     ASSERT_TRUE(editor.wait_for_text("Found so far: 1  Esc: stop"));
     ASSERT_TRUE(editor.wait_for_text(editor.home().path() + "/src/a.txt(1):ab"));
-    ASSERT_TRUE(editor.wait_for_text("Searching in \"" + editor.home().path() + "/src/f"));
     // Esc stops it: the list is complete with what was found.
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for_text("Search for \"(a|aa)*[bc]\" (1)", 5));
@@ -1376,6 +1397,55 @@ TEST(TerminalTmux, FindInFilesShowsEntriesWhileItSearchesAndEscStopsIt) {
     editor.keys({"Escape"});
     ASSERT_TRUE(editor.wait_for([](const std::string& s) { return !contains(s, "Esc: close"); }));
     EXPECT_TRUE(editor.quit_from_menu());
+}
+
+// A stop or crash signal that comes while find in files runs is taken by the main thread
+// alone: the walk and its workers block every signal, so the emergency save never runs beside
+// the engine on a worker. The copy is made and the program ends as after any such signal.
+TEST(TerminalTmux, SignalsWhileFindInFilesRunsAreTakenByTheMainThread) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        int signo;
+        int status; // a crash signal ends the program with 1
+    };
+    for (const Case& c : {Case{SIGTERM, 128 + SIGTERM}, Case{SIGSEGV, 1}}) {
+        SCOPED_TRACE(c.signo);
+        TmuxEditor editor;
+        const std::string file = editor.home().write("a.txt", "text\n");
+        write_slow_tree(editor);
+        ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+        ASSERT_TRUE(editor.wait_for_text("F3 file"));
+        editor.type("changed ");
+        ASSERT_TRUE(editor.wait_for_text("changed text"));
+        ASSERT_TRUE(start_slow_find_in_files(editor));
+        const int pid = editor.program_pid();
+        ASSERT_GT(pid, 0);
+        // The walk and at least one worker run beside the main thread.
+        const std::uint64_t wanted = 1ULL << (SIGTERM - 1) | 1ULL << (SIGINT - 1) |
+                                     1ULL << (SIGHUP - 1) | 1ULL << (SIGSEGV - 1) |
+                                     1ULL << (SIGABRT - 1) | 1ULL << (SIGFPE - 1) |
+                                     1ULL << (SIGILL - 1) | 1ULL << (SIGBUS - 1);
+        int others = 0;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+            const std::string tid = task.path().filename().string();
+            if (tid == std::to_string(pid)) {
+                EXPECT_EQ(blocked_signals(pid, tid) & wanted, 0U) << "the main thread";
+                continue;
+            }
+            ++others;
+            EXPECT_EQ(blocked_signals(pid, tid) & wanted, wanted) << "thread " << tid;
+        }
+        EXPECT_GE(others, 2);
+        ASSERT_EQ(::kill(pid, c.signo), 0);
+        ASSERT_TRUE(editor.wait_for_text("Text saved as"));
+        EXPECT_TRUE(editor.wait_for_exit(10, c.status));
+        EXPECT_EQ(read_file(file), "text\n");
+        const std::vector<files::EmergencyEntry> copies = files::emergency_copies_present(
+            editor.home().file(".local/state/kowin") + "/emergency.log");
+        ASSERT_EQ(copies.size(), 1u) << editor.screen();
+        EXPECT_EQ(read_file(copies[0].copy), "changed text\n");
+    }
 }
 
 // The result lists show the characters of UTF-8 lines, a list all of the text and a find in

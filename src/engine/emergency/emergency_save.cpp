@@ -179,7 +179,7 @@ bool write_copy_in(const char* directory, storage::ItemList* list, const RawText
         synced(fd);
     saved = ::close(fd) == 0 && saved;
     saved = saved && platform::sync_directory(directory);
-    if (!saved) ::unlink(name);
+    if (!saved) platform::remove_quietly(name);
     g_emergency.phase = kWindowStarted;
     return saved;
 }
@@ -194,7 +194,8 @@ void make_directories(const char* path) {
         if (partial[i] != '/' && partial[i] != '\0') continue;
         const char kept = partial[i];
         partial[i] = '\0';
-        ::mkdir(partial.data(), 0700);
+        // An existing folder is fine; a real failure shows when the copy is opened in it.
+        static_cast<void>(::mkdir(partial.data(), 0700));
         partial[i] = kept;
     }
 }
@@ -348,7 +349,7 @@ void crash_save_held_hex() {
                 synced(fd);
         saved = ::close(fd) == 0 && saved;
         saved = saved && platform::sync_directory(directory);
-        if (!saved) ::unlink(name);
+        if (!saved) platform::remove_quietly(name);
         g_emergency.phase = kBetweenWindows;
         if (saved) break;
     }
@@ -382,7 +383,7 @@ void crash_save_from(int first) {
 // is removed, so that no damaged copy looks like a saved text.
 void abandon_current_window() {
     if (g_emergency.phase == kCopyOpen) {
-        ::unlink(g_scratch.name.data());
+        platform::remove_quietly(g_scratch.name.data());
         write_text(2, "Sorry, unable to save file: a crash signal came while writing it, the "
                       "unfinished copy ");
         write_text(2, g_scratch.name.data());
@@ -608,32 +609,47 @@ void set_emergency_log(const std::string& log_path) {
     std::memcpy(kept.data(), fits ? log_path.c_str() : "", fits ? log_path.size() + 1 : 1);
 }
 
-bool install_signal_handlers() {
+platform::Outcome install_signal_handlers() {
     set_emergency_log(files::emergency_log_path());
     EmergencyState& es = g_emergency;
+    // Every part is tried; the first that fails is reported, with its errno.
+    platform::Outcome outcome;
+    const auto failed = [&outcome](const char* what) {
+        if (!outcome.failed()) outcome = platform::failure(errno ? errno : EINVAL, what);
+    };
     if (es.pipe_read < 0) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-        es.pipe_read = fds[0];
-        es.pipe_write = fds[1];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            es.pipe_read = fds[0];
+            es.pipe_write = fds[1];
+        }
     }
     set_emergency_directory(files::temp_directory());
 
     stack_t stack{};
     stack.ss_sp = g_scratch.stack.data();
     stack.ss_size = g_scratch.stack.size();
-    ::sigaltstack(&stack, nullptr);
+    if (::sigaltstack(&stack, nullptr) != 0)
+        failed("the crash handler has no stack of its own; a stack overflow ends the program "
+               "without saving");
 
     // A write past the file-size limit then fails with EFBIG and is reported like any other
     // failed write, instead of killing the program with every unsaved text.
-    ::signal(SIGXFSZ, SIG_IGN);
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        failed("a write past the file-size limit ends the program without saving");
 
+    // Without the pipe a stop signal cannot reach the main loop: the default action stays.
+    bool stops = es.pipe_read >= 0;
     struct sigaction stop {};
     stop.sa_handler = stop_handler;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    for (int signo : kStopSignals)
-        ::sigaction(signo, &stop, nullptr);
+    for (int signo : kStopSignals) {
+        if (stops && ::sigaction(signo, &stop, nullptr) != 0) stops = false;
+    }
+    if (!stops)
+        failed("the stop signals cannot be watched; an interrupt ends the program without "
+               "saving");
 
     // SA_NODEFER: a crash inside the handler enters it again and ends with status 1,
     // instead of being killed by the blocked signal.
@@ -641,9 +657,12 @@ bool install_signal_handlers() {
     crash.sa_sigaction = crash_handler;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    for (int signo : kCrashSignals)
-        ::sigaction(signo, &crash, nullptr);
-    return true;
+    bool crashes = true;
+    for (int signo : kCrashSignals) {
+        if (::sigaction(signo, &crash, nullptr) != 0) crashes = false;
+    }
+    if (!crashes) failed("a crash signal ends the program without saving");
+    return outcome;
 }
 
 int stop_signal_fd() {

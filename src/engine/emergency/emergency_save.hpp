@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.hpp"
 #include "storage/item_list.hpp"
 
 namespace ko::engine {
@@ -79,9 +80,10 @@ void set_emergency_log(const std::string& log_path);
 
 // Installs the handlers of the stop and crash signals, ignores SIGXFSZ (so that a write past
 // the file-size limit fails like any other) and reserves the crash handler's memory (the
-// temporary directory and the emergency log of the environment are taken now). False when
-// the pipe cannot be made.
-bool install_signal_handlers();
+// temporary directory and the emergency log of the environment are taken now). A failure
+// tells what the program cannot do because of it (the stop signals cannot be watched when
+// the pipe cannot be made); whatever else could be installed is.
+platform::Outcome install_signal_handlers();
 // The read end of the stop-signal pipe (readable when a stop signal came); −1 before install.
 int stop_signal_fd();
 // The stop signal waiting in the pipe, or 0; does not block.

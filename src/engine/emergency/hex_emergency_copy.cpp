@@ -12,6 +12,7 @@
 #include "files/temp_copy.hpp"
 #include "hex/held_save.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace ko::engine {
@@ -29,7 +30,7 @@ std::string write_copy_in(const hex::HexEditor& hex, std::string directory) {
     saved = ::close(fd) == 0 && saved;
     saved = saved && platform::sync_directory(directory);
     if (!saved) {
-        ::unlink(name.c_str());
+        platform::remove_quietly(name.c_str());
         return {};
     }
     return name;

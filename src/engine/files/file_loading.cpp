@@ -23,6 +23,7 @@
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/text_fit.hpp"
 
 namespace ko::engine {
@@ -440,7 +441,7 @@ bool insert_file_at_cursor(const std::string& name) {
             beep();
             return false;
         }
-        ::close(fd);
+        platform::close_quietly(fd);
     }
     return insert_at_cursor(load_file_source, &name, &name);
 }

@@ -14,6 +14,7 @@
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::engine {
 
@@ -29,7 +30,7 @@ void cmd_format_hex(CommandContext&) {
     if (copy.name.empty()) return;
     platform::DevHandle handle = platform::dev_open(copy.name.c_str(), O_RDWR);
     if (!platform::is_open(handle)) {
-        ::unlink(copy.name.c_str());
+        platform::remove_quietly(copy.name.c_str());
         show_message("Unable to open temporary file");
         beep();
         return;

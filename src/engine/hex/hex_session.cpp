@@ -36,6 +36,7 @@
 #include "hex/hex_search_commands.hpp"
 #include "hex/part_target.hpp"
 #include "platform/device_names.hpp"
+#include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 #include "platform/text_fit.hpp"
 
@@ -187,7 +188,7 @@ std::string open_failure(const std::string& name, int error) {
 }
 
 // A file opened for the hex editor: its handle, or failed() with why there is nothing to show.
-struct HexOpen : platform::Outcome {
+struct [[nodiscard]] HexOpen : platform::Outcome {
     platform::DevHandle handle;
 };
 
@@ -311,7 +312,7 @@ void pick_file(hex::HexEditor& hex, bool create) {
     if (create && !platform::is_device_name(name)) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
+            platform::close_quietly(fd);
         } else if (errno != EEXIST) {
             hex.ui->message(open_failure(name, errno));
             hex.ui->beep();

@@ -18,6 +18,7 @@
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
 #include "files/temp_copy.hpp"
+#include "platform/fd_io.hpp"
 
 namespace ko::engine {
 
@@ -61,7 +62,7 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
     request.search_limit = offset;
     files::ReadSource source = files::file_source(fd);
     const files::LoadResult result = files::load_text(lines, source, settings, flags, request);
-    ::close(fd);
+    platform::close_quietly(fd);
     if (result.error != 0) {
         storage::destroy_list(list);
         show_messagef("Temporary file could not be read: the edits are in \"%s\"",
@@ -79,7 +80,7 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
         free_undo(r.undo_list, r.undo_position);
     }
     storage::destroy_list(old);
-    ::unlink(temp_name.c_str());
+    platform::remove_quietly(temp_name.c_str());
     // Reading back keeps UTF-16 as it was; the line ends and UTF-8 are taken as the bytes
     // now say, since the lines were split and narrowed that way.
     rec.all_ansi = flags.all_ansi;

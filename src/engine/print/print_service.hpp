@@ -52,7 +52,7 @@ struct PrintRequest {
 // A print run: failed() with the reason as message when it could not run (EIO for a
 // printer or file that failed, ENOENT for a missing folder or printer, ENOTSUP when printing
 // is not there); else what it printed.
-struct PrintOutcome : platform::Outcome {
+struct [[nodiscard]] PrintOutcome : platform::Outcome {
     std::string where; // the printer or the PDF file printed to
     std::string note;  // said behind the pages printed (a font that had to be replaced)
     PrintTotals totals;

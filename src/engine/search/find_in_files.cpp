@@ -20,6 +20,8 @@
 
 #include "engine/search/search_text_form.hpp"
 #include "files/text_reader.hpp"
+#include "platform/fd_io.hpp"
+#include "platform/quiet_thread.hpp"
 #include "search/byte_count.hpp"
 #include "search/file_walk.hpp"
 
@@ -47,7 +49,7 @@ class FileHandle {
     FileHandle(int directory, const char* name)
         : m_fd(openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~FileHandle() {
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) platform::close_quietly(m_fd);
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -503,7 +505,7 @@ class OpenDirectory {
         ++m_alive;
     }
     ~OpenDirectory() {
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) platform::close_quietly(m_fd);
         --m_alive;
     }
     OpenDirectory(const OpenDirectory&) = delete;
@@ -576,7 +578,9 @@ struct Walk {
         }
     }
 
-    void work(search::LineSearch& line_search) {
+    // Searches the queued files until the walk is done; with `until_empty` (the walk's own
+    // thread when no worker could be made) only until the queue is empty.
+    void work(search::LineSearch& line_search, bool until_empty = false) {
         FileSearcher searcher(line_search, request.settings, *list, raw_scan);
         while (true) {
             std::shared_ptr<Batch> batch;
@@ -584,7 +588,8 @@ struct Walk {
             bool room = false; // the walk, if it waits, may go on
             {
                 std::unique_lock lock(mutex);
-                work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
+                if (!until_empty)
+                    work_ready.wait(lock, [this] { return !queue.empty() || walk_done; });
                 if (queue.empty()) return;
                 batch = queue.front();
                 k = batch->taken++;
@@ -608,8 +613,19 @@ struct Walk {
         }
     }
 
-    void hand_over(std::shared_ptr<Batch>& batch) {
+    void hand_over(std::shared_ptr<Batch>& batch, bool alone) {
         if (!batch) return;
+        if (alone) {
+            // No worker: the walk searches the batch itself before it goes on.
+            {
+                const std::lock_guard lock(mutex);
+                queued_files += batch->paths.size();
+                queue.push_back(std::move(batch));
+            }
+            batch.reset();
+            work(*searches.front(), true);
+            return;
+        }
         std::unique_lock lock(mutex);
         // A full queue is let run down to half before the walk goes on: the walk is woken
         // once, not for every file taken.
@@ -626,8 +642,13 @@ struct Walk {
     void run() {
         std::vector<std::thread> workers;
         workers.reserve(searches.size());
-        for (auto& line_search : searches)
-            workers.emplace_back([this, s = line_search.get()] { work(*s); });
+        for (auto& line_search : searches) {
+            std::thread worker =
+                platform::start_quiet_thread([this, s = line_search.get()] { work(*s); });
+            // Without a thread to spare the search goes on with the workers there are.
+            if (worker.joinable()) workers.push_back(std::move(worker));
+        }
+        const bool alone = workers.empty();
         search::FileWalk walk(request.directories, request.file_types, request.subdirectories);
         std::string path;
         std::size_t index = 0;
@@ -639,7 +660,7 @@ struct Walk {
             const std::size_t name_offset = slash + 1;
             if (batch && (batch->paths.size() >= kBatchFiles || batch->name_offset != name_offset ||
                           batch->paths.front().compare(0, slash, path, 0, slash) != 0))
-                hand_over(batch);
+                hand_over(batch, alone);
             if (!batch) {
                 batch = std::make_shared<Batch>();
                 batch->first_index = index;
@@ -652,7 +673,7 @@ struct Walk {
             batch->paths.push_back(path);
             ++index;
         }
-        hand_over(batch);
+        hand_over(batch, alone);
         {
             const std::lock_guard lock(mutex);
             walk_done = true;
@@ -701,11 +722,16 @@ void start_find_in_files(const std::shared_ptr<MatchList>& list, FindInFilesRequ
             ++it;
         }
     }
-    g_started.walks.push_back({list, std::thread([walk, ended] {
-                                   walk->run();
-                                   *ended = true;
-                               }),
-                               ended});
+    std::thread thread = platform::start_quiet_thread([walk, ended] {
+        walk->run();
+        *ended = true;
+    });
+    if (!thread.joinable()) {
+        // No thread to spare: the search runs here, and the list is complete when it returns.
+        walk->run();
+        return;
+    }
+    g_started.walks.push_back({list, std::move(thread), ended});
 }
 
 void wait_for_find_in_files() {

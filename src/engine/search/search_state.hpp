@@ -59,7 +59,7 @@ enum class SearchProblem { none, no_byte, invalid_expression };
 // A search made ready: failed() with the message to show and the problem (EILSEQ for a
 // character an 8-bit text has no byte for, or the expression library's code and word on an
 // invalid expression).
-struct SearchPreparation : platform::Outcome {
+struct [[nodiscard]] SearchPreparation : platform::Outcome {
     SearchProblem problem = SearchProblem::none;
 };
 

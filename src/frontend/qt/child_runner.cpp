@@ -23,16 +23,18 @@ QString find_program(const QString& program) {
 // the terminal the editor was started from must not end it without its emergency save.
 class IgnoreStopKeys {
   public:
+    // sigaction and signal fail only for a signal number they do not know: their results
+    // are not asked here and in the child below.
     IgnoreStopKeys() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &m_int);
-        ::sigaction(SIGQUIT, &ignore, &m_quit);
+        static_cast<void>(::sigaction(SIGINT, &ignore, &m_int));
+        static_cast<void>(::sigaction(SIGQUIT, &ignore, &m_quit));
     }
     ~IgnoreStopKeys() {
-        ::sigaction(SIGINT, &m_int, nullptr);
-        ::sigaction(SIGQUIT, &m_quit, nullptr);
+        static_cast<void>(::sigaction(SIGINT, &m_int, nullptr));
+        static_cast<void>(::sigaction(SIGQUIT, &m_quit, nullptr));
     }
     IgnoreStopKeys(const IgnoreStopKeys&) = delete;
     IgnoreStopKeys& operator=(const IgnoreStopKeys&) = delete;
@@ -76,8 +78,8 @@ platform::Outcome run_child_in_window(const engine::ChildRequest& request, QWidg
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.setInputChannelMode(QProcess::ForwardedInputChannel);
         process.setChildProcessModifier([] {
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGQUIT, SIG_DFL);
+            static_cast<void>(::signal(SIGINT, SIG_DFL));
+            static_cast<void>(::signal(SIGQUIT, SIG_DFL));
         });
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);

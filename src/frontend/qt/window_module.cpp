@@ -28,5 +28,6 @@ extern "C" void ko_window_warm_up() {
     if (!fontconfig) return;
     using Init = int (*)();
     if (const auto init = reinterpret_cast<Init>(::dlsym(fontconfig, "FcInit"))) init();
-    ::dlclose(fontconfig);
+    // Only the reference taken above is let go: the module keeps the library loaded.
+    static_cast<void>(::dlclose(fontconfig));
 }

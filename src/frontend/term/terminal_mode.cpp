@@ -185,7 +185,8 @@ int run_terminal_mode(TerminalModeSetup& setup) {
         // The stop handler gives the terminal back; the continue wakes the key reader, which
         // takes it again and paints every cell.
         screen.flush();
-        ::raise(SIGTSTP);
+        // raise fails only for a signal number it does not know.
+        static_cast<void>(::raise(SIGTSTP));
     };
     host.after_child = [&screen] {
         platform::resume_raw_terminal();

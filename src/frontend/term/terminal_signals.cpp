@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/fd_io.hpp"
 #include "platform/raw_terminal.hpp"
 
 namespace ko::term {
@@ -45,15 +46,17 @@ void on_stop(int) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTSTP, &action, nullptr);
+    // sigaction, sigprocmask and raise fail only for a signal number or a `how` they do not
+    // know; these are constants, so their results are not asked.
+    static_cast<void>(::sigaction(SIGTSTP, &action, nullptr));
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    ::raise(SIGTSTP);
+    static_cast<void>(::sigprocmask(SIG_UNBLOCK, &stop, nullptr));
+    static_cast<void>(::raise(SIGTSTP));
     action.sa_handler = on_stop;
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &action, nullptr);
+    static_cast<void>(::sigaction(SIGTSTP, &action, nullptr));
     errno = saved;
 }
 
@@ -61,34 +64,32 @@ void on_stop(int) {
 
 TerminalSignals::TerminalSignals() {
     int fds[2];
-    if (::pipe(fds) != 0) return;
-    for (const int fd : fds) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
     g_pipe.read_fd = fds[0];
     g_pipe.write_fd = fds[1];
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // sigaction fails only for a signal number it does not know: these three it knows.
     action.sa_handler = on_resize;
-    ::sigaction(SIGWINCH, &action, &g_pipe.previous_resize);
+    static_cast<void>(::sigaction(SIGWINCH, &action, &g_pipe.previous_resize));
     action.sa_handler = on_continue;
-    ::sigaction(SIGCONT, &action, &g_pipe.previous_continue);
+    static_cast<void>(::sigaction(SIGCONT, &action, &g_pipe.previous_continue));
     action.sa_handler = on_stop;
-    ::sigaction(SIGTSTP, &action, &g_pipe.previous_stop);
+    static_cast<void>(::sigaction(SIGTSTP, &action, &g_pipe.previous_stop));
     g_pipe.installed = true;
 }
 
 TerminalSignals::~TerminalSignals() {
     if (g_pipe.installed) {
-        ::sigaction(SIGWINCH, &g_pipe.previous_resize, nullptr);
-        ::sigaction(SIGCONT, &g_pipe.previous_continue, nullptr);
-        ::sigaction(SIGTSTP, &g_pipe.previous_stop, nullptr);
+        // As above: known signals, actions that sigaction itself gave back.
+        static_cast<void>(::sigaction(SIGWINCH, &g_pipe.previous_resize, nullptr));
+        static_cast<void>(::sigaction(SIGCONT, &g_pipe.previous_continue, nullptr));
+        static_cast<void>(::sigaction(SIGTSTP, &g_pipe.previous_stop, nullptr));
     }
     g_pipe.installed = false;
-    if (g_pipe.read_fd >= 0) ::close(g_pipe.read_fd);
-    if (g_pipe.write_fd >= 0) ::close(g_pipe.write_fd);
+    if (g_pipe.read_fd >= 0) platform::close_quietly(g_pipe.read_fd);
+    if (g_pipe.write_fd >= 0) platform::close_quietly(g_pipe.write_fd);
     g_pipe.read_fd = g_pipe.write_fd = -1;
 }
 

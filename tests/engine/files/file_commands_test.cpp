@@ -854,7 +854,7 @@ class EmergencySaveTest : public FileCommandsTest {
             if (!child_home.empty()) ::setenv("HOME", child_home.c_str(), 1);
             const int err = ::open(path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
-            install_signal_handlers();
+            if (install_signal_handlers().failed()) ::_exit(44);
             open_file("one.txt", "first\r\n");
             type("1");
             open_file("two.txt", "second");

@@ -52,7 +52,8 @@ class RunningHost final : public ScriptedHost {
     std::vector<bool> pauses; // pause_after of each child
     platform::Outcome run_child(const ChildRequest& request) override {
         pauses.push_back(request.pause_after);
-        ScriptedHost::run_child(request);
+        // The scripted host only records the request; the child is run here.
+        static_cast<void>(ScriptedHost::run_child(request));
         const platform::ChildResult result = platform::run_child_process(request.argv);
         return platform::failure(result.error, result.message);
     }

@@ -3,6 +3,7 @@
 // stop, and the saving of a list.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include "engine/file_tree_fixture.hpp"
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/match_list.hpp"
+#include "platform/quiet_thread.hpp"
 #include "search/expression.hpp"
 #include "support/file_bytes.hpp"
+#include "support/unprivileged.hpp"
 
 namespace ko::engine {
 namespace {
@@ -473,6 +476,41 @@ TEST_F(MatchListsTest, DirectoriesOfManyFilesKeepTheWalkOrderWhileTheSearchRuns)
         ASSERT_LE(paths.size(), all.size());
         EXPECT_TRUE(std::equal(paths.begin(), paths.end(), all.begin()));
     }
+}
+
+// Without a thread to spare (the user may start no more processes) the search runs on the
+// caller's thread, without workers: the list is complete, in walk order, when the call
+// returns.
+TEST_F(MatchListsTest, WithoutThreadsToSpareTheCallerSearches) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) { // several batches of one directory
+        char name[32];
+        std::snprintf(name, sizeof name, "d/f%02d.txt", i);
+        expected.push_back(write(name, i % 3 == 0 ? "no\n" : "a hit\n"));
+        if (i % 3 == 0) expected.pop_back();
+    }
+    ::ko::testing::open_to_unprivileged(root.string());
+    ::ko::testing::run_unprivileged([&] {
+        const rlimit none{0, 0};
+        ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+        std::thread probe = platform::start_quiet_thread([] {});
+        const bool started = probe.joinable();
+        if (started) probe.join();
+        ASSERT_FALSE(started) << "the limit does not keep threads from starting";
+        auto list = std::make_shared<MatchList>(MatchListKind::files, "hit", "", 0, 0);
+        FindInFilesRequest r;
+        r.directories = root.string();
+        r.file_types = "*.txt";
+        r.subdirectories = true;
+        r.search.bytes = "hit";
+        r.threads = 2;
+        start_find_in_files(list, r);
+        EXPECT_TRUE(list->finished());
+        std::vector<std::string> all;
+        for (std::size_t i = 0; i < list->size(); ++i)
+            all.push_back(list->entry(i).path);
+        EXPECT_EQ(all, expected);
+    });
 }
 
 TEST_F(MatchListsTest, AHugeLineIsSearchedInPiecesAndKeepsOnlyItsHead) {

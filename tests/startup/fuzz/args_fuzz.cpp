@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& argument : arguments) {
         // Options that read further files or take over the terminal stay out of the run.
         if (argument[0] != '-' || argument.size() < 2 || argument[1] == '@') continue;
-        apply_option(std::string_view(argument).substr(1), context);
+        // Whatever the option leads to, the target only looks for crashes on the way.
+        static_cast<void>(apply_option(std::string_view(argument).substr(1), context));
     }
 
     BoxTable table = kDefaultBoxTable;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/ascii_text.hpp"
+#include "platform/utf8.hpp"
+
 namespace ko::hex {
 
 namespace {
@@ -308,14 +311,6 @@ std::string utf16_text(const std::uint8_t* bytes, int count, bool big_endian) {
 
 // ---- reading typed values ------------------------------------------------------------------
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 InspectorEncoding not_a_value(std::string_view text) {
     std::string shown(text.substr(0, 40));
     return {{}, "Not a value: " + shown};
@@ -545,21 +540,7 @@ InspectorEncoding encode_character(F field, std::string_view text, bool big_endi
                     write_unsigned(0xDC00 + (v & 0x3FF), 2, big_endian),
                 {}};
     }
-    if (c < 0x80) {
-        bytes += static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes += static_cast<char>(0xC0 | (c >> 6));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (c >> 12));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (c >> 18));
-        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    platform::append_utf8(bytes, c);
     return {bytes, {}};
 }
 
@@ -636,7 +617,7 @@ std::string inspector_value(InspectorField field, const std::uint8_t* bytes, int
 
 InspectorEncoding encode_inspector_value(InspectorField field, std::string_view text,
                                          bool big_endian) {
-    const std::string_view typed = trimmed(text);
+    const std::string_view typed = platform::trimmed(text);
     const int size = inspector_size(field);
     switch (field) {
     case F::binary:

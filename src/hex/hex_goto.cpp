@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hex/hex_cursor.hpp"
+#include "platform/ascii_text.hpp"
 
 namespace ko::hex {
 
@@ -19,14 +20,6 @@ void cursor_home_if_unreachable(HexEditor& hex) {
         hex.col = 0;
     }
     hex.digit = 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Where a position lies, as the marker messages tell it.
@@ -88,7 +81,7 @@ void hex_file_end(HexEditor& hex) {
 }
 
 NumberText parse_block_number(std::string_view text, std::uint64_t& value) {
-    text = trimmed(text);
+    text = platform::trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -109,7 +102,7 @@ NumberText parse_block_number(std::string_view text, std::uint64_t& value) {
 }
 
 NumberText parse_byte_number(std::string_view text, std::uint64_t& value) {
-    text = trimmed(text);
+    text = platform::trimmed(text);
     if (text.empty()) return NumberText::not_number;
     const bool negative = text.front() == '-';
     if (negative || text.front() == '+') text.remove_prefix(1);
@@ -165,7 +158,7 @@ void hex_goto_byte_command(HexEditor& hex) {
                                 answer, 13))
             return;
         hex.goto_byte_answer = answer;
-        if (trimmed(answer).empty()) return;
+        if (platform::trimmed(answer).empty()) return;
         const NumberText read = parse_byte_number(answer, offset);
         if (read == NumberText::number) break;
         if (read == NumberText::out_of_range) {

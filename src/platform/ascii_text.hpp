@@ -1,6 +1,7 @@
 #pragma once
 // Case-blind comparison of ASCII names (drive names, registry keys and values), the same
-// whatever the locale, and the text files' optional byte-order mark.
+// whatever the locale, blanks around a typed answer, and the text files' optional byte-order
+// mark.
 
 #include <cstddef>
 #include <string_view>
@@ -16,6 +17,15 @@ constexpr bool equal_no_case(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
+}
+
+// The text without the blanks and TABs around it (a number or a range typed at a prompt).
+constexpr std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }
 
 // The text without the UTF-8 byte-order mark some editors put at the start of a file, which

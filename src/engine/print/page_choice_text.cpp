@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/ascii_text.hpp"
+
 namespace ko::engine {
 
 namespace {
@@ -9,17 +11,9 @@ namespace {
 constexpr int kMostPages = 65535; // as many as the window's print dialog offers
 constexpr int kMostCopies = 999;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A whole number from 1 to `most`, nothing else around it but blanks.
 bool read_count(std::string_view text, int most, int& value) {
-    text = trimmed(text);
+    text = platform::trimmed(text);
     if (text.empty()) return false;
     int read = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
@@ -32,7 +26,7 @@ bool read_count(std::string_view text, int most, int& value) {
 } // namespace
 
 bool parse_page_range(std::string_view text, PageChoice& choice) {
-    text = trimmed(text);
+    text = platform::trimmed(text);
     if (text.empty() || text == "all" || text == "ALL" || text == "All") {
         choice.from_page = 0;
         choice.to_page = 0;
@@ -46,7 +40,7 @@ bool parse_page_range(std::string_view text, PageChoice& choice) {
         to = from;
     } else {
         if (!read_count(text.substr(0, dash), kMostPages, from)) return false;
-        const std::string_view rest = trimmed(text.substr(dash + 1));
+        const std::string_view rest = platform::trimmed(text.substr(dash + 1));
         if (!rest.empty() && (!read_count(rest, kMostPages, to) || to < from)) return false;
     }
     choice.from_page = from;

@@ -672,10 +672,10 @@ std::vector<Cell> window_cells(const std::vector<hex::HexCell>& line, std::size_
     std::vector<Cell> row(count);
     for (std::size_t c = 0; c < count && from + c < line.size(); ++c) {
         const hex::HexCell& h = line[from + c];
-        std::uint8_t attribute = kCellNormal;
-        if (h.attribute & hex::kHexCellSwapped) attribute |= kCellBlock;
-        if (h.attribute & hex::kHexCellChanged) attribute |= kCellChanged;
-        row[c] = {h.byte, attribute};
+        Cell& cell = row[c];
+        cell.byte = h.byte;
+        cell.block = (h.attribute & hex::kHexCellSwapped) != 0;
+        if (h.attribute & hex::kHexCellChanged) cell.face = Face::changed;
     }
     return row;
 }

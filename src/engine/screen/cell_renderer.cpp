@@ -31,7 +31,7 @@ Cell display_cell(std::uint8_t byte, const RowDisplay& display) {
         // Control characters show as their letter in inverted colours (7Fh as "?").
         if (is_control(byte))
             return byte_cell(static_cast<std::uint8_t>(byte == 0x7F ? '?' : byte + 0x40),
-                             kCellControl);
+                             Face::control);
     }
     if (byte >= 0x80 && !display.show_high_chars) return byte_cell('.');
     return byte_cell(byte);
@@ -41,7 +41,7 @@ Cell hard_return_cell(const RowDisplay& display) {
     const std::uint8_t mark = display.hard_return;
     if (display.escape_display == 1)
         return byte_cell(mark < 0x20 ? static_cast<std::uint8_t>('.') : mark);
-    return byte_cell(mark < 0x20 ? static_cast<std::uint8_t>(mark + 0x40) : mark, kCellControl);
+    return byte_cell(mark < 0x20 ? static_cast<std::uint8_t>(mark + 0x40) : mark, Face::control);
 }
 
 bool shows_hard_return(const RowDisplay& display) {
@@ -82,9 +82,9 @@ SpanView display_span_view(SpanView view, storage::ItemList* list) {
 
 } // namespace
 
-Cell cluster_cell(std::string_view text, int width, std::uint8_t attribute) {
+Cell cluster_cell(std::string_view text, int width, Face face) {
     Cell cell;
-    cell.attribute = attribute;
+    cell.face = face;
     cell.width = static_cast<std::uint8_t>(width);
     std::size_t length = 0;
     while (length < text.size()) {
@@ -126,14 +126,14 @@ void render_utf8_row(std::string_view line, int left, int width, const BlockSpan
             const char32_t ch = platform::code_point_at(line, i, length);
             if (length == 1 && byte >= 0x80) {
                 // A byte that begins no character: shown as the replacement character.
-                cell = cluster_cell("\xEF\xBF\xBD", 1, kCellControl);
+                cell = cluster_cell("\xEF\xBF\xBD", 1, Face::control);
                 next = i + 1;
             } else if (ch < 0x80 || (ch >= 0x80 && ch < 0xA0)) {
                 cell = ch < 0x80 ? display_cell(static_cast<std::uint8_t>(ch), display)
-                                 : byte_cell('?', kCellControl);
+                                 : byte_cell('?', Face::control);
                 if (next - i > length) {
                     // Marks over a control character: shown with it, nothing lost.
-                    cell = cluster_cell(line.substr(i, next - i), 1, cell.attribute);
+                    cell = cluster_cell(line.substr(i, next - i), 1, cell.face);
                 }
             } else {
                 const int w = platform::cluster_width(line, i, next);
@@ -146,7 +146,7 @@ void render_utf8_row(std::string_view line, int left, int width, const BlockSpan
             if (w == 2 && (at < 0 || at + 1 >= width)) {
                 // Half of a wide character shows: a placeholder in the cell that shows.
                 const long long place = at < 0 ? 0 : at;
-                cells[place] = byte_cell(at < 0 ? '<' : '>', kCellControl);
+                cells[place] = byte_cell(at < 0 ? '<' : '>', Face::control);
             } else {
                 cells[at] = cell;
                 if (w == 2) {
@@ -162,7 +162,7 @@ void render_utf8_row(std::string_view line, int left, int width, const BlockSpan
     if (i >= line.size() && column < end && column >= first && shows_hard_return(display))
         cells[column - first] = hard_return_cell(display);
     for (int k = 0; k < width; ++k)
-        if (k >= spans.before && k < spans.before + spans.inside) cells[k].attribute |= kCellBlock;
+        if (k >= spans.before && k < spans.before + spans.inside) cells[k].block = true;
 }
 
 RowDisplay row_display_from_options() {
@@ -180,7 +180,7 @@ void render_row(const char* line, std::int32_t length, int left, int width, cons
         } else if (position == length && shows_hard_return(display)) {
             cell = hard_return_cell(display);
         }
-        if (i >= spans.before && i < spans.before + spans.inside) cell.attribute |= kCellBlock;
+        if (i >= spans.before && i < spans.before + spans.inside) cell.block = true;
         cells[i] = cell;
     }
 }
@@ -280,10 +280,10 @@ std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
         bool any_mark = false;
         for (const Cell& cell : row) {
             if (cell.width == 0) continue;
+            marks += face_letter(cell.face, cell.block);
+            if (cell.face != Face::text || cell.block) any_mark = true;
             if (cell.length != 0) {
                 text.append(cell.text, cell.length);
-                marks += cell.attribute & kCellBlock ? 'B' : ' ';
-                if (cell.attribute != kCellNormal) any_mark = true;
                 continue;
             }
             const std::uint8_t b = cell.byte;
@@ -294,12 +294,6 @@ std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
             } else {
                 text += static_cast<char>(b);
             }
-            static constexpr char kLetters[] = {' ', 'B', 'c', 'C'};
-            if (cell.attribute & kCellChanged)
-                marks += (cell.attribute & kCellBlock) ? 'R' : 'r';
-            else
-                marks += kLetters[cell.attribute & 3];
-            if (cell.attribute != kCellNormal) any_mark = true;
         }
         text.erase(text.find_last_not_of(' ') + 1);
         out += '|';

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the lines of a text window into character cells as the child window paints them:
-// one character and one attribute per cell. In an 8-bit text a cell shows one byte; in a
+// one character and one face per cell. In an 8-bit text a cell shows one byte; in a
 // UTF-8 text it shows one grapheme cluster, and a wide one takes two cells. The Qt child window,
 // the console and the headless back end all paint from here.
 
@@ -10,41 +10,40 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/screen/face.hpp"
 #include "engine/screen/view.hpp"
 
 namespace ko::engine {
-
-// Attribute bits of a cell.
-constexpr std::uint8_t kCellNormal = 0;
-constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
-constexpr std::uint8_t kCellControl = 2; // a control character drawn as its letter, inverted
-constexpr std::uint8_t kCellChanged = 4; // hex view: a byte typed and not yet saved (red text)
 
 // Longest cluster a cell keeps; a longer one (a pile of combining marks) is cut at a code
 // point, for the screen only.
 constexpr std::size_t kCellTextSize = 28;
 
+// One cell of the screen, for every back end: the text window, the hex view and the panels
+// beside them.
 struct Cell {
     std::uint8_t byte = ' '; // the byte shown (Windows-1252), when `length` is 0
-    std::uint8_t attribute = kCellNormal;
+    Face face = Face::text;
+    bool block = false;      // inside the marked block (the hex view: shown swapped)
     std::uint8_t width = 1;  // 2: first cell of a wide character; 0: the cell behind it
     std::uint8_t length = 0; // bytes of `text`: the cell shows this UTF-8 cluster instead
     char text[kCellTextSize] = {};
     bool operator==(const Cell& other) const {
-        return byte == other.byte && attribute == other.attribute && width == other.width &&
-               length == other.length && std::memcmp(text, other.text, length) == 0;
+        return byte == other.byte && face == other.face && block == other.block &&
+               width == other.width && length == other.length &&
+               std::memcmp(text, other.text, length) == 0;
     }
 };
 
 // A cell showing a byte (Windows-1252).
-constexpr Cell byte_cell(std::uint8_t byte, std::uint8_t attribute = kCellNormal) {
+constexpr Cell byte_cell(std::uint8_t byte, Face face = Face::text) {
     Cell cell;
     cell.byte = byte;
-    cell.attribute = attribute;
+    cell.face = face;
     return cell;
 }
 // A cell showing the UTF-8 cluster `text` (cut at a code point when too long).
-Cell cluster_cell(std::string_view text, int width, std::uint8_t attribute = kCellNormal);
+Cell cluster_cell(std::string_view text, int width, Face face = Face::text);
 // The cell's character as UTF-8 (a byte through Windows-1252).
 std::string cell_utf8(const Cell& cell);
 
@@ -81,9 +80,10 @@ std::vector<std::vector<Cell>> render_record(int number);
 // A text dump of rendered rows for tests: each row as "|" and its bytes (trailing blanks cut;
 // bytes below 20h, from 7Fh up and "\" written as \xHH or \\; a cluster cell as its UTF-8
 // text, the cell behind a wide character as nothing), followed, when any cell of the
-// row is not normal, by a row "#" and one letter per cell: " " normal, "B" block, "c" control,
-// "C" control inside the block, "r" changed byte of the hex view, "R" changed byte swapped
-// (trailing blanks cut).
+// row is not plain text, by a row "#" and one letter per cell (face_letter: " " text, "B"
+// block, "c" control, "C" control inside the block, "r" changed byte of the hex view, "R"
+// changed byte swapped, "h" search hit, "H" the current hit, "m" the matching bracket ...;
+// trailing blanks cut).
 std::string dump_cells(const std::vector<std::vector<Cell>>& rows);
 
 } // namespace ko::engine

@@ -9,12 +9,12 @@
 namespace ko::frontend {
 namespace {
 
-// Foreground and background of a cell with attribute bits `attr`.
-std::pair<QColor, QColor> cell_colours(const CellGrid& grid, std::uint8_t attr) {
+// Foreground and background of a cell.
+std::pair<QColor, QColor> cell_colours(const CellGrid& grid, const Cell& cell) {
     QColor fg = grid.text;
     QColor bg = grid.base;
-    if (attr & kCellBlock) std::swap(fg, bg);
-    if (attr & kCellControl) {
+    if (cell.block) std::swap(fg, bg);
+    if (cell.face == Face::control) {
         const QColor run_fg = fg;
         fg = QColor::fromRgb(bg.rgb() | 0x808080u);
         bg = run_fg;
@@ -39,9 +39,13 @@ void draw_fitted(QPainter& p, const QFontMetricsF& fm, const CellGrid& grid, con
     p.restore();
 }
 
+bool same_colours(const Cell& a, const Cell& b) {
+    return a.face == b.face && a.block == b.block;
+}
+
 bool has_clusters(const Cell* cells, int count) {
     return std::any_of(cells, cells + count,
-                       [](const Cell& cell) { return !cell.text.empty() || cell.width != 1; });
+                       [](const Cell& cell) { return cell.length != 0 || cell.width != 1; });
 }
 
 } // namespace
@@ -62,8 +66,8 @@ std::optional<QFont> grid_run_font(const QFont& font, int cell_width) {
 }
 
 QString cell_text(const Cell& cell) {
-    if (cell.text.empty()) return QString(ansi_char(cell.byte));
-    return QString::fromUtf8(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+    if (cell.length == 0) return QString(ansi_char(cell.byte));
+    return QString::fromUtf8(cell.text, static_cast<qsizetype>(cell.length));
 }
 
 void paint_cell_row(QPainter& p, const CellGrid& grid, const Cell* row, int columns, int y) {
@@ -74,19 +78,19 @@ void paint_cell_row(QPainter& p, const CellGrid& grid, const Cell* row, int colu
     // whole.
     for (int c = 0; c < columns;) {
         int end = c;
-        while (end < columns && row[end].attr == row[c].attr)
+        while (end < columns && same_colours(row[end], row[c]))
             ++end;
         p.fillRect(QRect(c * grid.cell_width, y, (end - c) * grid.cell_width, grid.cell_height),
-                   cell_colours(grid, row[c].attr).second);
+                   cell_colours(grid, row[c]).second);
         c = end;
     }
     const bool by_runs = grid.run_font && !has_clusters(row, columns);
     if (by_runs) p.setFont(*grid.run_font);
     for (int c = 0; c < columns;) {
         int end = c;
-        while (end < columns && row[end].attr == row[c].attr)
+        while (end < columns && same_colours(row[end], row[c]))
             ++end;
-        p.setPen(cell_colours(grid, row[c].attr).first);
+        p.setPen(cell_colours(grid, row[c]).first);
         if (by_runs) {
             // With a fixed-pitch font a run of bytes is drawn in one go and stays on the grid.
             QString run;
@@ -99,9 +103,9 @@ void paint_cell_row(QPainter& p, const CellGrid& grid, const Cell* row, int colu
         for (int i = c; i < end; ++i) {
             const Cell& cell = row[i];
             if (cell.width == 0) continue; // covered by the wide character before it
-            if (cell.text.empty() && cell.byte == ' ') continue;
+            if (cell.length == 0 && cell.byte == ' ') continue;
             draw_fitted(p, fm, grid, cell_text(cell), i * grid.cell_width, baseline,
-                        cell.width == 2 ? 2 : 1, !cell.text.empty());
+                        cell.width == 2 ? 2 : 1, cell.length != 0);
         }
         c = end;
     }

@@ -89,12 +89,8 @@ ViewCells EngineBridge::render(engine::ChildWindow* child, int rows, int columns
             const auto& row = cells[static_cast<std::size_t>(r)];
             const int n = std::min(columns, static_cast<int>(row.size()));
             for (int c = 0; c < n; ++c) {
-                const auto& cell = row[static_cast<std::size_t>(c)];
-                Cell& shown = out.cells[static_cast<std::size_t>(r * columns + c)];
-                shown.byte = cell.byte;
-                shown.attr = cell.attribute;
-                shown.width = cell.width;
-                shown.text.assign(cell.text, cell.length);
+                out.cells[static_cast<std::size_t>(r * columns + c)] =
+                    row[static_cast<std::size_t>(c)];
             }
         }
     }

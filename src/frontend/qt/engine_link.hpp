@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/screen/cell_renderer.hpp"
 #include "hex/hex_view.hpp"
 #include "hex/inspector_panel.hpp"
 
@@ -16,16 +17,10 @@ class ChildWindow;
 
 namespace ko::frontend {
 
-// One cell of a text row: its character and how it is drawn. A cell of an 8-bit text shows
-// a byte (Windows-1252); a cell of a UTF-8 text may show a cluster of code points instead.
-struct Cell {
-    unsigned char byte = ' ';
-    std::uint8_t attr = 0;  // kCellBlock, kCellControl
-    std::uint8_t width = 1; // 2: first cell of a wide character; 0: the cell behind it
-    std::string text;       // the UTF-8 cluster shown instead of the byte, when not empty
-};
-inline constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
-inline constexpr std::uint8_t kCellControl = 2; // control character: its own colours
+// The window paints the engine's own cells: a byte (Windows-1252) or a UTF-8 cluster, its
+// width and its face.
+using engine::Cell;
+using engine::Face;
 
 // The cells of a window's view and the values its scroll bars show.
 struct ViewCells {

@@ -399,7 +399,7 @@ void ConsoleScreen::write_characters(std::string_view text) {
         }
         const int width = std::max(platform::cluster_width(text, i, end), 1);
         if (m_cursor_column + width - 1 > m_columns) break;
-        const Cell shown = engine::cluster_cell(text.substr(i, end - i), width, attribute);
+        const Cell shown = engine::cluster_cell(text.substr(i, end - i), width);
         ScreenCell& first = at(m_cursor_column, m_cursor_row);
         first = {shown.byte, attribute, shown.width, shown.length, {}};
         std::memcpy(first.text, shown.text, shown.length);
@@ -467,7 +467,7 @@ void ConsoleScreen::paint_message_line(std::string_view whole) {
             }
             const int width = std::max(platform::cluster_width(text, i, end), 1);
             if (c + width - 1 > m_columns) break;
-            const Cell shown = engine::cluster_cell(text.substr(i, end - i), width, attribute);
+            const Cell shown = engine::cluster_cell(text.substr(i, end - i), width);
             ScreenCell& first = at(c, 1);
             first = {shown.byte, attribute, shown.width, shown.length, {}};
             std::memcpy(first.text, shown.text, shown.length);
@@ -518,9 +518,9 @@ void ConsoleScreen::draw_current_window() {
             if (screen_column > m_columns) break;
             const Cell& cell = rows[r][c];
             std::uint8_t attribute = normal;
-            if ((cell.attribute & kCellControl) != 0) {
-                attribute = (cell.attribute & kCellBlock) != 0 ? block_control : control;
-            } else if ((cell.attribute & kCellBlock) != 0) {
+            if (cell.face == Face::control) {
+                attribute = cell.block ? block_control : control;
+            } else if (cell.block) {
                 attribute = block;
             }
             ScreenCell& shown = at(screen_column, screen_row);

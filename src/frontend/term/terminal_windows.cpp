@@ -240,8 +240,8 @@ void TerminalScreen::paint_hex_view() {
             const int column = static_cast<int>(c) + 1;
             if (column > columns()) break;
             const Cell& cell = view.lines[line][c];
-            std::uint8_t attribute = (cell.attribute & kCellBlock) ? swapped : normal;
-            if (cell.attribute & kCellChanged)
+            std::uint8_t attribute = cell.block ? swapped : normal;
+            if (cell.face == engine::Face::changed)
                 attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kRed);
             std::uint8_t byte = cell.byte;
             const int layout_column = view.left + static_cast<int>(c);

@@ -15,10 +15,11 @@ std::string bytes_of(const std::vector<Cell>& cells) {
     return s;
 }
 
+// One digit a cell: 1 inside the block, plus 2 for a control character.
 std::string attributes_of(const std::vector<Cell>& cells) {
     std::string s;
     for (const Cell& c : cells)
-        s += static_cast<char>('0' + c.attribute);
+        s += static_cast<char>('0' + (c.block ? 1 : 0) + (c.face == Face::control ? 2 : 0));
     return s;
 }
 
@@ -99,7 +100,8 @@ TEST_F(RenderWindowTest, RowsBelowTheTextAreBlank) {
 }
 
 TEST(DumpCells, EscapesBytesThatAreNotPrintable) {
-    std::vector<std::vector<Cell>> rows = {{{'a', 0}, {'\\', 0}, {0xE4, 0}, {' ', 0}}};
+    std::vector<std::vector<Cell>> rows = {
+        {byte_cell('a'), byte_cell('\\'), byte_cell(0xE4), byte_cell(' ')}};
     EXPECT_EQ(dump_cells(rows), "|a\\\\\\xE4\n");
 }
 

@@ -21,8 +21,7 @@ Cell byte_cell(char byte) {
 }
 
 Cell cluster_cell(const char* utf8, int width) {
-    Cell cell;
-    cell.text = utf8;
+    Cell cell = engine::cluster_cell(utf8, width);
     cell.width = static_cast<std::uint8_t>(width);
     return cell;
 }
@@ -108,9 +107,9 @@ TEST_F(CellPainterTest, AGlyphWiderThanItsCellsStaysInThem) {
 TEST_F(CellPainterTest, BlockColoursCoverBothCellsOfAWideCharacter) {
     // The wide blank marked: both its cells take the swapped colours, the next cell not.
     Cell first = cluster_cell("\xE3\x80\x80", 2);
-    first.attr = kCellBlock;
+    first.block = true;
     Cell second = behind_wide();
-    second.attr = kCellBlock;
+    second.block = true;
     const QImage image = paint({first, second, byte_cell(' ')});
     QImage marked(2 * grid.cell_width, grid.cell_height, QImage::Format_RGB32);
     marked.fill(grid.text);

@@ -125,8 +125,8 @@ TEST_F(EngineBridgeTest, CellsComeFromTheEngineWithTheBlockMarked) {
     EXPECT_EQ(row_text(view, 0), "first line");
     EXPECT_EQ(row_text(view, 1), "second");
     EXPECT_EQ(row_text(view, 3), "");
-    EXPECT_EQ(view.cells[20].attr & kCellBlock, kCellBlock); // row 2, column 1
-    EXPECT_EQ(view.cells[0].attr, 0);
+    EXPECT_TRUE(view.cells[20].block); // row 2, column 1
+    EXPECT_FALSE(view.cells[0].block);
     EXPECT_EQ(view.line_count, 3);
     EXPECT_TRUE(view.has_text);
     EXPECT_EQ(v.rows, child->rows()); // the engine's own view is left as it was
@@ -503,7 +503,7 @@ TEST_F(EngineBridgeTest, CellsOfAUtf8TextCarryTheirClusters) {
         SCOPED_TRACE(i);
         EXPECT_EQ(view.cells[i].width, expected[i].width);
         if (expected[i].width != 0) {
-            EXPECT_EQ(view.cells[i].text, expected[i].text);
+            EXPECT_EQ(std::string(view.cells[i].text, view.cells[i].length), expected[i].text);
         }
     }
     EXPECT_EQ(view.cells[0].byte, 'a');

@@ -17,11 +17,13 @@
 #include "engine/emergency/emergency_save.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/files/preloaded_text.hpp"
+#include "engine/navigation/bracket_mark.hpp"
 #include "engine/navigation/word_chars.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/search/find_in_files.hpp"
+#include "engine/search/hit_marks.hpp"
 #include "engine/typing/tab_stops.hpp"
 #include "files/settings_store.hpp"
 #include "keys/key_file.hpp"
@@ -252,6 +254,8 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     context.steps.push_back(StartupStep::KeyTables);
 
     engine::install_file_commands();
+    engine::install_hit_marks();
+    engine::install_bracket_mark();
     engine::file_commands().write_store = write_store_of_run;
     g_store_run = &context;
     engine::engine().hooks.interrupt_requested = run_interrupt_requested;

@@ -25,12 +25,14 @@
 #include "engine/core/window_table.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/hex/hex_session.hpp"
+#include "engine/navigation/bracket_mark.hpp"
 #include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
 #include "engine/search/cmd_match_list.hpp"
 #include "engine/search/find_in_files.hpp"
+#include "engine/search/hit_marks.hpp"
 #include "engine/search/match_list.hpp"
 #include "engine/text_fill.hpp"
 #include "keys/command_script.hpp"
@@ -405,6 +407,12 @@ int main(int argc, char** argv) {
     engine().screen = &screen;
     engine().host = &host;
     install_message_hook(status_writer);
+    install_hit_marks();
+    install_bracket_mark();
+    // The cases' screens show the search hits and the matching bracket only where their config
+    // asks for them.
+    engine().options.show_hits = 0;
+    engine().options.show_bracket = 0;
     std::string clipboard;
     if (read_file(dir + "/clipboard", clipboard)) host.set_clipboard_text(clipboard);
     std::string answers;
@@ -419,6 +427,8 @@ int main(int argc, char** argv) {
         int value = 0;
         Options& o = engine().options;
         while (in >> name >> value) {
+            if (name == "show_hits") o.show_hits = static_cast<std::uint8_t>(value);
+            if (name == "show_bracket") o.show_bracket = static_cast<std::uint8_t>(value);
             if (name == "last_column")
                 o.last_column = value;
             else if (name == "insert")

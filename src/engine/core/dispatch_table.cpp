@@ -14,12 +14,14 @@
 #include "engine/hex/cmd_hex_session.hpp"
 #include "engine/hex/hex_session.hpp"
 #include "engine/learn/cmd_learn.hpp"
+#include "engine/navigation/bracket_mark.hpp"
 #include "engine/navigation/navigation.hpp"
 #include "engine/print/cmd_print.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/search/cmd_match_list.hpp"
 #include "engine/search/cmd_search.hpp"
+#include "engine/search/hit_marks.hpp"
 #include "engine/typing/typing.hpp"
 
 namespace ko::engine {
@@ -977,6 +979,20 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .hex = hex_cmd_inspector,
      .hex_key = {FORMAT, 'I', 6},
      .hex_menu = at(M::format, 301, "Data &inspector")},
+    // The hits of the last search marked on the screen: MISC H (no word of its own in the
+    // prompt, whose line is full).
+    {.code = SHOW_HITS,
+     .name = "SHOW_HITS",
+     .handler = cmd_toggle_hits,
+     .checked = shows_hits,
+     .key = letter_only(MISC, 'H', 11, ""),
+     .menu = at(M::misc, 107, "Show search h&its")},
+    {.code = SHOW_BRACKET,
+     .name = "SHOW_BRACKET",
+     .handler = cmd_toggle_bracket,
+     .checked = shows_bracket,
+     .key = letter_only(MISC, 'B', 12, ""),
+     .menu = at(M::misc, 108, "Show matching &bracket")},
 });
 
 // Each code has one row.

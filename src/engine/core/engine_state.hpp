@@ -105,6 +105,8 @@ struct Options {
     std::uint8_t compare_ignore_empty = 0;
     std::uint8_t hard_return = 0;     // byte shown behind a line's end; 0 = blank
     std::uint8_t show_high_chars = 1; // 0: bytes from 80h up are shown as "."
+    std::uint8_t show_hits = 1;       // every hit of the last search on the screen is marked
+    std::uint8_t show_bracket = 1;    // the bracket matching the one at the caret is marked
 };
 
 // The values of the current window that the engine works on; loaded from the window record
@@ -164,6 +166,12 @@ struct LoopState {
     int key_assignment_position = 0; // position in the assignment text being worked through
     CommandSource* source = nullptr; // the source run_loop reads; commands with a key loop
                                      // of their own read it too
+    // The current window's last paint: where the caret stood, and whether it drew marks that
+    // follow the caret (the current hit, the matching bracket): a caret that moves then
+    // repaints the window.
+    Position marked_caret;
+    const void* marked_list = nullptr;
+    bool caret_marks_shown = false;
 };
 
 // Flags of the learn buffer that the engine reads (the buffer itself lives with the keys).

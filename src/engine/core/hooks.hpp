@@ -8,6 +8,7 @@
 namespace ko::engine {
 
 struct UndoRecord;
+struct WindowRows;
 
 struct EngineHooks {
     // Moves `name` to the front of the file list; for a known file its stored view, cursor,
@@ -30,6 +31,10 @@ struct EngineHooks {
     // True when the user asked to stop the running search or replacement (Esc, Ctrl+C).
     // Asked only every few thousand lines, so it may look at the keyboard each time.
     bool (*interrupt_requested)() = nullptr;
+    // Passes over a window's rendered rows, in this order: the hits of the last search, the
+    // bracket matching the one at the caret.
+    void (*mark_search_hits)(WindowRows& rows) = nullptr;
+    void (*mark_bracket)(WindowRows& rows) = nullptr;
 };
 
 } // namespace ko::engine

@@ -5,6 +5,7 @@
 #include "engine/learn/learn_buffer.hpp"
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/window_rows.hpp"
 
 namespace ko::engine {
 
@@ -16,6 +17,7 @@ void run_loop(CommandSource& source) {
     e.loop.source = &source;
     while (!quit) {
         if (!e.learn.playing && current_record() > 0) {
+            repaint_for_caret_marks();
             const EngineValues& v = e.values;
             screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
             caret_shape(e.options.insert_mode ? 2 : 3);

@@ -54,6 +54,24 @@ bool escape_letter(std::string_view text, std::size_t index) {
     return index > 0 && static_cast<unsigned char>(text[index - 1]) == kEsc;
 }
 
+// The bracket at `column` of `text` or, when there is none, just before it: its token and
+// column; false when neither is a bracket.
+bool bracket_near(std::string_view text, int column, char& used, int& start_column) {
+    const auto length = static_cast<int>(text.size());
+    const auto token_at = [&](int c) {
+        if (c < 1 || c > length) return ' ';
+        const auto i = static_cast<std::size_t>(c - 1);
+        return escape_letter(text, i) ? ' ' : text[i];
+    };
+    used = token_at(column);
+    start_column = column;
+    if (token_index(used) < 0) {
+        used = token_at(column - 1);
+        start_column = column - 1;
+    }
+    return token_index(used) >= 0;
+}
+
 // The 1-based columns of the page breaks of `text` up to column `up_to`, counted.
 int breaks_in(std::string_view text, std::int64_t up_to, int wanted, int& found_column) {
     const bool pairs = engine().options.escape_display == 1;
@@ -116,19 +134,23 @@ int page_number() {
     return count + 1;
 }
 
-std::optional<Position> find_partner(char start, char partner, int line, int column,
-                                     int direction) {
+std::optional<Position> find_partner(char start, char partner, int line, int column, int direction,
+                                     const PartnerLimits* limits) {
     const EngineValues& v = values();
     const int last_column = engine().options.last_column;
+    const int first_line = limits ? std::max(1, limits->first_line) : 1;
+    const int last_line = limits ? std::min(v.line_count, limits->last_line) : v.line_count;
+    long long budget = limits ? limits->bytes : -1;
     int depth = 0;
     std::int64_t index = std::int64_t{column} - 1 + direction; // 0-based
-    for (int l = line; l >= 1 && l <= v.line_count; l += direction) {
+    for (int l = line; l >= first_line && l <= last_line; l += direction) {
         const std::string_view text = line_view(l);
         std::int64_t length = static_cast<std::int64_t>(text.size());
         if (last_column != 0) length = std::min<std::int64_t>(length, last_column);
         if (l != line) index = direction > 0 ? 0 : length - 1;
         if (index >= length) index = direction > 0 ? length : length - 1;
         for (; index >= 0 && index < length; index += direction) {
+            if (budget >= 0 && budget-- == 0) return std::nullopt;
             const auto i = static_cast<std::size_t>(index);
             if (escape_letter(text, i)) continue;
             if (text[i] == start) {
@@ -140,6 +162,18 @@ std::optional<Position> find_partner(char start, char partner, int line, int col
         }
     }
     return std::nullopt;
+}
+
+std::optional<BracketPair> bracket_pair_at(int line, int column, const PartnerLimits* limits) {
+    const int last_column = engine().options.last_column;
+    if (last_column != 0 && column > last_column) return std::nullopt;
+    char used = ' ';
+    int start_column = column;
+    if (!bracket_near(line_view(line), column, used, start_column)) return std::nullopt;
+    const std::optional<Position> partner =
+        find_partner(used, partner_of(used), line, start_column, is_opening(used) ? 1 : -1, limits);
+    if (!partner) return std::nullopt;
+    return BracketPair{{line, start_column, 0}, *partner};
 }
 
 void cmd_mark_set(CommandContext& context) {
@@ -238,21 +272,10 @@ void cmd_match_bracket(CommandContext& /*context*/) {
         beep();
         return;
     }
-    const std::string_view text = line_view(line);
-    const auto length = static_cast<int>(text.size());
-    const auto token_at = [&](int c) {
-        if (c < 1 || c > length) return ' ';
-        const auto i = static_cast<std::size_t>(c - 1);
-        return escape_letter(text, i) ? ' ' : text[i];
-    };
-    char used = token_at(column);
+    char used = ' ';
     int start_column = column;
-    if (token_index(used) < 0) {
-        used = token_at(column - 1);
-        start_column = column - 1;
-    }
     std::optional<Position> match;
-    if (token_index(used) >= 0) {
+    if (bracket_near(line_view(line), column, used, start_column)) {
         const char partner = partner_of(used);
         match = find_partner(used, partner, line, start_column, is_opening(used) ? 1 : -1);
     } else {

@@ -17,8 +17,22 @@ std::optional<storage::Position> goto_page(int page);
 int page_number();
 // The partner of `start` (one of "(<{[" or "]}>)") from (line, column) on in `direction`
 // (+1 or −1), the walk beginning at the next character: further `start` tokens nest.
+// With `limits`, the walk stays within its lines and gives up after its bytes.
+struct PartnerLimits {
+    int first_line = 1;
+    int last_line = 0;
+    long long bytes = 0;
+};
 std::optional<storage::Position> find_partner(char start, char partner, int line, int column,
-                                              int direction);
+                                              int direction, const PartnerLimits* limits = nullptr);
+// The bracket at (line, column) or, when there is none, just before it, and its partner, as
+// MISC_M finds them; none when neither is a bracket or the partner is not found.
+struct BracketPair {
+    storage::Position bracket;
+    storage::Position partner;
+};
+std::optional<BracketPair> bracket_pair_at(int line, int column,
+                                           const PartnerLimits* limits = nullptr);
 
 void cmd_mark_set(CommandContext& context);      // MARK_SET 0 … 9
 void cmd_mark_go(CommandContext& context);       // MARK_GO 0 … 9

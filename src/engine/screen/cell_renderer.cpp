@@ -6,6 +6,7 @@
 #include "engine/blocks/block_marks.hpp"
 #include "engine/core/engine_state.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/screen/window_rows.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
@@ -267,6 +268,16 @@ std::vector<std::vector<Cell>> render_record(int number) {
             }
         }
         rows.push_back(std::move(cells));
+    }
+    WindowRows window{list, top, view.left, line_count, display.utf8, current, {}, &rows};
+    if (current) window.caret = {cursor_line(), cursor_column(), 0};
+    if (e.hooks.mark_search_hits) e.hooks.mark_search_hits(window);
+    if (e.hooks.mark_bracket) e.hooks.mark_bracket(window);
+    if (current) {
+        LoopState& loop = engine().loop;
+        loop.marked_caret = window.caret;
+        loop.marked_list = list;
+        loop.caret_marks_shown = window.follows_caret;
     }
     storage::back_to_position(list);
     return rows;

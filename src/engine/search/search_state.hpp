@@ -4,10 +4,15 @@
 // Ignore case, find word and the direction are options of the engine (Options).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "search/expression.hpp"
+
+namespace ko::search {
+class LineSearch;
+}
 
 namespace ko::engine {
 
@@ -41,6 +46,10 @@ struct SearchState {
     std::string file_types = "*";
     std::string directories = ".";
     bool subdirectories = true;
+    // The search that marks the hits on the screen, and what it was made from (the search
+    // text, kind, form and options); made again when any of them changes.
+    std::shared_ptr<search::LineSearch> shown_hits;
+    std::string shown_hits_made_from;
 };
 
 SearchState& search_state();

@@ -14,6 +14,20 @@ std::pair<QColor, QColor> cell_colours(const CellGrid& grid, const Cell& cell) {
     QColor fg = grid.text;
     QColor bg = grid.base;
     if (cell.block) std::swap(fg, bg);
+    if (!cell.block) {
+        // The marks over the text: the search hits in yellow, the hit at the caret brighter,
+        // the matching bracket in cyan.
+        switch (cell.face) {
+        case Face::search_hit:
+            return {Qt::black, QColor(0xE0, 0xC0, 0x40)};
+        case Face::current_hit:
+            return {Qt::black, QColor(0xFF, 0xE8, 0x00)};
+        case Face::bracket:
+            return {Qt::black, QColor(0x40, 0xC0, 0xD0)};
+        default:
+            break;
+        }
+    }
     if (cell.face == Face::control) {
         const QColor run_fg = fg;
         fg = QColor::fromRgb(bg.rgb() | 0x808080u);

@@ -64,6 +64,22 @@ void append_sgr(std::string& out, std::uint8_t attribute) {
     out += buffer;
 }
 
+// The colours of the marks drawn over the text, in the 16 colours every terminal has: a search
+// hit black on yellow, the hit at the caret black on bright yellow, the matching bracket black
+// on cyan. 0: the face is drawn as text.
+std::uint8_t mark_attribute(Face face) {
+    switch (face) {
+    case Face::search_hit:
+        return 0x60;
+    case Face::current_hit:
+        return 0xE0;
+    case Face::bracket:
+        return 0x30;
+    default:
+        return 0;
+    }
+}
+
 void append_goto(std::string& out, int column, int row) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row, column);
@@ -522,6 +538,8 @@ void ConsoleScreen::draw_current_window() {
                 attribute = cell.block ? block_control : control;
             } else if (cell.block) {
                 attribute = block;
+            } else if (const std::uint8_t marked = mark_attribute(cell.face); marked != 0) {
+                attribute = marked;
             }
             ScreenCell& shown = at(screen_column, screen_row);
             shown.byte = cell.byte;

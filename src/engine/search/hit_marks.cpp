@@ -1,0 +1,106 @@
+#include "engine/search/hit_marks.hpp"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_state.hpp"
+#include "engine/core/window_table.hpp"
+#include "engine/navigation/word_chars.hpp"
+#include "engine/screen/message_line.hpp"
+#include "engine/screen/screen.hpp"
+#include "engine/screen/window_rows.hpp"
+#include "engine/search/search_state.hpp"
+#include "engine/typing/line_edit.hpp"
+#include "search/search_lines.hpp"
+
+namespace ko::engine {
+
+namespace {
+
+// Lines longer than this are drawn without their hits: marking them would cost a key's time
+// on every repaint.
+constexpr std::size_t kLongestMarkedLine = 1 << 20;
+
+// The line search for the screen, made again when the search or its options changed; null
+// when there is nothing to mark.
+search::LineSearch* hits_search(bool utf8) {
+    SearchState& s = search_state();
+    const Options& o = engine().options;
+    if (s.kind == kKindNone || s.search_text.empty()) return nullptr;
+    std::string made_from =
+        std::to_string(s.kind) + (utf8 ? "u" : "b") + static_cast<char>('0' + o.ignore_case) +
+        static_cast<char>('0' + o.find_word) + static_cast<char>('0' + o.keep_tabs) +
+        static_cast<char>('0' + o.escape_display) + (tab_runs_flow() ? "t" : "-") + s.search_text;
+    if (s.shown_hits && made_from == s.shown_hits_made_from) return s.shown_hits.get();
+    s.shown_hits.reset();
+    s.shown_hits_made_from = made_from;
+    // Quietly: an expression that does not compile was reported when it was searched for.
+    if (prepare_search(utf8, o.ignore_case != 0).failed()) return nullptr;
+    search::SearchRequest request;
+    request.utf8 = utf8;
+    request.utf8_word_char = &is_utf8_word_char;
+    if (is_expression_kind(s.kind)) {
+        request.expression = s.expression.get();
+        if (!request.expression) return nullptr;
+    } else {
+        request.bytes = s.search_bytes;
+    }
+    request.ignore_case = o.ignore_case != 0;
+    request.find_word = o.find_word != 0;
+    request.keep_tabs = o.keep_tabs != 0;
+    request.tab_runs = tab_runs_flow();
+    request.escape_display = o.escape_display == 1;
+    request.word_table = &word_chars().table;
+    s.shown_hits = std::make_shared<search::LineSearch>(request);
+    return s.shown_hits.get();
+}
+
+} // namespace
+
+void mark_search_hits(WindowRows& window) {
+    if (!engine().options.show_hits || !window.rows) return;
+    search::LineSearch* line_search = hits_search(window.utf8);
+    if (!line_search) return;
+    std::string copy;
+    std::vector<search::HitRange> hits;
+    std::vector<FacedRange> ranges;
+    const int row_count = static_cast<int>(window.rows->size());
+    for (int r = 0; r < row_count; ++r) {
+        const int line = window.top + r + 1;
+        if (line > window.line_count) break;
+        const std::string_view text = window_line(window, line, copy);
+        if (text.empty() || text.size() > kLongestMarkedLine) continue;
+        if (!line_search->find_all(text, hits)) continue;
+        ranges.clear();
+        const bool caret_line = window.current && window.caret.line == line;
+        const int caret = window.caret.column - 1;
+        for (const search::HitRange& hit : hits) {
+            if (hit.length <= 0) continue;
+            const bool at_caret =
+                caret_line && caret >= hit.offset && caret < hit.offset + hit.length;
+            ranges.push_back({hit.offset, hit.offset + hit.length,
+                              at_caret ? Face::current_hit : Face::search_hit});
+        }
+        paint_ranges(window, r, text, ranges);
+        if (window.current && !ranges.empty()) window.follows_caret = true;
+    }
+}
+
+void install_hit_marks() {
+    engine().hooks.mark_search_hits = mark_search_hits;
+}
+
+bool shows_hits() {
+    return engine().options.show_hits != 0;
+}
+
+void cmd_toggle_hits(CommandContext& /*context*/) {
+    Options& o = engine().options;
+    o.show_hits = o.show_hits ? 0 : 1;
+    show_message(o.show_hits ? "Search hits are shown" : "Search hits are not shown");
+    if (Screen* s = engine().screen) s->update_check_marks();
+    if (Screen* s = engine().screen; s && current_record() > 0)
+        s->request_repaint(engine().windows[current_record()], false);
+}
+
+} // namespace ko::engine

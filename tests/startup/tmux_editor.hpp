@@ -176,6 +176,14 @@ class TmuxEditor {
         tmux({"capture-pane", "-p", "-t", "ko"}, &text);
         return text;
     }
+    // The screen with its colours, as escape sequences (rows `first` … `last`, 0-based).
+    std::string styled_rows(int first, int last) {
+        std::string text;
+        tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", std::to_string(first), "-E",
+              std::to_string(last)},
+             &text);
+        return text;
+    }
     std::vector<std::string> lines() {
         std::vector<std::string> out;
         std::stringstream in(screen());

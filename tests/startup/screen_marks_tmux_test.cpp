@@ -1,0 +1,68 @@
+// The marks drawn over the text in a real terminal: every hit of the last search in yellow and
+// the one at the caret in bright yellow, the bracket matching the one at the caret in cyan,
+// each gone when its toggle turns it off (F6 H, F6 B).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup_test_helpers.hpp"
+#include "tmux_editor.hpp"
+
+namespace ko::startup::testing {
+namespace {
+
+TEST(ScreenMarksTmux, SearchHitsAndTheCurrentHitInTheirColours) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "one cat\ntwo cat cat\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("^Q quit"));
+    editor.keys({"C-f"});
+    ASSERT_TRUE(editor.wait_for_text("Find what:"));
+    editor.answer_prompt("cat");
+    ASSERT_TRUE(editor.wait_for_text("\"cat\" on line 1 col 5"));
+    // The hit at the caret black on bright yellow, the others black on yellow.
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        const std::string rows = editor.styled_rows(1, 2);
+        return contains(rows, "103mcat") && contains(rows, "[43mcat");
+    })) << editor.styled_rows(1, 2);
+    // Moving the caret off the hit: it becomes an ordinary hit.
+    editor.keys({"End"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return !contains(editor.styled_rows(1, 2), "103m");
+    })) << editor.styled_rows(1, 2);
+    // MISC H turns the marks off.
+    editor.keys({"F6", "h"});
+    ASSERT_TRUE(editor.wait_for_text("Search hits are not shown"));
+    EXPECT_FALSE(contains(editor.styled_rows(1, 2), "43m")) << editor.styled_rows(1, 2);
+    EXPECT_TRUE(editor.quit_discarding(false));
+}
+
+TEST(ScreenMarksTmux, MatchingBracketInCyanFollowsTheCaret) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "f(a[1]) x\n");
+    ASSERT_TRUE(editor.start(80, 24, {"a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("^Q quit"));
+    // On "(": its ")" is marked.
+    editor.keys({"Right"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return contains(editor.styled_rows(1, 1), "[46m)");
+    })) << editor.styled_rows(1, 1);
+    // On "[": now "]" is marked, and ")" no more.
+    editor.keys({"Right", "Right"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        const std::string row = editor.styled_rows(1, 1);
+        return contains(row, "[46m]") && !contains(row, "[46m)");
+    })) << editor.styled_rows(1, 1);
+    // Away from every bracket: no mark.
+    editor.keys({"End"});
+    ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+        return !contains(editor.styled_rows(1, 1), "46m");
+    })) << editor.styled_rows(1, 1);
+    EXPECT_TRUE(editor.quit_discarding(false));
+}
+
+} // namespace
+} // namespace ko::startup::testing

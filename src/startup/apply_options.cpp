@@ -22,6 +22,7 @@ void apply_options_to_engine(const StartupOptions& options) {
     // A blank hard-return character is no hard-return marker at all.
     o.hard_return = options.hard_return_char == ' ' ? 0 : options.hard_return_char;
     o.show_high_chars = options.show_high_chars ? 1 : 0;
+    if (options.line_numbers) o.line_numbers = 1;
 }
 
 void apply_options_to_files(const StartupOptions& options, const std::string& store_path) {

@@ -213,6 +213,7 @@ constexpr std::array kOptions = {
     set_flag("o", Modes::TextOnly, &O::oem_file, true),
     call("w", false, Modes::TextOnly, opt_w),
     set_flag("uni", Modes::TextOnly, &O::force_unicode, true),
+    set_flag("num", Modes::TextOnly, &O::line_numbers, true),
     set_flag("utf8-", Modes::TextOnly, &O::detect_utf8, false),
     set_flag("oem2ansi", Modes::TextOnly, &O::oem_to_ansi, true),
     set_flag("ansi2oem", Modes::TextOnly, &O::ansi_to_oem, true),

@@ -97,6 +97,7 @@ struct StartupOptions {
     int escape_display = 2;          // -e sets 1 (show control characters as ^char); 2 = off
     bool edit_allowed = true;        // -v and -v+ clear it
     bool settings_store_used = true; // -v clears it, -v+ sets it again
+    bool line_numbers = false;       // -num: a gutter of line numbers left of the text
 
     // Display and keys.
     bool show_high_chars = true;         // -a clears it: characters from 0x80 up shown as "."

@@ -35,6 +35,7 @@ constexpr OptionLine kTextOptions[] = {
     {"fxxxxx=command", "Assign command to functionkey xxxxx", "$0 stands for current filename"},
     {"e", "Present escape characters as ^char", ""},
     {"r[c]", "Show hard return character. The character is optional", ""},
+    {"num", "Show line numbers", ""},
     {"lxxx[,yyy]", "Show file on line xxx, column yyy (default 1)", ""},
     {"ya", "Show file in hex mode", ""},
     {"x script", "Run the script or learn file over the files, no screen",

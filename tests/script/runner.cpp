@@ -429,6 +429,7 @@ int main(int argc, char** argv) {
         while (in >> name >> value) {
             if (name == "show_hits") o.show_hits = static_cast<std::uint8_t>(value);
             if (name == "show_bracket") o.show_bracket = static_cast<std::uint8_t>(value);
+            if (name == "line_numbers") o.line_numbers = static_cast<std::uint8_t>(value);
             if (name == "last_column")
                 o.last_column = value;
             else if (name == "insert")

@@ -1,6 +1,6 @@
 // The marks drawn over the text in a real terminal: every hit of the last search in yellow and
 // the one at the caret in bright yellow, the bracket matching the one at the caret in cyan,
-// each gone when its toggle turns it off (F6 H, F6 B).
+// each gone when its toggle turns it off (F6 /, F6 %).
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(ScreenMarksTmux, SearchHitsAndTheCurrentHitInTheirColours) {
         return !contains(editor.styled_rows(1, 2), "103m");
     })) << editor.styled_rows(1, 2);
     // MISC H turns the marks off.
-    editor.keys({"F6", "h"});
+    editor.keys({"F6", "/"});
     ASSERT_TRUE(editor.wait_for_text("Search hits are not shown"));
     EXPECT_FALSE(contains(editor.styled_rows(1, 2), "43m")) << editor.styled_rows(1, 2);
     EXPECT_TRUE(editor.quit_discarding(false));
@@ -62,6 +62,30 @@ TEST(ScreenMarksTmux, MatchingBracketInCyanFollowsTheCaret) {
         return !contains(editor.styled_rows(1, 1), "46m");
     })) << editor.styled_rows(1, 1);
     EXPECT_TRUE(editor.quit_discarding(false));
+}
+
+// -num shows the gutter from the start; a click lands on the character under it, behind the
+// gutter; F6 # takes the gutter away and the text moves back to the first column.
+TEST(ScreenMarksTmux, LineNumbersInTheGutterAndAClickBehindIt) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.txt", "alpha beta\nsecond\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-num", "a.txt"}));
+    ASSERT_TRUE(editor.wait_for_text("  1 alpha beta"));
+    EXPECT_TRUE(editor.wait_for_text("  2 second"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(4, 1));
+    // Row 2 (the first text row), terminal column 11: the gutter's four cells, then "alpha "
+    // and the click on "b".
+    editor.bytes("\x1b[<0;11;2M\x1b[<0;11;2m");
+    ASSERT_TRUE(editor.wait_for_text("Col: 7"));
+    EXPECT_EQ(editor.cursor(), std::make_pair(10, 1));
+    editor.type("X");
+    ASSERT_TRUE(editor.wait_for_text("  1 alpha Xbeta"));
+    editor.keys({"F6", "#"});
+    ASSERT_TRUE(editor.wait_for_text("Line numbers are not shown"));
+    ASSERT_TRUE(editor.wait_for([](const std::string& s) { return contains(s, "\nalpha Xbeta"); }));
+    EXPECT_EQ(editor.cursor(), std::make_pair(7, 1));
+    EXPECT_TRUE(editor.quit_discarding());
 }
 
 } // namespace

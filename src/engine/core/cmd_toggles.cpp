@@ -6,6 +6,7 @@
 #include "engine/core/window_table.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::engine {
 
@@ -36,6 +37,19 @@ void cmd_insert_replace(CommandContext& /*context*/) {
 
 void cmd_toggle_indent(CommandContext& /*context*/) {
     toggle(options().auto_indent, "Indent is on", "Indent is off");
+}
+
+void cmd_toggle_line_numbers(CommandContext& /*context*/) {
+    std::uint8_t& shown = options().line_numbers;
+    shown = shown ? 0 : 1;
+    // The text area changed its width: the caret stays in view, every window is drawn anew.
+    if (current_record() > 0 && engine().values.list)
+        show_position(cursor_line(), cursor_column(), true);
+    for (int i = 1; i <= kMaxWindows; ++i)
+        if (engine().windows[i].list && engine().screen)
+            engine().screen->request_repaint(engine().windows[i], true);
+    show_message(shown ? "Line numbers are shown" : "Line numbers are not shown");
+    update_check_marks();
 }
 
 void cmd_toggle_unicode(CommandContext& /*context*/) {
@@ -105,6 +119,9 @@ bool blocks_wrap() {
 }
 bool blocks_persist() {
     return options().block_persistent != 0;
+}
+bool shows_line_numbers() {
+    return options().line_numbers != 0;
 }
 bool indents() {
     return options().auto_indent != 0;

@@ -150,6 +150,7 @@ enum Command : int {
     HEX_INSPECTOR = 170, // the hex editor's data inspector on and off
     SHOW_HITS = 171,     // the marks of the last search's hits on the screen on and off
     SHOW_BRACKET = 172,  // the mark of the bracket matching the one at the caret on and off
+    LINE_NUMBERS = 173,  // the gutter of line numbers on and off
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

@@ -28,6 +28,7 @@ void cmd_view_scroll(CommandContext& context);
 // Toggles (cmd_toggles.cpp).
 void cmd_insert_replace(CommandContext& context);           // INSREPL
 void cmd_toggle_indent(CommandContext& context);            // FORMAT_I
+void cmd_toggle_line_numbers(CommandContext& context);      // LINE_NUMBERS
 void cmd_toggle_unicode(CommandContext& context);           // FORMAT_U
 void cmd_convert_utf8(CommandContext& context);             // FORMAT_8
 void cmd_toggle_case(CommandContext& context);              // FORMAT_C
@@ -43,6 +44,7 @@ bool print_wraps();
 bool blocks_wrap(); // stream blocks (off: column blocks)
 bool blocks_persist();
 bool indents();
+bool shows_line_numbers();
 bool finds_case_sensitive();
 bool unicode_text(); // the window's text is read and written as UTF-16
 bool compare_ignores_leading_spaces();

@@ -979,20 +979,26 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .hex = hex_cmd_inspector,
      .hex_key = {FORMAT, 'I', 6},
      .hex_menu = at(M::format, 301, "Data &inspector")},
-    // The hits of the last search marked on the screen: MISC H (no word of its own in the
-    // prompt, whose line is full).
+    // The marks over the text and the gutter, each on a sign after MISC (/ the search hits, %
+    // the matching bracket, # the line numbers) that the prompt, whose line is full, leaves out.
     {.code = SHOW_HITS,
      .name = "SHOW_HITS",
      .handler = cmd_toggle_hits,
      .checked = shows_hits,
-     .key = letter_only(MISC, 'H', 11, ""),
+     .key = letter_only(MISC, '/', 11, ""),
      .menu = at(M::misc, 107, "Show search h&its")},
     {.code = SHOW_BRACKET,
      .name = "SHOW_BRACKET",
      .handler = cmd_toggle_bracket,
      .checked = shows_bracket,
-     .key = letter_only(MISC, 'B', 12, ""),
+     .key = letter_only(MISC, '%', 12, ""),
      .menu = at(M::misc, 108, "Show matching &bracket")},
+    {.code = LINE_NUMBERS,
+     .name = "LINE_NUMBERS",
+     .handler = cmd_toggle_line_numbers,
+     .checked = shows_line_numbers,
+     .key = letter_only(MISC, '#', 13, ""),
+     .menu = at(M::misc, 109, "Line n&umbers")},
 });
 
 // Each code has one row.

@@ -107,6 +107,7 @@ struct Options {
     std::uint8_t show_high_chars = 1; // 0: bytes from 80h up are shown as "."
     std::uint8_t show_hits = 1;       // every hit of the last search on the screen is marked
     std::uint8_t show_bracket = 1;    // the bracket matching the one at the caret is marked
+    std::uint8_t line_numbers = 0;    // a gutter left of the text shows each line's number
 };
 
 // The values of the current window that the engine works on; loaded from the window record

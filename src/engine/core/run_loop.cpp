@@ -5,6 +5,7 @@
 #include "engine/learn/learn_buffer.hpp"
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/view.hpp"
 #include "engine/screen/window_rows.hpp"
 
 namespace ko::engine {
@@ -19,7 +20,7 @@ void run_loop(CommandSource& source) {
         if (!e.learn.playing && current_record() > 0) {
             repaint_for_caret_marks();
             const EngineValues& v = e.values;
-            screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
+            screen_goto(caret_screen_column(), v.origin_row + v.row);
             caret_shape(e.options.insert_mode ? 2 : 3);
             caret_show();
         }

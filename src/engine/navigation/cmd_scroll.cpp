@@ -8,6 +8,7 @@
 #include "engine/core/engine_state.hpp"
 #include "engine/core/window_table.hpp"
 #include "engine/navigation/text_columns.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::engine {
 
@@ -27,12 +28,12 @@ void cmd_view_scroll(CommandContext& context) {
         ++v.left;
         break;
     case VIEW_WIDTH_LEFT:
-        v.left = std::max(v.left - v.columns, 0);
+        v.left = std::max(v.left - text_columns(), 0);
         break;
     case VIEW_WIDTH_RIGHT: {
-        v.left += v.columns;
+        v.left += text_columns();
         const long long limit =
-            static_cast<long long>(storage::longest_length(v.list)) - v.columns + 2;
+            static_cast<long long>(storage::longest_length(v.list)) - text_columns() + 2;
         if (limit >= 0 && limit < v.left) v.left = static_cast<int>(limit);
         break;
     }
@@ -56,7 +57,7 @@ void scroll_from_child(int code) {
     const int old_top = v.top;
     execute_command(code, 0, nullptr, nullptr);
     if (code != FBEGIN && code != FEND) v.row -= v.top - old_top;
-    screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
+    screen_goto(caret_screen_column(), v.origin_row + v.row);
     show_message(nullptr);
     caret_show();
 }

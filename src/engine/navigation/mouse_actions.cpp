@@ -166,7 +166,7 @@ bool apply_mouse_action(const MouseAction& action) {
         mark_to(line, column);
         break;
     }
-    screen_goto(v.origin_column + caret_window_column(), v.origin_row + v.row);
+    screen_goto(caret_screen_column(), v.origin_row + v.row);
     show_message(nullptr);
     return true;
 }

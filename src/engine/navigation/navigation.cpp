@@ -232,8 +232,8 @@ void cmd_goto_column(CommandContext& /*context*/) {
         return;
     }
     cancel_block();
-    const int half = v.columns / 2;
-    if (column <= v.left || column >= std::int64_t{v.left} + v.columns) {
+    const int half = text_columns() / 2;
+    if (column <= v.left || column >= std::int64_t{v.left} + text_columns()) {
         v.left = column < half ? 0 : static_cast<int>(column - half);
     }
     const int line = cursor_line();

@@ -81,6 +81,20 @@ SpanView display_span_view(SpanView view, storage::ItemList* list) {
     return view;
 }
 
+// The number of `line` right-aligned in the gutter's first cells, a blank behind it.
+void number_gutter(int line, bool caret_line, Cell* cells, int gutter) {
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%d", line);
+    const Face face = caret_line ? Face::current_line_number : Face::line_number;
+    for (int i = 0; i < gutter; ++i) {
+        const int digit = i - (gutter - 1 - length);
+        cells[i] = byte_cell(digit >= 0 && digit < length ? static_cast<std::uint8_t>(digits[digit])
+                                                          : static_cast<std::uint8_t>(' '),
+                             face);
+    }
+    cells[gutter - 1].face = Face::text; // the blank between the numbers and the text
+}
+
 } // namespace
 
 Cell cluster_cell(std::string_view text, int width, Face face) {
@@ -226,7 +240,12 @@ std::vector<std::vector<Cell>> render_record(int number) {
         view.block_end = view.block_begin;
     }
     if (row_count <= 0 || view.columns <= 1) return rows;
+    // The gutter of line numbers takes the first cells of each row; the text the rest.
+    const int all_cells = view.columns - 1;
+    view.columns = std::max(view.columns - gutter_width(line_count), std::min(view.columns, 2));
+    const int gutter = all_cells - (view.columns - 1);
     const int width = view.columns - 1;
+    const int caret_line = current ? cursor_line() : 0;
     const bool no_block = !block_marked_at(view.block_begin, view.block_end, view.block_kind,
                                            view.last_column, line_count);
     RowDisplay display = row_display_from_options();
@@ -236,8 +255,11 @@ std::vector<std::vector<Cell>> render_record(int number) {
     const SpanView display_view = display.utf8 ? display_span_view(view, list) : view;
     std::string visible_bytes;
     for (int r = 0; r < row_count; ++r) {
-        std::vector<Cell> cells(static_cast<std::size_t>(width));
+        std::vector<Cell> all(static_cast<std::size_t>(all_cells));
+        Cell* const cells_start = all.data() + gutter;
         const int line = top + r + 1;
+        if (gutter > 0 && line >= 1 && line <= line_count)
+            number_gutter(line, line == caret_line, all.data(), gutter);
         if (line >= 1 && line <= line_count) {
             // A line that keeps a gap (typing into a long line) is drawn from its two runs: only
             // the visible bytes are gathered, the gap stays where it is.
@@ -252,24 +274,24 @@ std::vector<std::vector<Cell>> render_record(int number) {
                     bytes = visible_bytes;
                 }
                 const BlockSpans spans = block_spans_in(display_view, no_block, line);
-                render_utf8_row(bytes, view.left, width, spans, display, cells.data());
-                rows.push_back(std::move(cells));
+                render_utf8_row(bytes, view.left, width, spans, display, cells_start);
+                rows.push_back(std::move(all));
                 continue;
             }
             const BlockSpans spans = block_spans_in(view, no_block, line);
             if (text.back_length == 0 || view.left >= text.length()) {
                 render_row(text.front, text.length(), view.left, width, spans, display,
-                           cells.data());
+                           cells_start);
             } else {
                 const std::int32_t visible = std::min(width, text.length() - view.left);
                 visible_bytes.resize(static_cast<std::size_t>(visible));
                 storage::copy_span_bytes(text, view.left, visible, visible_bytes.data());
-                render_row(visible_bytes.data(), visible, 0, width, spans, display, cells.data());
+                render_row(visible_bytes.data(), visible, 0, width, spans, display, cells_start);
             }
         }
-        rows.push_back(std::move(cells));
+        rows.push_back(std::move(all));
     }
-    WindowRows window{list, top, view.left, line_count, display.utf8, current, {}, &rows};
+    WindowRows window{list, top, view.left, gutter, line_count, display.utf8, current, {}, &rows};
     if (current) window.caret = {cursor_line(), cursor_column(), 0};
     if (e.hooks.mark_search_hits) e.hooks.mark_search_hits(window);
     if (e.hooks.mark_bracket) e.hooks.mark_bracket(window);

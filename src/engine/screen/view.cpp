@@ -9,6 +9,29 @@
 
 namespace ko::engine {
 
+int gutter_width(int line_count) {
+    if (!engine().options.line_numbers) return 0;
+    int digits = 1;
+    for (int n = std::max(line_count, 1); n >= 10; n /= 10)
+        ++digits;
+    return std::max(digits, 3) + 1;
+}
+
+int text_columns() {
+    const EngineValues& v = engine().values;
+    // A window too narrow for its gutter keeps a cell of text.
+    return std::max(v.columns - gutter_width(v.line_count), std::min(v.columns, 2));
+}
+
+int text_origin_column() {
+    const EngineValues& v = engine().values;
+    return v.origin_column + (v.columns - text_columns());
+}
+
+int caret_screen_column() {
+    return text_origin_column() + caret_window_column();
+}
+
 bool place_view(int line, int column) {
     EngineValues& v = engine().values;
     if (v.rows <= 0 || v.columns <= 0) return false;
@@ -30,8 +53,8 @@ bool place_view(int line, int column) {
         utf8_text() ? display_column(line, next_char_column(line, column)) - 1 : shown;
     if (shown <= v.left) {
         v.left = shown - 1;
-    } else if (last_cell > v.left + v.columns - 1) {
-        v.left = std::max(last_cell - v.columns + 1, 0);
+    } else if (last_cell > v.left + text_columns() - 1) {
+        v.left = std::max(last_cell - text_columns() + 1, 0);
     }
     v.col = column - v.left;
     return v.top != old_top || v.left != old_left;
@@ -50,7 +73,7 @@ bool show_position(int line, int column, bool force) {
 BlockSpans block_spans(bool no_block, int line) {
     const Engine& e = engine();
     const EngineValues& v = e.values;
-    return block_spans_in({v.columns, v.left, v.block_begin, v.block_end, e.options.block_kind,
+    return block_spans_in({text_columns(), v.left, v.block_begin, v.block_end, e.options.block_kind,
                            e.options.last_column},
                           no_block, line);
 }

@@ -15,6 +15,18 @@ bool show_position(int line, int column, bool force);
 // The same placement without repaint or status; returns whether the view moved.
 bool place_view(int line, int column);
 
+// The gutter of line numbers left of the text: as wide as the largest number needs (three
+// digits at least) and a blank; 0 while line numbers are off.
+int gutter_width(int line_count);
+// The columns of the current window's text area, counted as the window's `columns` are (its
+// cells + 1): the window's columns less its gutter.
+int text_columns();
+// The screen column just left of the current window's text area (origin_column + gutter): a
+// cell of the text area is this + its 1-based cell.
+int text_origin_column();
+// The screen column of the caret for screen_goto.
+int caret_screen_column();
+
 // Cells of one row of the current window before, inside and after the block, counted from the
 // window's first cell; they add up to columns − 1.
 struct BlockSpans {

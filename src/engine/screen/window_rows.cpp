@@ -77,14 +77,14 @@ void paint_ranges(WindowRows& window, int row, std::string_view line,
     }
     const std::vector<long long> cells = cells_of_offsets(line, window.utf8, offsets);
     std::vector<Cell>& shown = (*window.rows)[static_cast<std::size_t>(row)];
-    const long long width = static_cast<long long>(shown.size());
+    const long long width = static_cast<long long>(shown.size()) - window.gutter;
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         const long long first = cells[2 * k] - window.left;
         long long end = cells[2 * k + 1] - window.left;
         // A range that ends inside a cluster still covers the cluster's cell.
         if (end == first && ranges[k].end > ranges[k].begin) ++end;
         for (long long c = first < 0 ? 0 : first; c < end && c < width; ++c) {
-            Cell& cell = shown[static_cast<std::size_t>(c)];
+            Cell& cell = shown[static_cast<std::size_t>(c + window.gutter)];
             cell.face = ranges[k].face;
         }
     }

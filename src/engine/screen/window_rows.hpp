@@ -15,8 +15,9 @@ namespace ko::engine {
 
 struct WindowRows {
     storage::ItemList* list = nullptr;
-    int top = 0;  // lines above the first row
-    int left = 0; // columns scrolled off (display columns in a UTF-8 text)
+    int top = 0;    // lines above the first row
+    int left = 0;   // columns scrolled off (display columns in a UTF-8 text)
+    int gutter = 0; // cells of line numbers before the text in each row
     int line_count = 0;
     bool utf8 = false;
     bool current = false;    // the current window: `caret` is where the caret stands

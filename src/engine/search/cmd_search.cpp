@@ -238,7 +238,7 @@ struct SearchStart {
 // a long line fills is brought to the middle; the cursor goes onto its first character.
 void reveal_hit(int line, int column, int length) {
     EngineValues& v = engine().values;
-    const int width = v.columns - 1;
+    const int width = text_columns() - 1;
     // The view scrolls by display columns.
     const int shown = display_column(line, column);
     const int shown_end = display_column(line, column + length) - 1;

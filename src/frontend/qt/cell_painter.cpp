@@ -24,6 +24,10 @@ std::pair<QColor, QColor> cell_colours(const CellGrid& grid, const Cell& cell) {
             return {Qt::black, QColor(0xFF, 0xE8, 0x00)};
         case Face::bracket:
             return {Qt::black, QColor(0x40, 0xC0, 0xD0)};
+        case Face::line_number: // the gutter: grey numbers, the caret's line in the text colour
+            return {QColor(0x90, 0x90, 0x90), bg};
+        case Face::current_line_number:
+            return {fg, bg};
         default:
             break;
         }

@@ -11,6 +11,7 @@
 #include "engine/screen/cell_renderer.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/view.hpp"
 #include "keys/menu_model.hpp"
 
 namespace ko::frontend {
@@ -34,7 +35,7 @@ void follow_view(int old_top, int old_left) {
     EngineValues& v = engine::engine().values;
     v.row -= v.top - old_top;
     v.col -= v.left - old_left;
-    engine::screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
+    engine::screen_goto(engine::caret_screen_column(), v.origin_row + v.row);
     engine::show_message(nullptr);
     engine::caret_show();
 }

@@ -1,6 +1,7 @@
 #include "frontend/qt/mouse_translate.hpp"
 
 #include "engine/core/engine_state.hpp"
+#include "engine/screen/view.hpp"
 
 namespace ko::frontend {
 
@@ -13,7 +14,9 @@ engine::MouseAction mouse_action_of(const MouseEvent& event, int top, int left) 
         action.kind = event.press ? engine::MouseActionKind::click : engine::MouseActionKind::drag;
     }
     action.row = event.y_units / 8 + event.step_y / 8 + 1 - top;
-    action.column = event.x_units / 8 + event.step_x / 8 + 1 - left;
+    // The cells of the gutter lie before the text's first column.
+    action.column = event.x_units / 8 + event.step_x / 8 + 1 - left -
+                    (engine::engine().values.columns - engine::text_columns());
     action.shift = event.shift;
     return action;
 }

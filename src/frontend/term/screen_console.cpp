@@ -66,7 +66,7 @@ void append_sgr(std::string& out, std::uint8_t attribute) {
 
 // The colours of the marks drawn over the text, in the 16 colours every terminal has: a search
 // hit black on yellow, the hit at the caret black on bright yellow, the matching bracket black
-// on cyan. 0: the face is drawn as text.
+// on cyan; the line numbers in yellow. 0: the face is drawn as text.
 std::uint8_t mark_attribute(Face face) {
     switch (face) {
     case Face::search_hit:
@@ -75,6 +75,10 @@ std::uint8_t mark_attribute(Face face) {
         return 0xE0;
     case Face::bracket:
         return 0x30;
+    case Face::line_number: // yellow on the terminal's background, the caret's line bright
+        return 0x06;
+    case Face::current_line_number:
+        return 0x0E;
     default:
         return 0;
     }

@@ -19,6 +19,7 @@
 #include "engine/navigation/text_columns.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
+#include "engine/screen/view.hpp"
 #include "files/replaced_files.hpp"
 #include "frontend/term/terminal_host.hpp"
 #include "frontend/term/terminal_input.hpp"
@@ -95,7 +96,7 @@ void terminal_message(const char* text) {
 void put_cursor_back() {
     const engine::EngineValues& v = engine::engine().values;
     if (engine::current_record() > 0)
-        engine::screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
+        engine::screen_goto(engine::caret_screen_column(), v.origin_row + v.row);
 }
 
 } // namespace

@@ -119,10 +119,10 @@ bool terminal_mouse_action(TerminalMouseState& state, const TerminalMouseReport&
         return true;
     }
     action.row = report.row - v.origin_row;
-    action.column = report.column - v.origin_column;
+    action.column = report.column - engine::text_origin_column();
     action.shift = report.shift;
     const bool inside = action.row >= 1 && action.row <= v.rows && action.column >= 1 &&
-                        action.column <= v.columns - 1;
+                        action.column <= engine::text_columns() - 1;
     if (report.motion) {
         // Motion counts only while the button that went down in the text is held.
         if (!state.dragging || report.button == 3) return false;

@@ -29,7 +29,7 @@ void keep_cursor_in_view() {
     const int column = std::max(cursor_column(), 1);
     // The caret's cell, not the byte column: they differ on a line of a UTF-8 text.
     const int cell = engine::caret_window_column();
-    if (v.row < 1 || v.row > v.rows || cell < 1 || cell > v.columns - 1) {
+    if (v.row < 1 || v.row > v.rows || cell < 1 || cell > engine::text_columns() - 1) {
         show_position(line, column, true);
     }
 }
@@ -70,7 +70,7 @@ void TerminalScreen::request_repaint(WindowRecord& record, bool /*erase*/) {
     if (m_hex_shown) return;
     // A window last shown on a larger terminal may have its cursor outside the area now.
     const EngineValues& v = engine::engine().values;
-    if (v.list && (v.row > v.rows || engine::caret_window_column() > v.columns - 1)) {
+    if (v.list && (v.row > v.rows || engine::caret_window_column() > engine::text_columns() - 1)) {
         keep_cursor_in_view(); // repaints through show_position
         return;
     }
@@ -136,7 +136,7 @@ void TerminalScreen::redraw_all() {
     paint_name_line();
     if (number > 0) {
         const EngineValues& v = e.values;
-        screen_goto(v.origin_column + engine::caret_window_column(), v.origin_row + v.row);
+        screen_goto(engine::caret_screen_column(), v.origin_row + v.row);
     }
     changed();
 }

@@ -148,6 +148,10 @@ enum Command : int {
     QUIT_ALL = 165,
     SUSPEND = 166,
     HEX_INSPECTOR = 170, // the hex editor's data inspector on and off
+    HEX_COMPARE = 171,   // the hex editor's compare with a second file, open and closed
+    HEX_NEXT_DIFF = 172, // the compare's next differing byte
+    HEX_PREV_DIFF = 173, // its previous one
+    HEX_REALIGN = 174,   // where the compared files agree again after an insertion
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

@@ -977,6 +977,31 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .hex = hex_cmd_inspector,
      .hex_key = {FORMAT, 'I', 6},
      .hex_menu = at(M::format, 301, "Data &inspector")},
+    // The compare with a second file and its moves: keys of their own, and F5 C, N, P and A in
+    // the hex editor whatever the key file (the FORMAT prompt stays as it was).
+    {.code = HEX_COMPARE,
+     .name = "HEX_COMPARE",
+     .hex = hex_cmd_compare,
+     .hex_key = {FORMAT, 'C', 7},
+     .hex_menu = at(M::format, 302, "&Compare with file ...")},
+    {.code = HEX_NEXT_DIFF,
+     .name = "HEX_NEXT_DIFF",
+     .hex = hex_cmd_difference,
+     .hex_before = HexBefore::save_part,
+     .hex_key = {FORMAT, 'N', 8},
+     .hex_menu = at(M::format, 303, "&Next difference")},
+    {.code = HEX_PREV_DIFF,
+     .name = "HEX_PREV_DIFF",
+     .hex = hex_cmd_difference,
+     .hex_before = HexBefore::save_part,
+     .hex_key = {FORMAT, 'P', 9},
+     .hex_menu = at(M::format, 304, "&Previous difference")},
+    {.code = HEX_REALIGN,
+     .name = "HEX_REALIGN",
+     .hex = hex_cmd_realign,
+     .hex_before = HexBefore::save_part,
+     .hex_key = {FORMAT, 'A', 10},
+     .hex_menu = at(M::format, 305, "Re-&align compare")},
 });
 
 // Each code has one row.

@@ -297,6 +297,8 @@ std::string dump_cells(const std::vector<std::vector<Cell>>& rows) {
             static constexpr char kLetters[] = {' ', 'B', 'c', 'C'};
             if (cell.attribute & kCellChanged)
                 marks += (cell.attribute & kCellBlock) ? 'R' : 'r';
+            else if (cell.attribute & kCellDiffers)
+                marks += (cell.attribute & kCellBlock) ? 'D' : 'd';
             else
                 marks += kLetters[cell.attribute & 3];
             if (cell.attribute != kCellNormal) any_mark = true;

@@ -19,6 +19,7 @@ constexpr std::uint8_t kCellNormal = 0;
 constexpr std::uint8_t kCellBlock = 1;   // inside the marked block: colours swapped
 constexpr std::uint8_t kCellControl = 2; // a control character drawn as its letter, inverted
 constexpr std::uint8_t kCellChanged = 4; // hex view: a byte typed and not yet saved (red text)
+constexpr std::uint8_t kCellDiffers = 8; // hex compare: the byte differs from the other file's
 
 // Longest cluster a cell keeps; a longer one (a pile of combining marks) is cut at a code
 // point, for the screen only.

@@ -196,14 +196,15 @@ CompareViews render_compare_views(HexEditor& hex) {
 
 std::string compare_status(const HexEditor& hex) {
     if (!hex.compare.open) return {};
+    // The count first: a long name is cut at the line's end, not the count.
+    const std::string& name = hex.compare.name;
+    const std::size_t slash = name.find_last_of('/');
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::int64_t at = second_offset(hex, cursor_byte(hex));
-    char text[96];
-    if (at < 0)
-        std::snprintf(text, sizeof text, " - differing: %d", compare_differing(hex));
-    else
-        std::snprintf(text, sizeof text, " %" PRId64 "(%" PRIX64 ") differing: %d", at,
-                      std::uint64_t(at), compare_differing(hex));
-    return " | " + hex.compare.name + text;
+    char offset[64] = "-";
+    if (at >= 0)
+        std::snprintf(offset, sizeof offset, "%" PRId64 "(%" PRIX64 ")", at, std::uint64_t(at));
+    return " | differing: " + std::to_string(compare_differing(hex)) + " | " + leaf + " " + offset;
 }
 
 void hex_compare_command(HexEditor& hex) {

@@ -32,8 +32,9 @@ struct CompareViews {
 };
 CompareViews render_compare_views(HexEditor& hex);
 
-// What the status line adds while a compare is open: " | NAME OFFSET(HEX) differing: N", the
-// second file's offset beside the cursor and the differing bytes of the view.
+// What the status line adds while a compare is open: " | differing: N | NAME OFFSET(HEX)", the
+// differing bytes of the view, and the second file's name (without its folder) and its offset
+// beside the cursor.
 std::string compare_status(const HexEditor& hex);
 
 // HEX_COMPARE: asks for the second file and opens the compare, or closes the one open.

@@ -18,9 +18,12 @@ namespace ko::engine {
 std::vector<Cell> window_cells(const std::vector<hex::HexCell>& line, std::size_t from,
                                std::size_t count);
 
-// Adds the compared file's view to the cells of a window `width` columns wide that shows
-// `shown` layout columns of the first view: beside it when the window holds both with a column
-// between them, else in the lines below it, scrolled as the first view is.
-void add_compare_view(HexWindowCells& cells, const hex::HexView& second, int width, int shown);
+// Adds the compared file's view to the cells of a window `width` × `rows` cells (0: as many
+// rows as it takes) that shows `shown` layout columns of the first view: beside it when the
+// window holds both with a column between them, else in the lines below it, scrolled as the
+// first view is; where fewer than its 18 lines fit below, its name and the byte rows around
+// the cursor's row.
+void add_compare_view(HexWindowCells& cells, const hex::HexView& second, int width, int rows,
+                      int shown);
 
 } // namespace ko::engine

@@ -722,7 +722,7 @@ HexWindowCells render_hex_window(int width, int rows) {
     cells.caret_column = view->caret_column - g_left;
     cells.caret_line = view->caret_line;
     if (second) {
-        add_compare_view(cells, *second, width, shown);
+        add_compare_view(cells, *second, width, rows, shown);
         return cells; // the data inspector has no room beside the two views
     }
     // The data inspector beside the layout's lines or in lines of its own below them.

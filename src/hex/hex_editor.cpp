@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "hex/device_byte_io.hpp"
+#include "hex/hex_compare.hpp"
 #include "hex/part_target.hpp"
 
 namespace ko::hex {
@@ -134,6 +135,7 @@ bool hex_start(HexEditor& hex, std::uint64_t start_offset) {
 }
 
 int hex_close(HexEditor& hex) {
+    compare_close(hex);
     forget_kept_history(hex);
     if (platform::is_open(hex.pieces_file)) platform::dev_close(hex.pieces_file);
     if (!platform::is_open(hex.handle)) return 0;
@@ -357,10 +359,11 @@ std::string hex_status_line(const HexEditor& hex) {
     // Insert mode is named before the file, as text mode names its typing mode.
     std::string line = text + std::string(hex.insert_mode ? "insert " : "") + hex.file_name;
     if (!hex.edit_allowed) line += " (Read-Only)";
-    return line;
+    return line + compare_status(hex);
 }
 
 void hex_status(HexEditor& hex, const char* message) {
+    refresh_compare(hex);
     if (message && *message)
         hex.ui->message(message);
     else

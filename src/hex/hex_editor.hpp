@@ -68,6 +68,20 @@ struct HexInspector {
     bool big_endian = false;
 };
 
+// A second file compared with this one (hex_compare.hpp): byte x of this file stands beside
+// byte x + shift of it. Only its bytes beside the shown part are read for the view.
+struct HexCompare {
+    bool open = false;
+    platform::DevHandle handle; // read-only, owned while open
+    std::string name;
+    std::int64_t size = 0;
+    std::int64_t shift = 0; // set by a re-align
+    std::array<std::uint8_t, kPartSize> part{};
+    int begin = 0;             // bytes of `part` before it are before the second file's start
+    int end = 0;               // bytes of `part` from it on are past its end (or unread)
+    std::int64_t read_at = -1; // the second file's offset of part[0] when read; −1: not read
+};
+
 struct HexEditor {
     platform::DevHandle handle; // owned while the editor runs
     std::string file_name;      // shown on the status line
@@ -122,6 +136,7 @@ struct HexEditor {
 
     std::string goto_byte_answer; // the last goto-byte answer, offered again
     HexInspector inspector;
+    HexCompare compare;
 
     DiskStamp stamp;           // the file as the editor last opened or wrote it
     bool disk_changed = false; // another program changed the file since: a save asks first

@@ -32,6 +32,7 @@ constexpr int kVerticalRuleHalfColumns = 127;
 constexpr std::uint8_t kHexCellNormal = 0;
 constexpr std::uint8_t kHexCellSwapped = 1; // text and background swapped (block, shadow cursor)
 constexpr std::uint8_t kHexCellChanged = 4; // a byte typed since the part was read: red text
+constexpr std::uint8_t kHexCellDiffers = 8; // compare: the byte differs from the other file's
 
 struct HexCell {
     std::uint8_t byte = ' ';

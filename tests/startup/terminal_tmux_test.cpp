@@ -501,6 +501,36 @@ TEST(TerminalTmux, HexDataInspectorBelowAndBeside) {
     EXPECT_TRUE(editor.quit_from_menu());
 }
 
+// The compare in the terminal: Alt+C asks for the second file, whose view stands beside the
+// bytes in 170 columns; the differing byte and the longer file's rest are drawn light cyan,
+// the status line counts them, Alt+J goes to the first and Alt+C again closes the compare.
+TEST(TerminalTmux, HexCompareBesideWithTheDifferencesInColour) {
+    SKIP_WITHOUT_TMUX();
+    TmuxEditor editor;
+    editor.home().write("a.bin", "ABCDEFGH");
+    editor.home().write("b.bin", "ABXDEFGHIJ");
+    ASSERT_TRUE(editor.start(170, 40, {"-ya", "a.bin"}));
+    ASSERT_TRUE(editor.wait_for_text("41 42 43"));
+    editor.keys({"M-c"});
+    ASSERT_TRUE(editor.wait_for_text("File to compare with"));
+    editor.type("b.bin");
+    editor.keys({"Enter"});
+    ASSERT_TRUE(editor.wait_for_text("differing: 3 | b.bin 0(0)"));
+    EXPECT_TRUE(contains(editor.screen(), "ABCDEFGH         0000(0000)      41 42 58 44"))
+        << editor.screen();
+    std::string styled;
+    editor.tmux({"capture-pane", "-p", "-e", "-t", "ko", "-S", "3", "-E", "3"}, &styled);
+    EXPECT_TRUE(contains(styled, "41 42 \x1b[96m43\x1b[39m 44")) << styled;
+    EXPECT_TRUE(contains(styled, "48 \x1b[96m49\x1b[39m \x1b[96m4A")) << styled;
+    editor.keys({"M-j"});
+    ASSERT_TRUE(editor.wait_for_text("Byte: 2(02)"));
+    editor.keys({"M-c"});
+    ASSERT_TRUE(editor.wait_for(
+        [](const std::string& screen) { return !contains(screen, "Compared with"); }));
+    EXPECT_FALSE(contains(editor.screen(), "differing:"));
+    EXPECT_TRUE(editor.quit_from_menu());
+}
+
 // A whole line marked with F4 L, copied with Ctrl+C, pasted with Ctrl+V two lines further,
 // then another line marked and deleted with F4 Y: the file on disk holds exactly the result.
 TEST(TerminalTmux, BlockCopiedPastedAndDeleted) {

@@ -148,9 +148,13 @@ enum Command : int {
     QUIT_ALL = 165,
     SUSPEND = 166,
     HEX_INSPECTOR = 170, // the hex editor's data inspector on and off
-    SHOW_HITS = 171,     // the marks of the last search's hits on the screen on and off
-    SHOW_BRACKET = 172,  // the mark of the bracket matching the one at the caret on and off
-    LINE_NUMBERS = 173,  // the gutter of line numbers on and off
+    HEX_COMPARE = 171,   // the hex editor's compare with a second file, open and closed
+    HEX_NEXT_DIFF = 172, // the compare's next differing byte
+    HEX_PREV_DIFF = 173, // its previous one
+    HEX_REALIGN = 174,   // where the compared files agree again after an insertion
+    SHOW_HITS = 175,     // the marks of the last search's hits on the screen on and off
+    SHOW_BRACKET = 176,  // the mark of the bracket matching the one at the caret on and off
+    LINE_NUMBERS = 177,  // the gutter of line numbers on and off
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

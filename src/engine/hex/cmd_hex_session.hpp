@@ -45,6 +45,9 @@ void hex_cmd_mark_set(hex::HexEditor& hex, int code);     // MARK_SET + n
 void hex_cmd_mark_go(hex::HexEditor& hex, int code);      // MARK_GO + n
 void hex_cmd_inspector(hex::HexEditor& hex, int code);    // HEX_INSPECTOR
 void hex_cmd_enter(hex::HexEditor& hex, int code);        // ENTER, while the inspector is shown
+void hex_cmd_compare(hex::HexEditor& hex, int code);      // HEX_COMPARE
+void hex_cmd_difference(hex::HexEditor& hex, int code);   // HEX_NEXT_DIFF, HEX_PREV_DIFF
+void hex_cmd_realign(hex::HexEditor& hex, int code);      // HEX_REALIGN
 
 // The check marks of the group sizes: true when the running hex editor groups its bytes by
 // `size` (without one, bytes are single).

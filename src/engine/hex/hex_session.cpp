@@ -1,4 +1,5 @@
 #include "engine/hex/hex_session.hpp"
+#include "engine/hex/cmd_hex_compare.hpp"
 #include "engine/hex/cmd_hex_inspector.hpp"
 #include "engine/hex/cmd_hex_session.hpp"
 #include "engine/navigation/text_columns.hpp"
@@ -29,6 +30,7 @@
 #include "files/file_messages.hpp"
 #include "hex/held_save.hpp"
 #include "hex/hex_blocks.hpp"
+#include "hex/hex_compare.hpp"
 #include "hex/hex_cursor.hpp"
 #include "hex/hex_edits.hpp"
 #include "hex/hex_file_copy.hpp"
@@ -649,7 +651,14 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
             session.ui.redraw();
         }
         result = hex.closed ? 0 : hex::cursor_offset(hex) + 1;
-        g_last.last_view = hex::render_hex_view(hex);
+        if (hex.compare.open) {
+            hex::CompareViews views = hex::render_compare_views(hex);
+            g_last.last_view = std::move(views.first);
+            g_last.compare_view = std::move(views.second);
+        } else {
+            g_last.last_view = hex::render_hex_view(hex);
+            g_last.compare_view.reset();
+        }
         if (hex.inspector.shown) g_last.inspector_entries = hex::inspector_entries(hex);
         g_last.inspector = hex.inspector;
     }
@@ -665,8 +674,6 @@ std::uint64_t run_hex_editor(platform::DevHandle handle, const std::string& name
     return result;
 }
 
-namespace {
-
 std::vector<Cell> window_cells(const std::vector<hex::HexCell>& line, std::size_t from,
                                std::size_t count) {
     std::vector<Cell> row(count);
@@ -676,11 +683,10 @@ std::vector<Cell> window_cells(const std::vector<hex::HexCell>& line, std::size_
         cell.byte = h.byte;
         cell.block = (h.attribute & hex::kHexCellSwapped) != 0;
         if (h.attribute & hex::kHexCellChanged) cell.face = Face::changed;
+        if (h.attribute & hex::kHexCellDiffers) cell.face = Face::differs;
     }
     return row;
 }
-
-} // namespace
 
 hex::InspectorPanel render_hex_inspector(int width, int rows, int left) {
     if (g_session) {
@@ -694,10 +700,17 @@ hex::InspectorPanel render_hex_inspector(int width, int rows, int left) {
 HexWindowCells render_hex_window(int width, int rows) {
     HexWindowCells cells;
     std::optional<hex::HexView> view;
-    if (g_session)
+    std::optional<hex::HexView> second; // the compared file's view
+    if (g_session && g_session->editor.compare.open) {
+        hex::CompareViews views = hex::render_compare_views(g_session->editor);
+        view = std::move(views.first);
+        second = std::move(views.second);
+    } else if (g_session) {
         view = hex::render_hex_view(g_session->editor);
-    else
+    } else {
         view = g_last.last_view;
+        second = g_last.compare_view;
+    }
     if (!view) return cells;
     if (width <= 0) width = hex::kHexViewColumns;
     g_left = hex::hex_scroll_offset(view->caret_column, width, g_left);
@@ -708,6 +721,10 @@ HexWindowCells render_hex_window(int width, int rows) {
     }
     cells.caret_column = view->caret_column - g_left;
     cells.caret_line = view->caret_line;
+    if (second) {
+        add_compare_view(cells, *second, width, rows, shown);
+        return cells; // the data inspector has no room beside the two views
+    }
     // The data inspector beside the layout's lines or in lines of its own below them.
     const hex::InspectorPanel panel = render_hex_inspector(width, rows, g_left);
     for (std::size_t i = 0; i < panel.lines.size(); ++i) {

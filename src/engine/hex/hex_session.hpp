@@ -63,6 +63,7 @@ HexWindowCells render_hex_window(int width, int rows = 0);
 // ended because the input ended (rather than by a command of the user).
 struct HexLoopRecord {
     std::optional<hex::HexView> last_view;
+    std::optional<hex::HexView> compare_view; // the compared file's, when a compare was open
     bool input_ended = false;
     bool text_changed = false; // bytes of a text's copy were changed (typed or written)
     std::vector<std::string> inspector_entries; // the data inspector's lines at the end

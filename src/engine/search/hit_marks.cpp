@@ -1,5 +1,7 @@
 #include "engine/search/hit_marks.hpp"
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ namespace {
 // Lines longer than this are drawn without their hits: marking them would cost a key's time
 // on every repaint.
 constexpr std::size_t kLongestMarkedLine = 1 << 20;
+// What one paint may spend on the matches of an expression in long lines before it gives up.
+constexpr std::int64_t kMarkingBudgetMs = 40;
+
+std::int64_t now_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // The line search for the screen, made again when the search or its options changed; null
 // when there is nothing to mark.
@@ -31,8 +41,10 @@ search::LineSearch* hits_search(bool utf8) {
         std::to_string(s.kind) + (utf8 ? "u" : "b") + static_cast<char>('0' + o.ignore_case) +
         static_cast<char>('0' + o.find_word) + static_cast<char>('0' + o.keep_tabs) +
         static_cast<char>('0' + o.escape_display) + (tab_runs_flow() ? "t" : "-") + s.search_text;
-    if (s.shown_hits && made_from == s.shown_hits_made_from) return s.shown_hits.get();
+    if (made_from == s.shown_hits_made_from && (s.shown_hits || s.shown_hits_gave_up))
+        return s.shown_hits_gave_up ? nullptr : s.shown_hits.get();
     s.shown_hits.reset();
+    s.shown_hits_gave_up = false;
     s.shown_hits_made_from = made_from;
     // Quietly: an expression that does not compile was reported when it was searched for.
     if (prepare_search(utf8, o.ignore_case != 0).failed()) return nullptr;
@@ -52,6 +64,8 @@ search::LineSearch* hits_search(bool utf8) {
     request.escape_display = o.escape_display == 1;
     request.word_table = &word_chars().table;
     s.shown_hits = std::make_shared<search::LineSearch>(request);
+    // A match that runs long is abandoned once the paint's time is up (its matcher stops).
+    s.shown_hits->set_stop([] { return now_ms() > search_state().shown_hits_deadline_ms; });
     return s.shown_hits.get();
 }
 
@@ -61,6 +75,8 @@ void mark_search_hits(WindowRows& window) {
     if (!engine().options.show_hits || !window.rows) return;
     search::LineSearch* line_search = hits_search(window.utf8);
     if (!line_search) return;
+    SearchState& s = search_state();
+    s.shown_hits_deadline_ms = now_ms() + kMarkingBudgetMs;
     std::string copy;
     std::vector<search::HitRange> hits;
     std::vector<FacedRange> ranges;
@@ -70,7 +86,13 @@ void mark_search_hits(WindowRows& window) {
         if (line > window.line_count) break;
         const std::string_view text = window_line(window, line, copy);
         if (text.empty() || text.size() > kLongestMarkedLine) continue;
-        if (!line_search->find_all(text, hits)) continue;
+        const bool found = line_search->find_all(text, hits);
+        if (line_search->stopped()) {
+            s.shown_hits_gave_up = true;
+            s.shown_hits.reset();
+            return;
+        }
+        if (!found) continue;
         ranges.clear();
         const bool caret_line = window.current && window.caret.line == line;
         const int caret = window.caret.column - 1;

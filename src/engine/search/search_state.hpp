@@ -50,6 +50,11 @@ struct SearchState {
     // text, kind, form and options); made again when any of them changes.
     std::shared_ptr<search::LineSearch> shown_hits;
     std::string shown_hits_made_from;
+    // A paint gives up marking when the search's matches take longer than it may wait (an
+    // expression that backtracks through a long line); the marks stay off until the search
+    // changes.
+    bool shown_hits_gave_up = false;
+    std::int64_t shown_hits_deadline_ms = 0;
 };
 
 SearchState& search_state();

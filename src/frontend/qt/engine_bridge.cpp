@@ -12,6 +12,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/screen/view.hpp"
+#include "hex/hex_compare.hpp"
 #include "keys/menu_model.hpp"
 
 namespace ko::frontend {
@@ -206,9 +207,15 @@ bool EngineBridge::is_current(engine::ChildWindow* child) {
 }
 
 bool EngineBridge::hex_state(HexWindowState& state) {
-    const hex::HexEditor* hex = engine::active_hex_editor();
+    hex::HexEditor* hex = engine::active_hex_editor();
     if (!hex) return false;
-    state.view = hex::render_hex_view(*hex);
+    if (hex->compare.open) {
+        hex::CompareViews views = hex::render_compare_views(*hex);
+        state.view = std::move(views.first);
+        state.compare_view = std::move(views.second);
+    } else {
+        state.view = hex::render_hex_view(*hex);
+    }
     state.part_index = hex->part_index;
     // An end that is not known (a device) lets the bar reach one part further than shown.
     if (hex->size_known && hex->file_size > 0)

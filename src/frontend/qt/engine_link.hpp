@@ -4,6 +4,7 @@
 // menus show. One implementation drives the real engine; tests give a scripted one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct MenuStates {
 // What the hex window shows: the view of the running hex editor and its scroll bar's values.
 struct HexWindowState {
     hex::HexView view;
+    std::optional<hex::HexView> compare_view; // the compared file's, while a compare is open
     std::uint64_t part_index = 0;
     std::uint64_t last_part = 0; // the vertical bar's range ends here
     bool held_as_text = false;   // the file is the copy of a text window

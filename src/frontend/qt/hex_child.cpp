@@ -72,23 +72,39 @@ bool HexChild::paint_cells(QPainter& p, const QColor& text, const QColor& base) 
     const QFontMetrics fm(m_ctx.font);
     const int ascent = fm.ascent();
     const int shown = std::min(hex::kHexViewColumns - m_offset, m_columns + 1);
-    for (std::size_t line = 0; line < state.view.lines.size(); ++line) {
-        const auto& cells = state.view.lines[line];
-        const int y = static_cast<int>(line) * m_cell_height;
-        for (int i = 0; i < shown; ++i) {
-            const int column = m_offset + i;
-            if (column < 0 || column >= static_cast<int>(cells.size())) continue;
-            const hex::HexCell& cell = cells[static_cast<std::size_t>(column)];
-            // Block and shadow cursor swap the colours; a changed byte keeps red text.
-            QColor fg = text, bg = base;
-            if (cell.attribute & hex::kHexCellSwapped) std::swap(fg, bg);
-            if (cell.attribute & hex::kHexCellChanged) fg = Qt::red;
-            const int x = i * m_cell_width;
-            if (bg != base) p.fillRect(QRect(x, y, m_cell_width, m_cell_height), bg);
-            if (cell.byte == ' ') continue;
-            p.setPen(fg);
-            p.drawText(x, y + ascent, QString(ansi_char(cell.byte)));
+    // A view's cells from window line `first_line` and window column `first_column` on.
+    const auto paint_view = [&](const hex::HexView& view, int first_line, int first_column,
+                                int left, int count) {
+        for (std::size_t line = 0; line < view.lines.size(); ++line) {
+            const auto& cells = view.lines[line];
+            const int y = (first_line + static_cast<int>(line)) * m_cell_height;
+            for (int i = 0; i < count; ++i) {
+                const int column = left + i;
+                if (column < 0 || column >= static_cast<int>(cells.size())) continue;
+                const hex::HexCell& cell = cells[static_cast<std::size_t>(column)];
+                // Block and shadow cursor swap the colours; a changed byte keeps red text, a
+                // byte that differs from the compared file's is drawn dark cyan.
+                QColor fg = text, bg = base;
+                if (cell.attribute & hex::kHexCellSwapped) std::swap(fg, bg);
+                if (cell.attribute & hex::kHexCellChanged)
+                    fg = Qt::red;
+                else if (cell.attribute & hex::kHexCellDiffers)
+                    fg = Qt::darkCyan;
+                const int x = (first_column + i) * m_cell_width;
+                if (bg != base) p.fillRect(QRect(x, y, m_cell_width, m_cell_height), bg);
+                if (cell.byte == ' ') continue;
+                p.setPen(fg);
+                p.drawText(x, y + ascent, QString(ansi_char(cell.byte)));
+            }
         }
+    };
+    paint_view(state.view, 0, 0, m_offset, shown);
+    if (state.compare_view) {
+        // The compared file beside the view when the window holds both, else below it.
+        if (m_columns >= 2 * hex::kHexViewColumns + 1)
+            paint_view(*state.compare_view, 0, hex::kHexViewColumns + 1, 0, hex::kHexViewColumns);
+        else
+            paint_view(*state.compare_view, hex::kHexViewLines, 0, m_offset, shown);
     }
     // The two rules lie between cells: half a line below the header, half a column left of
     // the ASCII field.
@@ -100,6 +116,7 @@ bool HexChild::paint_cells(QPainter& p, const QColor& text, const QColor& base) 
     p.drawLine(QLineF(-m_offset * w, rule_y, (hex::kHexViewColumns - m_offset) * w, rule_y));
     const double rule_x = (hex::kVerticalRuleHalfColumns / 2.0 - m_offset) * w;
     p.drawLine(QLineF(rule_x, rule_y, rule_x, hex::kHexViewLines * h));
+    if (state.compare_view) return true; // no room for the data inspector beside two views
     // The data inspector beside the view or below it, in the window's own cells.
     const hex::InspectorPanel panel = m_ctx.link->hex_inspector(m_columns, m_rows, m_offset);
     for (std::size_t line = 0; line < panel.lines.size(); ++line) {

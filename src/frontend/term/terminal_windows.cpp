@@ -230,6 +230,7 @@ void TerminalScreen::paint_hex_view() {
     const auto normal = static_cast<std::uint8_t>(normal_attribute | background_attribute);
     const auto swapped = static_cast<std::uint8_t>(reverse_attribute | background_attribute);
     constexpr std::uint8_t kRed = 0x04;
+    constexpr std::uint8_t kLightCyan = 0x0B; // a byte that differs from the compared file's
     // The horizontal rule under the header and the vertical one before the ASCII field.
     constexpr int kRuleLine = 1;
     constexpr int kRuleColumn = 63;
@@ -243,6 +244,8 @@ void TerminalScreen::paint_hex_view() {
             std::uint8_t attribute = cell.block ? swapped : normal;
             if (cell.face == engine::Face::changed)
                 attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kRed);
+            else if (cell.face == engine::Face::differs)
+                attribute = static_cast<std::uint8_t>((attribute & 0xF0) | kLightCyan);
             std::uint8_t byte = cell.byte;
             const int layout_column = view.left + static_cast<int>(c);
             // The rules belong to the layout, not to the data inspector beside or below it.

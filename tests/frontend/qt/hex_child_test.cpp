@@ -32,6 +32,7 @@
 #include "frontend/qt/qt_screen.hpp"
 #include "frontend/qt/text_child.hpp"
 #include "frontend/qt/window_mode.hpp"
+#include "hex/hex_editor.hpp"
 #include "hex/hex_view.hpp"
 #include "keys/key_command_source.hpp"
 #include "keys/key_file.hpp"
@@ -382,6 +383,40 @@ TEST_F(HexChildTest, DataInspectorStandsBesideTheBytesOrBelowThem) {
     step([&] {
         EXPECT_FALSE(engine::active_hex_editor()->inspector.shown);
         EXPECT_EQ(pixels(picture(), cell(0, hex::kHexViewLines), dark), 0);
+    });
+    run_hex(path);
+}
+
+// The Format menu's Compare with file shows the second file's bytes below the view in a window
+// of 80 columns, the byte that differs drawn dark cyan in both; the command again closes it.
+TEST_F(HexChildTest, CompareShowsTheSecondFileBelowWithTheDifferingByteInCyan) {
+    const std::string path = dir.write("first.bin", "ABCDEFGH");
+    host->file_answer = dir.write("second.bin", "ABXDEFGH");
+    const auto cyan = [](QColor c) { return c.red() < 60 && c.green() > 90 && c.blue() > 90; };
+    const int differing = hex::hex_digit_column(2, 1);
+    const int same = hex::hex_digit_column(1, 1);
+    const int below = hex::kHexViewLines + hex::kHexFirstByteLine;
+    step([&] {
+        ASSERT_TRUE(frame->hex_menu_shown());
+        frame->update_menu_states();
+        EXPECT_TRUE(frame->action_for(engine::HEX_COMPARE)->isEnabled());
+        set_columns(80);
+        EXPECT_EQ(pixels(picture(), cell(0, below), dark), 0);
+        frame->run_command(engine::HEX_COMPARE);
+    });
+    step([&] {
+        ASSERT_TRUE(engine::active_hex_editor()->compare.open);
+        const QImage shot = picture();
+        EXPECT_GT(pixels(shot, cell(0, below), dark), 0); // the second view's "0000(0000)"
+        EXPECT_GT(pixels(shot, cell(differing, hex::kHexFirstByteLine), cyan), 0);
+        EXPECT_GT(pixels(shot, cell(differing, below), cyan), 0);
+        EXPECT_EQ(pixels(shot, cell(same, hex::kHexFirstByteLine), cyan), 0);
+        EXPECT_EQ(pixels(shot, cell(same, below), cyan), 0);
+        frame->run_command(engine::HEX_COMPARE);
+    });
+    step([&] {
+        EXPECT_FALSE(engine::active_hex_editor()->compare.open);
+        EXPECT_EQ(pixels(picture(), cell(0, below), dark), 0);
     });
     run_hex(path);
 }

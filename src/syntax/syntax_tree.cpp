@@ -12,7 +12,24 @@
 
 namespace ko::syntax {
 
+// A highlight query as loaded: never changed after, shared by the tree and its snapshots.
+struct LoadedQuery {
+    TSQuery* query = nullptr;
+    QueryPredicates predicates;
+    std::vector<std::optional<Highlight>> capture_kinds;
+
+    LoadedQuery() = default;
+    ~LoadedQuery() {
+        if (query) ts_query_delete(query);
+    }
+    LoadedQuery(const LoadedQuery&) = delete;
+    LoadedQuery& operator=(const LoadedQuery&) = delete;
+};
+
 namespace {
+
+std::vector<Span> query_spans(const LoadedQuery& loaded, const TSTree* tree, std::uint32_t from,
+                              std::uint32_t to, const TextReader& reader);
 
 TSPoint ts_point(TextPoint point) {
     return TSPoint{point.row, point.column};
@@ -85,15 +102,13 @@ SyntaxTree::SyntaxTree() = default;
 
 SyntaxTree::~SyntaxTree() {
     if (m_tree) ts_tree_delete(m_tree);
-    if (m_query) ts_query_delete(m_query);
     if (m_parser) ts_parser_delete(m_parser);
 }
 
 platform::Outcome SyntaxTree::load(const Language& language, const std::string& query_dir) {
     if (m_tree) ts_tree_delete(m_tree);
-    if (m_query) ts_query_delete(m_query);
     m_tree = nullptr;
-    m_query = nullptr;
+    m_query.reset();
     m_language = &language;
     const std::string shown(language.shown);
     if (!m_parser) m_parser = ts_parser_new();
@@ -133,16 +148,15 @@ platform::Outcome SyntaxTree::load(const Language& language, const std::string& 
                                                 std::string(query_error_name(query_error)) +
                                                 " at byte " + std::to_string(offset));
     }
-    auto predicates = std::make_unique<QueryPredicates>();
-    const std::string problems = predicates->read(query);
-    m_capture_kinds.clear();
+    auto loaded = std::make_shared<LoadedQuery>();
+    loaded->query = query;
+    const std::string problems = loaded->predicates.read(query);
     for (std::uint32_t i = 0; i < ts_query_capture_count(query); ++i) {
         std::uint32_t length = 0;
         const char* name = ts_query_capture_name_for_id(query, i, &length);
-        m_capture_kinds.push_back(highlight_of_capture(std::string_view(name, length)));
+        loaded->capture_kinds.push_back(highlight_of_capture(std::string_view(name, length)));
     }
-    m_query = query;
-    m_predicates = std::move(predicates);
+    m_query = std::move(loaded);
     if (!problems.empty()) {
         // The rest of the query colours; the patterns named are left out.
         return platform::failure(kBadQuery, "Some colours of " + shown + " are left out: " + path +
@@ -195,8 +209,53 @@ platform::Outcome SyntaxTree::reparse(const TextReader& reader, std::uint64_t si
 
 std::vector<Span> SyntaxTree::spans(std::uint32_t from, std::uint32_t to,
                                     const TextReader& reader) const {
+    if (!m_tree || !m_query) return {};
+    return query_spans(*m_query, m_tree, from, to, reader);
+}
+
+std::string SyntaxTree::tree_text() const {
+    if (!m_tree) return {};
+    char* text = ts_node_string(ts_tree_root_node(m_tree));
+    std::string result(text ? text : "");
+    std::free(text);
+    return result;
+}
+
+bool SyntaxTree::has_error() const {
+    return m_tree && ts_node_has_error(ts_tree_root_node(m_tree));
+}
+
+std::shared_ptr<const SyntaxSnapshot> SyntaxTree::snapshot(std::shared_ptr<const std::string> text,
+                                                           std::uint64_t version) const {
+    return std::make_shared<const SyntaxSnapshot>(m_query, m_tree ? ts_tree_copy(m_tree) : nullptr,
+                                                  std::move(text), version);
+}
+
+void SyntaxTree::set_cancel_flag(const std::size_t* flag) {
+    if (!m_parser) m_parser = ts_parser_new();
+    ts_parser_set_cancellation_flag(m_parser, flag);
+}
+
+SyntaxSnapshot::SyntaxSnapshot(std::shared_ptr<const LoadedQuery> query, TSTree* tree,
+                               std::shared_ptr<const std::string> text, std::uint64_t version)
+    : m_query(std::move(query)), m_tree(tree), m_text(std::move(text)), m_version(version) {}
+
+SyntaxSnapshot::~SyntaxSnapshot() {
+    if (m_tree) ts_tree_delete(m_tree);
+}
+
+std::vector<Span> SyntaxSnapshot::spans(std::uint32_t from, std::uint32_t to) const {
+    if (!m_tree || !m_query || !m_text) return {};
+    return query_spans(*m_query, m_tree, from, std::min<std::uint32_t>(to, m_text->size()),
+                       reader_of(*m_text));
+}
+
+namespace {
+
+std::vector<Span> query_spans(const LoadedQuery& loaded, const TSTree* tree, std::uint32_t from,
+                              std::uint32_t to, const TextReader& reader) {
     std::vector<Span> result;
-    if (!m_tree || !m_query || from >= to) return result;
+    if (from >= to) return result;
     struct Capture {
         std::uint32_t start;
         std::uint32_t end;
@@ -206,13 +265,13 @@ std::vector<Span> SyntaxTree::spans(std::uint32_t from, std::uint32_t to,
     std::vector<Capture> captures;
     TSQueryCursor* cursor = ts_query_cursor_new();
     ts_query_cursor_set_byte_range(cursor, from, to);
-    ts_query_cursor_exec(cursor, m_query, ts_tree_root_node(m_tree));
+    ts_query_cursor_exec(cursor, loaded.query, ts_tree_root_node(tree));
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor, &match)) {
-        if (!m_predicates->satisfied(match, reader)) continue;
+        if (!loaded.predicates.satisfied(match, reader)) continue;
         for (std::uint16_t i = 0; i < match.capture_count; ++i) {
             const TSQueryCapture& capture = match.captures[i];
-            const std::optional<Highlight> kind = m_capture_kinds[capture.index];
+            const std::optional<Highlight> kind = loaded.capture_kinds[capture.index];
             if (!kind) continue;
             const std::uint32_t start = std::max(from, ts_node_start_byte(capture.node));
             const std::uint32_t end = std::min(to, ts_node_end_byte(capture.node));
@@ -253,16 +312,6 @@ std::vector<Span> SyntaxTree::spans(std::uint32_t from, std::uint32_t to,
     return result;
 }
 
-std::string SyntaxTree::tree_text() const {
-    if (!m_tree) return {};
-    char* text = ts_node_string(ts_tree_root_node(m_tree));
-    std::string result(text ? text : "");
-    std::free(text);
-    return result;
-}
-
-bool SyntaxTree::has_error() const {
-    return m_tree && ts_node_has_error(ts_tree_root_node(m_tree));
-}
+} // namespace
 
 } // namespace ko::syntax

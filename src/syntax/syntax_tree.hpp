@@ -68,7 +68,29 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-class QueryPredicates;
+struct LoadedQuery;
+
+// A parsed text as it was at one version, frozen: the colours of the text that was parsed,
+// answered on any thread, while the tree it came from goes on with later edits.
+class SyntaxSnapshot {
+  public:
+    SyntaxSnapshot(std::shared_ptr<const LoadedQuery> query, TSTree* tree,
+                   std::shared_ptr<const std::string> text, std::uint64_t version);
+    ~SyntaxSnapshot();
+    SyntaxSnapshot(const SyntaxSnapshot&) = delete;
+    SyntaxSnapshot& operator=(const SyntaxSnapshot&) = delete;
+
+    std::uint64_t version() const { return m_version; }
+    const std::string& text() const { return *m_text; }
+    // As SyntaxTree::spans, of this version's text; none when it was not parsed.
+    std::vector<Span> spans(std::uint32_t from, std::uint32_t to) const;
+
+  private:
+    std::shared_ptr<const LoadedQuery> m_query;
+    TSTree* m_tree; // owned; null when the text was not parsed
+    std::shared_ptr<const std::string> m_text;
+    std::uint64_t m_version;
+};
 
 class SyntaxTree {
   public:
@@ -101,15 +123,19 @@ class SyntaxTree {
     // Whether the parser had to recover from a syntax error somewhere in the text.
     bool has_error() const;
 
+    // A frozen copy of the tree, for `text` (the text last parsed) at `version`.
+    std::shared_ptr<const SyntaxSnapshot> snapshot(std::shared_ptr<const std::string> text,
+                                                   std::uint64_t version) const;
+    // A parse stops, failing, as soon as `*flag` is not 0 (another thread's stop).
+    void set_cancel_flag(const std::size_t* flag);
+
   private:
     platform::Outcome parse_with(const TextReader& reader, std::uint64_t size, TSTree* old);
 
     const Language* m_language = nullptr;
     TSParser* m_parser = nullptr;
     TSTree* m_tree = nullptr;
-    TSQuery* m_query = nullptr;
-    std::unique_ptr<QueryPredicates> m_predicates;
-    std::vector<std::optional<Highlight>> m_capture_kinds;
+    std::shared_ptr<const LoadedQuery> m_query;
 };
 
 } // namespace ko::syntax

@@ -56,6 +56,26 @@ const FaceCase kFaces[] = {
     // A standard target, by a predicate; another name is plain.
     {"make", "all: ko\n\t$(CC) -o ko\n", "all", Highlight::constant},
     {"make", "build: ko\n\t$(CC) -o ko\n", "build", Highlight::plain},
+    {"javascript", "const n = 1; // one\nfunction go() { return `t`; }\n", "const",
+     Highlight::keyword},
+    {"javascript", "const n = 1; // one\nfunction go() { return `t`; }\n", "go",
+     Highlight::function},
+    {"javascript", "const n = 1; // one\nfunction go() { return `t`; }\n", "`t`",
+     Highlight::string},
+    {"typescript", "let s: string = this.name;\n", "string", Highlight::type},
+    {"typescript", "let s: string = this.name;\n", "this", Highlight::builtin_variable},
+    {"css", "a.b { color: #fff; }\n", "color", Highlight::property},
+    // The query colours a bare key as a type, inside its pair coloured as a
+    // property: the inner capture wins.
+    {"toml", "[server]\nport = 80 # p\n", "port", Highlight::type},
+    {"toml", "[server]\nport = 80 # p\n", "=", Highlight::operator_},
+    {"toml", "[server]\nport = 80 # p\n", "80", Highlight::number},
+    {"java", "public class A { int x = 0x1F; }\n", "public", Highlight::keyword},
+    {"java", "public class A { int x = 0x1F; }\n", "0x1F", Highlight::number},
+    {"markdown", "Text\n\n    ls -l\n", "ls -l", Highlight::literal},
+    // The content of a fenced block is left plain (@none), inside the block's literal.
+    {"markdown", "Text\n\n```sh\nls\n```\n", "ls", Highlight::plain},
+    {"markdown", "Text\n\n```sh\nls\n```\n", "```", Highlight::punctuation},
     {"html", "<p class=\"x\">hi</p>\n", "p", Highlight::tag},
     {"html", "<p class=\"x\">hi</p>\n", "class", Highlight::attribute},
 };

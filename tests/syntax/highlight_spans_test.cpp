@@ -72,6 +72,7 @@ const FaceCase kFaces[] = {
     {"toml", "[server]\nport = 80 # p\n", "80", Highlight::number},
     {"java", "public class A { int x = 0x1F; }\n", "public", Highlight::keyword},
     {"java", "public class A { int x = 0x1F; }\n", "0x1F", Highlight::number},
+    {"markdown", "[home]: https://example.org\n", "https://example.org", Highlight::link},
     {"markdown", "Text\n\n    ls -l\n", "ls -l", Highlight::literal},
     // The content of a fenced block is left plain (@none), inside the block's literal.
     {"markdown", "Text\n\n```sh\nls\n```\n", "ls", Highlight::plain},

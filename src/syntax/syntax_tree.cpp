@@ -253,20 +253,36 @@ std::vector<Span> SyntaxSnapshot::spans(std::uint32_t from, std::uint32_t to) co
 
 namespace {
 
-std::vector<Span> query_spans(const LoadedQuery& loaded, const TSTree* tree, std::uint32_t from,
-                              std::uint32_t to, const TextReader& reader) {
-    std::vector<Span> result;
-    if (from >= to) return result;
-    struct Capture {
-        std::uint32_t start;
-        std::uint32_t end;
-        std::uint32_t pattern;
-        Highlight kind;
-    };
-    std::vector<Capture> captures;
-    TSQueryCursor* cursor = ts_query_cursor_new();
-    ts_query_cursor_set_byte_range(cursor, from, to);
-    ts_query_cursor_exec(cursor, loaded.query, ts_tree_root_node(tree));
+struct Capture {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t pattern;
+    Highlight kind;
+};
+
+// Where the query runs for the bytes [from, to). From the root, the query would step over
+// every top-level node before the range (a hundred thousand in a large C file) on each call;
+// no pattern of the shipped queries starts at the root node, so a root with many children
+// gives the query each top-level node that meets the range instead.
+std::vector<TSNode> query_roots(const TSTree* tree, std::uint32_t from, std::uint32_t to) {
+    const TSNode root = ts_tree_root_node(tree);
+    constexpr std::uint32_t kFewChildren = 64;
+    if (ts_node_child_count(root) <= kFewChildren) return {root};
+    std::vector<TSNode> roots;
+    TSTreeCursor walk = ts_tree_cursor_new(root);
+    if (ts_tree_cursor_goto_first_child_for_byte(&walk, from) >= 0) {
+        do {
+            const TSNode node = ts_tree_cursor_current_node(&walk);
+            if (ts_node_start_byte(node) >= to) break;
+            roots.push_back(node);
+        } while (ts_tree_cursor_goto_next_sibling(&walk));
+    }
+    ts_tree_cursor_delete(&walk);
+    return roots;
+}
+
+void collect_captures(const LoadedQuery& loaded, TSQueryCursor* cursor, std::uint32_t from,
+                      std::uint32_t to, const TextReader& reader, std::vector<Capture>& captures) {
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor, &match)) {
         if (!loaded.predicates.satisfied(match, reader)) continue;
@@ -287,6 +303,19 @@ std::vector<Span> query_spans(const LoadedQuery& loaded, const TSTree* tree, std
             captures.push_back(
                 {node_start, ts_node_end_byte(capture.node), match.pattern_index, shown});
         }
+    }
+}
+
+std::vector<Span> query_spans(const LoadedQuery& loaded, const TSTree* tree, std::uint32_t from,
+                              std::uint32_t to, const TextReader& reader) {
+    std::vector<Span> result;
+    if (from >= to) return result;
+    std::vector<Capture> captures;
+    TSQueryCursor* cursor = ts_query_cursor_new();
+    ts_query_cursor_set_byte_range(cursor, from, to);
+    for (const TSNode& top : query_roots(tree, from, to)) {
+        ts_query_cursor_exec(cursor, loaded.query, top);
+        collect_captures(loaded, cursor, from, to, reader, captures);
     }
     ts_query_cursor_delete(cursor);
     // The innermost node gives the colour; of the patterns that capture the same node, the

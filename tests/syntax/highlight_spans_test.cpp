@@ -154,3 +154,35 @@ TEST(HighlightSpans, ATextReadInPieces) {
 
 } // namespace
 } // namespace ko::syntax
+
+namespace ko::syntax {
+namespace {
+
+// A text of many top-level nodes, where the query runs from the nodes that meet the range: a
+// range that starts and ends inside lines has the same colours as the whole text there.
+TEST(HighlightSpans, ARangeAmongManyTopLevelNodes) {
+    SyntaxTree tree;
+    ASSERT_FALSE(tree.load(*find_language("c"), testing::query_dir()).failed());
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text +=
+            "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; } /* c */\n";
+    }
+    ASSERT_FALSE(tree.parse(reader_of(text), text.size()).failed());
+    const auto whole =
+        testing::kinds_by_byte(tree.spans(0, text.size(), reader_of(text)), text.size());
+    const std::uint32_t line = text.find("int f150(");
+    const std::uint32_t from = line - 5; // inside the comment of the line before
+    const std::uint32_t to = text.find("return", line) + 3;
+    const auto part = testing::kinds_by_byte(tree.spans(from, to, reader_of(text)), text.size());
+    for (std::uint32_t i = from; i < to; ++i)
+        EXPECT_EQ(part[i], whole[i]) << i;
+    EXPECT_EQ(part[from], Highlight::comment);
+    EXPECT_EQ(part[line], Highlight::type);
+    EXPECT_EQ(part[line + 4], Highlight::function);
+    EXPECT_EQ(part[to - 1], Highlight::keyword);
+    EXPECT_EQ(whole[text.find("150;")], Highlight::number);
+}
+
+} // namespace
+} // namespace ko::syntax

@@ -3,8 +3,8 @@
 
 The folders are layers, lowest first. A file may include its own folder and the folders of
 the layers below it; never a folder of a layer above it, nor a peer of its own layer (the two
-front ends, and files and search, do not use each other). Every include that breaks this is
-named with its file and line; the exit status is 1 when there is one.
+front ends, and files, search and syntax, do not use each other). Every include that breaks
+this is named with its file and line; the exit status is 1 when there is one.
 
     scripts/check_direction.py [--root DIR] [--rooms]
 
@@ -21,7 +21,7 @@ import sys
 LAYERS = [
     ["platform"],
     ["storage"],
-    ["files", "search"],
+    ["files", "search", "syntax"],
     ["hex"],
     ["engine"],
     ["keys"],

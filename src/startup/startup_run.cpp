@@ -21,6 +21,7 @@
 #include "engine/navigation/word_chars.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/screen/syntax_marks.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/hit_marks.hpp"
@@ -256,6 +257,7 @@ int prepare_run(StartupOptions& options, RunContext& context) {
     engine::install_file_commands();
     engine::install_hit_marks();
     engine::install_bracket_mark();
+    engine::install_syntax_marks();
     engine::file_commands().write_store = write_store_of_run;
     g_store_run = &context;
     engine::engine().hooks.interrupt_requested = run_interrupt_requested;

@@ -64,7 +64,7 @@ TEST(CommandTable, TheTogglesItemsAndOnlyThoseAreCheckable) {
             checkable += row->checked != nullptr;
         }
     }
-    EXPECT_EQ(checkable, 17); // 13 toggles of the text menu, four group sizes of the hex menu
+    EXPECT_EQ(checkable, 18); // 14 toggles of the text menu, four group sizes of the hex menu
 }
 
 TEST(CommandTable, EveryMenuPlaceIsAnItemOfItsMenu) {

@@ -30,6 +30,7 @@
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen_headless.hpp"
+#include "engine/screen/syntax_marks.hpp"
 #include "engine/search/cmd_match_list.hpp"
 #include "engine/search/find_in_files.hpp"
 #include "engine/search/hit_marks.hpp"
@@ -409,10 +410,12 @@ int main(int argc, char** argv) {
     install_message_hook(status_writer);
     install_hit_marks();
     install_bracket_mark();
+    install_syntax_marks();
     // The cases' screens show the search hits and the matching bracket only where their config
     // asks for them.
     engine().options.show_hits = 0;
     engine().options.show_bracket = 0;
+    engine().options.syntax_colours = 0;
     std::string clipboard;
     if (read_file(dir + "/clipboard", clipboard)) host.set_clipboard_text(clipboard);
     std::string answers;
@@ -430,6 +433,7 @@ int main(int argc, char** argv) {
             if (name == "show_hits") o.show_hits = static_cast<std::uint8_t>(value);
             if (name == "show_bracket") o.show_bracket = static_cast<std::uint8_t>(value);
             if (name == "line_numbers") o.line_numbers = static_cast<std::uint8_t>(value);
+            if (name == "syntax") o.syntax_colours = static_cast<std::uint8_t>(value);
             if (name == "last_column")
                 o.last_column = value;
             else if (name == "insert")

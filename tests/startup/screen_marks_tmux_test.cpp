@@ -88,5 +88,32 @@ TEST(ScreenMarksTmux, LineNumbersInTheGutterAndAClickBehindIt) {
     EXPECT_TRUE(editor.quit_discarding());
 }
 
+// A C file, a shell script and a YAML file coloured by their languages at once.
+TEST(ScreenMarksTmux, FilesAreColouredByTheirLanguage) {
+    SKIP_WITHOUT_TMUX();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* coloured; // an escape sequence and the text it colours
+    } cases[] = {
+        {"a.c", "int main(void) {\n    return 0; /* done */\n}\n", "35mreturn"},
+        {"a.c", "int main(void) {\n    return 0; /* done */\n}\n", "90m/* done */"},
+        {"run", "#!/bin/sh\nif true; then echo \"hi\"; fi\n", "35mif"},
+        {"run", "#!/bin/sh\nif true; then echo \"hi\"; fi\n", "31m\"hi\""},
+        {"c.yaml", "# note\nname: ko\n", "90m# note"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coloured);
+        TmuxEditor editor;
+        editor.home().write(c.name, c.text);
+        ASSERT_TRUE(editor.start(80, 24, {c.name}));
+        ASSERT_TRUE(editor.wait_for_text("^Q quit"));
+        ASSERT_TRUE(editor.wait_for([&](const std::string&) {
+            return contains(editor.styled_rows(1, 3), c.coloured);
+        })) << editor.styled_rows(1, 3);
+        EXPECT_TRUE(editor.quit_discarding(false));
+    }
+}
+
 } // namespace
 } // namespace ko::startup::testing

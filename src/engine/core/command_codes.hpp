@@ -155,6 +155,7 @@ enum Command : int {
     SHOW_HITS = 175,     // the marks of the last search's hits on the screen on and off
     SHOW_BRACKET = 176,  // the mark of the bracket matching the one at the caret on and off
     LINE_NUMBERS = 177,  // the gutter of line numbers on and off
+    SYNTAX = 178,        // the colours of the text's language on and off
     // Commands the child window issues from its scroll bars and the mouse wheel.
     VIEW_LINE_DOWN = 201,
     VIEW_LINE_UP = 202,

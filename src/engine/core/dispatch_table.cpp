@@ -19,6 +19,7 @@
 #include "engine/print/cmd_print.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
+#include "engine/screen/syntax_marks.hpp"
 #include "engine/search/cmd_match_list.hpp"
 #include "engine/search/cmd_search.hpp"
 #include "engine/search/hit_marks.hpp"
@@ -1005,7 +1006,8 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .hex_key = {FORMAT, 'A', 10},
      .hex_menu = at(M::format, 305, "Re-&align compare")},
     // The marks over the text and the gutter, each on a sign after MISC (/ the search hits, %
-    // the matching bracket, # the line numbers) that the prompt, whose line is full, leaves out.
+    // the matching bracket, # the line numbers, $ the syntax colours) that the prompt, whose
+    // line is full, leaves out.
     {.code = SHOW_HITS,
      .name = "SHOW_HITS",
      .handler = cmd_toggle_hits,
@@ -1024,6 +1026,12 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .checked = shows_line_numbers,
      .key = letter_only(MISC, '#', 13, ""),
      .menu = at(M::misc, 109, "Line n&umbers")},
+    {.code = SYNTAX,
+     .name = "SYNTAX",
+     .handler = cmd_toggle_syntax,
+     .checked = colours_syntax,
+     .key = letter_only(MISC, '$', 14, ""),
+     .menu = at(M::misc, 110, "S&yntax colours")},
 });
 
 // Each code has one row.

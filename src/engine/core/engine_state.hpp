@@ -108,6 +108,7 @@ struct Options {
     std::uint8_t show_hits = 1;       // every hit of the last search on the screen is marked
     std::uint8_t show_bracket = 1;    // the bracket matching the one at the caret is marked
     std::uint8_t line_numbers = 0;    // a gutter left of the text shows each line's number
+    std::uint8_t syntax_colours = 1;  // texts of a known language are coloured
 };
 
 // The values of the current window that the engine works on; loaded from the window record
@@ -195,6 +196,8 @@ struct MatchAction {
     std::size_t index = 0;
 };
 
+struct SyntaxColours;
+
 struct Engine {
     Options options;
     std::array<WindowRecord, kMaxWindows + 1> windows{}; // index 0 unused
@@ -212,6 +215,9 @@ struct Engine {
     Screen* screen = nullptr; // not owned; null = no output
     Host* host = nullptr;     // not owned; null = prompts cancel, no beep
     EngineHooks hooks;
+    // The parsed texts the screen colours (engine/screen/syntax_marks.hpp), made when first
+    // asked for.
+    std::shared_ptr<SyntaxColours> syntax_colours;
     MatchAction match_action;
     // The printer behind PRINT_P when the host has no print dialog; null: none installed.
     PrintService* print_service = nullptr;

@@ -31,8 +31,9 @@ struct EngineHooks {
     // True when the user asked to stop the running search or replacement (Esc, Ctrl+C).
     // Asked only every few thousand lines, so it may look at the keyboard each time.
     bool (*interrupt_requested)() = nullptr;
-    // Passes over a window's rendered rows, in this order: the hits of the last search, the
-    // bracket matching the one at the caret.
+    // Passes over a window's rendered rows, in this order: the colours of the text's language,
+    // the hits of the last search, the bracket matching the one at the caret.
+    void (*mark_syntax)(WindowRows& rows) = nullptr;
     void (*mark_search_hits)(WindowRows& rows) = nullptr;
     void (*mark_bracket)(WindowRows& rows) = nullptr;
 };

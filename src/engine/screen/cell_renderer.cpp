@@ -293,6 +293,8 @@ std::vector<std::vector<Cell>> render_record(int number) {
     }
     WindowRows window{list, top, view.left, gutter, line_count, display.utf8, current, {}, &rows};
     if (current) window.caret = {cursor_line(), cursor_column(), 0};
+    window.name = &rec.name;
+    if (e.hooks.mark_syntax) e.hooks.mark_syntax(window);
     if (e.hooks.mark_search_hits) e.hooks.mark_search_hits(window);
     if (e.hooks.mark_bracket) e.hooks.mark_bracket(window);
     if (current) {

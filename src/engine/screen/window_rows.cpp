@@ -66,7 +66,7 @@ std::vector<long long> cells_of_offsets(std::string_view line, bool utf8,
 }
 
 void paint_ranges(WindowRows& window, int row, std::string_view line,
-                  const std::vector<FacedRange>& ranges) {
+                  const std::vector<FacedRange>& ranges, bool over_text_only) {
     if (!window.rows || row < 0 || row >= static_cast<int>(window.rows->size()) || ranges.empty())
         return;
     std::vector<int> offsets;
@@ -85,6 +85,7 @@ void paint_ranges(WindowRows& window, int row, std::string_view line,
         if (end == first && ranges[k].end > ranges[k].begin) ++end;
         for (long long c = first < 0 ? 0 : first; c < end && c < width; ++c) {
             Cell& cell = shown[static_cast<std::size_t>(c + window.gutter)];
+            if (over_text_only && cell.face != Face::text) continue;
             cell.face = ranges[k].face;
         }
     }

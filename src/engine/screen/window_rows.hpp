@@ -25,6 +25,7 @@ struct WindowRows {
     std::vector<std::vector<Cell>>* rows = nullptr;
     // Set by a pass that drew marks a move of the caret may change.
     bool follows_caret = false;
+    const std::string* name = nullptr; // the window's file name
 };
 
 // Bytes [begin, end) of a line (0-based offsets) drawn with `face`.
@@ -47,8 +48,9 @@ std::vector<long long> cells_of_offsets(std::string_view line, bool utf8,
 
 // Gives the cells of row `row` (0-based) that show the ranges of `line` their faces; ranges
 // ascending and not overlapping. Cells out of view are passed over; the block stays marked.
+// `over_text_only`: a cell that already has a face of its own (a control character) keeps it.
 void paint_ranges(WindowRows& window, int row, std::string_view line,
-                  const std::vector<FacedRange>& ranges);
+                  const std::vector<FacedRange>& ranges, bool over_text_only = false);
 
 // Before the next key: the current window is painted again when the caret moved and the marks
 // that follow it may have changed.

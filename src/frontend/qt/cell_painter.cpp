@@ -28,6 +28,27 @@ std::pair<QColor, QColor> cell_colours(const CellGrid& grid, const Cell& cell) {
             return {QColor(0x90, 0x90, 0x90), bg};
         case Face::current_line_number:
             return {fg, bg};
+        // The colours of a language.
+        case Face::keyword:
+        case Face::preprocessor:
+            return {QColor(0xA0, 0x20, 0xA0), bg};
+        case Face::type:
+        case Face::tag:
+            return {QColor(0x20, 0x80, 0x20), bg};
+        case Face::string:
+            return {QColor(0xC0, 0x30, 0x30), bg};
+        case Face::comment:
+            return {QColor(0x80, 0x80, 0x80), bg};
+        case Face::number:
+        case Face::constant:
+        case Face::builtin:
+            return {QColor(0xA0, 0x70, 0x00), bg};
+        case Face::function:
+        case Face::link:
+            return {QColor(0x20, 0x50, 0xC0), bg};
+        case Face::attribute:
+        case Face::heading:
+            return {QColor(0x10, 0x90, 0x90), bg};
         default:
             break;
         }

@@ -79,6 +79,28 @@ std::uint8_t mark_attribute(Face face) {
         return 0x06;
     case Face::current_line_number:
         return 0x0E;
+    // The colours of a language, on the terminal's own background, readable on a light one
+    // and a dark one alike.
+    case Face::keyword:
+    case Face::preprocessor:
+        return 0x05; // magenta
+    case Face::type:
+    case Face::tag:
+        return 0x02; // green
+    case Face::string:
+        return 0x04; // red
+    case Face::comment:
+        return 0x08; // grey
+    case Face::number:
+    case Face::constant:
+    case Face::builtin:
+        return 0x06; // yellow
+    case Face::function:
+    case Face::link:
+        return 0x01; // blue
+    case Face::attribute:
+    case Face::heading:
+        return 0x03; // cyan
     default:
         return 0;
     }

@@ -221,7 +221,7 @@ TEST_F(EngineBridgeTest, EveryToggleTurnsItsCheckMarkOver) {
         EXPECT_NE(mark->isChecked(), before);
         ++toggles;
     }
-    EXPECT_EQ(toggles, 13);
+    EXPECT_EQ(toggles, 14);
 }
 
 // After a replace-all, the dialog opens again with the search text in "Find what" and the

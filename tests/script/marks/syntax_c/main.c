@@ -1,0 +1,5 @@
+#include <stdio.h>
+/* a comment */
+int main(void) {
+    return 42; // done
+}

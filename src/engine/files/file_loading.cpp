@@ -137,6 +137,7 @@ void share_text(int other) {
     rec.utf8_bom = source.utf8_bom;
     rec.utf8_text = source.utf8_text;
     rec.utf16_big_endian = source.utf16_big_endian;
+    rec.charset = source.charset;
     rec.binary_file = source.binary_file;
     rec.gone_from_disk = source.gone_from_disk;
     rec.read_only = source.read_only;

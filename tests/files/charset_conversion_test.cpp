@@ -96,10 +96,20 @@ TEST(CharsetLoad, FilesThatWouldNotComeBackTheSameOrAreNotConfidentOpenAsEightBi
         {"redundant escape", "\x1b(Babc\n", "ISO-2022-JP", "would come back the same"},
         // Not a sequence of the set at all.
         {"broken Shift-JIS", "ok \x82\n", "SHIFT_JIS", "would come back the same"},
-        {"Windows-1252", "M\xfcller Stra\xdf" "e \x93quoted\x94 \x80 5\n", "", ""},
-        {"Windows-1252 short", "Hello w\xf6" "rld caf\xe9\n", "", ""},
+        {"Windows-1252",
+         "M\xfcller Stra\xdf"
+         "e \x93quoted\x94 \x80 5\n",
+         "", ""},
+        {"Windows-1252 short",
+         "Hello w\xf6"
+         "rld caf\xe9\n",
+         "", ""},
         {"CP437 box", "\xc9\xcd\xcd\xcd\xbb\n\xba ok \xba\n\xc8\xcd\xcd\xcd\xbc\n", "", ""},
-        {"a few accented pairs", "r\xe9" "sum\xe9 na\xef" "ve \xe0 la carte\n", "", ""},
+        {"a few accented pairs",
+         "r\xe9"
+         "sum\xe9 na\xef"
+         "ve \xe0 la carte\n",
+         "", ""},
     };
     TempDir dir;
     for (const OpenCase& c : cases) {

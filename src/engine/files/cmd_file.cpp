@@ -240,6 +240,37 @@ bool save_current_file() {
     return save_command(SaveKind::Save);
 }
 
+void cmd_file_save_charset(CommandContext& /*context*/) {
+    Engine& e = engine();
+    if (!e.values.list || e.current_window < 0 || current_record() < 1) return;
+    WindowRecord& rec = current_window_record();
+    if (!rec.utf8_text || rec.unicode_file) {
+        show_message("Only a UTF-8 text is saved in another character set");
+        beep();
+        return;
+    }
+    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
+    if (ask_string("Save with character set", nullptr, answer, 64) != kPromptConfirmed) {
+        show_message(nullptr);
+        return;
+    }
+    const std::string known = files::known_charset(answer);
+    if (known.empty() && !files::is_utf8_name(answer)) {
+        show_message(("Unknown character set \"" + answer + "\"").c_str());
+        beep();
+        return;
+    }
+    const std::string before = rec.charset;
+    storage::ItemList* list = rec.list;
+    const auto set_charset = [&e, list](const std::string& charset) {
+        for (int i = 1; i <= kMaxWindows; ++i)
+            if (e.windows[i].list == list) e.windows[i].charset = charset;
+    };
+    set_charset(known);
+    // Not saved: the text is still in the set its file has.
+    if (!save_command(SaveKind::Save)) set_charset(before);
+}
+
 void cmd_file_save(CommandContext& /*context*/) {
     save_command(SaveKind::Save);
 }

@@ -19,6 +19,7 @@
 #include "engine/screen/screen.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/undo/undo.hpp"
+#include "files/charset_conversion.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
@@ -312,6 +313,29 @@ void cmd_file_reload(CommandContext& /*context*/) {
     const WindowRecord& rec = current_window_record();
     if (!rec.list || rec.name.empty()) return;
     open_into_current(rec.name, true);
+}
+
+void cmd_file_reopen_charset(CommandContext& /*context*/) {
+    if (engine().current_window < 0 || current_record() < 1) return;
+    const WindowRecord& rec = current_window_record();
+    if (!rec.list || rec.name.empty()) return;
+    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
+    if (ask_string("Reopen with character set", nullptr, answer, 64) != kPromptConfirmed) {
+        show_message(nullptr);
+        return;
+    }
+    const std::string known = files::known_charset(answer);
+    if (known.empty() && !files::is_utf8_name(answer)) {
+        show_message(("Unknown character set \"" + answer + "\"").c_str());
+        beep();
+        return;
+    }
+    // This one reading takes the set; the next follows the options again.
+    files::ReadWriteSettings& settings = file_commands().settings;
+    const std::string before = settings.charset;
+    settings.charset = known;
+    open_into_current(rec.name, true);
+    settings.charset = before;
 }
 
 namespace {

@@ -252,18 +252,19 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
 TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
     // The commands added beside the original ones (Ctrl+Q, suspend, F5 8, F3 C, each of the
-    // last two once alone and once in its group) take room from the assignments.
-    EXPECT_EQ(build_text_command_table(table, true, 26), 0);
+    // last two once alone and once in its group, and the two character-set commands) take
+    // room from the assignments.
+    EXPECT_EQ(build_text_command_table(table, true, 24), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
     // The assignments follow the single commands, in their order.
     std::size_t first = 0;
     while (first < table.entries.size() && table.entries[first].command != -1)
         ++first;
-    ASSERT_LT(first + 25, table.entries.size());
-    EXPECT_EQ(table.entries[first + 25].command, -26);
+    ASSERT_LT(first + 23, table.entries.size());
+    EXPECT_EQ(table.entries[first + 23].command, -24);
     static std::string fatal;
     fatal.clear();
-    EXPECT_EQ(build_text_command_table(table, true, 27, [](const char* m) { fatal = m; }), 1);
+    EXPECT_EQ(build_text_command_table(table, true, 25, [](const char* m) { fatal = m; }), 1);
     EXPECT_EQ(fatal, "maxNkeys too small");
     EXPECT_EQ(build_text_command_table(table, false, 29), 0); // view mode has fewer entries
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make ccache pkg-config libutf8proc-dev libuchardet-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev tmux xvfb xdotool xclip x11-apps imagemagick poppler-utils fonts-liberation2 clang clang-format desktop-file-utils groff-base man-db dpkg-dev util-linux)
+packages=(cmake g++ make ccache pkg-config libutf8proc-dev libuchardet-dev libeditorconfig-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev tmux xvfb xdotool xclip x11-apps imagemagick poppler-utils fonts-liberation2 clang clang-format desktop-file-utils groff-base man-db dpkg-dev util-linux)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -105,6 +105,7 @@ int decoded_copy(int fd, const ReadWriteSettings& settings, std::string& charset
         settings.force_unicode || settings.oem_file || settings.oem_to_ansi || settings.ansi_to_oem)
         return -1;
     std::string wanted = settings.charset;
+    if (is_utf8_name(wanted)) return -1; // named: no guess
     std::string bytes;
     if (wanted.empty()) {
         std::string head(kCharsetProbe, '\0');
@@ -189,7 +190,8 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.utf16_big_endian = false;
     flags.read_only = false;
     flags.binary_file = false;
-    flags.charset = flags.utf8_text ? settings.charset : std::string();
+    flags.charset =
+        flags.utf8_text && !is_utf8_name(settings.charset) ? settings.charset : std::string();
     flags.stamp.reset();
 
     OpenSource opened;

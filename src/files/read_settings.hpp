@@ -51,7 +51,8 @@ struct ReadWriteSettings {
     // file that holds UTF-8 beyond ASCII is still a UTF-8 text: its characters stay whole.
     bool ascii_utf8 = true;
     // With utf8_texts: every file is read in this set (option charset; empty: as its bytes
-    // say, a confident guess of uchardet included), and a new one is written in it.
+    // say, a confident guess of uchardet included; "UTF-8": as its bytes say, no guess), and
+    // a new one is written in it.
     std::string charset;
 
     bool operator==(const ReadWriteSettings&) const = default;

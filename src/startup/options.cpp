@@ -145,7 +145,7 @@ ArgumentOutcome opt_charset(std::string_view arg, ArgumentContext& c) {
     std::string known = files::known_charset(arg);
     if (known.empty() && !files::is_utf8_name(arg))
         return usage(c, "unknown character set in option -charset=" + std::string(arg));
-    c.options.charset = std::move(known);
+    c.options.charset = known.empty() ? "UTF-8" : std::move(known);
     return ArgumentOutcome::Run;
 }
 ArgumentOutcome opt_wordchars(std::string_view arg, ArgumentContext& c) {

@@ -100,7 +100,9 @@ void replace_text(storage::ItemList* list, const std::string& name) {
 // and this is no reload), makes it the current window's text. A file that exists but cannot
 // be read leaves the window as it was.
 bool load_new_text(const std::string& name, bool reload) {
-    const files::ReadWriteSettings settings = read_write_settings();
+    files::ReadWriteSettings settings = read_write_settings();
+    // A text read again stays in its character set unless one was named for this reading.
+    if (reload && settings.charset.empty()) settings.charset = current_window_record().charset;
     storage::ItemList* list = storage::create_list(storage::kFanOut);
     files::ItemListLines lines(list);
     files::TextFlags flags;
@@ -330,10 +332,10 @@ void cmd_file_reopen_charset(CommandContext& /*context*/) {
         beep();
         return;
     }
-    // This one reading takes the set; the next follows the options again.
+    // This one reading takes the set (UTF-8: the file read as before, with no guess).
     files::ReadWriteSettings& settings = file_commands().settings;
     const std::string before = settings.charset;
-    settings.charset = known;
+    settings.charset = known.empty() ? "UTF-8" : known;
     open_into_current(rec.name, true);
     settings.charset = before;
 }

@@ -4,7 +4,7 @@
 # the lock file.
 set -euo pipefail
 
-packages=(cmake g++ make ccache pkg-config libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev tmux xvfb xdotool xclip x11-apps imagemagick poppler-utils fonts-liberation2 clang clang-format desktop-file-utils groff-base man-db dpkg-dev util-linux
+packages=(cmake g++ make ccache pkg-config libutf8proc-dev libuchardet-dev libeditorconfig-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev tmux xvfb xdotool xclip x11-apps imagemagick poppler-utils fonts-liberation2 clang clang-format desktop-file-utils groff-base man-db dpkg-dev util-linux
   libtree-sitter-dev libpcre2-dev)
 missing=()
 for p in "${packages[@]}"; do

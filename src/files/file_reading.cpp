@@ -1,16 +1,20 @@
 #include "files/file_reading.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "files/charset_conversion.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "platform/device.hpp"
 #include "platform/device_names.hpp"
 #include "platform/fd_io.hpp"
+#include "platform/utf8_validation.hpp"
 
 namespace ko::files {
 namespace {
@@ -69,6 +73,77 @@ struct WrittenForm {
     bool utf16_big_endian;
 };
 
+// The first bytes looked at for a character set's guess.
+constexpr std::size_t kCharsetProbe = 256 << 10;
+
+// Whether a file of these first bytes (the whole file when `whole`) is one the reader takes
+// as it always did: UTF-8, UTF-16 with its mark, data with a NUL byte.
+bool read_as_before(std::string_view head, bool whole) {
+    if (head.size() >= 2 &&
+        ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF')))
+        return true;
+    if (std::memchr(head.data(), 0, head.size()) != nullptr) return true;
+    if (!whole) {
+        // A read that stopped inside a character judges the lines in front of it.
+        const std::size_t last_end = head.rfind('\n');
+        if (last_end != std::string_view::npos) head = head.substr(0, last_end + 1);
+    }
+    bool beyond_ascii = false;
+    return ko::platform::utf8_well_formed(reinterpret_cast<const unsigned char*>(head.data()),
+                                          head.size(), beyond_ascii);
+}
+
+// A file in another character set: its text as UTF-8 in an anonymous file that the reader
+// takes as a UTF-8 file, or −1 when it is read as before. The set is the one asked for, else a
+// confident guess for a file that is not UTF-8. One whose bytes would not come back the same
+// from the UTF-8 is read as before too, as an 8-bit text (`eight_bit`), and `message` says so.
+int decoded_copy(int fd, const ReadWriteSettings& settings, std::string& charset, bool& eight_bit,
+                 std::string& message) {
+    charset.clear();
+    eight_bit = false;
+    if (!settings.utf8_texts || !settings.detect_utf8 || settings.binary_mode ||
+        settings.force_unicode || settings.oem_file || settings.oem_to_ansi || settings.ansi_to_oem)
+        return -1;
+    std::string wanted = settings.charset;
+    if (is_utf8_name(wanted)) return -1; // named: no guess
+    std::string bytes;
+    if (wanted.empty()) {
+        std::string head(kCharsetProbe, '\0');
+        ssize_t got;
+        do {
+            got = ::pread(fd, head.data(), head.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) return -1;
+        head.resize(static_cast<std::size_t>(got));
+        const bool whole = head.size() < kCharsetProbe;
+        if (read_as_before(head, whole)) return -1;
+        wanted = detect_charset(head);
+        if (wanted.empty()) return -1;
+        if (whole) bytes = std::move(head);
+    }
+    if (bytes.empty()) {
+        if (::lseek(fd, 0, SEEK_SET) != 0 || !ko::platform::read_all(fd, bytes) ||
+            ::lseek(fd, 0, SEEK_SET) != 0) {
+            ::lseek(fd, 0, SEEK_SET);
+            return -1; // the reader meets the error and says it
+        }
+    }
+    std::string utf8;
+    if (!charset_round_trips(bytes, wanted, utf8)) {
+        eight_bit = true;
+        message = "Not every byte would come back the same in " + wanted + ": read as 8-bit";
+        return -1;
+    }
+    const int copy = ::memfd_create("charset", MFD_CLOEXEC);
+    if (copy < 0) return -1;
+    if (!ko::platform::write_all(copy, utf8) || ::lseek(copy, 0, SEEK_SET) != 0) {
+        ko::platform::close_quietly(copy);
+        return -1;
+    }
+    charset = wanted;
+    return copy;
+}
+
 } // namespace
 
 int open_text_file(const std::string& path, int& error) {
@@ -115,6 +190,8 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     flags.utf16_big_endian = false;
     flags.read_only = false;
     flags.binary_file = false;
+    flags.charset =
+        flags.utf8_text && !is_utf8_name(settings.charset) ? settings.charset : std::string();
     flags.stamp.reset();
 
     OpenSource opened;
@@ -138,12 +215,31 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
         flags.read_only = !is_writable(path);
     }
     ReadSource source = opened.source();
-    result.load = load_text(lines, source, settings, flags, request);
+    std::string charset;
+    std::string charset_message;
+    bool eight_bit = false;
+    const int decoded =
+        opened.is_device ? -1
+                         : decoded_copy(opened.fd, settings, charset, eight_bit, charset_message);
+    flags.charset.clear();
+    if (decoded >= 0) {
+        ReadSource copy = file_source(decoded);
+        result.load = load_text(lines, copy, settings, flags, request);
+        platform::close_quietly(decoded);
+        if (flags.utf8_text) flags.charset = charset;
+    } else if (eight_bit) {
+        ReadWriteSettings as_bytes = settings;
+        as_bytes.detect_utf8 = false;
+        result.load = load_text(lines, source, as_bytes, flags, request);
+    } else {
+        result.load = load_text(lines, source, settings, flags, request);
+    }
     opened.close();
     if (result.load.error != 0) {
         result.error = result.load.error;
         result.message = open_error_message(path, result.error);
         flags.read_only = true;
+        flags.charset.clear();
         flags.stamp.reset();
         flags.line_end_seen = true;
         if (lines.count() == 0) lines.insert_line(1, "");
@@ -151,6 +247,7 @@ ReadFileResult read_text_file(const std::string& path, TextLines& lines,
     }
     result.message = load_outcome_message(true, settings.edit_allowed, result.load.tabs_converted,
                                           settings.keep_tabs, flags.unicode_file, flags.all_ansi);
+    if (!charset_message.empty()) result.message = charset_message;
     return result;
 }
 

@@ -50,6 +50,10 @@ struct ReadWriteSettings {
     // locale). Off (any other locale), such a text is 8-bit, as the locale's bytes are, while a
     // file that holds UTF-8 beyond ASCII is still a UTF-8 text: its characters stay whole.
     bool ascii_utf8 = true;
+    // With utf8_texts: every file is read in this set (option charset; empty: as its bytes
+    // say, a confident guess of uchardet included; "UTF-8": as its bytes say, no guess), and
+    // a new one is written in it.
+    std::string charset;
 
     bool operator==(const ReadWriteSettings&) const = default;
 };
@@ -114,14 +118,17 @@ struct TextFlags {
     bool unicode_file = false; // read from UTF-16, written back as UTF-16
     bool all_ansi = true;      // no UTF-16 character above 0xFF was met
     LineEnds line_ends = LineEnds::Setting; // detected from the first line end
-    bool utf8_file = false;         // read from UTF-8 (narrowed to Windows-1252), written back so;
-                                    // with utf8_text: the file held more than ASCII
-    bool utf8_bom = false;          // the UTF-8 file starts with the byte-order mark
-    bool utf8_text = false;         // the lines hold UTF-8 characters (written back as they are,
-                                    // or encoded as UTF-16 with unicode_file)
-    bool utf16_big_endian = false;  // with unicode_file and utf8_text: the file is UTF-16BE
-    bool read_only = false;         // not writable, or not read completely
-    bool binary_file = false;       // a NUL byte near the start: read and written as with -b
+    bool utf8_file = false;        // read from UTF-8 (narrowed to Windows-1252), written back so;
+                                   // with utf8_text: the file held more than ASCII
+    bool utf8_bom = false;         // the UTF-8 file starts with the byte-order mark
+    bool utf8_text = false;        // the lines hold UTF-8 characters (written back as they are,
+                                   // or encoded as UTF-16 with unicode_file)
+    bool utf16_big_endian = false; // with unicode_file and utf8_text: the file is UTF-16BE
+    bool read_only = false;        // not writable, or not read completely
+    bool binary_file = false;      // a NUL byte near the start: read and written as with -b
+    // With utf8_text: the file's character set when it is not UTF-8 (iconv's name, as
+    // known_charset gives it); the lines hold its characters as UTF-8.
+    std::string charset;
     std::optional<FileStamp> stamp; // as of the last load or save; none when not read
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "files/charset_conversion.hpp"
 #include "files/charset_tables.hpp"
 #include "platform/cp1252.hpp"
 #include "platform/unicode_text.hpp"
@@ -211,6 +213,7 @@ WriteOptions whole_text_options(const TextFlags& flags) {
     options.utf16_big_endian = flags.utf16_big_endian;
     options.line_ends = flags.line_ends;
     options.binary = flags.binary_file;
+    if (flags.utf8_text && !flags.unicode_file) options.charset = flags.charset;
     return options;
 }
 
@@ -382,8 +385,14 @@ class PartWriter {
 } // namespace
 
 int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSettings& given,
-                 const WriteOptions& options, ByteSink& sink, WriteStats* stats) {
+                 const WriteOptions& options, ByteSink& given_sink, WriteStats* stats) {
     const ReadWriteSettings s = options.binary ? binary_form(given) : given;
+    // A text in another character set is written as UTF-8 and encoded on the way out.
+    std::optional<CharsetSink> encoder;
+    if (!options.charset.empty() && options.utf8_text && !options.utf16 &&
+        options.target == TargetKind::File)
+        encoder.emplace(given_sink, options.charset);
+    ByteSink& sink = encoder ? static_cast<ByteSink&>(*encoder) : given_sink;
     Output out(sink, s, options);
     PartWriter writer(out, s, options.target == TargetKind::Printer, options.utf8_text);
     const bool printer = options.target == TargetKind::Printer;
@@ -472,12 +481,13 @@ int encode_lines(TextLines& lines, const WriteRange& range, const ReadWriteSetti
         sink.line_done();
     }
     out.flush();
+    const bool encoded = !encoder || (out.ok() && encoder->finish());
     if (!position_set) position_counter = out.position();
     if (stats) {
-        stats->bytes = out.position();
+        stats->bytes = encoder ? encoder->written() : out.position();
         stats->position_counter = position_counter;
     }
-    return out.ok() ? 0 : 1;
+    return out.ok() && encoded ? 0 : 1;
 }
 
 } // namespace ko::files

@@ -60,7 +60,10 @@ struct WriteOptions {
                                    // appending behind the start of a file)
     LineEnds line_ends = LineEnds::Setting; // the line end after each line
     bool binary = false;                    // written as option b says (binary_form)
-    ko::storage::Position cursor;           // line 0: no position counter wanted
+    // With utf8_text, to a file: the lines are encoded in this set (known_charset); empty:
+    // written as UTF-8.
+    std::string charset;
+    ko::storage::Position cursor; // line 0: no position counter wanted
 };
 
 struct WriteStats {

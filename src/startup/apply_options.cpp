@@ -53,6 +53,7 @@ void apply_options_to_files(const StartupOptions& options, const std::string& st
     s.utf8_texts = options.detect_utf8 && !options.binary_mode && !options.oem_to_ansi &&
                    !options.ansi_to_oem && !options.oem_file && !options.force_unicode;
     s.ascii_utf8 = platform::locale_is_utf8();
+    s.charset = s.utf8_texts ? options.charset : std::string();
     engine::engine().options.default_utf8 = s.utf8_texts && s.ascii_utf8 ? 1 : 0;
     fc.store_path = store_path;
     fc.backup_lines = options.backup_lines;

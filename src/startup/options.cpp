@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "files/charset_conversion.hpp"
 #include "startup/argument_processing.hpp"
 #include "startup/text_utils.hpp"
 
@@ -138,6 +139,15 @@ ArgumentOutcome opt_tabs(std::string_view arg, ArgumentContext& c) {
     c.options.option_tabs = std::move(text);
     return ArgumentOutcome::Run;
 }
+// Every file is read in the set, and a new one written in it; a name iconv does not know
+// both ways is refused before anything opens.
+ArgumentOutcome opt_charset(std::string_view arg, ArgumentContext& c) {
+    std::string known = files::known_charset(arg);
+    if (known.empty() && !files::is_utf8_name(arg))
+        return usage(c, "unknown character set in option -charset=" + std::string(arg));
+    c.options.charset = known.empty() ? "UTF-8" : std::move(known);
+    return ArgumentOutcome::Run;
+}
 ArgumentOutcome opt_wordchars(std::string_view arg, ArgumentContext& c) {
     std::string text(arg);
     if (c.hooks.check_wordchars && c.hooks.check_wordchars(text) != 0) {
@@ -192,6 +202,7 @@ ArgumentOutcome opt_h(std::string_view, ArgumentContext&) {
 
 using O = StartupOptions;
 constexpr std::array kOptions = {
+    call("charset=", true, Modes::TextOnly, opt_charset),
     call("c", false, Modes::Both, opt_c),
     call("@", true, Modes::Both, opt_at),
     call("m", false, Modes::Both, opt_m),

@@ -91,6 +91,7 @@ struct StartupOptions {
     bool text_in_memory = true;      // off in hex mode unless -m is given there
     bool oem_file = false;           // -o
     bool force_unicode = false;      // -uni
+    std::string charset;             // -charset=NAME: iconv's name ("UTF-8": no guess)
     bool oem_to_ansi = false;        // -oem2ansi
     bool ansi_to_oem = false;        // -ansi2oem
     bool delete_escapes = false;     // -e-

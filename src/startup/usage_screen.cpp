@@ -32,6 +32,7 @@ constexpr OptionLine kTextOptions[] = {
     {"w", "Treat file(s) as Ansi (WINDOWS) file (default)", ""},
     {"uni", "Treat file(s) as unicode file even if no unicode header", ""},
     {"utf8-", "Read UTF-8 file(s) as bytes (default: as characters)", ""},
+    {"charset=NAME", "Read and write file(s) in character set NAME (iconv -l)", ""},
     {"fxxxxx=command", "Assign command to functionkey xxxxx", "$0 stands for current filename"},
     {"e", "Present escape characters as ^char", ""},
     {"r[c]", "Show hard return character. The character is optional", ""},

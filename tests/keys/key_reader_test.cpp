@@ -252,19 +252,19 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
 TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
     // The commands added beside the original ones (Ctrl+Q, suspend, F5 8, F3 C, each of the
-    // last two once alone and once in its group; F6 /, F6 %, F6 # and F6 $) take room from the
-    // assignments.
-    EXPECT_EQ(build_text_command_table(table, true, 22), 0);
+    // last two once alone and once in its group; F6 /, F6 %, F6 # and F6 $, and the two character-set
+    // commands) take room from the assignments.
+    EXPECT_EQ(build_text_command_table(table, true, 20), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
     // The assignments follow the single commands, in their order.
     std::size_t first = 0;
     while (first < table.entries.size() && table.entries[first].command != -1)
         ++first;
-    ASSERT_LT(first + 21, table.entries.size());
-    EXPECT_EQ(table.entries[first + 21].command, -22);
+    ASSERT_LT(first + 19, table.entries.size());
+    EXPECT_EQ(table.entries[first + 19].command, -20);
     static std::string fatal;
     fatal.clear();
-    EXPECT_EQ(build_text_command_table(table, true, 23, [](const char* m) { fatal = m; }), 1);
+    EXPECT_EQ(build_text_command_table(table, true, 21, [](const char* m) { fatal = m; }), 1);
     EXPECT_EQ(fatal, "maxNkeys too small");
     EXPECT_EQ(build_text_command_table(table, false, 25), 0); // view mode has fewer entries
 }

@@ -20,12 +20,14 @@ TEST(MenuModel, TextAndHexMenusHaveTheirPopupsAndItems) {
                                                         "M&isc", "Lear&n", "&Window", "&Help"}));
     EXPECT_EQ(titles(m.hex), (std::vector<std::string>{"&File", "E&dit", "Bl&ock", "Form&at",
                                                        "M&isc", "&Window", "&Help"}));
-    // The recent-files popup is item 15 (from 0) of the File popup, filled at run time.
+    // The recent-files popup is item 17 (from 0) of the File popup, filled at run time.
     const MenuItem& file = m.text.popups[0];
-    ASSERT_GT(file.submenu.size(), 15u);
-    EXPECT_TRUE(file.submenu[15].popup);
-    EXPECT_EQ(file.submenu[15].label, "R&ecent files");
-    EXPECT_TRUE(file.submenu[5].separator);
+    ASSERT_GT(file.submenu.size(), 17u);
+    EXPECT_TRUE(file.submenu[17].popup);
+    EXPECT_EQ(file.submenu[17].label, "R&ecent files");
+    EXPECT_EQ(file.submenu[5].label, "Reopen w&ith character set ...");
+    EXPECT_TRUE(file.submenu[6].separator);
+    EXPECT_EQ(file.submenu[10].label, "Save with c&haracter set ...");
 
     const struct {
         bool hex;

@@ -100,8 +100,9 @@ TEST(UsageScreen, PausesOnATerminalAfterEveryPage) {
     EXPECT_EQ(child.output().find("Environment variables:"), std::string::npos);
     // Answer every page only once it is asked for, until the last line has come.
     const std::string prompt = "-- press a key --";
+    const std::string last_line = "lists every shipped key";
     std::size_t answered = 0;
-    while (child.output().find("The default is as in the example.") == std::string::npos) {
+    while (child.output().find(last_line) == std::string::npos) {
         std::size_t asked = 0;
         for (std::size_t at = child.output().find(prompt); at != std::string::npos;
              at = child.output().find(prompt, at + 1))

@@ -141,8 +141,10 @@ enum Command : int {
     GOTO_BLOCK = 155,
     SWITCH_WINDOW_G = 156,
     SWITCH_WINDOW_E = 157,
-    FORMAT_8 = 158, // turns the text from 8-bit to UTF-8 and back
-    FILE_C = 159,   // the emergency copies of earlier runs: recover, show beside, delete
+    FORMAT_8 = 158,       // turns the text from 8-bit to UTF-8 and back
+    FILE_C = 159,         // the emergency copies of earlier runs: recover, show beside, delete
+    FILE_CHARSET_R = 160, // the file read again in a character set the user names
+    FILE_CHARSET_S = 161, // the text saved to its file in a character set the user names
     // Leaving the editor as a whole (each changed text asks) and stopping it in the
     // terminal's job control.
     QUIT_ALL = 165,

@@ -973,6 +973,23 @@ constexpr std::array kRows = std::to_array<CommandRow>({
      .takes_anchor = true,
      .key = letter(FILE, 'C', 11, "Copies"),
      .menu = at(M::file, 500, "Reco&ver copies ...")},
+    // Character sets other than UTF-8: a file read again in one, a text saved in one. Keys of
+    // their own (Alt+C and Alt+V in the shipped key files), so that the FILE prompt keeps its
+    // text.
+    {.code = FILE_CHARSET_R,
+     .name = "FILE_CHARSET_R",
+     .handler = cmd_file_reopen_charset,
+     .changes_text = true,
+     .takes_anchor = true,
+     .key = alone(),
+     .menu = at(M::file, 106, "Reopen w&ith character set ...")},
+    {.code = FILE_CHARSET_S,
+     .name = "FILE_CHARSET_S",
+     .handler = cmd_file_save_charset,
+     .changes_text = true,
+     .takes_anchor = true,
+     .key = alone(),
+     .menu = at(M::file, 204, "Save with c&haracter set ...")},
     // The hex editor's data inspector: a key of its own, and F5 I in the hex editor whatever the
     // key file (its FORMAT prompt stays as it was: the letter has no word of its own there).
     {.code = HEX_INSPECTOR,

@@ -62,6 +62,7 @@ struct WindowRecord {
     // works in characters; 0: an 8-bit text, one byte a character.
     std::uint8_t utf8_text = 0;
     std::uint8_t utf16_big_endian = 0; // with unicode_file and utf8_text: written as UTF-16BE
+    std::string charset;               // with utf8_text: the file's character set, empty for UTF-8
     std::uint8_t binary_file = 0;      // held a NUL byte: read, edited and written as with -b
     std::uint8_t gone_from_disk = 0;   // its file was deleted or renamed away while open
     std::int32_t top = 0;              // saved lines above the window

@@ -16,14 +16,17 @@
 #include "engine/core/window_table.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
+#include "engine/navigation/text_columns.hpp"
 #include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
+#include "files/charset_conversion.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_messages.hpp"
 #include "files/file_saving.hpp"
 #include "files/item_list_lines.hpp"
 #include "platform/device_names.hpp"
 #include "platform/text_fit.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace ko::engine {
 
@@ -117,6 +120,26 @@ void saved_as(WindowRecord& rec, const std::string& name, const files::SaveResul
     mark_file_on_disk(name);
 }
 
+// A text in another character set is saved only when the set holds every character: else the
+// message names the first that it lacks, and nothing is written.
+bool refuse_unencodable(files::TextLines& lines, const files::TextFlags& flags) {
+    if (flags.charset.empty() || !flags.utf8_text || flags.unicode_file) return true;
+    std::int32_t line = 0;
+    std::size_t index = 0;
+    if (!files::find_unencodable(lines, flags.charset, line, index)) return true;
+    const std::string_view text = lines.line(line);
+    std::size_t length = 0;
+    const char32_t ch = platform::code_point_at(text, index, length);
+    const std::string message =
+        "Line " + std::to_string(line) + ", column " +
+        std::to_string(display_column_in(text, static_cast<int>(index) + 1)) + ": " +
+        platform::code_point_name(ch) + " has no byte in " + flags.charset +
+        "; the file is not saved";
+    show_message(message.c_str());
+    beep();
+    return false;
+}
+
 bool save_command(SaveKind kind) {
     Engine& e = engine();
     EngineValues& v = e.values;
@@ -149,6 +172,7 @@ bool save_command(SaveKind kind) {
     }
     files::ItemListLines lines(v.list);
     files::TextFlags flags = text_flags(rec);
+    if (!refuse_unencodable(lines, flags)) return false;
 
     if (kind == SaveKind::Append) {
         show_progressf("%s", with_name("Appending \"%-.62s\" ...", target).c_str());
@@ -214,6 +238,37 @@ bool save_command(SaveKind kind) {
 
 bool save_current_file() {
     return save_command(SaveKind::Save);
+}
+
+void cmd_file_save_charset(CommandContext& /*context*/) {
+    Engine& e = engine();
+    if (!e.values.list || e.current_window < 0 || current_record() < 1) return;
+    WindowRecord& rec = current_window_record();
+    if (!rec.utf8_text || rec.unicode_file) {
+        show_message("Only a UTF-8 text is saved in another character set");
+        beep();
+        return;
+    }
+    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
+    if (ask_string("Save with character set", nullptr, answer, 64) != kPromptConfirmed) {
+        show_message(nullptr);
+        return;
+    }
+    const std::string known = files::known_charset(answer);
+    if (known.empty() && !files::is_utf8_name(answer)) {
+        show_message(("Unknown character set \"" + answer + "\"").c_str());
+        beep();
+        return;
+    }
+    const std::string before = rec.charset;
+    storage::ItemList* list = rec.list;
+    const auto set_charset = [&e, list](const std::string& charset) {
+        for (int i = 1; i <= kMaxWindows; ++i)
+            if (e.windows[i].list == list) e.windows[i].charset = charset;
+    };
+    set_charset(known);
+    // Not saved: the text is still in the set its file has.
+    if (!save_command(SaveKind::Save)) set_charset(before);
 }
 
 void cmd_file_save(CommandContext& /*context*/) {

@@ -84,7 +84,12 @@ void cmd_file_append(CommandContext& context);    // FILE_A
 void cmd_file_save_exit(CommandContext& context); // FILE_E: continues as FILE_Q on success
 void cmd_file_pick(CommandContext& context);      // FILE_P, FILE_N
 void cmd_file_reload(CommandContext& context);    // FILE_R
-void cmd_file_delete(CommandContext& context);    // FILE_D
+// The file read again in a character set the user names (FILE_CHARSET_R), and the text
+// saved to its file in one (FILE_CHARSET_S): refused, with the set unchanged, when a
+// character has no bytes in it.
+void cmd_file_reopen_charset(CommandContext& context);
+void cmd_file_save_charset(CommandContext& context);
+void cmd_file_delete(CommandContext& context); // FILE_D
 
 // The read_file hook of open_window: loads `name` into the current window's (empty) list and
 // sets the window's flags. 0 on success (also for a file that does not exist yet: a new

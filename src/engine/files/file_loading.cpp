@@ -19,6 +19,7 @@
 #include "engine/screen/screen.hpp"
 #include "engine/screen/view.hpp"
 #include "engine/undo/undo.hpp"
+#include "files/charset_conversion.hpp"
 #include "files/file_identity.hpp"
 #include "files/file_reading.hpp"
 #include "files/item_list_lines.hpp"
@@ -99,7 +100,9 @@ void replace_text(storage::ItemList* list, const std::string& name) {
 // and this is no reload), makes it the current window's text. A file that exists but cannot
 // be read leaves the window as it was.
 bool load_new_text(const std::string& name, bool reload) {
-    const files::ReadWriteSettings settings = read_write_settings();
+    files::ReadWriteSettings settings = read_write_settings();
+    // A text read again stays in its character set unless one was named for this reading.
+    if (reload && settings.charset.empty()) settings.charset = current_window_record().charset;
     storage::ItemList* list = storage::create_list(storage::kFanOut);
     files::ItemListLines lines(list);
     files::TextFlags flags;
@@ -137,6 +140,7 @@ void share_text(int other) {
     rec.utf8_bom = source.utf8_bom;
     rec.utf8_text = source.utf8_text;
     rec.utf16_big_endian = source.utf16_big_endian;
+    rec.charset = source.charset;
     rec.binary_file = source.binary_file;
     rec.gone_from_disk = source.gone_from_disk;
     rec.read_only = source.read_only;
@@ -311,6 +315,29 @@ void cmd_file_reload(CommandContext& /*context*/) {
     const WindowRecord& rec = current_window_record();
     if (!rec.list || rec.name.empty()) return;
     open_into_current(rec.name, true);
+}
+
+void cmd_file_reopen_charset(CommandContext& /*context*/) {
+    if (engine().current_window < 0 || current_record() < 1) return;
+    const WindowRecord& rec = current_window_record();
+    if (!rec.list || rec.name.empty()) return;
+    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
+    if (ask_string("Reopen with character set", nullptr, answer, 64) != kPromptConfirmed) {
+        show_message(nullptr);
+        return;
+    }
+    const std::string known = files::known_charset(answer);
+    if (known.empty() && !files::is_utf8_name(answer)) {
+        show_message(("Unknown character set \"" + answer + "\"").c_str());
+        beep();
+        return;
+    }
+    // This one reading takes the set (UTF-8: the file read as before, with no guess).
+    files::ReadWriteSettings& settings = file_commands().settings;
+    const std::string before = settings.charset;
+    settings.charset = known.empty() ? "UTF-8" : known;
+    open_into_current(rec.name, true);
+    settings.charset = before;
 }
 
 namespace {

@@ -130,6 +130,7 @@ files::TextFlags text_flags(const WindowRecord& record) {
     flags.utf8_bom = record.utf8_bom != 0;
     flags.utf8_text = record.utf8_text != 0;
     flags.utf16_big_endian = record.utf16_big_endian != 0;
+    flags.charset = record.charset;
     flags.binary_file = record.binary_file != 0;
     flags.read_only = record.read_only != 0;
     flags.stamp = list_stamp(record);
@@ -151,6 +152,7 @@ void store_text_flags(WindowRecord& record, const files::TextFlags& flags,
         r.utf8_bom = flags.utf8_bom;
         r.utf8_text = flags.utf8_text;
         r.utf16_big_endian = flags.utf16_big_endian;
+        r.charset = flags.charset;
         r.binary_file = flags.binary_file;
         r.read_only = flags.read_only;
         r.file_time = flags.stamp ? flags.stamp->mtime : timespec{};

@@ -91,6 +91,8 @@ int reread_after_hex(const std::string& temp_name, std::int64_t offset) {
         r.utf8_file = flags.utf8_file;
         r.utf8_bom = flags.utf8_bom;
         r.utf8_text = flags.utf8_text;
+        // The copy was written in the text's set and read back as its bytes.
+        if (!flags.utf8_text) r.charset.clear();
         r.utf16_big_endian = flags.utf16_big_endian;
         r.binary_file = flags.binary_file;
     }

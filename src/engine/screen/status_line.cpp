@@ -25,6 +25,8 @@ std::string file_form_labels() {
     if (rec.line_ends == static_cast<std::uint8_t>(files::LineEnds::MsDos)) labels += " DOS";
     if (rec.unicode_file)
         labels += " UTF-16";
+    else if (rec.utf8_text && !rec.charset.empty())
+        labels += " " + rec.charset;
     else if (rec.utf8_text || rec.utf8_file)
         labels += " UTF-8";
     else

@@ -120,6 +120,7 @@ void cmd_convert_utf8(CommandContext& /*context*/) {
         r.utf8_text = to_utf8 ? 1 : 0;
         r.utf8_file = to_utf8 && beyond_ascii ? 1 : 0;
         if (!to_utf8) r.utf8_bom = 0;
+        if (!to_utf8) r.charset.clear();
     }
     if (beyond_ascii) set_change_flags(v.change_flags, kChangedAll);
     repaint_list();

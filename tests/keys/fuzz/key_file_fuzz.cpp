@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CommandTable table;
-    // The command table keeps room for 22 assignments beside the commands.
+    // The command table keeps room for 20 assignments beside the commands.
     check(build_text_command_table(
-              table, true, tables.assignments.size() > 22 ? 22 : tables.assignments.size()) == 0);
+              table, true, tables.assignments.size() > 20 ? 20 : tables.assignments.size()) == 0);
     fuzz::MemoryKeySource source(content.substr(0, 4096));
     KeyReader reader;
     reader.source = &source;

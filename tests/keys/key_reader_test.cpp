@@ -252,8 +252,8 @@ TEST(GetCommand, MenuCommandDuringAPromptCancelsItAndIsNotCarriedOut) {
 TEST(CommandTable, LimitOf229EntriesWithKeyAssignments) {
     CommandTable table;
     // The commands added beside the original ones (Ctrl+Q, suspend, F5 8, F3 C, each of the
-    // last two once alone and once in its group; F6 /, F6 %, F6 # and F6 $, and the two character-set
-    // commands) take room from the assignments.
+    // last two once alone and once in its group; F6 /, F6 %, F6 # and F6 $, and the two
+    // character-set commands) take room from the assignments.
     EXPECT_EQ(build_text_command_table(table, true, 20), 0);
     EXPECT_EQ(table.entries.size(), max_command_entries);
     // The assignments follow the single commands, in their order.

@@ -23,6 +23,10 @@ void apply_options_to_engine(const StartupOptions& options) {
     o.hard_return = options.hard_return_char == ' ' ? 0 : options.hard_return_char;
     o.show_high_chars = options.show_high_chars ? 1 : 0;
     if (options.line_numbers) o.line_numbers = 1;
+    if (options.syntax == "none")
+        o.syntax_colours = 0;
+    else
+        o.syntax_language = options.syntax;
 }
 
 void apply_options_to_files(const StartupOptions& options, const std::string& store_path) {

@@ -14,6 +14,7 @@
 #include "platform/user_dirs.hpp"
 #include "startup/box_table.hpp"
 #include "startup/text_utils.hpp"
+#include "syntax/languages.hpp"
 
 namespace ko::startup {
 
@@ -220,6 +221,12 @@ StartupArguments read_startup_arguments(int argc, const char* const* argv,
 
     StartupArguments read;
     read.next = process_arguments(arguments, context);
+    const std::string& language = context.options.syntax;
+    if (read.next == ArgumentOutcome::Run && !language.empty() && language != "none" &&
+        !syntax::find_language(language)) {
+        read.next = ArgumentOutcome::UsageError;
+        context.error = "unknown language in option -syntax=" + language;
+    }
     if (read.next == ArgumentOutcome::UsageError || read.next == ArgumentOutcome::SettingsError)
         read.error = EINVAL;
     read.message = std::move(context.error);

@@ -139,6 +139,12 @@ ArgumentOutcome opt_tabs(std::string_view arg, ArgumentContext& c) {
     c.options.option_tabs = std::move(text);
     return ArgumentOutcome::Run;
 }
+// A language the program colours, or none; the name is checked once the arguments are read
+// (read_command_line), where the languages are known.
+ArgumentOutcome opt_syntax(std::string_view arg, ArgumentContext& c) {
+    c.options.syntax = std::string(arg);
+    return ArgumentOutcome::Run;
+}
 // Every file is read in the set, and a new one written in it; a name iconv does not know
 // both ways is refused before anything opens.
 ArgumentOutcome opt_charset(std::string_view arg, ArgumentContext& c) {
@@ -203,6 +209,7 @@ ArgumentOutcome opt_h(std::string_view, ArgumentContext&) {
 using O = StartupOptions;
 constexpr std::array kOptions = {
     call("charset=", true, Modes::TextOnly, opt_charset),
+    call("syntax=", true, Modes::TextOnly, opt_syntax),
     call("c", false, Modes::Both, opt_c),
     call("@", true, Modes::Both, opt_at),
     call("m", false, Modes::Both, opt_m),

@@ -99,6 +99,7 @@ struct StartupOptions {
     bool edit_allowed = true;        // -v and -v+ clear it
     bool settings_store_used = true; // -v clears it, -v+ sets it again
     bool line_numbers = false;       // -num: a gutter of line numbers left of the text
+    std::string syntax; // -syntax=NAME: every file coloured as language NAME; "none": plain
 
     // Display and keys.
     bool show_high_chars = true;         // -a clears it: characters from 0x80 up shown as "."

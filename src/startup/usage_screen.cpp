@@ -37,6 +37,7 @@ constexpr OptionLine kTextOptions[] = {
     {"e", "Present escape characters as ^char", ""},
     {"r[c]", "Show hard return character. The character is optional", ""},
     {"num", "Show line numbers", ""},
+    {"syntax=NAME", "Colour file(s) as language NAME (c, python ...); none: no colours", ""},
     {"lxxx[,yyy]", "Show file on line xxx, column yyy (default 1)", ""},
     {"ya", "Show file in hex mode", ""},
     {"x script", "Run the script or learn file over the files, no screen",

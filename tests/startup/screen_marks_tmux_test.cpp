@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "startup_test_helpers.hpp"
 #include "tmux_editor.hpp"
@@ -88,31 +89,43 @@ TEST(ScreenMarksTmux, LineNumbersInTheGutterAndAClickBehindIt) {
     EXPECT_TRUE(editor.quit_discarding());
 }
 
-// A C file, a shell script and a YAML file coloured by their languages at once.
+// A C file, a shell script and a YAML file coloured by their languages at once; -syntax= names
+// the language whatever the file's name.
 TEST(ScreenMarksTmux, FilesAreColouredByTheirLanguage) {
     SKIP_WITHOUT_TMUX();
     const struct {
         const char* name;
         const char* text;
         const char* coloured; // an escape sequence and the text it colours
+        const char* option = "";
     } cases[] = {
         {"a.c", "int main(void) {\n    return 0; /* done */\n}\n", "35mreturn"},
         {"a.c", "int main(void) {\n    return 0; /* done */\n}\n", "90m/* done */"},
         {"run", "#!/bin/sh\nif true; then echo \"hi\"; fi\n", "35mif"},
         {"run", "#!/bin/sh\nif true; then echo \"hi\"; fi\n", "31m\"hi\""},
         {"c.yaml", "# note\nname: ko\n", "90m# note"},
+        {"notes.txt", "def f():\n    return 1\n", "35mdef", "-syntax=python"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.coloured);
         TmuxEditor editor;
         editor.home().write(c.name, c.text);
-        ASSERT_TRUE(editor.start(80, 24, {c.name}));
+        std::vector<std::string> args = {c.name};
+        if (*c.option) args.insert(args.begin(), c.option);
+        ASSERT_TRUE(editor.start(80, 24, args));
         ASSERT_TRUE(editor.wait_for_text("^Q quit"));
         ASSERT_TRUE(editor.wait_for([&](const std::string&) {
             return contains(editor.styled_rows(1, 3), c.coloured);
         })) << editor.styled_rows(1, 3);
         EXPECT_TRUE(editor.quit_discarding(false));
     }
+    // -syntax=none: the C file stays plain.
+    TmuxEditor editor;
+    editor.home().write("a.c", "int main(void) { return 0; }\n");
+    ASSERT_TRUE(editor.start(80, 24, {"-syntax=none", "a.c"}));
+    ASSERT_TRUE(editor.wait_for_text("int main"));
+    EXPECT_FALSE(contains(editor.styled_rows(1, 1), "35m")) << editor.styled_rows(1, 1);
+    EXPECT_TRUE(editor.quit_discarding(false));
 }
 
 } // namespace

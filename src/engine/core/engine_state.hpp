@@ -110,6 +110,7 @@ struct Options {
     std::uint8_t show_bracket = 1;    // the bracket matching the one at the caret is marked
     std::uint8_t line_numbers = 0;    // a gutter left of the text shows each line's number
     std::uint8_t syntax_colours = 1;  // texts of a known language are coloured
+    std::string syntax_language;      // set: every text is coloured as this language
 };
 
 // The values of the current window that the engine works on; loaded from the window record

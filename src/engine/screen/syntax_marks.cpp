@@ -143,7 +143,9 @@ ListColours* colours_of(const WindowRows& window) {
         fresh.name = name;
         std::string copy;
         const std::string_view first = window_line(window, 1, copy);
-        fresh.language = syntax::language_for_file(name, first.substr(0, 256));
+        const std::string& forced = e.options.syntax_language;
+        fresh.language = forced.empty() ? syntax::language_for_file(name, first.substr(0, 256))
+                                        : syntax::find_language(forced);
         found = all.lists.insert_or_assign(window.list, std::move(fresh)).first;
     }
     ListColours& colours = found->second;

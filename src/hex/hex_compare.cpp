@@ -221,6 +221,18 @@ void hex_compare_command(HexEditor& hex) {
     hex_status(hex, nullptr);
 }
 
+// A search of the compare that found nothing: why, said with a beep.
+static void report_not_found(HexEditor& hex, CompareOutcome outcome, const std::string& message,
+                             const char* none) {
+    if (outcome == CompareOutcome::interrupted)
+        hex.ui->message(kCompareStopped);
+    else if (outcome == CompareOutcome::read_failed)
+        hex.ui->message(message);
+    else
+        hex.ui->message(none);
+    hex.ui->beep();
+}
+
 void hex_goto_difference(HexEditor& hex, bool forward) {
     if (!compare_required(hex)) return;
     const std::string running = "Comparing ...";
@@ -233,22 +245,12 @@ void hex_goto_difference(HexEditor& hex, bool forward) {
     const auto at = std::int64_t(cursor_offset(hex));
     const CompareResult got =
         forward ? next_difference(pair, at + 1, poll) : previous_difference(pair, at, poll);
-    switch (got.outcome) {
-    case CompareOutcome::found:
+    if (got.outcome == CompareOutcome::found) {
         show_first_offset(hex, std::uint64_t(got.offset));
         hex_status(hex, nullptr);
         return;
-    case CompareOutcome::none:
-        hex.ui->message(kNoMoreDifferences);
-        break;
-    case CompareOutcome::interrupted:
-        hex.ui->message(kCompareStopped);
-        break;
-    case CompareOutcome::read_failed:
-        hex.ui->message(got.message);
-        break;
     }
-    hex.ui->beep();
+    report_not_found(hex, got.outcome, got.message, kNoMoreDifferences);
 }
 
 void hex_realign(HexEditor& hex) {
@@ -256,25 +258,15 @@ void hex_realign(HexEditor& hex) {
     const ComparedPair pair = compared_pair(hex);
     const SearchPoll poll = [&hex](std::int64_t) { return !hex.ui->interrupt_requested(); };
     const RealignResult got = realign(pair, std::int64_t(cursor_offset(hex)), poll);
-    switch (got.outcome) {
-    case CompareOutcome::found:
+    if (got.outcome == CompareOutcome::found) {
         hex.compare.shift = got.shift;
         hex.compare.read_at = -1;
         show_first_offset(hex, std::uint64_t(got.first_offset));
         hex.ui->redraw();
         hex_status(hex, nullptr);
         return;
-    case CompareOutcome::none:
-        hex.ui->message(kNoRealign);
-        break;
-    case CompareOutcome::interrupted:
-        hex.ui->message(kCompareStopped);
-        break;
-    case CompareOutcome::read_failed:
-        hex.ui->message(got.message);
-        break;
     }
-    hex.ui->beep();
+    report_not_found(hex, got.outcome, got.message, kNoRealign);
 }
 
 } // namespace ko::hex

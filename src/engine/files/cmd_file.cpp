@@ -249,17 +249,8 @@ void cmd_file_save_charset(CommandContext& /*context*/) {
         beep();
         return;
     }
-    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
-    if (ask_string("Save with character set", nullptr, answer, 64) != kPromptConfirmed) {
-        show_message(nullptr);
-        return;
-    }
-    const std::string known = files::known_charset(answer);
-    if (known.empty() && !files::is_utf8_name(answer)) {
-        show_message(("Unknown character set \"" + answer + "\"").c_str());
-        beep();
-        return;
-    }
+    std::string known;
+    if (!ask_charset("Save with character set", rec.charset, known)) return;
     const std::string before = rec.charset;
     storage::ItemList* list = rec.list;
     const auto set_charset = [&e, list](const std::string& charset) {

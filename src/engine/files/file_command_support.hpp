@@ -21,6 +21,11 @@ std::optional<files::FileStamp> list_stamp(const WindowRecord& record);
 void set_list_stamp(storage::ItemList* list, const std::string& name,
                     const std::optional<files::FileStamp>& stamp);
 
+// Asks for a character set with `prompt`, offering `current` (UTF-8 when empty); false when
+// cancelled or when the name is one iconv does not know (said with a beep). `known` is the
+// set's name as iconv knows it, empty for UTF-8.
+bool ask_charset(const char* prompt, const std::string& current, std::string& known);
+
 // Whether a window other than record `number` shows the same list.
 bool list_shared(int number);
 // The record (not `number`) whose file is the same file as `name`, or 0.

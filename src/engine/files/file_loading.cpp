@@ -321,17 +321,8 @@ void cmd_file_reopen_charset(CommandContext& /*context*/) {
     if (engine().current_window < 0 || current_record() < 1) return;
     const WindowRecord& rec = current_window_record();
     if (!rec.list || rec.name.empty()) return;
-    std::string answer = rec.charset.empty() ? "UTF-8" : rec.charset;
-    if (ask_string("Reopen with character set", nullptr, answer, 64) != kPromptConfirmed) {
-        show_message(nullptr);
-        return;
-    }
-    const std::string known = files::known_charset(answer);
-    if (known.empty() && !files::is_utf8_name(answer)) {
-        show_message(("Unknown character set \"" + answer + "\"").c_str());
-        beep();
-        return;
-    }
+    std::string known;
+    if (!ask_charset("Reopen with character set", rec.charset, known)) return;
     // This one reading takes the set (UTF-8: the file read as before, with no guess).
     files::ReadWriteSettings& settings = file_commands().settings;
     const std::string before = settings.charset;

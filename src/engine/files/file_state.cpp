@@ -10,8 +10,10 @@
 #include "engine/emergency/recovery_offer.hpp"
 #include "engine/files/cmd_file.hpp"
 #include "engine/files/file_command_support.hpp"
+#include "engine/screen/host.hpp"
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/view.hpp"
+#include "files/charset_conversion.hpp"
 #include "files/file_identity.hpp"
 #include "files/settings_store.hpp"
 #include "platform/device_names.hpp"
@@ -252,6 +254,21 @@ void settle_loaded_view() {
     }
     set_title(1);
     repaint_list();
+}
+
+bool ask_charset(const char* prompt, const std::string& current, std::string& known) {
+    std::string answer = current.empty() ? "UTF-8" : current;
+    if (ask_string(prompt, nullptr, answer, 64) != kPromptConfirmed) {
+        show_message(nullptr);
+        return false;
+    }
+    known = files::known_charset(answer);
+    if (known.empty() && !files::is_utf8_name(answer)) {
+        show_message(("Unknown character set \"" + answer + "\"").c_str());
+        beep();
+        return false;
+    }
+    return true;
 }
 
 } // namespace ko::engine

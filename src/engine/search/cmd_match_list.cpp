@@ -33,13 +33,15 @@ namespace {
 constexpr int kLinesPerCheck = 1024;
 constexpr auto kCheckPause = std::chrono::milliseconds(50);
 
-// The search of the current text and settings, for the line search of a list.
-bool search_request(search::SearchRequest& request, bool utf8) {
+} // namespace
+
+bool line_search_request(search::SearchRequest& request, bool utf8, bool shown) {
     SearchState& s = search_state();
     const Options& o = engine().options;
     const bool expression = is_expression_kind(s.kind);
     if (s.search_text.empty()) return false;
-    if (!prepare_search_shown(utf8)) return false;
+    if (shown ? !prepare_search_shown(utf8) : prepare_search(utf8, o.ignore_case != 0).failed())
+        return false;
     request.utf8 = utf8;
     request.utf8_word_char = &is_utf8_word_char;
     if (expression) {
@@ -55,6 +57,8 @@ bool search_request(search::SearchRequest& request, bool utf8) {
     request.word_table = &word_chars().table;
     return true;
 }
+
+namespace {
 
 // List all: every line of the current text with a hit, from line 1 to the end.
 void fill_from_current_text(MatchList& list, const search::SearchRequest& request) {
@@ -168,7 +172,7 @@ void list_matches() {
     const int scope = s.scope;
     search::SearchRequest request;
     const bool in_files = scope == 2;
-    if (!search_request(request, in_files ? files_form_utf8() : utf8_text())) return;
+    if (!line_search_request(request, in_files ? files_form_utf8() : utf8_text())) return;
     s.scope = 0;
     if (!in_files && !e.values.list) return;
     auto list = std::make_shared<MatchList>(

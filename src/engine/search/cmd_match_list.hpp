@@ -9,7 +9,16 @@
 #include "engine/core/dispatch_table.hpp"
 #include "engine/search/match_list.hpp"
 
+namespace ko::search {
+struct SearchRequest;
+}
+
 namespace ko::engine {
+
+// The line search of the current search text and options for a text of the given form: false
+// when there is no search text or it cannot be prepared (`shown`: what went wrong is shown, as
+// a command shows it; else nothing is said).
+bool line_search_request(search::SearchRequest& request, bool utf8, bool shown = true);
 
 // Lists the hits of the current search text for the current scope (2: find in files, else
 // the current file) in a new result window; the scope returns to 0.

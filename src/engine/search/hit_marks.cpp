@@ -11,6 +11,7 @@
 #include "engine/screen/message_line.hpp"
 #include "engine/screen/screen.hpp"
 #include "engine/screen/window_rows.hpp"
+#include "engine/search/cmd_match_list.hpp"
 #include "engine/search/search_state.hpp"
 #include "engine/typing/line_edit.hpp"
 #include "search/search_lines.hpp"
@@ -47,22 +48,9 @@ search::LineSearch* hits_search(bool utf8) {
     s.shown_hits_gave_up = false;
     s.shown_hits_made_from = made_from;
     // Quietly: an expression that does not compile was reported when it was searched for.
-    if (prepare_search(utf8, o.ignore_case != 0).failed()) return nullptr;
     search::SearchRequest request;
-    request.utf8 = utf8;
-    request.utf8_word_char = &is_utf8_word_char;
-    if (is_expression_kind(s.kind)) {
-        request.expression = s.expression.get();
-        if (!request.expression) return nullptr;
-    } else {
-        request.bytes = s.search_bytes;
-    }
-    request.ignore_case = o.ignore_case != 0;
-    request.find_word = o.find_word != 0;
-    request.keep_tabs = o.keep_tabs != 0;
-    request.tab_runs = tab_runs_flow();
-    request.escape_display = o.escape_display == 1;
-    request.word_table = &word_chars().table;
+    if (!line_search_request(request, utf8, false)) return nullptr;
+    if (is_expression_kind(s.kind) && !request.expression) return nullptr;
     s.shown_hits = std::make_shared<search::LineSearch>(request);
     // A match that runs long is abandoned once the paint's time is up (its matcher stops).
     s.shown_hits->set_stop([] { return now_ms() > search_state().shown_hits_deadline_ms; });
